@@ -31,6 +31,10 @@ DataModelBase::DataModelBase (const juce::Identifier& tagToUse, const juce::Stri
 
 DataModelBase::~DataModelBase()
 {
+    // Owners delete their fixed children before this runs, and each child has unregistered
+    // itself: the list may hold freed nodes, whose addresses another node could reuse by now.
+    children.clear();
+
     if (auto* cache = DataModelCache::getInstance())
         cache->unregister (this, true);
 }
@@ -246,6 +250,19 @@ void DataModelBase::detach()
     }
 }
 
+RetireList* DataModelBase::getRetireList() const noexcept
+{
+    return root != nullptr ? &root->getRetireList() : nullptr;
+}
+
+void DataModelBase::deferCommit() noexcept
+{
+    if (updateMode == UpdateMode::structural)
+        structureDirty = true;
+    else
+        valueDirty = true;
+}
+
 //==============================================================================
 void DataModelBase::setUpdateMode (int mode)
 {
@@ -332,8 +349,8 @@ bool DataModelBase::commitValueChanges()
 
             if (gatesOpen)
             {
-                update();
                 valueDirty = false;
+                update(); // may call deferCommit
             }
         }
     }
@@ -359,10 +376,10 @@ bool DataModelBase::commitStructureChanges()
 
     if (structureDirty)
     {
-        update();
         structureDirty = false;
+        update(); // may call deferCommit
     }
 
-    return ! childStructureDirty;
+    return ! structureDirty && ! childStructureDirty;
 }
 } // namespace tarvex
