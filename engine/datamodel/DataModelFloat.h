@@ -1,0 +1,30 @@
+#pragma once
+
+#include "CommittedValue.h"
+#include "DataModelValueBase.h"
+
+namespace tarvex
+{
+class DataModelFloat : public DataModelValueBase
+{
+public:
+    // Neither the element nor the committed value is clamped before the first commit.
+    DataModelFloat (const juce::Identifier& tag, float defaultValue, float minValue, float maxValue, float interval);
+
+    void setValue (float newValue);
+    void update() override;
+
+    // Clamps to min..max; NaN gives the minimum.
+    float clamp (float v) const noexcept { return v >= minValue ? (v < maxValue ? v : maxValue) : minValue; }
+
+    float getDefaultValue() const noexcept { return defaultValue; }
+    float getMinValue() const noexcept { return minValue; }
+    float getMaxValue() const noexcept { return maxValue; }
+    float getInterval() const noexcept { return interval; }
+
+    CommittedValue<float> committedValue;
+
+private:
+    float defaultValue, minValue, maxValue, interval;
+};
+} // namespace tarvex

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "DataModelValueBase.h"
+
+namespace tarvex
+{
+class DataModelString : public DataModelValueBase
+{
+public:
+    DataModelString (const juce::Identifier& tag, const juce::String& defaultValue);
+
+    void setValue (const juce::String& newValue);
+    void update() override;
+
+    // Whether the current (not yet committed) text equals the argument; used to find units by name.
+    bool valueEquals (const juce::String& text) const;
+
+    juce::String committedValue;
+};
+} // namespace tarvex
