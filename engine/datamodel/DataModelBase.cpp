@@ -17,6 +17,11 @@ void appendOnce (std::vector<int>& list, int value)
     if (std::find (list.begin(), list.end(), value) == list.end())
         list.push_back (value);
 }
+
+void removeAll (std::vector<int>& list, int value)
+{
+    list.erase (std::remove (list.begin(), list.end(), value), list.end());
+}
 } // namespace
 
 DataModelBase::DataModelBase (const juce::Identifier& tagToUse, const juce::String& typeToUse, const juce::var& initial)
@@ -41,6 +46,11 @@ DataModelBase::~DataModelBase()
 
 void DataModelBase::restoreFromTree (const juce::ValueTree&) {}
 void DataModelBase::update() {}
+
+bool DataModelBase::canAdoptElement (const juce::ValueTree& element) const
+{
+    return hasMatchingType (element) && element.hasProperty (DataModelIds::value);
+}
 
 void DataModelBase::createValueTree()
 {
@@ -155,7 +165,7 @@ void DataModelBase::attachToTree (juce::ValueTree& parentElement, int index)
 
     if (existing.isValid())
     {
-        if (existing.getProperty (DataModelIds::type).toString() == type && existing.hasProperty (DataModelIds::value))
+        if (canAdoptElement (existing))
         {
             tree = existing; // listeners on the node's tree move with it
             adopted = true;
@@ -298,6 +308,8 @@ void DataModelBase::setNodeRole (int newRole)
 
 void DataModelBase::addInvalidationChannel (int channel) { appendOnce (invalidationChannels, channel); }
 void DataModelBase::addCommitGate (int gate) { appendOnce (commitGates, gate); }
+void DataModelBase::removeInvalidationChannel (int channel) { removeAll (invalidationChannels, channel); }
+void DataModelBase::removeCommitGate (int gate) { removeAll (commitGates, gate); }
 
 bool DataModelBase::hasMatchingType (const juce::ValueTree& element) const
 {

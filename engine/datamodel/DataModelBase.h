@@ -37,6 +37,10 @@ public:
     // Gives the node a new element named after its tag, with "type" and "value".
     virtual void createValueTree();
 
+    // Whether the node may take over an existing element of its tag as its own when it attaches:
+    // one of its kind that has a "value". Units narrow this to their own type id.
+    virtual bool canAdoptElement (const juce::ValueTree& element) const;
+
     //==============================================================================
     const juce::var& getValueVar() const;
     void setValueVar (const juce::var& newValue);
@@ -61,6 +65,9 @@ public:
     void setNodeRole (int role);
     void addInvalidationChannel (int channel);
     void addCommitGate (int gate);
+    // Remove every occurrence of the value (a unit type may take back a gate its base added).
+    void removeInvalidationChannel (int channel);
+    void removeCommitGate (int gate);
 
     bool hasMatchingType (const juce::ValueTree& element) const;
     bool hasMatchingTypeAndId (const juce::ValueTree& element) const;
