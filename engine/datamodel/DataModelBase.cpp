@@ -36,6 +36,10 @@ DataModelBase::DataModelBase (const juce::Identifier& tagToUse, const juce::Stri
 
 DataModelBase::~DataModelBase()
 {
+    // Owners delete their fixed children before this runs, and each child has unregistered
+    // itself: the list may hold freed nodes, whose addresses another node could reuse by now.
+    children.clear();
+
     if (auto* cache = DataModelCache::getInstance())
         cache->unregister (this, true);
 }
@@ -256,6 +260,19 @@ void DataModelBase::detach()
     }
 }
 
+RetireList* DataModelBase::getRetireList() const noexcept
+{
+    return root != nullptr ? &root->getRetireList() : nullptr;
+}
+
+void DataModelBase::deferCommit() noexcept
+{
+    if (updateMode == UpdateMode::structural)
+        structureDirty = true;
+    else
+        valueDirty = true;
+}
+
 //==============================================================================
 void DataModelBase::setUpdateMode (int mode)
 {
@@ -344,8 +361,8 @@ bool DataModelBase::commitValueChanges()
 
             if (gatesOpen)
             {
-                update();
                 valueDirty = false;
+                update(); // may call deferCommit
             }
         }
     }
@@ -371,10 +388,10 @@ bool DataModelBase::commitStructureChanges()
 
     if (structureDirty)
     {
-        update();
         structureDirty = false;
+        update(); // may call deferCommit
     }
 
-    return ! childStructureDirty;
+    return ! structureDirty && ! childStructureDirty;
 }
 } // namespace tarvex

@@ -10,6 +10,7 @@
 namespace tarvex
 {
 class DataModelRoot;
+class RetireList;
 
 // A node of the engine document, mirrored one to one onto an element of a juce::ValueTree: the
 // element's name is the node's tag, its "type" the node's kind and its "value" the node's live
@@ -102,6 +103,14 @@ protected:
     void setParent (DataModelBase* newParent) noexcept { parent = newParent; }
     void markValueDirty() noexcept { valueDirty = true; }
     void markStructureDirty() noexcept { structureDirty = true; }
+
+    // The retire list of the node's document; null while detached, when nothing commits the node
+    // on a real-time thread and it may let go of things directly.
+    RetireList* getRetireList() const noexcept;
+
+    // Called from update when the commit cannot finish now without allocating or freeing on the
+    // committing thread: the node stays dirty for the pass that called it and is tried again.
+    void deferCommit() noexcept;
 
     std::vector<DataModelBase*> children;
 
