@@ -30,6 +30,9 @@ DataModelDeviceBase::DataModelDeviceBase (int typeId, const juce::ValueTree& sou
     width = addParameter (makeLayoutValue ("width", 1, 1, 6));
     height = addParameter (makeLayoutValue ("height", 1, 1, 10));
     on = addParameter (makeOnSwitch());
+
+    portMeters.numInputs = typeInfo.numInputs;
+    portMeters.numOutputs = typeInfo.numOutputs;
 }
 
 DataModelDeviceBase::~DataModelDeviceBase() = default;

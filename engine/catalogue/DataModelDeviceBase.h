@@ -4,9 +4,8 @@
 #include "datamodel/DataModelBool.h"
 #include "datamodel/DataModelInt.h"
 #include "datamodel/DataModelUnitBase.h"
-#include "datamodel/RelaxedAtomic.h"
+#include "runtime/DevicePortMeters.h"
 
-#include <array>
 #include <memory>
 
 namespace tarvex
@@ -21,8 +20,6 @@ class DataModelDeviceBase : public DataModelUnitBase
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<DataModelDeviceBase>;
-
-    static constexpr int numMeteredPorts = 6;
 
     DataModelDeviceBase (int typeId, const juce::ValueTree& source);
     ~DataModelDeviceBase() override;
@@ -59,10 +56,9 @@ public:
 
     const DeviceTypeInfo typeInfo;
 
-    // Port meters: the runtime device's publish raises them on the audio thread, the editor reads
-    // and lowers them on the message thread.
-    std::array<RelaxedAtomic<float>, numMeteredPorts> inputPeaks {};
-    std::array<RelaxedAtomic<float>, numMeteredPorts> outputPeaks {};
+    // Port meters of the type's ports: the runtime device's publish raises them on the audio
+    // thread, the editor takes them on the message thread.
+    DevicePortMeters portMeters;
 
 protected:
     // Declares the type's parameters and targets, in order; types without any keep the default.

@@ -67,8 +67,10 @@ TEST (CatalogueCore, ANewDeviceStartsWithItsIdentityLayoutAndOnSwitch)
     EXPECT_EQ (device.getOn().getCommitGates(), std::vector<int> { CommitGate::silenced });
     EXPECT_TRUE (FixtureDevice (3100, emptyTree(), true).getOn().getCommitGates().empty());
 
-    for (int port = 0; port < DataModelDeviceBase::numMeteredPorts; ++port)
-        EXPECT_EQ (device.inputPeaks[(size_t) port] + device.outputPeaks[(size_t) port], 0.0f);
+    EXPECT_EQ (device.portMeters.numInputs, 1);
+    EXPECT_EQ (device.portMeters.numOutputs, 2);
+    for (int port = 0; port < DevicePortMeters::maxPorts; ++port)
+        EXPECT_EQ (device.portMeters.takeInputPeak (port) + device.portMeters.takeOutputPeak (port), 0.0f);
 }
 
 TEST (CatalogueCore, AUnitBuiltForAnElementTakesItsTag)

@@ -1,13 +1,16 @@
 #include "DocumentFixtures.h"
 
 #include "datamodel/DataModelDecibelGainModTarget.h"
+#include "datamodel/DataModelDurationModTarget.h"
 #include "datamodel/DataModelExpGainModTarget.h"
 #include "datamodel/DataModelFrequencyModTarget.h"
 #include "datamodel/DataModelGenericModTarget.h"
 #include "datamodel/DataModelIds.h"
 #include "datamodel/DataModelLinearGainModTarget.h"
+#include "datamodel/DataModelRateModTarget.h"
 #include "datamodel/DataModelSwitchModTarget.h"
 #include "datamodel/ModulationLaws.h"
+#include "runtime/SynthUnitBase.h"
 
 #include <gtest/gtest.h>
 
@@ -113,11 +116,15 @@ TEST (ModulationTargets, IdentityChildrenAndBuilderAnswersPerType)
     Case cases[] = {
         { std::make_unique<DataModelLinearGainModTarget> ("a", 1.0f), 100, "Gain", { "name", "uuid", "gain" }, false, false },
         { std::make_unique<DataModelExpGainModTarget> ("b"), 200, "Gain", { "name", "uuid", "expgain" }, false, false },
+        { std::make_unique<DataModelRateModTarget> ("r"), 300, "Rate", { "name", "uuid", "ratepos", "ratefrts", "ratetots" }, true, false },
         { std::make_unique<DataModelGenericModTarget> ("c", 0.5f, 0.0f, 1.0f, 0.001f), 400, "Value", { "name", "uuid", "generic" }, false, false },
         { std::make_unique<DataModelFrequencyModTarget> ("d", 440.0f, 20.0f, 16000.0f), 500, "Frequency", { "name", "uuid", "freq", "ktrv", "ktr" }, true, true },
         { std::make_unique<DataModelDecibelGainModTarget> ("e", 0.0f, -12.0f, 12.0f), 600, "Gain", { "name", "uuid", "gain" }, false, false },
+        { std::make_unique<DataModelDurationModTarget> ("t"), 700, "Duration", { "name", "uuid", "durpos", "durfrts", "durtots" }, true, false },
         { std::make_unique<DataModelSwitchModTarget> ("f"), 800, "Switch", { "name", "uuid", "switch" }, false, false },
     };
+
+    const SynthUnitBase owningInstance;
 
     for (auto& c : cases)
     {
@@ -131,8 +138,10 @@ TEST (ModulationTargets, IdentityChildrenAndBuilderAnswersPerType)
         EXPECT_EQ (t.getUuidValue().getUpdateMode(), UpdateMode::structural);
         EXPECT_FALSE (t.getUuidValue().getUuid().isNull());
         EXPECT_EQ (childTags (t), c.children);
+        EXPECT_EQ (t.hasUpdateCommand (owningInstance), c.update);
         EXPECT_EQ (t.receivesKey(), c.key);
-        EXPECT_FALSE (t.processesEverySample() || t.receivesNoteOn() || t.receivesNoteOff() || t.receivesTempo());
+        EXPECT_EQ (t.receivesTempo(), c.typeId == 300 || c.typeId == 700);
+        EXPECT_FALSE (t.processesEverySample() || t.receivesNoteOn() || t.receivesNoteOff());
         EXPECT_TRUE (t.publishesToUi());
         EXPECT_EQ (t.getUpdateMode(), c.typeId == 400 ? UpdateMode::afterChildren : UpdateMode::immediate);
         EXPECT_EQ (t.getNodeRole(), c.typeId == 400 ? NodeRole::recordsChildren : NodeRole::plain);
@@ -153,6 +162,36 @@ TEST (ModulationTargets, GenericShowsItsCommittedValueAndInputTargetsAreZeroToOn
     input->commitValueChanges();
     EXPECT_FLOAT_EQ (input->generic.committedValue, 0.75f);
     EXPECT_FLOAT_EQ (input->displayValue, 0.75f);
+}
+
+TEST (ModulationTargets, RateAndDurationMovePositionsBetweenTwoTimeSources)
+{
+    DataModelDurationModTarget duration ("reptime");
+    EXPECT_FLOAT_EQ (duration.getModulatedValue (0.25f), 0.75f);
+    EXPECT_FLOAT_EQ (duration.limitModulationAmount (1.0f), 0.5f);
+    EXPECT_EQ (duration.fromDuration.getMode(), DataModelTimeSource::durationMode);
+    EXPECT_EQ (duration.toDuration.getTimeValue().getDefaultValue(), 1.0f);
+    EXPECT_EQ (duration.toDuration.getTimeValue().getMaxValue(), 5.0f);
+
+    DataModelRateModTarget rate ("rate");
+    EXPECT_FLOAT_EQ (rate.getModulatedValue (-0.5f), 0.0f);
+    EXPECT_EQ (rate.fromRate.getMode(), DataModelTimeSource::rateMode);
+    EXPECT_EQ (rate.fromRate.getTimeValue().getDefaultValue(), 1.0f);
+    EXPECT_EQ (rate.toRate.getTimeValue().getDefaultValue(), 10.0f);
+    EXPECT_EQ (rate.toRate.getTimeValue().getMaxValue(), 1000.0f);
+
+    juce::ValueTree stored ("rate", { { DataModelIds::type, "modtarget" }, { DataModelIds::value, 300 } });
+    juce::ValueTree to ("ratetots", { { DataModelIds::type, "timesource" }, { DataModelIds::value, 0 } });
+    to.appendChild (valueElement ("tval", "float", 4.0), nullptr);
+    to.appendChild (valueElement ("bpms", "bool", true), nullptr);
+    stored.appendChild (valueElement ("ratepos", "float", 0.5), nullptr);
+    stored.appendChild (to, nullptr);
+
+    rate.restoreFromTree (stored);
+    EXPECT_EQ (rate.position.getValueVar(), juce::var (0.5));
+    EXPECT_EQ (rate.toRate.getTimeValue().getValueVar(), juce::var (4.0));
+    EXPECT_EQ (rate.toRate.getTempoSync().getValueVar(), juce::var (true));
+    EXPECT_EQ (rate.fromRate.getTimeValue().getValueVar(), juce::var (1.0));
 }
 
 TEST (ModulationTargets, RestoreTakesValuesOnlyFromAnElementOfItsOwnTag)
