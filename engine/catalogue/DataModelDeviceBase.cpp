@@ -22,7 +22,7 @@ std::unique_ptr<DataModelBool> makeOnSwitch()
 } // namespace
 
 DataModelDeviceBase::DataModelDeviceBase (int typeId, const juce::ValueTree& source)
-    : DataModelUnitBase ("device", typeId, source),
+    : DataModelUnitBase (nodeType, typeId, source),
       typeInfo (getDeviceTypeInfo (typeId))
 {
     row = addParameter (makeLayoutValue ("row", 0, 0, 9));

@@ -21,6 +21,8 @@ class DataModelDeviceBase : public DataModelUnitBase
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<DataModelDeviceBase>;
 
+    static constexpr const char* nodeType = "device";
+
     DataModelDeviceBase (int typeId, const juce::ValueTree& source);
     ~DataModelDeviceBase() override;
 
@@ -68,7 +70,7 @@ protected:
     void makeOnSwitchLive();
 
 private:
-    friend Ptr createDevice (int typeId, const juce::ValueTree& source);
+    friend struct UnitFactory;
 
     std::unique_ptr<DataModelInt> row, col, width, height;
     std::unique_ptr<DataModelBool> on;

@@ -3,7 +3,7 @@
 namespace tarvex
 {
 DataModelModSourceBase::DataModelModSourceBase (int typeId, const juce::ValueTree& source)
-    : DataModelUnitBase ("modsource", typeId, source),
+    : DataModelUnitBase (nodeType, typeId, source),
       typeInfo (getModSourceTypeInfo (typeId))
 {
 }

@@ -16,6 +16,8 @@ class DataModelModSourceBase : public DataModelUnitBase
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<DataModelModSourceBase>;
 
+    static constexpr const char* nodeType = "modsource";
+
     DataModelModSourceBase (int typeId, const juce::ValueTree& source);
     ~DataModelModSourceBase() override;
 
@@ -46,6 +48,6 @@ protected:
     virtual void createParameters() {}
 
 private:
-    friend Ptr createModSource (int typeId, const juce::ValueTree& source);
+    friend struct UnitFactory;
 };
 } // namespace tarvex

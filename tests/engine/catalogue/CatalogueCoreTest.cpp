@@ -10,24 +10,6 @@ namespace tarvex::test
 {
 namespace
 {
-juce::StringArray childTags (const DataModelBase& node)
-{
-    juce::StringArray tags;
-    for (const auto* child : node.getChildren())
-        tags.add (child->getTag().toString());
-    return tags;
-}
-
-juce::ValueTree unitElement (const char* tag, const char* type, int typeId)
-{
-    return juce::ValueTree (tag, { { DataModelIds::type, type }, { DataModelIds::value, typeId } });
-}
-
-juce::ValueTree valueElement (const char* key, const char* type, const juce::var& value)
-{
-    return juce::ValueTree (key, { { DataModelIds::type, type }, { DataModelIds::value, value } });
-}
-
 bool isDashedUuidTag (const juce::Identifier& tag)
 {
     const auto text = tag.toString();
@@ -75,7 +57,7 @@ TEST (CatalogueCore, ANewDeviceStartsWithItsIdentityLayoutAndOnSwitch)
 
 TEST (CatalogueCore, AUnitBuiltForAnElementTakesItsTag)
 {
-    FixtureDevice device (1500, unitElement ("c1234", "device", 1500));
+    FixtureDevice device (1500, storedElement ("c1234", "device", 1500));
     EXPECT_EQ (device.getTag().toString(), "c1234");
 
     FixtureModSource source (300, emptyTree());
@@ -92,14 +74,14 @@ TEST (CatalogueCore, RestoringTakesParametersButKeepsIdentityAndPlace)
     device.getCol().setValue (2);
     const auto uuid = device.getUuidValue().getValueVar();
 
-    auto stored = unitElement ("c1", "device", 1500);
-    for (auto element : { valueElement ("name", "string", "Stored"), valueElement ("uuid", "uuid", "00112233445566778899aabbccddeeff"),
-                          valueElement ("row", "int", 7), valueElement ("col", "int", 4), valueElement ("width", "int", 2),
-                          valueElement ("height", "int", 2), valueElement ("on", "bool", false), valueElement ("amount", "float", 0.25) })
+    auto stored = storedElement ("c1", "device", 1500);
+    for (auto element : { storedElement ("name", "string", "Stored"), storedElement ("uuid", "uuid", "00112233445566778899aabbccddeeff"),
+                          storedElement ("row", "int", 7), storedElement ("col", "int", 4), storedElement ("width", "int", 2),
+                          storedElement ("height", "int", 2), storedElement ("on", "bool", false), storedElement ("amount", "float", 0.25) })
         stored.appendChild (element, nullptr);
 
     auto storedMix = juce::ValueTree ("drywet", { { DataModelIds::type, "modtarget" }, { DataModelIds::value, 400 } });
-    storedMix.appendChild (valueElement ("generic", "float", 0.75), nullptr);
+    storedMix.appendChild (storedElement ("generic", "float", 0.75), nullptr);
     stored.appendChild (storedMix, nullptr);
 
     auto otherType = stored.createCopy();
@@ -125,9 +107,9 @@ TEST (CatalogueCore, RestoringTakesParametersButKeepsIdentityAndPlace)
 TEST (CatalogueCore, AUnitAdoptsADocumentElementOnlyOfItsOwnTypeId)
 {
     juce::ValueTree container ("devices");
-    container.appendChild (unitElement ("c1", "device", 1501), nullptr);
+    container.appendChild (storedElement ("c1", "device", 1501), nullptr);
 
-    FixtureDevice device (1500, unitElement ("c1", "device", 1500));
+    FixtureDevice device (1500, storedElement ("c1", "device", 1500));
     device.attachToTree (container, -1);
 
     EXPECT_EQ (container.getNumChildren(), 1);
@@ -137,8 +119,8 @@ TEST (CatalogueCore, AUnitAdoptsADocumentElementOnlyOfItsOwnTypeId)
 
     // An element of its own id is taken over as it stands.
     juce::ValueTree other ("devices");
-    auto own = unitElement ("c1", "device", 1500);
-    own.appendChild (valueElement ("amount", "float", 0.125), nullptr);
+    auto own = storedElement ("c1", "device", 1500);
+    own.appendChild (storedElement ("amount", "float", 0.125), nullptr);
     other.appendChild (own, nullptr);
     device.attachToTree (other, -1);
     EXPECT_EQ (device.getTree(), own);

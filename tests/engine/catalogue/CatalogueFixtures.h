@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/datamodel/DocumentFixtures.h"
+
 #include "catalogue/DataModelDeviceBase.h"
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/DataModelFloat.h"

@@ -1,8 +1,6 @@
 #include "CatalogueFixtures.h"
 
-#include "../datamodel/DocumentFixtures.h"
-#include "catalogue/DataModelDeviceContainer.h"
-#include "catalogue/DataModelModSourceContainer.h"
+#include "catalogue/DataModelUnitContainer.h"
 #include "datamodel/DataModelIds.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +9,6 @@ namespace tarvex::test
 {
 namespace
 {
-juce::ValueTree unitElement (const char* tag, const char* type, int typeId)
-{
-    return juce::ValueTree (tag, { { DataModelIds::type, type }, { DataModelIds::value, typeId } });
-}
-
 // The devices container as the document has it, with fixture devices for every type id but 0.
 struct FixtureDeviceContainer : DataModelContainer<DataModelDeviceBase>
 {
@@ -62,29 +55,29 @@ TEST (UnitContainers, ElementsOfTypesWithoutAClassGetNoNode)
 {
     UnitDocument<DataModelDeviceContainer> devices;
     EXPECT_EQ (devices.container.getContainedType(), "device");
-    devices.container.getTree().appendChild (unitElement ("c1", "device", 1502), nullptr);
+    devices.container.getTree().appendChild (storedElement ("c1", "device", 1502), nullptr);
     EXPECT_EQ (devices.container.getNumElements(), 0);
     EXPECT_EQ (devices.container.getTree().getNumChildren(), 1);
 
     UnitDocument<DataModelModSourceContainer> sources;
     EXPECT_EQ (sources.container.getContainedType(), "modsource");
-    sources.container.getTree().appendChild (unitElement ("c2", "modsource", 12345), nullptr);
+    sources.container.getTree().appendChild (storedElement ("c2", "modsource", 12345), nullptr);
     EXPECT_EQ (sources.container.getNumElements(), 0);
 }
 
 TEST (UnitContainers, ALoadKeepsAUnitOnlyForAnElementOfItsOwnTypeId)
 {
     UnitDocument<FixtureDeviceContainer> doc;
-    doc.container.getTree().appendChild (unitElement ("c1", "device", 1500), nullptr);
-    doc.container.getTree().appendChild (unitElement ("c2", "device", 1500), nullptr);
+    doc.container.getTree().appendChild (storedElement ("c1", "device", 1500), nullptr);
+    doc.container.getTree().appendChild (storedElement ("c2", "device", 1500), nullptr);
     doc.root.commitStructureChanges();
 
     const DataModelContainableBase::Ptr kept = doc.container.getElement (0);
     const DataModelContainableBase::Ptr replaced = doc.container.getElement (1);
 
     auto loaded = containerElement ("devices");
-    loaded.appendChild (unitElement ("c1", "device", 1500), nullptr);
-    loaded.appendChild (unitElement ("c2", "device", 1501), nullptr);
+    loaded.appendChild (storedElement ("c1", "device", 1500), nullptr);
+    loaded.appendChild (storedElement ("c2", "device", 1501), nullptr);
     doc.load (loaded);
 
     ASSERT_EQ (doc.container.getNumElements(), 2);

@@ -1,13 +1,12 @@
 #include "DocumentFixtures.h"
 
 #include "datamodel/DataModelDecibelGainModTarget.h"
-#include "datamodel/DataModelDurationModTarget.h"
 #include "datamodel/DataModelExpGainModTarget.h"
 #include "datamodel/DataModelFrequencyModTarget.h"
 #include "datamodel/DataModelGenericModTarget.h"
 #include "datamodel/DataModelIds.h"
 #include "datamodel/DataModelLinearGainModTarget.h"
-#include "datamodel/DataModelRateModTarget.h"
+#include "datamodel/DataModelTimeRangeModTarget.h"
 #include "datamodel/DataModelSwitchModTarget.h"
 #include "datamodel/ModulationLaws.h"
 #include "runtime/SynthUnitBase.h"
@@ -18,22 +17,6 @@
 
 namespace tarvex::test
 {
-namespace
-{
-juce::StringArray childTags (const DataModelBase& node)
-{
-    juce::StringArray tags;
-    for (const auto* child : node.getChildren())
-        tags.add (child->getTag().toString());
-    return tags;
-}
-
-juce::ValueTree valueElement (const char* key, const char* type, const juce::var& value)
-{
-    return juce::ValueTree (key, { { DataModelIds::type, type }, { DataModelIds::value, value } });
-}
-} // namespace
-
 TEST (ModulationTargets, LinearLawAndItsAmountLimits)
 {
     DataModelLinearGainModTarget target ("gain", 0.25f);
@@ -169,29 +152,29 @@ TEST (ModulationTargets, RateAndDurationMovePositionsBetweenTwoTimeSources)
     DataModelDurationModTarget duration ("reptime");
     EXPECT_FLOAT_EQ (duration.getModulatedValue (0.25f), 0.75f);
     EXPECT_FLOAT_EQ (duration.limitModulationAmount (1.0f), 0.5f);
-    EXPECT_EQ (duration.fromDuration.getMode(), DataModelTimeSource::durationMode);
-    EXPECT_EQ (duration.toDuration.getTimeValue().getDefaultValue(), 1.0f);
-    EXPECT_EQ (duration.toDuration.getTimeValue().getMaxValue(), 5.0f);
+    EXPECT_EQ (duration.from.getMode(), DataModelTimeSource::durationMode);
+    EXPECT_EQ (duration.to.getTimeValue().getDefaultValue(), 1.0f);
+    EXPECT_EQ (duration.to.getTimeValue().getMaxValue(), 5.0f);
 
     DataModelRateModTarget rate ("rate");
     EXPECT_FLOAT_EQ (rate.getModulatedValue (-0.5f), 0.0f);
-    EXPECT_EQ (rate.fromRate.getMode(), DataModelTimeSource::rateMode);
-    EXPECT_EQ (rate.fromRate.getTimeValue().getDefaultValue(), 1.0f);
-    EXPECT_EQ (rate.toRate.getTimeValue().getDefaultValue(), 10.0f);
-    EXPECT_EQ (rate.toRate.getTimeValue().getMaxValue(), 1000.0f);
+    EXPECT_EQ (rate.from.getMode(), DataModelTimeSource::rateMode);
+    EXPECT_EQ (rate.from.getTimeValue().getDefaultValue(), 1.0f);
+    EXPECT_EQ (rate.to.getTimeValue().getDefaultValue(), 10.0f);
+    EXPECT_EQ (rate.to.getTimeValue().getMaxValue(), 1000.0f);
 
     juce::ValueTree stored ("rate", { { DataModelIds::type, "modtarget" }, { DataModelIds::value, 300 } });
     juce::ValueTree to ("ratetots", { { DataModelIds::type, "timesource" }, { DataModelIds::value, 0 } });
-    to.appendChild (valueElement ("tval", "float", 4.0), nullptr);
-    to.appendChild (valueElement ("bpms", "bool", true), nullptr);
-    stored.appendChild (valueElement ("ratepos", "float", 0.5), nullptr);
+    to.appendChild (storedElement ("tval", "float", 4.0), nullptr);
+    to.appendChild (storedElement ("bpms", "bool", true), nullptr);
+    stored.appendChild (storedElement ("ratepos", "float", 0.5), nullptr);
     stored.appendChild (to, nullptr);
 
     rate.restoreFromTree (stored);
     EXPECT_EQ (rate.position.getValueVar(), juce::var (0.5));
-    EXPECT_EQ (rate.toRate.getTimeValue().getValueVar(), juce::var (4.0));
-    EXPECT_EQ (rate.toRate.getTempoSync().getValueVar(), juce::var (true));
-    EXPECT_EQ (rate.fromRate.getTimeValue().getValueVar(), juce::var (1.0));
+    EXPECT_EQ (rate.to.getTimeValue().getValueVar(), juce::var (4.0));
+    EXPECT_EQ (rate.to.getTempoSync().getValueVar(), juce::var (true));
+    EXPECT_EQ (rate.from.getTimeValue().getValueVar(), juce::var (1.0));
 }
 
 TEST (ModulationTargets, RestoreTakesValuesOnlyFromAnElementOfItsOwnTag)
@@ -201,10 +184,10 @@ TEST (ModulationTargets, RestoreTakesValuesOnlyFromAnElementOfItsOwnTag)
     target.setDisplayName ("Cutoff");
 
     juce::ValueTree stored ("cutoff", { { DataModelIds::type, "modtarget" }, { DataModelIds::value, 500 } });
-    stored.appendChild (valueElement ("name", "string", "Other"), nullptr);
-    stored.appendChild (valueElement ("uuid", "uuid", "0123456789abcdef0123456789abcdef"), nullptr);
-    stored.appendChild (valueElement ("freq", "float", 1234.0), nullptr);
-    stored.appendChild (valueElement ("ktr", "bool", true), nullptr);
+    stored.appendChild (storedElement ("name", "string", "Other"), nullptr);
+    stored.appendChild (storedElement ("uuid", "uuid", "0123456789abcdef0123456789abcdef"), nullptr);
+    stored.appendChild (storedElement ("freq", "float", 1234.0), nullptr);
+    stored.appendChild (storedElement ("ktr", "bool", true), nullptr);
 
     juce::ValueTree otherTag ("resonance");
     otherTag.copyPropertiesAndChildrenFrom (stored, nullptr);
