@@ -408,7 +408,7 @@ class DocumentWriter:
         self.bands = bands
         self.character = character
         self.title = f"{bands}-Band {character}"
-        self.units = {}        # (name, band or None) -> (unit uuid, {target key: target uuid})
+        self.units = {}        # name -> [(band or None, unit uuid, {target key: target uuid})]
         self.occurrences = {}
 
     def derived_uuid(self, path):
@@ -459,11 +459,15 @@ class DocumentWriter:
                 self.write_time_source(element, key, parameter)
             else:
                 write_value(element, key, parameter)
-        assert (name, band) not in self.units, f"{self.title}: two units named {name}"
-        self.units[(name, band)] = (unit_uuid, targets)
+        self.units.setdefault(name, []).append((band, unit_uuid, targets))
 
     def find_unit(self, name, band):
-        return self.units.get((name, band)) or self.units[(name, None)]
+        """The unit of that name; where each band has one ("Gain In"), the one of the band."""
+        units = self.units[name]
+        if len(units) > 1:
+            units = [unit for unit in units if unit[0] == band]
+        assert len(units) == 1, f"{self.title}: {len(units)} units named {name} for band {band}"
+        return units[0][1:]
 
     # --- containers
 
@@ -517,8 +521,7 @@ class DocumentWriter:
     def device_placements(self):
         """(name, kind, band, cell) for every device of the document, in layout order."""
         if self.bands == 1:
-            return [(name, kind, 0 if kind.startswith("band ") else None, cell)
-                    for name, kind, cell in ONE_BAND_LAYOUT]
+            return [(name, kind, 0, cell) for name, kind, cell in ONE_BAND_LAYOUT]
         placements = []
         for template, kind, per_band, two, three in MULTI_BAND_LAYOUT:
             row, col, width, height = two if self.bands == 2 else three
