@@ -17,6 +17,11 @@ void appendOnce (std::vector<int>& list, int value)
     if (std::find (list.begin(), list.end(), value) == list.end())
         list.push_back (value);
 }
+
+void removeAll (std::vector<int>& list, int value)
+{
+    list.erase (std::remove (list.begin(), list.end(), value), list.end());
+}
 } // namespace
 
 DataModelBase::DataModelBase (const juce::Identifier& tagToUse, const juce::String& typeToUse, const juce::var& initial)
@@ -31,12 +36,21 @@ DataModelBase::DataModelBase (const juce::Identifier& tagToUse, const juce::Stri
 
 DataModelBase::~DataModelBase()
 {
+    // Owners delete their fixed children before this runs, and each child has unregistered
+    // itself: the list may hold freed nodes, whose addresses another node could reuse by now.
+    children.clear();
+
     if (auto* cache = DataModelCache::getInstance())
         cache->unregister (this, true);
 }
 
 void DataModelBase::restoreFromTree (const juce::ValueTree&) {}
 void DataModelBase::update() {}
+
+bool DataModelBase::canAdoptElement (const juce::ValueTree& element) const
+{
+    return hasMatchingType (element) && element.hasProperty (DataModelIds::value);
+}
 
 void DataModelBase::createValueTree()
 {
@@ -151,7 +165,7 @@ void DataModelBase::attachToTree (juce::ValueTree& parentElement, int index)
 
     if (existing.isValid())
     {
-        if (existing.getProperty (DataModelIds::type).toString() == type && existing.hasProperty (DataModelIds::value))
+        if (canAdoptElement (existing))
         {
             tree = existing; // listeners on the node's tree move with it
             adopted = true;
@@ -246,6 +260,19 @@ void DataModelBase::detach()
     }
 }
 
+RetireList* DataModelBase::getRetireList() const noexcept
+{
+    return root != nullptr ? &root->getRetireList() : nullptr;
+}
+
+void DataModelBase::deferCommit() noexcept
+{
+    if (updateMode == UpdateMode::structural)
+        structureDirty = true;
+    else
+        valueDirty = true;
+}
+
 //==============================================================================
 void DataModelBase::setUpdateMode (int mode)
 {
@@ -281,6 +308,8 @@ void DataModelBase::setNodeRole (int newRole)
 
 void DataModelBase::addInvalidationChannel (int channel) { appendOnce (invalidationChannels, channel); }
 void DataModelBase::addCommitGate (int gate) { appendOnce (commitGates, gate); }
+void DataModelBase::removeInvalidationChannel (int channel) { removeAll (invalidationChannels, channel); }
+void DataModelBase::removeCommitGate (int gate) { removeAll (commitGates, gate); }
 
 bool DataModelBase::hasMatchingType (const juce::ValueTree& element) const
 {
@@ -332,8 +361,8 @@ bool DataModelBase::commitValueChanges()
 
             if (gatesOpen)
             {
-                update();
                 valueDirty = false;
+                update(); // may call deferCommit
             }
         }
     }
@@ -359,10 +388,10 @@ bool DataModelBase::commitStructureChanges()
 
     if (structureDirty)
     {
-        update();
         structureDirty = false;
+        update(); // may call deferCommit
     }
 
-    return ! childStructureDirty;
+    return ! structureDirty && ! childStructureDirty;
 }
 } // namespace tarvex

@@ -10,6 +10,7 @@
 namespace tarvex
 {
 class DataModelRoot;
+class RetireList;
 
 // A node of the engine document, mirrored one to one onto an element of a juce::ValueTree: the
 // element's name is the node's tag, its "type" the node's kind and its "value" the node's live
@@ -36,6 +37,10 @@ public:
     // Gives the node a new element named after its tag, with "type" and "value".
     virtual void createValueTree();
 
+    // Whether the node may take over an existing element of its tag as its own when it attaches:
+    // one of its kind that has a "value". Units narrow this to their own type id.
+    virtual bool canAdoptElement (const juce::ValueTree& element) const;
+
     //==============================================================================
     const juce::var& getValueVar() const;
     void setValueVar (const juce::var& newValue);
@@ -60,6 +65,9 @@ public:
     void setNodeRole (int role);
     void addInvalidationChannel (int channel);
     void addCommitGate (int gate);
+    // Remove every occurrence of the value (a unit type may take back a gate its base added).
+    void removeInvalidationChannel (int channel);
+    void removeCommitGate (int gate);
 
     bool hasMatchingType (const juce::ValueTree& element) const;
     bool hasMatchingTypeAndId (const juce::ValueTree& element) const;
@@ -95,6 +103,14 @@ protected:
     void setParent (DataModelBase* newParent) noexcept { parent = newParent; }
     void markValueDirty() noexcept { valueDirty = true; }
     void markStructureDirty() noexcept { structureDirty = true; }
+
+    // The retire list of the node's document; null while detached, when nothing commits the node
+    // on a real-time thread and it may let go of things directly.
+    RetireList* getRetireList() const noexcept;
+
+    // Called from update when the commit cannot finish now without allocating or freeing on the
+    // committing thread: the node stays dirty for the pass that called it and is tried again.
+    void deferCommit() noexcept;
 
     std::vector<DataModelBase*> children;
 

@@ -2,6 +2,7 @@
 
 #include "DataModelBase.h"
 #include "InvalidationRecord.h"
+#include "RetireList.h"
 
 #include <array>
 #include <atomic>
@@ -54,6 +55,9 @@ public:
 
     const InvalidationRecord& getRecord (int index) const { return records[(size_t) index]; }
 
+    // Where both commit passes put what they let go, so neither frees on its thread.
+    RetireList& getRetireList() noexcept { return retireList; }
+
 private:
     friend class ChangeScope;
     void beginScope();
@@ -66,6 +70,7 @@ private:
     std::array<std::atomic<bool>, CommitGate::numGates> gateWaiting {};
     std::array<InvalidationRecord, 2> records;
     juce::ListenerList<InvalidationListener> listeners;
+    RetireList retireList;
 };
 
 // A write transaction on the root of the node being changed. With a null root (a detached node)

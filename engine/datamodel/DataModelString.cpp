@@ -1,9 +1,16 @@
 #include "DataModelString.h"
 
+#include "RetireList.h"
+
 namespace tarvex
 {
 DataModelString::DataModelString (const juce::Identifier& tag, const juce::String& defaultValue)
-    : DataModelValueBase (tag, "string", defaultValue), committedValue (defaultValue)
+    : DataModelString (tag, "string", defaultValue)
+{
+}
+
+DataModelString::DataModelString (const juce::Identifier& tag, const juce::String& type, const juce::String& defaultValue)
+    : DataModelValueBase (tag, type, defaultValue), committedValue (defaultValue)
 {
     initialiseElement();
 }
@@ -15,7 +22,24 @@ void DataModelString::setValue (const juce::String& newValue)
 
 void DataModelString::update()
 {
-    committedValue = getValueVar().toString();
+    auto text = getValueVar().toString(); // shares the element's text, allocates nothing
+
+    if (text == committedValue)
+        return;
+
+    // The old text may be its last holder: the value pass must not free it.
+    if (auto* retireList = getRetireList())
+    {
+        if (! retireList->reserve (1))
+        {
+            deferCommit();
+            return;
+        }
+
+        retireList->retire (std::move (committedValue));
+    }
+
+    committedValue = std::move (text);
 }
 
 bool DataModelString::valueEquals (const juce::String& text) const

@@ -16,5 +16,9 @@ public:
     bool valueEquals (const juce::String& text) const;
 
     juce::String committedValue;
+
+protected:
+    // For text values of another kind (sample-file paths).
+    DataModelString (const juce::Identifier& tag, const juce::String& type, const juce::String& defaultValue);
 };
 } // namespace tarvex

@@ -1,0 +1,352 @@
+#include "DataModelContainerBase.h"
+
+#include "DataModelCache.h"
+#include "DataModelIds.h"
+#include "DataModelRoot.h"
+#include "RetireList.h"
+
+#include <algorithm>
+
+namespace tarvex
+{
+namespace
+{
+void unregisterSubtree (DataModelBase* node)
+{
+    if (auto* cache = DataModelCache::getInstance())
+        cache->unregister (node, true);
+}
+
+template <typename List, typename Value>
+bool contains (const List& list, const Value& value)
+{
+    return std::find (list.begin(), list.end(), value) != list.end();
+}
+} // namespace
+
+DataModelContainerBase::DataModelContainerBase (const juce::Identifier& tag, const juce::String& contained)
+    : DataModelBase (tag, "container", -1), containedType (contained)
+{
+    for (auto* list : { &committedElements, &dropped, &removedCommitted, &removedUncommitted, &newLive })
+        list->reserve (reservedElements);
+
+    ordering.reserve (reservedElements);
+    children.reserve (reservedElements);
+
+    DataModelContainerBase::createValueTree();
+    notifyChanged (ChangeCode::valueSet);
+    getTree().addListener (this);
+}
+
+DataModelContainerBase::~DataModelContainerBase()
+{
+    getTree().removeListener (this);
+
+    for (auto* node : children)
+    {
+        auto* element = asElement (node);
+        unregisterSubtree (element);
+        element->detach();
+
+        if (! isCommitted (element))
+            element->decReferenceCount();
+    }
+
+    children.clear();
+
+    for (auto* element : committedElements)
+        element->decReferenceCount();
+}
+
+void DataModelContainerBase::createValueTree()
+{
+    DataModelBase::createValueTree();
+    setPropertyVar (DataModelIds::containedtype, containedType);
+}
+
+DataModelContainableBase* DataModelContainerBase::asElement (DataModelBase* node) noexcept
+{
+    return static_cast<DataModelContainableBase*> (node); // the live list holds elements only
+}
+
+DataModelContainableBase* DataModelContainerBase::getElement (int liveIndex) const noexcept
+{
+    return juce::isPositiveAndBelow (liveIndex, children.size()) ? asElement (children[(size_t) liveIndex]) : nullptr;
+}
+
+bool DataModelContainerBase::isCommitted (const DataModelContainableBase* element) const
+{
+    return contains (committedElements, element);
+}
+
+bool DataModelContainerBase::hasLiveElementTagged (const juce::Identifier& tag) const
+{
+    return std::any_of (children.begin(), children.end(), [&tag] (const DataModelBase* n) { return n->getTag() == tag; });
+}
+
+bool DataModelContainerBase::claimsElement (const juce::ValueTree& child) const
+{
+    return getTree().getChildWithName (child.getType()) == child;
+}
+
+//==============================================================================
+void DataModelContainerBase::update()
+{
+    auto* retireList = getRetireList();
+
+    dropped.clear();
+
+    for (auto* element : committedElements)
+        if (element->getParent() != this)
+            dropped.push_back (element);
+
+    if (! dropped.empty() && retireList != nullptr && ! retireList->reserve ((int) dropped.size()))
+    {
+        deferCommit(); // nothing changes until the message thread has made room
+        return;
+    }
+
+    for (auto* element : dropped)
+    {
+        if (retireList != nullptr)
+            retireList->retire (element);
+        else
+            element->decReferenceCount();
+    }
+
+    committedElements.clear();
+
+    for (auto* node : children)
+        committedElements.push_back (asElement (node));
+
+    committedElementsChanged();
+}
+
+//==============================================================================
+void DataModelContainerBase::attachElement (DataModelContainableBase& element, int index)
+{
+    // The container's own insertions must not come back as additions by someone else.
+    const juce::ScopedValueSetter<bool> echo (suppressTreeEcho, true);
+    element.attachToTree (getTree(), index);
+}
+
+void DataModelContainerBase::insertLive (DataModelContainableBase& element)
+{
+    // One reference covers both lists: an element taken out and put back before the commit
+    // dropped it still has it.
+    if (! isCommitted (&element))
+        element.incReferenceCount();
+
+    addChild (&element);
+    sortLiveByElementOrder();
+}
+
+void DataModelContainerBase::sortLiveByElementOrder()
+{
+    const auto& containerElement = getTree();
+    ordering.clear();
+
+    for (auto* node : children)
+        ordering.emplace_back (containerElement.indexOf (node->getTree()), node);
+
+    std::stable_sort (ordering.begin(), ordering.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+    for (size_t i = 0; i < ordering.size(); ++i)
+        children[i] = ordering[i].second;
+}
+
+void DataModelContainerBase::addElement (DataModelContainableBase* element)
+{
+    if (element == nullptr || contains (children, element))
+        return;
+
+    {
+        const ChangeScope scope (ChangeScopeKind::addElement, getRoot());
+        attachElement (*element, -1);
+        insertLive (*element);
+        notifyChanged (ChangeCode::elementsAdded);
+    }
+
+    sendChangeMessage();
+}
+
+int DataModelContainerBase::getSelectedIndex() const
+{
+    return (int) getValueVar();
+}
+
+void DataModelContainerBase::writeSelectedIndex (int index)
+{
+    getTree().setProperty (DataModelIds::value, index, nullptr);
+}
+
+void DataModelContainerBase::setSelectedIndex (int index)
+{
+    if (index == getSelectedIndex())
+        return;
+
+    writeSelectedIndex (juce::isPositiveAndBelow (index, children.size()) ? index : -1);
+}
+
+//==============================================================================
+void DataModelContainerBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent != getTree() || suppressTreeEcho)
+        return;
+
+    const ChangeScope scope (ChangeScopeKind::addElement, getRoot());
+
+    // A second child of an existing name stays without a node.
+    if (! claimsElement (child) || hasLiveElementTagged (child.getType()))
+        return;
+
+    const auto element = createElement (child);
+
+    if (element == nullptr)
+        return;
+
+    attachElement (*element, parent.indexOf (child));
+    insertLive (*element);
+    notifyChanged (ChangeCode::elementsAdded);
+    sendChangeMessage();
+}
+
+void DataModelContainerBase::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent != getTree())
+        return;
+
+    const ChangeScope scope (ChangeScopeKind::removeElement, getRoot());
+
+    const auto found = std::find_if (children.begin(), children.end(), [&child] (const DataModelBase* n) { return n->getTree() == child; });
+
+    if (found == children.end())
+        return;
+
+    const int index = (int) std::distance (children.begin(), found);
+    auto* element = asElement (*found);
+    const bool committed = isCommitted (element);
+
+    children.erase (found);
+    element->detach();
+
+    const int selected = getSelectedIndex();
+    const int count = getNumElements();
+
+    if (selected == index && index >= count)
+        writeSelectedIndex (count - 1);
+    else if (selected > index)
+        writeSelectedIndex (std::max (selected - 1, -1));
+
+    unregisterSubtree (element);
+    notifyChanged (ChangeCode::elementsRemoved);
+
+    if (! committed)
+        element->decReferenceCount(); // never seen by a reader: it goes now
+
+    sendChangeMessage();
+}
+
+void DataModelContainerBase::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    if (parent != getTree())
+        return;
+
+    {
+        const ChangeScope scope (ChangeScopeKind::reorderElements, getRoot());
+        sortLiveByElementOrder();
+        notifyChanged (ChangeCode::elementsReordered);
+    }
+
+    sendChangeMessage();
+}
+
+void DataModelContainerBase::valueTreeRedirected (juce::ValueTree& element)
+{
+    if (element != getTree())
+        return;
+
+    removedCommitted.clear();
+    removedUncommitted.clear();
+    newLive.clear();
+
+    bool created = false, moved = false;
+
+    {
+        const ChangeScope scope (ChangeScopeKind::redirectElement, getRoot());
+        const auto& containerElement = getTree();
+
+        // Keep the elements the new element still names; set the others aside.
+        for (auto* node : children)
+        {
+            auto* e = asElement (node);
+
+            if (containerElement.getChildWithName (e->getTag()).isValid())
+            {
+                attachElement (*e, -1);
+            }
+            else
+            {
+                e->detach();
+                (isCommitted (e) ? removedCommitted : removedUncommitted).push_back (e);
+            }
+        }
+
+        // The new live list in the new element's order: kept elements where their element is,
+        // new nodes for the other children.
+        for (const auto& child : containerElement)
+        {
+            if (! claimsElement (child))
+                continue;
+
+            const auto kept = std::find_if (children.begin(), children.end(), [&child] (const DataModelBase* n)
+            {
+                return n->getTag() == child.getType() && n->getParent() != nullptr;
+            });
+
+            if (kept != children.end())
+            {
+                moved = moved || std::distance (children.begin(), kept) != (std::ptrdiff_t) newLive.size();
+                newLive.push_back (asElement (*kept));
+                continue;
+            }
+
+            if (const auto fresh = createElement (child))
+            {
+                attachElement (*fresh, -1);
+                fresh->incReferenceCount();
+                newLive.push_back (fresh.get());
+                created = true;
+            }
+        }
+
+        children.clear();
+
+        for (auto* e : newLive)
+            addChild (e);
+
+        if (getSelectedIndex() >= getNumElements())
+            writeSelectedIndex (-1);
+
+        for (auto* e : removedCommitted)
+            unregisterSubtree (e);
+
+        for (auto* e : removedUncommitted)
+            unregisterSubtree (e);
+
+        const bool removed = ! removedCommitted.empty() || ! removedUncommitted.empty();
+
+        if (created)
+            notifyChanged (removed ? ChangeCode::elementsRedirected : ChangeCode::elementsAdded);
+        else if (removed)
+            notifyChanged (ChangeCode::elementsRemoved);
+        else if (moved)
+            notifyChanged (ChangeCode::elementsReordered);
+    }
+
+    for (auto* e : removedUncommitted)
+        e->decReferenceCount();
+
+    sendChangeMessage();
+}
+} // namespace tarvex

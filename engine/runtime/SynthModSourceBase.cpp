@@ -1,0 +1,9 @@
+#include "SynthModSourceBase.h"
+
+namespace tarvex
+{
+void SynthModSourceBase::publish()
+{
+    storeOutput (publishedOutput, modulationOutputs[0]);
+}
+} // namespace tarvex

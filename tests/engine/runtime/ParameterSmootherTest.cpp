@@ -1,0 +1,151 @@
+#include "runtime/EngineContext.h"
+#include "runtime/ParameterSmoother.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex::test
+{
+namespace
+{
+    struct BoundSmoother
+    {
+        explicit BoundSmoother (int speed, double rate = 48000.0) : smoother (speed, &target)
+        {
+            context.setEngineRate (rate);
+            smoother.bind (context);
+        }
+
+        EngineContext context;
+        float target = 0.0f;
+        ParameterSmoother smoother;
+    };
+} // namespace
+
+TEST (ParameterSmoother, UnboundSmootherLandsOnItsTargetAtEveryStep)
+{
+    float target = 0.0f;
+    ParameterSmoother smoother (2, &target, 5.0f);
+    smoother.setSmoothingEnabled (true);
+
+    for (const float t : { 1.0f, -3.0f, 0.25f, 100.0f })
+    {
+        target = t;
+        EXPECT_EQ (smoother.step(), t);
+    }
+}
+
+TEST (ParameterSmoother, RestartLandsOnTheTargetThenGlidesAtTheSpeedsCoefficient)
+{
+    const struct { int speed; float rate; } speeds[] { { 1, 256.0f }, { 2, 100.0f }, { 3, 33.075f }, { 4, 10.0f }, { 0, 1102.5f } };
+
+    for (const auto& s : speeds)
+    {
+        BoundSmoother fixture (s.speed);
+        auto& smoother = fixture.smoother;
+        smoother.value = 123.0f;
+        smoother.stepCoefficient = 0.5f;
+
+        smoother.restart();
+        fixture.target = 0.8f;
+        EXPECT_EQ (smoother.step(), 0.8f) << "speed " << s.speed;
+
+        fixture.target = 0.2f;
+        const float k = static_cast<float> (s.rate / 48000.0);
+        EXPECT_FLOAT_EQ (smoother.step(), 0.8f + (0.2f - 0.8f) * k) << "speed " << s.speed;
+    }
+}
+
+TEST (ParameterSmoother, StepUsesTheCoefficientReadAtThePreviousStep)
+{
+    BoundSmoother fixture (4);
+    auto& smoother = fixture.smoother;
+    smoother.restart();
+    fixture.target = 1.0f;
+    smoother.step(); // lands on 1, now gliding at speed 4
+
+    smoother.setSmoothingEnabled (false);
+    fixture.target = 0.0f;
+    EXPECT_FLOAT_EQ (smoother.step(), 1.0f - 10.0f / 48000.0f) << "the glide coefficient was read last step";
+    EXPECT_EQ (smoother.step(), 0.0f);
+}
+
+TEST (ParameterSmoother, SpeedChangeKeepsASmootherThatIsOffUnsmoothed)
+{
+    BoundSmoother fixture (1);
+    auto& smoother = fixture.smoother;
+    smoother.setSmoothingEnabled (false);
+
+    smoother.setSpeed (4);
+    EXPECT_EQ (smoother.speed, 4);
+    EXPECT_EQ (smoother.speedCoefficient, &fixture.context.smoothingCoefficients[0]);
+    EXPECT_EQ (smoother.activeCoefficient, &smoother.one);
+
+    for (const float t : { 0.5f, -0.5f, 2.0f })
+    {
+        fixture.target = t;
+        smoother.step();
+        EXPECT_EQ (smoother.step(), t);
+    }
+
+    smoother.setSmoothingEnabled (true);
+    EXPECT_EQ (smoother.activeCoefficient, &fixture.context.smoothingCoefficients[0]);
+
+    smoother.setSpeed (2);
+    EXPECT_EQ (smoother.activeCoefficient, &fixture.context.smoothingCoefficients[2]);
+}
+
+TEST (ParameterSmoother, BoundBeforeTheFirstRateItHoldsStill)
+{
+    EngineContext context; // no engine rate yet: every coefficient is 0
+    float target = 0.0f;
+    ParameterSmoother smoother (1, &target);
+    smoother.bind (context);
+
+    target = 0.7f;
+    EXPECT_EQ (smoother.step(), 0.7f); // the construction coefficient of 1 is used once
+    target = 0.1f;
+    EXPECT_EQ (smoother.step(), 0.7f);
+    EXPECT_EQ (smoother.step(), 0.7f);
+}
+
+TEST (ParameterSmoother, StepTowardsFollowsAValuePassedIn)
+{
+    BoundSmoother fixture (3);
+    ParameterSmoother byValue (3, nullptr);
+    byValue.bind (fixture.context);
+
+    for (const float t : { 0.3f, 0.9f, -0.4f, -0.4f })
+    {
+        fixture.target = t;
+        EXPECT_EQ (byValue.stepTowards (t), fixture.smoother.step());
+    }
+}
+
+TEST (ParameterSmootherList, BindsEverySmootherIncludingOnesAddedLater)
+{
+    EngineContext context;
+    context.setEngineRate (44100.0);
+    float target = 0.0f;
+    ParameterSmoother early (1, &target), late (3, &target), off (2, &target);
+    off.setSmoothingEnabled (false);
+
+    ParameterSmootherList list;
+    list.add (&early);
+    list.add (&off);
+    EXPECT_EQ (list.getContext(), nullptr);
+    EXPECT_EQ (early.activeCoefficient, &early.stepCoefficient);
+
+    list.bind (context);
+    list.add (&late);
+
+    EXPECT_EQ (list.getContext(), &context);
+    for (auto* smoother : { &early, &late, &off })
+    {
+        EXPECT_EQ (smoother->context, &context);
+        EXPECT_EQ (smoother->speedCoefficient, context.smoothingCoefficientForSpeed (smoother->speed));
+    }
+    EXPECT_EQ (early.activeCoefficient, early.speedCoefficient);
+    EXPECT_EQ (late.activeCoefficient, late.speedCoefficient);
+    EXPECT_EQ (off.activeCoefficient, &off.one);
+}
+} // namespace tarvex::test

@@ -1,0 +1,106 @@
+#include "units/dsp/CurveShape.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarvex::test
+{
+TEST (CurveShape, SetShapeDerivesExponentAndBase)
+{
+    const struct { int type; float amount; float exponent; double base; } cases[] {
+        { 0, 0.5f, 1.0f, 0.5 },
+        { 0, 0.0f, 10.0f, 0.0 },
+        { 0, 1.0f, 0.1f, 1.0 },
+        { 1, 1.0f, 1.0f, 1.0 },
+        { 1, 0.0f, std::exp (50.0f), 0.0 },
+        { 2, 1.0f, 1.0f, std::exp (10.0) },
+        { 2, 0.0f, 10.0f, std::exp (200.0) },
+        { 2, 0.5f, 5.5f, std::exp (105.0) },
+        { 3, 1.0f, 10.0f, 1.0 },
+        { 3, 0.0f, 0.1f, 0.0 },
+        { 3, 0.5f, 1.0f, 0.5 },
+        { 4, 0.0f, 1.0f, 0.0 },
+        { 4, 1.0f, 19.0f, 1.0 },
+        { 5, 0.0f, 5.0f, 0.0 },
+        { 5, 1.0f, 20.0f, 1.0 },
+        { 9, 0.3f, 0.3f, static_cast<double> (0.3f) },
+        { -1, 0.7f, 0.7f, static_cast<double> (0.7f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        CurveShape shape;
+        shape.setShape (c.type, c.amount, true);
+        EXPECT_EQ (shape.type, c.type);
+        EXPECT_TRUE (shape.invert);
+        EXPECT_FLOAT_EQ (shape.exponent, c.exponent) << "type " << c.type << " amount " << c.amount;
+        EXPECT_DOUBLE_EQ (shape.base, c.base) << "type " << c.type << " amount " << c.amount;
+    }
+}
+
+TEST (CurveShape, FreshRecordMatchesWhatItsOwnersConstruct)
+{
+    const CurveShape shape;
+    EXPECT_EQ (shape.type, 0);
+    EXPECT_FALSE (shape.invert);
+    EXPECT_FLOAT_EQ (shape.exponent, 0.1f);
+    EXPECT_EQ (shape.base, 1.0);
+}
+
+TEST (CurveShape, FamiliesHaveTheirDocumentedForms)
+{
+    const auto shaped = [] (int type, float amount, bool invert, float x)
+    {
+        CurveShape shape;
+        shape.setShape (type, amount, invert);
+        return shape.apply (x);
+    };
+
+    for (float x = 0.0f; x <= 1.0f; x += 0.0625f)
+    {
+        EXPECT_FLOAT_EQ (shaped (0, 0.5f, false, x), x);
+        EXPECT_NEAR (shaped (0, 0.0f, false, x), std::pow (x, 10.0f), 1.0e-6f);
+        EXPECT_NEAR (shaped (0, 1.0f, false, x), 1.0f - std::pow (1.0f - x, 10.0f), 1.0e-6f);
+        EXPECT_FLOAT_EQ (shaped (0, 0.5f, true, x), 1.0f - x);
+        EXPECT_FLOAT_EQ (shaped (1, 1.0f, false, x), x);
+        EXPECT_NEAR (shaped (3, 0.5f, false, x), (3.0f - 2.0f * x) * x * x, 1.0e-6f);
+        EXPECT_NEAR (shaped (4, 0.0f, false, x), x, 1.0e-6f);
+        EXPECT_EQ (shaped (9, 0.3f, false, x), 0.0f);
+        EXPECT_EQ (applyCurveShape (9, 0.3f, x), x);
+        EXPECT_EQ (applyCurveShape (-2, 0.3f, x), x);
+    }
+
+    for (const float amount : { 0.0f, 0.3f, 0.5f, 0.8f, 1.0f })
+    {
+        EXPECT_EQ (shaped (2, amount, false, 1.0f), 1.0f) << amount;
+        EXPECT_FLOAT_EQ (shaped (4, amount, false, 0.5f), 0.5f) << amount;
+        EXPECT_FLOAT_EQ (shaped (5, amount, false, 0.5f), 0.5f) << amount;
+    }
+}
+
+TEST (CurveShape, EveryFamilyRisesFromZeroToOneAndAgreesWithTheDirectForm)
+{
+    for (int type = 0; type <= 5; ++type)
+    {
+        for (const float amount : { 0.0f, 0.1f, 0.35f, 0.5f, 0.65f, 0.9f, 1.0f })
+        {
+            CurveShape shape;
+            shape.setShape (type, amount, false);
+
+            EXPECT_NEAR (shape.apply (0.0f), 0.0f, 1.0e-6f) << type << " " << amount;
+            EXPECT_NEAR (shape.apply (1.0f), 1.0f, 1.0e-6f) << type << " " << amount;
+
+            float previous = -1.0f;
+            for (int i = 0; i <= 64; ++i)
+            {
+                const float x = static_cast<float> (i) / 64.0f;
+                const float y = shape.apply (x);
+                ASSERT_GE (y, previous - 1.0e-6f) << "type " << type << " amount " << amount << " x " << x;
+                ASSERT_EQ (applyCurveShape (type, amount, x), y);
+                previous = y;
+            }
+        }
+    }
+}
+} // namespace tarvex::test
