@@ -32,6 +32,9 @@ inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
     _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
 }
 
+// (a0 a1 a2 a3) -> (a3 a2 a1 a0)
+inline Lanes reverse (Lanes a) noexcept { return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (0, 1, 2, 3)) }; }
+
 // (re0..re3), (im0..im3) -> (re0 im0 re1 im1), (re2 im2 re3 im3)
 inline void interleave (Lanes re, Lanes im, Lanes& low, Lanes& high) noexcept
 {
@@ -76,6 +79,8 @@ inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d) noexcept
         for (int row = 0; row < 4; ++row)
             columns[column]->v[row] = rows[row].v[column];
 }
+
+inline Lanes reverse (Lanes a) noexcept { return { { a.v[3], a.v[2], a.v[1], a.v[0] } }; }
 
 inline void interleave (Lanes re, Lanes im, Lanes& low, Lanes& high) noexcept
 {

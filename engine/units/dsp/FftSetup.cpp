@@ -3,6 +3,7 @@
 #include "units/dsp/FftLanes.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace tarvex
@@ -228,55 +229,109 @@ void complexInverse (const FftSetup& setup, const float* input, float* output, f
 // Real transform of N values as the complex transform of z[n] = x[2n] + i x[2n+1] (H = N/2
 // points): with E and O the spectra of the even and odd samples,
 // X[k] = E[k] + W^k O[k] and X[H-k] = conj(E[k] - W^k O[k]), W = e^(-2 pi i / N).
+// The split (forward) and its inverse, the merge, work on bin k and its mirror H-k together,
+// given Z[k] = (ar, ai), conj Z[H-k] = (br, bi) and W^k = (wr, wi); T is float or Lanes.
+
+template <typename T>
+inline T splat (float x) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return x;
+    else
+        return broadcast (x);
+}
+
+template <typename T>
+inline void splitBins (T ar, T ai, T br, T bi, T wr, T wi, T& lowRe, T& lowIm, T& highRe, T& highIm) noexcept
+{
+    const T half = splat<T> (0.5f);
+    const T er = (ar + br) * half, ei = (ai + bi) * half;  // E[k]
+    const T orr = (ai - bi) * half, oi = (br - ar) * half; // O[k]
+    const T tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
+    lowRe = er + tr;
+    lowIm = ei + ti;
+    highRe = er - tr;
+    highIm = ti - ei;
+}
+
+// From X[k] and conj X[H-k]: Z[k] = 2E + i 2O and Z[H-k] = conj(2E) + i conj(2O).
+template <typename T>
+inline void mergeBins (T ar, T ai, T br, T bi, T wr, T wi, T& lowRe, T& lowIm, T& highRe, T& highIm) noexcept
+{
+    const T er = ar + br, ei = ai + bi;
+    const T dr = ar - br, di = ai - bi;
+    const T orr = dr * wr + di * wi, oi = di * wr - dr * wi; // d x conj(W^k)
+    lowRe = er - oi;
+    lowIm = ei + orr;
+    highRe = er + oi;
+    highIm = orr - ei;
+}
+
+// Bins 1 .. H/2 with their mirrors, four at a time while a group and its mirror stay apart.
+// Every group reads both its halves before writing, so input may be output.
+template <bool forward>
+void splitOrMerge (const FftSetup& setup, const float* input, float* output) noexcept
+{
+    const int half = setup.size / 2;
+    const float* const cosines = setup.splitTwiddles;
+    const float* const sines = setup.splitTwiddles + setup.size / 4 + 1;
+    const auto combine = [] (auto&&... args)
+    {
+        if constexpr (forward)
+            splitBins (args...);
+        else
+            mergeBins (args...);
+    };
+
+    int k = 1;
+    for (; 2 * k + 6 < half; k += 4)
+    {
+        const int mirror = half - k - 3;
+        Lanes ar, ai, mr, mi, lowRe, lowIm, highRe, highIm, first, second;
+        deinterleave (load (input + 2 * k), load (input + 2 * k + 4), ar, ai);
+        deinterleave (load (input + 2 * mirror), load (input + 2 * mirror + 4), mr, mi);
+
+        combine (ar, ai, reverse (mr), Lanes {} - reverse (mi), load (cosines + k), load (sines + k),
+                 lowRe, lowIm, highRe, highIm);
+
+        interleave (lowRe, lowIm, first, second);
+        store (output + 2 * k, first);
+        store (output + 2 * k + 4, second);
+        interleave (reverse (highRe), reverse (highIm), first, second);
+        store (output + 2 * mirror, first);
+        store (output + 2 * mirror + 4, second);
+    }
+
+    for (; k <= half / 2; ++k)
+    {
+        float lowRe, lowIm, highRe, highIm;
+        combine (input[2 * k], input[2 * k + 1], input[2 * (half - k)], -input[2 * (half - k) + 1],
+                 cosines[k], sines[k], lowRe, lowIm, highRe, highIm);
+
+        // Bin H/2 is its own mirror: the low result, written last, is the one kept.
+        output[2 * (half - k)] = highRe;
+        output[2 * (half - k) + 1] = highIm;
+        output[2 * k] = lowRe;
+        output[2 * k + 1] = lowIm;
+    }
+}
 
 void realForward (const FftSetup& setup, const float* input, float* output, float* work) noexcept
 {
     complexForward (setup, input, output, work);
 
-    const int half = setup.size / 2;
     const float z0re = output[0], z0im = output[1];
-    output[0] = z0re + z0im;
-    output[1] = z0re - z0im;
-
-    for (int k = 1; k <= half / 2; ++k)
-    {
-        float* const low = output + 2 * k;
-        float* const high = output + 2 * (half - k);
-        const float ar = low[0], ai = low[1], br = high[0], bi = -high[1];
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
-        const float orr = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
-        const float wr = setup.splitTwiddles[2 * k], wi = setup.splitTwiddles[2 * k + 1];
-        const float tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
-        high[0] = er - tr;
-        high[1] = ti - ei;
-        low[0] = er + tr;
-        low[1] = ei + ti;
-    }
+    output[0] = z0re + z0im; // DC
+    output[1] = z0re - z0im; // Nyquist
+    splitOrMerge<true> (setup, output, output);
 }
 
 void realInverse (const FftSetup& setup, const float* input, float* output, float* work) noexcept
 {
-    const int half = setup.size / 2;
     const float dc = input[0], nyquist = input[1];
     output[0] = dc + nyquist;
     output[1] = dc - nyquist;
-
-    for (int k = 1; k <= half / 2; ++k)
-    {
-        const float ar = input[2 * k], ai = input[2 * k + 1];
-        const float br = input[2 * (half - k)], bi = -input[2 * (half - k) + 1];
-        const float er = ar + br, ei = ai + bi;     // 2 E[k]
-        const float dr = ar - br, di = ai - bi;
-        const float wr = setup.splitTwiddles[2 * k], wi = -setup.splitTwiddles[2 * k + 1];
-        const float orr = dr * wr - di * wi, oi = dr * wi + di * wr; // 2 O[k]
-
-        // Z[k] = 2E + i 2O; Z[H-k] = conj(2E) + i conj(2O)
-        output[2 * (half - k)] = er + oi;
-        output[2 * (half - k) + 1] = orr - ei;
-        output[2 * k] = er - oi;
-        output[2 * k + 1] = ei + orr;
-    }
-
+    splitOrMerge<false> (setup, input, output);
     complexInverse (setup, output, output, work);
 }
 
@@ -369,8 +424,14 @@ FftSetupPtr createFftSetup (int size, FftKind kind)
         length = m;
     }
 
+    // Split step: cosines of bins 0 .. N/4, then the negated sines, so four bins load at once.
     for (int k = 0; k <= size / 4 && ! isComplex; ++k)
-        writeTwiddle (split + 2 * k, k, size);
+    {
+        float twiddle[2];
+        writeTwiddle (twiddle, k, size);
+        split[k] = twiddle[0];
+        split[size / 4 + 1 + k] = twiddle[1];
+    }
 
     setup->combinationTwiddles = combination;
     setup->passTwiddles = passes;

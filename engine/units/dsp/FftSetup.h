@@ -41,7 +41,7 @@ struct FftSetup
     AlignedBuffer<float> coefficients;          // all twiddles, in one block
     const float* combinationTwiddles = nullptr; // lane step: 6 floats per lane-transform bin
     const float* passTwiddles = nullptr;        // the passes', in pass order
-    const float* splitTwiddles = nullptr;       // real split step: (cos, -sin) for bins 0 .. N/4
+    const float* splitTwiddles = nullptr;       // real split step: cos, then -sin, of bins 0 .. N/4
 
     // Used when performFft is given no work array. Calls that share this setup and pass no work
     // array must therefore not overlap; every owner in the engine makes its own setup.

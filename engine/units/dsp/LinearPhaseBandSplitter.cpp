@@ -1,9 +1,10 @@
 #include "units/dsp/LinearPhaseBandSplitter.h"
 
+#include "units/dsp/HannWindow.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tarvex
 {
@@ -24,9 +25,7 @@ void LinearPhaseBandSplitter::prepare (double newSampleRate, int newBlockSize)
         if (window.size() < static_cast<size_t> (blockSize))
             window.allocate (static_cast<size_t> (blockSize));
 
-        // Periodic Hann: shifted by half its length it sums to 1.
-        for (int i = 0; i < blockSize; ++i)
-            window[i] = 0.5f * (1.0f - std::cos ((float) i * 6.2831855f / (float) blockSize));
+        fillPeriodicHann (window.data(), blockSize);
 
         topDelay.setDelay (0, 2 * blockSize);
     }

@@ -1,8 +1,8 @@
 #include "units/dsp/SpectrumAnalyzer.h"
 
-#include <juce_core/juce_core.h>
+#include "units/dsp/HannWindow.h"
 
-#include <cmath>
+#include <juce_core/juce_core.h>
 
 namespace tarvex
 {
@@ -23,13 +23,7 @@ void SpectrumAnalyzer::prepare (int newFftSize, int newHopSize)
         rightSpectrum.allocate (ringFloats);
         window.allocate (static_cast<size_t> (fftSize));
 
-        float sum = 0.0f;
-        for (int i = 0; i < fftSize; ++i)
-        {
-            window[i] = 0.5f * (1.0f - std::cos ((float) i * 6.2831855f * (1.0f / (float) fftSize)));
-            sum += window[i];
-        }
-        windowGain = 2.0f / sum;
+        windowGain = 2.0f / fillPeriodicHann (window.data(), fftSize);
     }
 
     hopSize = newHopSize;

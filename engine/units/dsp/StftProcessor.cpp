@@ -1,8 +1,10 @@
 #include "units/dsp/StftProcessor.h"
 
+#include "units/dsp/HannWindow.h"
+
 #include <juce_core/juce_core.h>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tarvex
 {
@@ -26,13 +28,7 @@ StftProcessor::StftProcessor (int size, int hop, int spectraWanted)
     synthesis.allocate (complexFloats);
     window.allocate (static_cast<size_t> (fftSize));
 
-    float sum = 0.0f;
-    for (int i = 0; i < fftSize; ++i)
-    {
-        window[i] = 0.5f * (1.0f - std::cos ((float) i * 6.2831855f * (1.0f / (float) fftSize)));
-        sum += window[i];
-    }
-    normalisation = 0.6666667f / sum;
+    normalisation = 0.6666667f / fillPeriodicHann (window.data(), fftSize);
 }
 
 void StftProcessor::windowInputInto (int firstSample, float* target) noexcept
@@ -105,5 +101,7 @@ void StftProcessor::reset() noexcept
     inputRing.clear();
     outputRing.clear();
     transformInput.clear();
+    spectra[0].clear();
+    scratch.clear();
 }
 } // namespace tarvex

@@ -28,8 +28,8 @@ public:
     // transforms them into the given spectrum, clears its bins N/2 .. N-1 and returns it.
     float* analyseExtraInput (int spectrumIndex, int delay) noexcept;
 
-    // Positions 0, pending frame dropped, rings and the transform input cleared; the hop counter
-    // keeps its count.
+    // Positions 0, pending frame dropped; rings, transform input, spectrum 0 and the scratch
+    // frame cleared. The hop counter keeps its count.
     void reset() noexcept;
 
     int getFftSize() const noexcept { return fftSize; }

@@ -1,12 +1,12 @@
 #include "units/dsp/BandSplitter.h"
 #include "units/dsp/LinearPhaseBandSplitter.h"
 
+#include "DspTestSignals.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace tarvex::test
@@ -14,16 +14,6 @@ namespace tarvex::test
 namespace
 {
 constexpr double rate = 48000.0;
-
-std::vector<float> noise (size_t count, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::vector<float> signal (count);
-    for (auto& x : signal)
-        x = distribution (generator);
-    return signal;
-}
 
 // Band 0 of a two-band linear-phase split (the low-pass) for an impulse at sample 0.
 std::vector<float> linearPhaseImpulseResponse (double sampleRate, int blockSize, double cutoff, int length)

@@ -1,12 +1,12 @@
 #include "units/dsp/FftSetup.h"
 
+#include "DspTestSignals.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-#include <random>
 #include <vector>
 
 namespace tarvex::test
@@ -31,16 +31,6 @@ std::vector<std::complex<double>> naiveDft (const std::vector<std::complex<doubl
         result[k] = sum;
     }
     return result;
-}
-
-std::vector<float> randomSignal (size_t count, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::vector<float> signal (count);
-    for (auto& x : signal)
-        x = distribution (generator);
-    return signal;
 }
 
 std::vector<float> transform (const FftSetup& setup, const std::vector<float>& input, FftDirection direction)
@@ -165,7 +155,7 @@ TEST (FftSetup, MatchesNaiveDftForMixedAndPowerOfTwoSizes)
         {
             const auto setup = createFftSetup (n, FftKind::complex);
             ASSERT_NE (setup, nullptr) << n;
-            const auto signal = randomSignal (2 * (size_t) n, (unsigned) n);
+            const auto signal = noise (2 * (size_t) n, (unsigned) n);
             std::vector<std::complex<double>> x ((size_t) n);
             for (size_t i = 0; i < x.size(); ++i)
                 x[i] = { signal[2 * i], signal[2 * i + 1] };
@@ -193,7 +183,7 @@ TEST (FftSetup, MatchesNaiveDftForMixedAndPowerOfTwoSizes)
         {
             const auto setup = createFftSetup (n, FftKind::real);
             ASSERT_NE (setup, nullptr) << n;
-            const auto signal = randomSignal ((size_t) n, (unsigned) n + 1);
+            const auto signal = noise ((size_t) n, (unsigned) n + 1);
             std::vector<std::complex<double>> x (signal.begin(), signal.end());
             const auto expected = naiveDft (x);
             const auto forward = transform (*setup, signal, FftDirection::forward);
@@ -222,7 +212,7 @@ TEST (FftSetup, InverseAfterForwardGivesNTimesTheInput)
         const auto setup = createFftSetup (c.size, c.kind);
         ASSERT_NE (setup, nullptr) << c.size;
         const auto floats = (size_t) (c.kind == FftKind::complex ? 2 * c.size : c.size);
-        const auto signal = randomSignal (floats, 7);
+        const auto signal = noise (floats, 7);
         const auto roundTrip = transform (*setup, transform (*setup, signal, FftDirection::forward), FftDirection::inverse);
 
         for (size_t i = 0; i < floats; ++i)
@@ -239,7 +229,7 @@ TEST (FftSetup, InPlaceAndMissingWorkGiveTheSameValues)
             const auto setup = createFftSetup (n, kind);
             ASSERT_NE (setup, nullptr);
             const auto floats = (size_t) setup->getWorkSize();
-            const auto signal = randomSignal (kind == FftKind::complex ? 2 * (size_t) n : (size_t) n, 3);
+            const auto signal = noise (kind == FftKind::complex ? 2 * (size_t) n : (size_t) n, 3);
 
             for (const auto direction : { FftDirection::forward, FftDirection::inverse })
             {

@@ -3,12 +3,12 @@
 #include "units/dsp/SpectrumAnalyzer.h"
 #include "units/dsp/StftProcessor.h"
 
+#include "DspTestSignals.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace tarvex::test
@@ -16,16 +16,6 @@ namespace tarvex::test
 namespace
 {
 constexpr float twoPi = 6.28318530718f;
-
-std::vector<float> noise (size_t count, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::vector<float> signal (count);
-    for (auto& x : signal)
-        x = distribution (generator);
-    return signal;
-}
 
 std::vector<float> sine (size_t count, float period, float amplitude = 1.0f)
 {
@@ -52,6 +42,27 @@ TEST (StftProcessor, UneditedSpectrumReturnsTheInputDelayedByExactlyN)
         ASSERT_NEAR (y, expected, 1e-4f) << "sample " << t;
     }
     EXPECT_EQ (frames, (int) input.size() / (n / 4));
+}
+
+TEST (StftProcessor, ResetForgetsThePastMidHop)
+{
+    constexpr int n = 512;
+    StftProcessor stft (n, n / 4, 2);
+    bool frameReady = false;
+    for (const float x : noise (1000, 21))
+        stft.processSample (x, frameReady, false);
+
+    stft.reset();
+    for (int i = 0; i < 2 * n; ++i)
+        EXPECT_EQ (stft.getScratch()[i], 0.0f);
+
+    // From the reset on, the output is the new input delayed by N, whatever the hop phase.
+    const auto input = noise (4 * n, 22);
+    for (size_t t = 0; t < input.size(); ++t)
+    {
+        const float y = stft.processSample (input[t], frameReady, false);
+        ASSERT_NEAR (y, t >= (size_t) n ? input[t - n] : 0.0f, 1e-4f) << t;
+    }
 }
 
 TEST (StftProcessor, SkippedSynthesisStaysPendingUntilAllowed)

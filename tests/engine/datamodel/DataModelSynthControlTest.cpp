@@ -1,0 +1,100 @@
+#include "DocumentFixtures.h"
+
+#include "datamodel/DataModelSynthControl.h"
+#include "datamodel/MidiNoteText.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex::test
+{
+using quorvane::test::pumpMessages;
+
+namespace
+{
+// The control block inside a document, committed once, recording what each change reports.
+struct ControlDocument
+{
+    ControlDocument()
+    {
+        root.addChild (&control);
+        root.createValueTree();
+        root.attachToTree (top, -1);
+        root.commitChanges (true);
+        root.addInvalidationListener (&listener);
+    }
+
+    ~ControlDocument() { root.removeInvalidationListener (&listener); }
+
+    juce::ValueTree top { "Tarvex" };
+    TestRoot root;
+    DataModelSynthControl control { "control" };
+    RecordingListener listener;
+};
+} // namespace
+
+TEST (DataModelSynthControl, MidiNotesAndVoicingModesReadAsText)
+{
+    struct Case { int note; const char* text; };
+    for (const auto& c : { Case { 60, "C4" }, Case { 69, "A4" }, Case { 0, "C-1" }, Case { 127, "G9" }, Case { 61, "C#4" },
+                           Case { -1, "B-2" } })
+        EXPECT_EQ (midiNoteToText (c.note), c.text);
+
+    const DataModelSynthControl control ("control");
+    EXPECT_EQ (control.getTriggerNote().getTextForValue (69), "A4");
+    EXPECT_EQ (control.getVoicingMode().getTextForValue (0), "Always on");
+    EXPECT_EQ (control.getVoicingMode().getTextForValue (1), "Poly");
+    EXPECT_EQ (control.getPolyphony().committedValue, 4);
+    EXPECT_EQ (control.getTriggerNote().committedValue, 69);
+    EXPECT_EQ (control.getType(), "synthctrl");
+    EXPECT_EQ (control.getChildren().size(), 11u);
+    EXPECT_EQ (control.triggerDisplay.getNumSamples(), DataModelSynthControl::triggerDisplaySize);
+}
+
+TEST (DataModelSynthControl, PolyphonyCommitsAtOnceWhileVoicingWaitsForSilence)
+{
+    ControlDocument doc;
+    doc.root.gateOpen[CommitGate::silenced] = false;
+
+    doc.control.getPolyphony().setValue (2);
+    doc.control.getVoicingMode().setValue (DataModelSynthControl::poly);
+    ASSERT_EQ (doc.listener.records.size(), 2u);
+    EXPECT_EQ (doc.listener.records[0].channels, std::vector<int> { InvalidationChannel::voicing });
+    EXPECT_EQ (doc.listener.records[1].channels, std::vector<int> { InvalidationChannel::voicing });
+
+    EXPECT_TRUE (doc.root.commitChanges (false));
+    EXPECT_EQ (doc.control.getPolyphony().committedValue, 2);
+    EXPECT_EQ (doc.control.getVoicingMode().committedValue, DataModelSynthControl::alwaysOn);
+    EXPECT_TRUE (doc.root.isGateWaiting (CommitGate::silenced));
+
+    doc.root.gateOpen[CommitGate::silenced] = true;
+    doc.root.commitChanges (false);
+    EXPECT_EQ (doc.control.getVoicingMode().committedValue, DataModelSynthControl::poly);
+}
+
+TEST (DataModelSynthControl, MidiControlSwitchesThePreFilterAuditionOff)
+{
+    ControlDocument doc;
+    auto& midi = doc.control.getMidiControl();
+    auto& audition = doc.control.getPreFilterAudition();
+
+    // With MIDI control off the audition stays on.
+    audition.setValue (true);
+    pumpMessages();
+    EXPECT_TRUE ((bool) audition.getValueVar());
+
+    // Switching MIDI on switches it off once the change message arrives, with its audition record.
+    doc.listener.records.clear();
+    midi.setValue (true);
+    EXPECT_TRUE ((bool) audition.getValueVar());
+    pumpMessages();
+    EXPECT_FALSE ((bool) audition.getValueVar());
+    ASSERT_EQ (doc.listener.records.size(), 2u);
+    EXPECT_EQ (doc.listener.records[1].channels, std::vector<int> { InvalidationChannel::audition });
+
+    // Switching the audition on while MIDI is on is undone the same way.
+    audition.setValue (true);
+    pumpMessages();
+    EXPECT_FALSE ((bool) audition.getValueVar());
+}
+} // namespace tarvex::test

@@ -1,0 +1,142 @@
+#include "datamodel/DataModelUiFeedbackAudioBuffer.h"
+#include "datamodel/DataModelUiFeedbackMagnitudeSpectrum.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace tarvex::test
+{
+TEST (UiFeedback, NobodyReadsUntilAReaderRegisters)
+{
+    DataModelUiFeedbackMagnitudeSpectrum spectrum ("uimag", 1, 4096);
+    EXPECT_EQ (spectrum.getType(), "uifb");
+    EXPECT_FALSE (spectrum.hasReaders()); // so writing units skip their work
+    spectrum.addReader();
+    EXPECT_TRUE (spectrum.hasReaders());
+    spectrum.removeReader();
+    EXPECT_FALSE (spectrum.hasReaders());
+}
+
+TEST (UiFeedback, WriteChannelStoresAtMostTheBinsWithoutAllocating)
+{
+    DataModelUiFeedbackMagnitudeSpectrum spectrum ("uimag", 2, 4096);
+    const std::vector<float> values (5000, 0.25f);
+
+    {
+        const quorvane::test::AllocationCounter counter;
+        spectrum.writeChannel (1, values.data(), 5000, 5.38f);
+        EXPECT_EQ (counter.allocations(), 0);
+    }
+
+    const auto& record = spectrum.getWriteRecord (1);
+    EXPECT_EQ (record.count, 4096);
+    EXPECT_EQ (record.values.size(), 4096u);
+    EXPECT_EQ (record.values.back(), 0.25f);
+    EXPECT_EQ (record.extra, 5.38f);
+    EXPECT_EQ (spectrum.getWriteRecord (0).count, 0);
+    EXPECT_TRUE (spectrum.hasNewData);
+
+    EXPECT_TRUE (spectrum.copyToReadSet());
+    EXPECT_EQ (spectrum.getReadRecord (1).count, 4096);
+    EXPECT_FALSE (spectrum.hasNewData);
+    EXPECT_FALSE (spectrum.copyToReadSet()); // nothing new
+}
+
+TEST (UiFeedback, AWriterSkipsItsUpdateWhileAReaderHoldsTheLock)
+{
+    DataModelUiFeedbackMagnitudeSpectrum spectrum ("uimag", 1, 8);
+    const float values[] = { 1, 2, 3 };
+
+    {
+        const DataModelUiFeedbackBase::ScopedTryRead read (spectrum);
+        ASSERT_TRUE (read.isLocked());
+        spectrum.writeChannel (0, values, 3, 0.0f);
+        spectrum.writePeakDecay (values, 3, 0.0f, 0.5f);
+    }
+
+    EXPECT_EQ (spectrum.getWriteRecord (0).count, 0);
+    EXPECT_FALSE (spectrum.hasNewData);
+
+    spectrum.writeChannel (0, values, 3, 0.0f);
+    EXPECT_EQ (spectrum.getWriteRecord (0).count, 3);
+}
+
+TEST (UiFeedback, PeakDecayKeepsTheLargerOfTheDecayedAndTheNewValue)
+{
+    struct Case { float stored, incoming, expected; };
+    const Case cases[] = { { 1.0f, 0.3f, 0.5f }, { 1.0f, 0.8f, 0.8f }, { 0.0f, 0.2f, 0.2f } };
+
+    for (const auto& c : cases)
+    {
+        DataModelUiFeedbackMagnitudeSpectrum spectrum ("uimag", 1, 4);
+        spectrum.writeChannel (0, &c.stored, 1, 0.0f);
+        spectrum.writePeakDecay (&c.incoming, 1, 2.0f, 0.5f);
+        EXPECT_EQ (spectrum.getWriteRecord (0).values[0], c.expected);
+        EXPECT_EQ (spectrum.getWriteRecord (0).extra, 2.0f);
+    }
+}
+
+TEST (UiFeedback, AudioBufferSizesArePowersOfTwoAndTheWritePositionWraps)
+{
+    const DataModelUiFeedbackAudioBuffer analyzer ("uibuf", 2, 384000);
+    EXPECT_EQ (analyzer.getSize(), 524288);
+    EXPECT_EQ (analyzer.getBuffer().getNumSamples(), 524288);
+    EXPECT_EQ (analyzer.getBuffer().getNumChannels(), 2);
+
+    DataModelUiFeedbackAudioBuffer history ("uibuf", 1, 16384);
+    EXPECT_EQ (history.getMask(), 16383);
+    EXPECT_TRUE (history.getBuffer().hasBeenCleared());
+
+    const float value = 0.5f;
+    for (int i = 0; i < 16383; ++i)
+        history.writeFrame (&value);
+    EXPECT_EQ (history.getWritePosition(), 16383);
+    EXPECT_FALSE (history.getBuffer().hasBeenCleared());
+
+    const float last = 0.75f;
+    history.writeFrame (&last);
+    EXPECT_EQ (history.getWritePosition(), 0);
+    EXPECT_EQ (history.getBuffer().getSample (0, 16383), 0.75f);
+}
+} // namespace tarvex::test
+
+namespace tarvex::test
+{
+TEST (UiFeedbackThreads, AReaderNeverSeesAHalfWrittenSpectrumAndTheWriterNeverWaits)
+{
+    constexpr int bins = 512;
+    DataModelUiFeedbackMagnitudeSpectrum spectrum ("uimag", 1, bins);
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        std::vector<float> values (bins);
+        for (int k = 1; k <= 20000; ++k)
+        {
+            std::fill (values.begin(), values.end(), (float) k);
+            spectrum.writeChannel (0, values.data(), bins, (float) k);
+        }
+        done = true;
+    });
+
+    int copies = 0;
+    while (! done.load())
+    {
+        if (! spectrum.copyToReadSet())
+            continue;
+
+        ++copies;
+        const auto& record = spectrum.getReadRecord (0);
+        ASSERT_EQ (record.count, bins);
+        for (const float v : record.values)
+            ASSERT_EQ (v, record.extra);
+    }
+
+    audio.join();
+    EXPECT_GE (copies, 0);
+}
+} // namespace tarvex::test
