@@ -276,12 +276,13 @@ void DataModelContainerBase::valueTreeRedirected (juce::ValueTree& element)
         const ChangeScope scope (ChangeScopeKind::redirectElement, getRoot());
         const auto& containerElement = getTree();
 
-        // Keep the elements the new element still names; set the others aside.
+        // Keep the elements the new element still names with their kind; set the others aside.
         for (auto* node : children)
         {
             auto* e = asElement (node);
 
-            if (containerElement.getChildWithName (e->getTag()).isValid())
+            // A unit keeps only an element of its own type id; another one gets a new node below.
+            if (e->canAdoptElement (containerElement.getChildWithName (e->getTag())))
             {
                 attachElement (*e, -1);
             }

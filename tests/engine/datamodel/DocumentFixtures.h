@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodel/DataModelIds.h"
 #include "datamodel/DataModelRoot.h"
 
 #include <memory>
@@ -7,6 +8,21 @@
 
 namespace tarvex::test
 {
+// The tags of a node's children, in order.
+inline juce::StringArray childTags (const DataModelBase& node)
+{
+    juce::StringArray tags;
+    for (const auto* child : node.getChildren())
+        tags.add (child->getTag().toString());
+    return tags;
+}
+
+// A stored document element with "type" and "value", as a load gives it.
+inline juce::ValueTree storedElement (const char* key, const char* type, const juce::var& value)
+{
+    return juce::ValueTree (key, { { DataModelIds::type, type }, { DataModelIds::value, value } });
+}
+
 // A node that counts its commits.
 struct CountingNode : DataModelBase
 {

@@ -6,8 +6,10 @@
 #include "datamodel/DataModelGenericModTarget.h"
 #include "datamodel/DataModelIds.h"
 #include "datamodel/DataModelLinearGainModTarget.h"
+#include "datamodel/DataModelTimeRangeModTarget.h"
 #include "datamodel/DataModelSwitchModTarget.h"
 #include "datamodel/ModulationLaws.h"
+#include "runtime/SynthUnitBase.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +17,6 @@
 
 namespace tarvex::test
 {
-namespace
-{
-juce::StringArray childTags (const DataModelBase& node)
-{
-    juce::StringArray tags;
-    for (const auto* child : node.getChildren())
-        tags.add (child->getTag().toString());
-    return tags;
-}
-
-juce::ValueTree valueElement (const char* key, const char* type, const juce::var& value)
-{
-    return juce::ValueTree (key, { { DataModelIds::type, type }, { DataModelIds::value, value } });
-}
-} // namespace
-
 TEST (ModulationTargets, LinearLawAndItsAmountLimits)
 {
     DataModelLinearGainModTarget target ("gain", 0.25f);
@@ -113,11 +99,15 @@ TEST (ModulationTargets, IdentityChildrenAndBuilderAnswersPerType)
     Case cases[] = {
         { std::make_unique<DataModelLinearGainModTarget> ("a", 1.0f), 100, "Gain", { "name", "uuid", "gain" }, false, false },
         { std::make_unique<DataModelExpGainModTarget> ("b"), 200, "Gain", { "name", "uuid", "expgain" }, false, false },
+        { std::make_unique<DataModelRateModTarget> ("r"), 300, "Rate", { "name", "uuid", "ratepos", "ratefrts", "ratetots" }, true, false },
         { std::make_unique<DataModelGenericModTarget> ("c", 0.5f, 0.0f, 1.0f, 0.001f), 400, "Value", { "name", "uuid", "generic" }, false, false },
         { std::make_unique<DataModelFrequencyModTarget> ("d", 440.0f, 20.0f, 16000.0f), 500, "Frequency", { "name", "uuid", "freq", "ktrv", "ktr" }, true, true },
         { std::make_unique<DataModelDecibelGainModTarget> ("e", 0.0f, -12.0f, 12.0f), 600, "Gain", { "name", "uuid", "gain" }, false, false },
+        { std::make_unique<DataModelDurationModTarget> ("t"), 700, "Duration", { "name", "uuid", "durpos", "durfrts", "durtots" }, true, false },
         { std::make_unique<DataModelSwitchModTarget> ("f"), 800, "Switch", { "name", "uuid", "switch" }, false, false },
     };
+
+    const SynthUnitBase owningInstance;
 
     for (auto& c : cases)
     {
@@ -131,8 +121,10 @@ TEST (ModulationTargets, IdentityChildrenAndBuilderAnswersPerType)
         EXPECT_EQ (t.getUuidValue().getUpdateMode(), UpdateMode::structural);
         EXPECT_FALSE (t.getUuidValue().getUuid().isNull());
         EXPECT_EQ (childTags (t), c.children);
+        EXPECT_EQ (t.hasUpdateCommand (owningInstance), c.update);
         EXPECT_EQ (t.receivesKey(), c.key);
-        EXPECT_FALSE (t.processesEverySample() || t.receivesNoteOn() || t.receivesNoteOff() || t.receivesTempo());
+        EXPECT_EQ (t.receivesTempo(), c.typeId == 300 || c.typeId == 700);
+        EXPECT_FALSE (t.processesEverySample() || t.receivesNoteOn() || t.receivesNoteOff());
         EXPECT_TRUE (t.publishesToUi());
         EXPECT_EQ (t.getUpdateMode(), c.typeId == 400 ? UpdateMode::afterChildren : UpdateMode::immediate);
         EXPECT_EQ (t.getNodeRole(), c.typeId == 400 ? NodeRole::recordsChildren : NodeRole::plain);
@@ -155,6 +147,36 @@ TEST (ModulationTargets, GenericShowsItsCommittedValueAndInputTargetsAreZeroToOn
     EXPECT_FLOAT_EQ (input->displayValue, 0.75f);
 }
 
+TEST (ModulationTargets, RateAndDurationMovePositionsBetweenTwoTimeSources)
+{
+    DataModelDurationModTarget duration ("reptime");
+    EXPECT_FLOAT_EQ (duration.getModulatedValue (0.25f), 0.75f);
+    EXPECT_FLOAT_EQ (duration.limitModulationAmount (1.0f), 0.5f);
+    EXPECT_EQ (duration.from.getMode(), DataModelTimeSource::durationMode);
+    EXPECT_EQ (duration.to.getTimeValue().getDefaultValue(), 1.0f);
+    EXPECT_EQ (duration.to.getTimeValue().getMaxValue(), 5.0f);
+
+    DataModelRateModTarget rate ("rate");
+    EXPECT_FLOAT_EQ (rate.getModulatedValue (-0.5f), 0.0f);
+    EXPECT_EQ (rate.from.getMode(), DataModelTimeSource::rateMode);
+    EXPECT_EQ (rate.from.getTimeValue().getDefaultValue(), 1.0f);
+    EXPECT_EQ (rate.to.getTimeValue().getDefaultValue(), 10.0f);
+    EXPECT_EQ (rate.to.getTimeValue().getMaxValue(), 1000.0f);
+
+    juce::ValueTree stored ("rate", { { DataModelIds::type, "modtarget" }, { DataModelIds::value, 300 } });
+    juce::ValueTree to ("ratetots", { { DataModelIds::type, "timesource" }, { DataModelIds::value, 0 } });
+    to.appendChild (storedElement ("tval", "float", 4.0), nullptr);
+    to.appendChild (storedElement ("bpms", "bool", true), nullptr);
+    stored.appendChild (storedElement ("ratepos", "float", 0.5), nullptr);
+    stored.appendChild (to, nullptr);
+
+    rate.restoreFromTree (stored);
+    EXPECT_EQ (rate.position.getValueVar(), juce::var (0.5));
+    EXPECT_EQ (rate.to.getTimeValue().getValueVar(), juce::var (4.0));
+    EXPECT_EQ (rate.to.getTempoSync().getValueVar(), juce::var (true));
+    EXPECT_EQ (rate.from.getTimeValue().getValueVar(), juce::var (1.0));
+}
+
 TEST (ModulationTargets, RestoreTakesValuesOnlyFromAnElementOfItsOwnTag)
 {
     DataModelFrequencyModTarget target ("cutoff", 500.0f, 20.0f, 16000.0f);
@@ -162,10 +184,10 @@ TEST (ModulationTargets, RestoreTakesValuesOnlyFromAnElementOfItsOwnTag)
     target.setDisplayName ("Cutoff");
 
     juce::ValueTree stored ("cutoff", { { DataModelIds::type, "modtarget" }, { DataModelIds::value, 500 } });
-    stored.appendChild (valueElement ("name", "string", "Other"), nullptr);
-    stored.appendChild (valueElement ("uuid", "uuid", "0123456789abcdef0123456789abcdef"), nullptr);
-    stored.appendChild (valueElement ("freq", "float", 1234.0), nullptr);
-    stored.appendChild (valueElement ("ktr", "bool", true), nullptr);
+    stored.appendChild (storedElement ("name", "string", "Other"), nullptr);
+    stored.appendChild (storedElement ("uuid", "uuid", "0123456789abcdef0123456789abcdef"), nullptr);
+    stored.appendChild (storedElement ("freq", "float", 1234.0), nullptr);
+    stored.appendChild (storedElement ("ktr", "bool", true), nullptr);
 
     juce::ValueTree otherTag ("resonance");
     otherTag.copyPropertiesAndChildrenFrom (stored, nullptr);
