@@ -10,26 +10,15 @@ namespace tarvex::test
 namespace
 {
 // A root with an assignment container that the structure pass commits, as the document has.
-struct AssignmentDocument
+struct AssignmentDocument : OneNodeDocument<DataModelModAssignmentContainer>
 {
-    AssignmentDocument()
+    AssignmentDocument() : OneNodeDocument ("modassignments")
     {
         assignments.setUpdateMode (UpdateMode::structural);
         assignments.addInvalidationChannel (InvalidationChannel::modAssignmentsContainer);
-        root.addChild (&assignments);
-        root.createValueTree();
-        root.attachToTree (top, -1);
-        root.commitChanges (true);
-        root.commitStructureChanges();
-        root.addInvalidationListener (&listener);
     }
 
-    ~AssignmentDocument() { root.removeInvalidationListener (&listener); }
-
-    juce::ValueTree top { "Tarvex" };
-    TestRoot root;
-    DataModelModAssignmentContainer assignments { "modassignments" };
-    RecordingListener listener;
+    DataModelModAssignmentContainer& assignments = node;
 };
 
 const juce::String nullText ("00000000000000000000000000000000");
