@@ -50,22 +50,12 @@ inline juce::ValueTree fixtureElementTree (const juce::String& tag, int typeId =
 }
 
 // A root with one container, committed by the structure pass as the document's containers are.
-struct ContainerDocument
+struct ContainerDocument : OneNodeDocument<FixtureContainer>
 {
     explicit ContainerDocument (int updateMode = UpdateMode::structural)
     {
         container.setUpdateMode (updateMode);
         container.addInvalidationChannel (InvalidationChannel::devicesContainer);
-        root.addChild (&container);
-        root.createValueTree();
-        root.attachToTree (top, -1);
-        commit();
-    }
-
-    void commit()
-    {
-        root.commitChanges (true);
-        root.commitStructureChanges();
     }
 
     juce::ValueTree& element() { return container.getTree(); }
@@ -88,8 +78,6 @@ struct ContainerDocument
         return tags;
     }
 
-    juce::ValueTree top { "Tarvex" };
-    TestRoot root;
-    FixtureContainer container;
+    FixtureContainer& container = node;
 };
 } // namespace tarvex::test

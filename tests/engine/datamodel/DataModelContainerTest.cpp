@@ -1,6 +1,7 @@
 #include "ContainerFixtures.h"
 
 #include "datamodel/DataModelCache.h"
+#include "datamodel/DataModelUuid.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
@@ -37,7 +38,7 @@ TEST (DataModelContainer, AnElementMadeInMemoryGetsAFreshDashedTag)
     FixtureElement a;
     const auto tag = a.getTag().toString();
     EXPECT_TRUE (tag.startsWith ("c"));
-    EXPECT_TRUE (juce::Uuid (tag.substring (1)).toDashedString() == tag.substring (1)) << tag;
+    EXPECT_EQ (DataModelUuid::parse (tag.substring (1)).toDashedString(), tag.substring (1));
     EXPECT_EQ (a.getType(), "fixture");
     EXPECT_EQ (a.getIndexInContainer(), -1);
 

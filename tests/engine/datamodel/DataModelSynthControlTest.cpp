@@ -12,24 +12,10 @@ using quorvane::test::pumpMessages;
 
 namespace
 {
-// The control block inside a document, committed once, recording what each change reports.
-struct ControlDocument
+struct ControlDocument : OneNodeDocument<DataModelSynthControl>
 {
-    ControlDocument()
-    {
-        root.addChild (&control);
-        root.createValueTree();
-        root.attachToTree (top, -1);
-        root.commitChanges (true);
-        root.addInvalidationListener (&listener);
-    }
-
-    ~ControlDocument() { root.removeInvalidationListener (&listener); }
-
-    juce::ValueTree top { "Tarvex" };
-    TestRoot root;
-    DataModelSynthControl control { "control" };
-    RecordingListener listener;
+    ControlDocument() : OneNodeDocument ("control") {}
+    DataModelSynthControl& control = node;
 };
 } // namespace
 

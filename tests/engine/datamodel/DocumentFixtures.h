@@ -74,6 +74,35 @@ struct RecordingListener : DataModelRoot::InvalidationListener
     std::function<void (const InvalidationRecord&)> onInvalidated;
 };
 
+// A root with one node below it, attached to a document tree and committed, recording what each
+// later change reports.
+template <typename Node>
+struct OneNodeDocument
+{
+    template <typename... Args>
+    explicit OneNodeDocument (Args&&... args) : node (std::forward<Args> (args)...)
+    {
+        root.addChild (&node);
+        root.createValueTree();
+        root.attachToTree (top, -1);
+        commit();
+        root.addInvalidationListener (&listener);
+    }
+
+    ~OneNodeDocument() { root.removeInvalidationListener (&listener); }
+
+    void commit()
+    {
+        root.commitChanges (true);
+        root.commitStructureChanges();
+    }
+
+    juce::ValueTree top { "Tarvex" };
+    TestRoot root;
+    Node node;
+    RecordingListener listener;
+};
+
 // A small document: root -> container (role 0, "devices") -> unit (role 2) -> parameters.
 struct SmallDocument
 {
