@@ -1,0 +1,78 @@
+#include "runtime/SynthCommandList.h"
+#include "runtime/SynthModTargetBase.h"
+#include "runtime/SynthUnitBase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace tarvex;
+
+// A unit that does a little real work per sample, like a gain stage with a modulated amount.
+struct GainUnit : SynthUnitBase
+{
+    void process() override
+    {
+        const float g = 0.5f + target.value;
+        outputLeft[0] = inputLeft[0] * g + 1.0e-3f;
+        outputRight[0] = inputRight[0] * g - 1.0e-3f;
+        modulationOutputs[0] = outputLeft[0];
+        inputLeft[0] = inputRight[0] = 0.0f;
+    }
+
+    struct Target : SynthModTargetBase
+    {
+        using SynthModTargetBase::SynthModTargetBase;
+        void process() override { value = modulationSum; modulationSum = 0.0f; }
+        float value = 0.0f;
+    } target { this, 0 };
+};
+
+// A chain of units the way the builder lays out one sample: per unit its target's process, its own
+// process, a clamp-and-peak step, a history write, and the audio and modulation routes that leave it
+// (every fourth route delayed). The counter reads as time per command.
+void commandListWalk (benchmark::State& state)
+{
+    const int numUnits = (int) state.range (0);
+    std::vector<std::unique_ptr<GainUnit>> units;
+    for (int i = 0; i < numUnits; ++i)
+    {
+        units.push_back (std::make_unique<GainUnit>());
+        units.back()->audioHistory[0].resize (63, 2, false);
+        units.back()->modulationHistory[0].resize (63, 1, false);
+    }
+
+    CommittedValue<float> amount { 0.25f };
+    SynthCommandList list;
+
+    for (int i = 0; i < numUnits; ++i)
+    {
+        auto& unit = *units[(size_t) i];
+        auto& next = *units[(size_t) ((i + 1) % numUnits)];
+        const int delay = i % 4 == 3 ? 17 : 0;
+
+        list.addUnitCommand (unit.target, CommandIndex::process);
+        list.addUnitCommand (unit, CommandIndex::process);
+        list.addUnitFunction (SynthCommandFunctions::clampAndTrackOutputPeaks (1), unit);
+        list.addUnitFunction (SynthCommandFunctions::writeAudioHistory (1), unit);
+        list.addAudioRoute (unit, 0, next, 0, delay);
+        list.addModulationRoute (unit, 0, next, 0, &amount, 0);
+    }
+
+    units[0]->inputLeft[0] = 1.0f;
+
+    for (auto _ : state)
+    {
+        list.run();
+        benchmark::DoNotOptimize (units.back()->outputLeft[0]);
+    }
+
+    state.counters["per_command"] = benchmark::Counter (static_cast<double> (list.size()),
+                                                        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (commandListWalk)->Arg (8)->Arg (64);

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "SynthCommandFunctions.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace tarvex
+{
+class SynthCommandReceiver;
+class SynthUnitBase;
+
+// A flat list of commands that the audio thread runs in order, once per sample, block or event.
+// The builder thread appends to it; once a list may run on the audio thread it is never changed.
+//
+// A list is a handle on shared, immutable contents: copying one (as every take-over does) copies a
+// pointer and never allocates, and the route records the commands point at live as long as any copy
+// of the list. Appending to a list whose contents are shared first gives it its own copy.
+//
+// Port and output arguments count from 0. The caller guarantees what the commands do not check: the
+// ports, outputs and target exist, every delay is below its ring's capacity, and a delayed ring is
+// written earlier in the same sample.
+class SynthCommandList
+{
+public:
+    // Appends the receiver's command-table entry at index, unless the entry is null.
+    void addUnitCommand (SynthCommandReceiver& receiver, int index);
+
+    // Appends a unit-level function of SynthCommandFunctions, with the unit as its instance data.
+    void addUnitFunction (SynthCommandFunction function, SynthUnitBase& unit);
+
+    // Adds source output port into destination input port; a positive delay reads the source's
+    // history ring of that port instead of its current output.
+    void addAudioRoute (SynthUnitBase& source, int sourcePort, SynthUnitBase& destination, int destinationPort, int delaySamples);
+
+    // The same, and the destination's input peak follows the source's output peak.
+    void addAudioRouteWithPeaks (SynthUnitBase& source, int sourcePort, SynthUnitBase& destination, int destinationPort, int delaySamples);
+
+    // Adds a modulation output, times the amount when there is one, into modulation target
+    // targetIndex of targetUnit. The amount is read at every run, so a changed assignment amount
+    // takes effect without a rebuild.
+    void addModulationRoute (SynthUnitBase& source, int sourceOutput, SynthUnitBase& targetUnit, int targetIndex,
+                             const CommittedValue<float>* amount, int delay);
+
+    // The product of two modulation outputs (times the amount) into a target. A single delayed
+    // source always comes first; the sum is the same either way.
+    void addDualModulationRoute (SynthUnitBase& source1, int output1, SynthUnitBase& source2, int output2,
+                                 SynthUnitBase& targetUnit, int targetIndex, const CommittedValue<float>* amount,
+                                 int delay1, int delay2);
+
+    // Empties this handle; contents still shared by other copies stay as they are.
+    void clear() noexcept { contents = nullptr; }
+
+    bool isEmpty() const noexcept { return contents == nullptr || contents->commands.empty(); }
+    int size() const noexcept { return contents != nullptr ? (int) contents->commands.size() : 0; }
+    std::span<const SynthCommand> getCommands() const noexcept;
+
+    // Audio thread: calls every command in order with zeroed scratch memory as args.
+    void run() const noexcept
+    {
+        if (contents != nullptr)
+            for (const auto& command : contents->commands)
+                command.function (command.instanceData, scratch.data());
+    }
+
+    // Whether both handles share the same contents.
+    bool sharesContentsWith (const SynthCommandList& other) const noexcept { return contents == other.contents; }
+
+private:
+    struct Contents : juce::ReferenceCountedObject
+    {
+        std::vector<SynthCommand> commands;
+        juce::ReferenceCountedArray<SynthCommandFunctions::RouteRecord> records;
+    };
+
+    Contents& ownContents();
+    void append (SynthCommandFunction function, void* instanceData);
+
+    template <typename Record, typename... Args>
+    void appendRoute (Args&&... args);
+
+    juce::ReferenceCountedObjectPtr<Contents> contents;
+
+    alignas (std::max_align_t) static constexpr std::array<std::byte, 64> scratch {};
+};
+} // namespace tarvex

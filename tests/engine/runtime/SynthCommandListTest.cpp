@@ -1,0 +1,345 @@
+#include "runtime/SynthCommandList.h"
+#include "runtime/SynthModTargetBase.h"
+#include "runtime/SynthUnitBase.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace tarvex::test
+{
+namespace
+{
+    using namespace SynthCommandFunctions;
+    using namespace SynthCommandFunctions::RouteModulation;
+
+    constexpr int ringLength = 15; // capacity 16
+    constexpr int numWrites = 10;
+
+    // Two sources whose history rings hold numWrites known samples, and a destination with one
+    // modulation target. Source write n (1-based) stores n on audio port 2 (and -n on the right) and
+    // on modulation output 2; the second source stores 100 + n on modulation output 1. The current
+    // outputs equal the newest writes.
+    struct Routes
+    {
+        Routes()
+        {
+            for (auto* unit : { &source, &second })
+            {
+                for (auto& ring : unit->audioHistory)
+                    ring.resize (ringLength, 2, false);
+                for (auto& ring : unit->modulationHistory)
+                    ring.resize (ringLength, 1, false);
+            }
+
+            SynthCommandList writes;
+            writes.addUnitFunction (writeAudioHistory (2), source);
+            writes.addUnitFunction (writeModulationHistory (2), source);
+            writes.addUnitFunction (writeModulationHistory (1), second);
+
+            for (int n = 1; n <= numWrites; ++n)
+            {
+                source.outputLeft[1] = (float) n;
+                source.outputRight[1] = (float) -n;
+                source.modulationOutputs[1] = (float) n;
+                second.modulationOutputs[0] = (float) (100 + n);
+                writes.run();
+            }
+        }
+
+        SynthUnitBase source, second, destination;
+        SynthModTargetBase target { &destination, 0 };
+        CommittedValue<float> amount { 0.5f };
+    };
+
+    SynthCommandFunction lastFunction (const SynthCommandList& list)
+    {
+        return list.getCommands().back().function;
+    }
+} // namespace
+
+TEST (SynthCommandList, EveryRouteKindAddsWhatItReads)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Routes&, SynthCommandList&)> add;
+        SynthCommandFunction expectedFunction;
+        float expected; // modulation: the target's sum; audio: the left input (the right is -left)
+    };
+
+    const Case cases[] {
+        { "audio", [] (Routes& r, SynthCommandList& l) { l.addAudioRoute (r.source, 1, r.destination, 2, 0); },
+          &RouteUnitAudioOutputs::InstanceData::run, 10.0f },
+        { "audio delayed", [] (Routes& r, SynthCommandList& l) { l.addAudioRoute (r.source, 1, r.destination, 2, 3); },
+          &RouteUnitAudioOutputsDelayed::InstanceData::run, 7.0f },
+        { "audio with peaks", [] (Routes& r, SynthCommandList& l) { l.addAudioRouteWithPeaks (r.source, 1, r.destination, 2, 0); },
+          &RouteUnitAudioOutputsAndPeaks::InstanceData::run, 10.0f },
+        { "audio with peaks delayed", [] (Routes& r, SynthCommandList& l) { l.addAudioRouteWithPeaks (r.source, 1, r.destination, 2, 9); },
+          &RouteUnitAudioOutputsAndPeaksDelayed::InstanceData::run, 1.0f },
+        { "single", [] (Routes& r, SynthCommandList& l) { l.addModulationRoute (r.source, 1, r.destination, 0, nullptr, 0); },
+          &InstanceDataSingle::run, 10.0f },
+        { "single amount", [] (Routes& r, SynthCommandList& l) { l.addModulationRoute (r.source, 1, r.destination, 0, &r.amount, 0); },
+          &InstanceDataSingleAmt::run, 5.0f },
+        { "single delayed", [] (Routes& r, SynthCommandList& l) { l.addModulationRoute (r.source, 1, r.destination, 0, nullptr, 3); },
+          &InstanceDataSingleDly::run, 7.0f },
+        { "single delayed amount", [] (Routes& r, SynthCommandList& l) { l.addModulationRoute (r.source, 1, r.destination, 0, &r.amount, 3); },
+          &InstanceDataSingleDlyAmt::run, 3.5f },
+        { "dual", [] (Routes& r, SynthCommandList& l) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, 0, nullptr, 0, 0); },
+          &InstanceDataDual::run, 10.0f * 110.0f },
+        { "dual amount", [] (Routes& r, SynthCommandList& l) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, 0, &r.amount, 0, 0); },
+          &InstanceDataDualAmt::run, 10.0f * 110.0f * 0.5f },
+        { "dual first delayed", [] (Routes& r, SynthCommandList& l) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, 0, nullptr, 3, 0); },
+          &InstanceDataDualDly1::run, 7.0f * 110.0f },
+        { "dual first delayed amount", [] (Routes& r, SynthCommandList& l) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, 0, &r.amount, 3, 0); },
+          &InstanceDataDualDly1Amt::run, 7.0f * 110.0f * 0.5f },
+        { "dual only second delayed: swapped", [] (Routes& r, SynthCommandList& l) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, 0, nullptr, 0, 2); },
+          &InstanceDataDualDly1::run, 10.0f * 108.0f },
+        { "dual only second delayed amount: swapped", [] (Routes& r, SynthCommandList& l) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, 0, &r.amount, 0, 2); },
+          &InstanceDataDualDly1Amt::run, 10.0f * 108.0f * 0.5f },
+        { "dual both delayed", [] (Routes& r, SynthCommandList& l) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, 0, nullptr, 3, 2); },
+          &InstanceDataDualDly2::run, 7.0f * 108.0f },
+        { "dual both delayed amount", [] (Routes& r, SynthCommandList& l) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, 0, &r.amount, 3, 2); },
+          &InstanceDataDualDly2Amt::run, 7.0f * 108.0f * 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Routes routes;
+        SynthCommandList list;
+        c.add (routes, list);
+
+        ASSERT_EQ (list.size(), 1);
+        EXPECT_EQ (lastFunction (list), c.expectedFunction);
+
+        // Routes add into what is there; they never overwrite.
+        routes.destination.inputLeft[2] = 1.0f;
+        routes.destination.inputRight[2] = -1.0f;
+        routes.target.modulationSum = 1.0f;
+        list.run();
+
+        const bool isAudio = std::string (c.name).rfind ("audio", 0) == 0;
+
+        if (isAudio)
+        {
+            EXPECT_FLOAT_EQ (routes.destination.inputLeft[2], 1.0f + c.expected);
+            EXPECT_FLOAT_EQ (routes.destination.inputRight[2], -1.0f - c.expected);
+            EXPECT_FLOAT_EQ (routes.target.modulationSum, 1.0f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (routes.target.modulationSum, 1.0f + c.expected);
+            EXPECT_FLOAT_EQ (routes.destination.inputLeft[2], 1.0f);
+        }
+    }
+}
+
+TEST (SynthCommandList, AudioRoutesWithPeaksCarryTheLargerPeakToTheInput)
+{
+    for (const int delay : { 0, 4 })
+    {
+        Routes routes;
+        SynthCommandList list;
+        list.addAudioRouteWithPeaks (routes.source, 1, routes.destination, 2, delay);
+
+        routes.source.outputPeaks[1] = 0.7f;
+        routes.destination.inputPeaks[2] = 0.3f;
+        list.run();
+        EXPECT_FLOAT_EQ (routes.destination.inputPeaks[2], 0.7f);
+
+        routes.source.outputPeaks[1] = 0.1f;
+        list.run();
+        EXPECT_FLOAT_EQ (routes.destination.inputPeaks[2], 0.7f);
+        EXPECT_FLOAT_EQ (routes.destination.inputPeaks[1], 0.0f);
+    }
+}
+
+TEST (SynthCommandList, DelayedReadsFollowTheWritesAndAmountsAreReadLive)
+{
+    Routes routes;
+    SynthCommandList write, read;
+    write.addUnitFunction (writeModulationHistory (2), routes.source);
+    read.addModulationRoute (routes.source, 1, routes.destination, 0, &routes.amount, 5);
+
+    // A delay of d returns the sample written d writes before the newest, across the ring's wrap.
+    for (int n = numWrites + 1; n <= 40; ++n)
+    {
+        routes.source.modulationOutputs[1] = (float) n;
+        write.run();
+        routes.target.modulationSum = 0.0f;
+        read.run();
+        ASSERT_FLOAT_EQ (routes.target.modulationSum, 0.5f * (float) (n - 5)) << n;
+    }
+
+    // A changed assignment amount takes effect at the next run, without a rebuild.
+    routes.amount = -2.0f;
+    routes.target.modulationSum = 0.0f;
+    read.run();
+    EXPECT_FLOAT_EQ (routes.target.modulationSum, -2.0f * 35.0f);
+}
+
+TEST (SynthCommandList, ClampAndPeakFamiliesHandleExactlyTheirPorts)
+{
+    struct Family
+    {
+        const char* name;
+        SynthCommandFunction (*variant) (int) noexcept;
+        bool clamps, tracks;
+    };
+
+    const Family families[] {
+        { "clampOutputs", &clampOutputs, true, false },
+        { "trackOutputPeaks", &trackOutputPeaks, false, true },
+        { "clampAndTrackOutputPeaks", &clampAndTrackOutputPeaks, true, true },
+    };
+
+    for (const auto& family : families)
+    {
+        for (int n = 0; n <= 8; ++n)
+        {
+            SCOPED_TRACE (std::string (family.name) + " " + std::to_string (n));
+            SynthUnitBase unit;
+            unit.outputLeft.fill (20.0f);
+            unit.outputRight.fill (-30.0f);
+
+            SynthCommandList list;
+            list.addUnitFunction (family.variant (n), unit);
+            list.run();
+
+            // Counts outside 1..6 get the 1-port variant.
+            const int handled = n >= 1 && n <= numClampVariants ? n : 1;
+
+            for (int k = 0; k < SynthUnitBase::numPorts; ++k)
+            {
+                const bool inside = k < handled;
+                EXPECT_EQ (unit.outputLeft[(size_t) k], inside && family.clamps ? 16.0f : 20.0f) << k;
+                EXPECT_EQ (unit.outputRight[(size_t) k], inside && family.clamps ? -16.0f : -30.0f) << k;
+                // Clamping first means the peak is 16, never 20 or 30.
+                EXPECT_EQ (unit.outputPeaks[(size_t) k], inside && family.tracks ? (family.clamps ? 16.0f : 30.0f) : 0.0f) << k;
+            }
+        }
+    }
+}
+
+TEST (SynthCommandList, HistoryWritesAdvanceTheFirstNRings)
+{
+    SynthUnitBase unit;
+    for (auto& ring : unit.audioHistory)
+        ring.resize (7, 2, false);
+    for (auto& ring : unit.modulationHistory)
+        ring.resize (7, 1, false);
+
+    // A one-channel audio ring keeps only the right sample.
+    unit.audioHistory[0].resize (7, 1, false);
+
+    for (int k = 0; k < SynthUnitBase::numPorts; ++k)
+    {
+        unit.outputLeft[(size_t) k] = (float) k;
+        unit.outputRight[(size_t) k] = (float) (10 + k);
+    }
+    for (int k = 0; k < SynthUnitBase::numModulationOutputs; ++k)
+        unit.modulationOutputs[(size_t) k] = (float) (20 + k);
+
+    SynthCommandList list;
+    list.addUnitFunction (writeAudioHistory (5), unit);
+    list.addUnitFunction (writeModulationHistory (3), unit);
+    list.run();
+
+    for (int k = 0; k < SynthUnitBase::numPorts; ++k)
+    {
+        const auto& ring = unit.audioHistory[(size_t) k];
+        EXPECT_EQ (ring.writeIndex, k < 5 ? 1 : 0) << k;
+
+        if (k > 0 && k < 5)
+        {
+            EXPECT_EQ (ring.channel0[1], (float) k);
+            EXPECT_EQ (ring.channel1[1], (float) (10 + k));
+        }
+    }
+
+    EXPECT_EQ (unit.audioHistory[0].channel0[1], 10.0f);
+
+    for (int k = 0; k < SynthUnitBase::numModulationOutputs; ++k)
+    {
+        const auto& ring = unit.modulationHistory[(size_t) k];
+        EXPECT_EQ (ring.writeIndex, k < 3 ? 1 : 0) << k;
+        EXPECT_EQ (ring.channel0[1], k < 3 ? (float) (20 + k) : 0.0f) << k;
+    }
+}
+
+TEST (SynthCommandList, UnitCommandsSkipNullEntries)
+{
+    SynthUnitBase unit;
+    SynthModTargetBase target (&unit, 0);
+
+    SynthCommandList list;
+    list.addUnitCommand (target, CommandIndex::clearIo);
+    list.addUnitCommand (target, CommandIndex::initialise);
+    list.addUnitCommand (target, CommandIndex::resetState);
+    list.addUnitCommand (target, CommandIndex::count);
+    list.addUnitCommand (target, -1);
+    EXPECT_TRUE (list.isEmpty());
+
+    list.addUnitCommand (target, CommandIndex::process);
+    list.addUnitCommand (unit, CommandIndex::clearIo);
+    list.addUnitFunction (nullptr, unit);
+    ASSERT_EQ (list.size(), 2);
+    EXPECT_EQ (list.getCommands()[0].instanceData, target.getInstanceData());
+    EXPECT_EQ (list.getCommands()[1].instanceData, unit.getInstanceData());
+
+    target.modulationSum = 3.0f;
+    unit.outputLeft[0] = 1.0f;
+    list.run();
+    EXPECT_EQ (target.modulationSum, 0.0f);
+    EXPECT_EQ (unit.outputLeft[0], 0.0f);
+}
+
+TEST (SynthCommandList, CopiesShareContentsUntilOneOfThemIsExtended)
+{
+    Routes routes;
+    SynthCommandList original;
+    original.addModulationRoute (routes.source, 1, routes.destination, 0, nullptr, 0);
+
+    SynthCommandList copy;
+    {
+        const quorvane::test::AllocationCounter counter;
+        copy = original;
+        EXPECT_EQ (counter.allocations(), 0);
+    }
+    EXPECT_TRUE (copy.sharesContentsWith (original));
+
+    copy.addModulationRoute (routes.source, 1, routes.destination, 0, &routes.amount, 0);
+    EXPECT_FALSE (copy.sharesContentsWith (original));
+    EXPECT_EQ (original.size(), 1);
+    EXPECT_EQ (copy.size(), 2);
+
+    // The copy keeps the shared route records alive after the original lets go of them.
+    original.clear();
+    EXPECT_TRUE (original.isEmpty());
+    copy.run();
+    EXPECT_FLOAT_EQ (routes.target.modulationSum, 10.0f + 5.0f);
+}
+
+TEST (SynthCommandList, RunningNeverAllocates)
+{
+    Routes routes;
+    SynthCommandList list;
+    list.addUnitFunction (writeAudioHistory (8), routes.source);
+    list.addUnitFunction (writeModulationHistory (4), routes.source);
+    list.addUnitFunction (clampAndTrackOutputPeaks (6), routes.source);
+    list.addAudioRouteWithPeaks (routes.source, 1, routes.destination, 0, 2);
+    list.addAudioRoute (routes.source, 1, routes.destination, 1, 0);
+    list.addDualModulationRoute (routes.source, 1, routes.second, 0, routes.destination, 0, &routes.amount, 1, 2);
+    list.addUnitCommand (routes.target, CommandIndex::process);
+    list.addUnitCommand (routes.destination, CommandIndex::process);
+
+    const quorvane::test::AllocationCounter counter;
+    for (int n = 0; n < 1000; ++n)
+        list.run();
+    EXPECT_EQ (counter.allocations(), 0);
+}
+} // namespace tarvex::test
