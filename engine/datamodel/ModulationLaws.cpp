@@ -7,13 +7,6 @@ namespace tarvex::ModulationLaws
 {
 namespace
 {
-// Clamps to lo..hi; anything not at or above lo (not a number included) gives lo.
-template <typename T>
-T clampLowOnNaN (T x, T lo, T hi) noexcept
-{
-    return x >= lo ? std::min (x, hi) : lo;
-}
-
 // The amount itself while it lies within lower..upper, else the bound it passed; not a number
 // gives the lower bound.
 template <typename T>

@@ -7,6 +7,13 @@ namespace tarvex
 // octaves; with key tracking, 96 semitones). The document targets answer with these for editors.
 namespace ModulationLaws
 {
+    // Clamps to lo..hi; anything not at or above lo (not a number included) gives lo.
+    template <typename T>
+    constexpr T clampLowOnNaN (T x, T lo, T hi) noexcept
+    {
+        return x >= lo ? (x < hi ? x : hi) : lo;
+    }
+
     // v + a x (max - min), clamped; not a number gives the minimum.
     float linearValue (float value, float minValue, float maxValue, float amount) noexcept;
 

@@ -1,0 +1,35 @@
+#include "SynthDecibelGainModTarget.h"
+
+#include "datamodel/DataModelDecibelGainModTarget.h"
+#include "datamodel/ModulationLaws.h"
+
+#include <cmath>
+
+namespace tarvex
+{
+namespace
+{
+    constexpr float silenceDecibels = -100.0f;
+}
+
+SynthDecibelGainModTarget::SynthDecibelGainModTarget (SynthUnitBase& owner, DataModelDecibelGainModTarget& target)
+    : SynthModTargetBase (&owner, target.getIndex()),
+      min (target.gain.getMinValue()),
+      max (target.gain.getMaxValue()),
+      documentTarget (target)
+{
+}
+
+void SynthDecibelGainModTarget::process()
+{
+    const float decibels = documentTarget.gain.committedValue.get() + modulationSum * (max - min);
+    value = ModulationLaws::clampLowOnNaN (decibels, min, max);
+    gain = value > silenceDecibels ? std::pow (10.0f, value * 0.05f) : 0.0f;
+    modulationSum = 0.0f;
+}
+
+void SynthDecibelGainModTarget::publish()
+{
+    documentTarget.displayValue = value;
+}
+} // namespace tarvex
