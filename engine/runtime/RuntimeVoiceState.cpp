@@ -1,0 +1,107 @@
+#include "RuntimeVoiceState.h"
+
+namespace tarvex
+{
+namespace
+{
+    // The per-group arrays and the delay groups, in one place for reserving and clearing.
+    template <typename Function>
+    void forEachPerGroupArray (RuntimeVoiceState& voice, Function&& function)
+    {
+        for (auto* lists : { &voice.voiceStartLists, &voice.keyLists, &voice.triggerLists, &voice.noteOffLists, &voice.tempoLists })
+            function (*lists);
+    }
+
+    void runIfPresent (const std::vector<SynthCommandList>& lists, size_t group) noexcept
+    {
+        if (group < lists.size())
+            lists[group].run();
+    }
+} // namespace
+
+RuntimeVoiceState::RuntimeVoiceState()
+{
+    forEachPerGroupArray (*this, [] (auto& lists) { lists.reserve ((size_t) reservedDelayGroups); });
+    delayGroups.reserve ((size_t) reservedDelayGroups);
+}
+
+RuntimeVoiceState::RuntimeVoiceState (const RuntimeVoiceState& other)
+    : RuntimeVoiceState()
+{
+    copyListsFrom (other);
+    voiceContext = other.voiceContext;
+    noteRing = other.noteRing;
+}
+
+RuntimeVoiceState& RuntimeVoiceState::operator= (const RuntimeVoiceState& other)
+{
+    if (this != &other)
+        copyListsFrom (other);
+
+    return *this;
+}
+
+void RuntimeVoiceState::copyListsFrom (const RuntimeVoiceState& other)
+{
+    gainBus = other.gainBus;
+    resetList = other.resetList;
+    blockUpdateList = other.blockUpdateList;
+    perSampleList = other.perSampleList;
+    publishList = other.publishList;
+    voiceStartLists = other.voiceStartLists;
+    keyLists = other.keyLists;
+    triggerLists = other.triggerLists;
+    noteOffLists = other.noteOffLists;
+    tempoLists = other.tempoLists;
+    delayGroups = other.delayGroups;
+}
+
+void RuntimeVoiceState::clear() noexcept
+{
+    gainBus = nullptr;
+
+    for (auto* list : { &resetList, &blockUpdateList, &perSampleList, &publishList })
+        list->clear();
+
+    forEachPerGroupArray (*this, [] (auto& lists) { lists.clear(); });
+    delayGroups.clear();
+}
+
+void RuntimeVoiceState::setDelayGroups (const std::vector<int>& delays)
+{
+    forEachPerGroupArray (*this, [&delays] (auto& lists) { lists.resize (delays.size()); });
+    delayGroups = delays;
+}
+
+void RuntimeVoiceState::setNoteRingSize (int newSize)
+{
+    noteRing.resize (newSize);
+    noteRing.current().clearFlags();
+}
+
+void RuntimeVoiceState::dispatchEvents() noexcept
+{
+    for (size_t group = 0; group < delayGroups.size(); ++group)
+    {
+        const auto& event = noteRing.delayed (delayGroups[group]);
+
+        if (! event.hasAnyFlag())
+            continue;
+
+        if (voiceContext != nullptr)
+            voiceContext->currentNote = &event.note;
+
+        if (event.voiceStarted)
+            runIfPresent (voiceStartLists, group);
+        if (event.noteOn)
+            runIfPresent (keyLists, group);
+        if (event.noteOff)
+            runIfPresent (noteOffLists, group);
+        if (event.trigger)
+            runIfPresent (triggerLists, group);
+
+        if (voiceContext != nullptr)
+            voiceContext->currentNote = nullptr;
+    }
+}
+} // namespace tarvex
