@@ -1,5 +1,9 @@
 #include "DeviceFactory.h"
 
+#include "DataModelBusPortDevices.h"
+#include "DataModelEnvelopeFollowerInputDevice.h"
+#include "DataModelMidSideDevices.h"
+#include "DataModelStereoChannelDevices.h"
 #include "UnitFactory.h"
 
 namespace tarvex
@@ -7,12 +11,22 @@ namespace tarvex
 namespace
 {
 // The class of each device type id. A new type includes its header above and adds its case, e.g.
-//     case 1501: return std::make_unique<DataModelExpGainDevice> (typeId, source);
+//     case 3100: return std::make_unique<DataModelDualBandSplitDevice> (typeId, source);
 // Side-chain variants construct their own class, which shares its base type's parameters.
-std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, [[maybe_unused]] const juce::ValueTree& source)
+std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::ValueTree& source)
 {
     switch (typeId)
     {
+        case 1000: return std::make_unique<DataModelStereoInDevice> (typeId, source);
+        case 1010: return std::make_unique<DataModelSidechainInDevice> (typeId, source);
+        case 1100: return std::make_unique<DataModelStereoOutDevice> (typeId, source);
+        case 1110: return std::make_unique<DataModelEnvelopeFollowerInputDevice> (typeId, source);
+        case 7000: return std::make_unique<DataModelMsSplitDevice> (typeId, source);
+        case 7010: return std::make_unique<DataModelMsMergeDevice> (typeId, source);
+        case 7020: return std::make_unique<DataModelMsDecodeDevice> (typeId, source);
+        case 7030: return std::make_unique<DataModelMsEncodeDevice> (typeId, source);
+        case 7100: return std::make_unique<DataModelStereoSplitDevice> (typeId, source);
+        case 7110: return std::make_unique<DataModelStereoMergeDevice> (typeId, source);
         default: return nullptr;
     }
 }

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "catalogue/DeviceFactory.h"
+#include "datamodel/DataModelIds.h"
+#include "runtime/EngineContext.h"
+#include "runtime/SynthModTargetBase.h"
+#include "runtime/SynthUnitBase.h"
+
+#include <memory>
+#include <utility>
+
+namespace tarvex::test
+{
+// A stereo sample.
+struct Frame
+{
+    float left = 0.0f, right = 0.0f;
+    bool operator== (const Frame& other) const { return left == other.left && right == other.right; }
+};
+
+inline std::ostream& operator<< (std::ostream& os, const Frame& f) { return os << "(" << f.left << ", " << f.right << ")"; }
+
+// Runs one entry of a receiver's command table, as a command list does; a null entry does nothing.
+inline void runCommand (SynthCommandReceiver& receiver, int index)
+{
+    if (const auto function = receiver.commands[(size_t) index])
+        function (receiver.getInstanceData(), nullptr);
+}
+
+// A device made by the factory with its runtime unit bound to an engine context at 48 kHz and
+// initialised. The unit is driven through its command table in the order the command lists use:
+// per block the targets' update and the unit's update, per sample the targets' process and then
+// the unit's process, the inputs added into its accumulators beforehand as routes add them.
+template <typename Device = DataModelDeviceBase>
+struct RuntimeDevice
+{
+    static constexpr double engineRate = 48000.0;
+
+    explicit RuntimeDevice (int typeId)
+        : holder (createDevice (typeId, emptyTree())),
+          device (dynamic_cast<Device&> (*holder)),
+          unit (holder->createSynthUnit())
+    {
+        context.setEngineRate (engineRate);
+        unit->bind (context, nullptr, 0);
+        unit->prepare (engineRate);
+        runCommand (*unit, CommandIndex::initialise);
+    }
+
+    // Sets a document value and commits it, as the value pass would.
+    template <typename Value, typename T>
+    void set (Value& value, T newValue)
+    {
+        value.setValue (newValue);
+        value.commitValueChanges();
+    }
+
+    void block()
+    {
+        for (auto* target : unit->modTargets)
+            if (target != nullptr)
+                runCommand (*target, CommandIndex::update);
+
+        runCommand (*unit, CommandIndex::update);
+    }
+
+    // Adds the frames into input ports 0 and 1, processes one sample and returns output port `out`.
+    Frame sample (Frame in0, Frame in1 = {}, int out = 0)
+    {
+        feed (0, in0);
+        feed (1, in1);
+
+        for (auto* target : unit->modTargets)
+            if (target != nullptr)
+                runCommand (*target, CommandIndex::process);
+
+        runCommand (*unit, CommandIndex::process);
+        return output (out);
+    }
+
+    void feed (int port, Frame in)
+    {
+        unit->inputLeft[(size_t) port] += in.left;
+        unit->inputRight[(size_t) port] += in.right;
+    }
+
+    Frame output (int port) const { return { unit->outputLeft[(size_t) port], unit->outputRight[(size_t) port] }; }
+    Frame input (int port) const { return { unit->inputLeft[(size_t) port], unit->inputRight[(size_t) port] }; }
+
+    void publish()
+    {
+        for (auto* target : unit->modTargets)
+            if (target != nullptr)
+                runCommand (*target, CommandIndex::publish);
+
+        runCommand (*unit, CommandIndex::publish);
+    }
+
+    EngineContext context;
+    DataModelDeviceBase::Ptr holder;
+    Device& device;
+    std::unique_ptr<SynthUnitBase> unit;
+};
+} // namespace tarvex::test
