@@ -2,6 +2,9 @@
 
 #include "DataModelBusPortDevices.h"
 #include "DataModelEnvelopeFollowerInputDevice.h"
+#include "DataModelEnvelopeFollowerOutputDevice.h"
+#include "DataModelExpGainDevice.h"
+#include "DataModelLinearGainDevice.h"
 #include "DataModelMidSideDevices.h"
 #include "DataModelStereoChannelDevices.h"
 #include "UnitFactory.h"
@@ -21,6 +24,9 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 1010: return std::make_unique<DataModelSidechainInDevice> (typeId, source);
         case 1100: return std::make_unique<DataModelStereoOutDevice> (typeId, source);
         case 1110: return std::make_unique<DataModelEnvelopeFollowerInputDevice> (typeId, source);
+        case 1120: return std::make_unique<DataModelEnvelopeFollowerOutputDevice> (typeId, source);
+        case 1500: return std::make_unique<DataModelLinearGainDevice> (typeId, source);
+        case 1501: return std::make_unique<DataModelExpGainDevice> (typeId, source);
         case 7000: return std::make_unique<DataModelMsSplitDevice> (typeId, source);
         case 7010: return std::make_unique<DataModelMsMergeDevice> (typeId, source);
         case 7020: return std::make_unique<DataModelMsDecodeDevice> (typeId, source);
