@@ -3,6 +3,8 @@
 #include "catalogue/DataModelEnvelopeFollowerModSource.h"
 #include "catalogue/DataModelMacroModSource.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 namespace tarvex::test
@@ -336,5 +338,31 @@ TEST (TarvexDataModel, LookUpsSearchTheirContainersInOrder)
     EXPECT_EQ (doc.document.findModSourceByUuid (uuidOf (dynamic_cast<DataModelUnitBase&> (*doc.document.getArModSources().getElement (0)))),
                nullptr);
     EXPECT_EQ (doc.document.findModSourceByUuid (juce::Uuid::null()), nullptr);
+}
+// The audio thread's value pass over the whole document: gates, the reload bracket, the limiter
+// and the settings and sources it commits, with nothing allocated or freed.
+TEST (TarvexDataModel, TheValuePassAllocatesNothing)
+{
+    AttachedDocument doc;
+    doc.addDevice (1500);
+    doc.addModSource (300);
+    doc.commit();
+    doc.document.getRetireList().releaseAll();
+
+    doc.document.attachToTree (doc.documentTree, -1);
+    doc.document.getLimiter().setValue (2);
+    doc.document.getEnable().setValue (false);
+    doc.document.getControl().getPolyphony().setValue (3);
+
+    {
+        const quorvane::test::AllocationCounter counter;
+        EXPECT_FALSE (doc.commitWhile (false));
+        EXPECT_TRUE (doc.commitWhile (true));
+        EXPECT_TRUE (doc.commitWhile (false));
+        EXPECT_EQ (counter.allocations(), 0);
+    }
+
+    EXPECT_EQ (doc.document.getLimiter().committedValue, 2);
+    EXPECT_FALSE (doc.document.getEnable().committedValue);
 }
 } // namespace tarvex::test
