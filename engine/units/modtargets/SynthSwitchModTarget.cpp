@@ -1,8 +1,7 @@
 #include "SynthSwitchModTarget.h"
 
 #include "datamodel/DataModelSwitchModTarget.h"
-
-#include <algorithm>
+#include "datamodel/ModulationLaws.h"
 
 namespace tarvex
 {
@@ -15,7 +14,7 @@ SynthSwitchModTarget::SynthSwitchModTarget (SynthUnitBase& owner, DataModelSwitc
 void SynthSwitchModTarget::process()
 {
     const float total = documentTarget.switchValue.committedValue.get() + modulationSum;
-    position = total >= 0.0f ? std::min (total, 1.0f) : 0.0f;
+    position = ModulationLaws::clampLowOnNaN (total, 0.0f, 1.0f);
     modulationSum = 0.0f;
     value = position >= 0.5f;
 }

@@ -1,6 +1,9 @@
-#include "engine/datamodel/DocumentFixtures.h"
+#include "CatalogueFixtures.h"
 
 #include "catalogue/DataModelEnvelopeFollowerInputDevice.h"
+#include "catalogue/DataModelEnvelopeFollowerOutputDevice.h"
+#include "catalogue/DataModelExpGainDevice.h"
+#include "catalogue/DataModelLinearGainDevice.h"
 #include "catalogue/DataModelStereoChannelDevices.h"
 #include "catalogue/DeviceFactory.h"
 #include "datamodel/DataModelIds.h"
@@ -12,65 +15,6 @@
 
 namespace tarvex::test
 {
-namespace
-{
-using Ports = std::array<int, 8>;
-
-// A device of the factory below a root whose silenced gate the test opens and closes.
-struct DeviceDocument
-{
-    explicit DeviceDocument (int typeId) : device (createDevice (typeId, emptyTree()))
-    {
-        root.addChild (device.get());
-        root.createValueTree();
-        root.attachToTree (top, -1);
-        root.commitChanges (true);
-    }
-
-    // A value pass while the engine plays: gated values wait.
-    void commitWhilePlaying()
-    {
-        root.gateOpen[CommitGate::silenced] = false;
-        root.gateOpen[CommitGate::auditionInactive] = false;
-        root.commitChanges (false);
-    }
-
-    juce::ValueTree top { "Tarvex" };
-    TestRoot root;
-    DataModelDeviceBase::Ptr device;
-};
-
-template <typename Device>
-Device& deviceOf (int typeId, DataModelDeviceBase::Ptr& holder)
-{
-    holder = createDevice (typeId, emptyTree());
-    return dynamic_cast<Device&> (*holder);
-}
-
-Ports inputConnections (const DataModelUnitBase& unit)
-{
-    Ports codes {};
-    for (int port = 0; port < 8; ++port)
-        codes[(size_t) port] = unit.getInputConnection (port);
-    return codes;
-}
-
-Ports outputConnections (const DataModelUnitBase& unit)
-{
-    Ports codes {};
-    for (int port = 0; port < 8; ++port)
-        codes[(size_t) port] = unit.getOutputConnection (port);
-    return codes;
-}
-
-juce::StringArray parameterTags (const DataModelDeviceBase& device)
-{
-    auto tags = childTags (device);
-    tags.removeRange (0, 7); // "name", "uuid", the layout and "on"
-    return tags;
-}
-} // namespace
-
 TEST (RoutingDeviceTypes, EachTypeHasItsParametersFlagsAndConnections)
 {
     struct Row
@@ -86,6 +30,9 @@ TEST (RoutingDeviceTypes, EachTypeHasItsParametersFlagsAndConnections)
         { 1010, {}, false, false, false, { 8 }, { 1 } },
         { 1100, {}, false, false, false, { 1 }, { 7 } },
         { 1110, { "tapidx", "muteout" }, false, true, false, { 1 }, { 1, 9 } },
+        { 1120, { "tapidx", "outgain", "dcfilter" }, true, false, true, { 9 }, { 1 } },
+        { 1500, { "gaintpe", "smoothoff", "pinv", "gain" }, false, true, false, { 1 }, { 1 } },
+        { 1501, { "gaintpe", "smoothoff", "pinv", "gain" }, false, true, false, { 1 }, { 1 } },
         { 7000, {}, false, false, false, { 1 }, { 1, 2 } },
         { 7010, {}, false, false, false, { 1, 2 }, { 1 } },
         { 7020, {}, false, false, false, { 1 }, { 1 } },
@@ -121,4 +68,122 @@ TEST (RoutingDeviceTypes, EachTypeHasItsParametersFlagsAndConnections)
     }
 }
 
+TEST (RoutingDeviceTypes, TapIndexPicksTheMixBusAndIsClampedToFour)
+{
+    DataModelDeviceBase::Ptr sendHolder, receiveHolder;
+    auto& send = deviceOf<DataModelEnvelopeFollowerInputDevice> (1110, sendHolder);
+    auto& receive = deviceOf<DataModelEnvelopeFollowerOutputDevice> (1120, receiveHolder);
+
+    for (auto* tapIndex : { &send.getTapIndex(), &receive.getTapIndex() })
+    {
+        EXPECT_EQ (tapIndex->getDefaultValue(), 0);
+        EXPECT_EQ (tapIndex->getMinValue(), 0);
+        EXPECT_EQ (tapIndex->getMaxValue(), 3);
+        EXPECT_EQ (tapIndex->getInvalidationChannels(), std::vector<int> { InvalidationChannel::graph });
+        EXPECT_EQ (tapIndex->getTextForValue (0), "Tap 1");
+        EXPECT_EQ (tapIndex->getTextForValue (3), "Tap 4");
+    }
+
+    // The connections read the current value, before any commit.
+    send.getTapIndex().setValue (2);
+    EXPECT_EQ (outputConnections (send), (Ports { 1, 11 }));
+    receive.getTapIndex().setValue (3);
+    EXPECT_EQ (inputConnections (receive), (Ports { 12 }));
+
+    // A stored index beyond the four buses means the last one.
+    auto stored = storedElement ("c1", "device", 1110);
+    stored.appendChild (storedElement ("tapidx", "int", 7), nullptr);
+    send.restoreFromTree (stored);
+    EXPECT_EQ (outputConnections (send), (Ports { 1, 12 }));
+    send.getTapIndex().commitValueChanges();
+    EXPECT_EQ (send.getTapIndex().committedValue, 3);
+}
+
+TEST (RoutingDeviceTypes, TapAndSwitchParameterDetails)
+{
+    DataModelDeviceBase::Ptr sendHolder, receiveHolder, splitHolder, mergeHolder;
+    auto& send = deviceOf<DataModelEnvelopeFollowerInputDevice> (1110, sendHolder);
+    auto& receive = deviceOf<DataModelEnvelopeFollowerOutputDevice> (1120, receiveHolder);
+
+    EXPECT_FALSE (send.getMuteOutput().committedValue);
+    EXPECT_EQ (send.getMuteOutput().getCommitGates(), std::vector<int> { CommitGate::silenced });
+
+    const auto& outGain = receive.getOutputGain();
+    EXPECT_EQ (outGain.getTargetTypeId(), DataModelModTargetBase::linearGain);
+    EXPECT_EQ (outGain.getNameValue().getValueVar().toString(), "Out Gain");
+    EXPECT_EQ (outGain.gain.getDefaultValue(), 0.5011872f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (outGain.gain.getDefaultValue()), -6.0f, 1.0e-5f);
+    EXPECT_EQ (receive.getModTargets(), std::vector<DataModelModTargetBase*> { &receive.getOutputGain() });
+    EXPECT_TRUE (receive.getDcFilter().committedValue);
+    EXPECT_EQ (receive.getDcFilter().getCommitGates(), std::vector<int> { CommitGate::silenced });
+
+    for (auto* swap : { &deviceOf<DataModelStereoSplitDevice> (7100, splitHolder).getSwapChannels(),
+                        &deviceOf<DataModelStereoMergeDevice> (7110, mergeHolder).getSwapChannels() })
+    {
+        EXPECT_FALSE (swap->committedValue);
+        EXPECT_TRUE (swap->getCommitGates().empty());
+    }
+}
+
+TEST (RoutingDeviceTypes, GainDevicesShareTheirLawsAndDifferInTheLawGate)
+{
+    DataModelDeviceBase::Ptr linearHolder, expHolder;
+    auto& linear = deviceOf<DataModelLinearGainDevice> (1500, linearHolder);
+    auto& exp = deviceOf<DataModelExpGainDevice> (1501, expHolder);
+
+    for (DataModelGainLawDevice* device : { static_cast<DataModelGainLawDevice*> (&linear), static_cast<DataModelGainLawDevice*> (&exp) })
+    {
+        const auto& law = device->getGainLaw();
+        EXPECT_EQ (law.committedValue, 0);
+        EXPECT_EQ (law.getMaxValue(), 3);
+        juce::StringArray texts;
+        for (int value = 0; value <= 3; ++value)
+            texts.add (law.getTextForValue (value));
+        EXPECT_EQ (texts, juce::StringArray ({ "Attenuate", "Boost 6dB", "Boost 12dB", "Boost 24dB" }));
+        EXPECT_FALSE (device->getSmoothingOff().committedValue);
+        EXPECT_TRUE (device->getSmoothingOff().getCommitGates().empty());
+        EXPECT_FALSE (device->getPolarityInverted().committedValue);
+        EXPECT_EQ (device->getPolarityInverted().getCommitGates(), std::vector<int> { CommitGate::silenced });
+    }
+
+    EXPECT_EQ (linear.getGainLaw().getCommitGates(), std::vector<int> { CommitGate::silenced });
+    EXPECT_TRUE (exp.getGainLaw().getCommitGates().empty());
+
+    // Both gain targets start at full gain: unity for Gain Lin, 0 dB under Gain dB's first law.
+    EXPECT_EQ (linear.getGain().getTargetTypeId(), DataModelModTargetBase::linearGain);
+    EXPECT_EQ (linear.getGain().gain.committedValue, 1.0f);
+    EXPECT_EQ (exp.getGain().getTargetTypeId(), DataModelModTargetBase::expGain);
+    EXPECT_EQ (exp.getGain().expGain.committedValue, 1.0f);
+    EXPECT_EQ (exp.getGain().expGain.getInterval(), 0.00001f);
+
+    for (auto* target : { static_cast<DataModelModTargetBase*> (&linear.getGain()), static_cast<DataModelModTargetBase*> (&exp.getGain()) })
+    {
+        EXPECT_EQ (target->getNameValue().getValueVar().toString(), "Gain");
+        EXPECT_EQ (target->getIndex(), 0);
+    }
+}
+
+TEST (RoutingDeviceTypes, LiveAndGatedValuesCommitWhenTheirGatesAllow)
+{
+    DeviceDocument receive (1120), linear (1500), exp (1501);
+
+    for (auto* document : { &receive, &linear, &exp })
+        document->device->getOn().setValue (false);
+
+    dynamic_cast<DataModelLinearGainDevice&> (*linear.device).getGainLaw().setValue (2);
+    dynamic_cast<DataModelExpGainDevice&> (*exp.device).getGainLaw().setValue (2);
+
+    for (auto* document : { &receive, &linear, &exp })
+        document->commitWhilePlaying();
+
+    EXPECT_FALSE (receive.device->getOn().committedValue) << "Tap Receive switches live";
+    EXPECT_TRUE (linear.device->getOn().committedValue) << "Gain Lin waits for silence";
+    EXPECT_TRUE (exp.device->getOn().committedValue);
+    EXPECT_EQ (dynamic_cast<DataModelExpGainDevice&> (*exp.device).getGainLaw().committedValue, 2);
+    EXPECT_EQ (dynamic_cast<DataModelLinearGainDevice&> (*linear.device).getGainLaw().committedValue, 0);
+
+    linear.root.commitChanges (true);
+    EXPECT_FALSE (linear.device->getOn().committedValue);
+    EXPECT_EQ (dynamic_cast<DataModelLinearGainDevice&> (*linear.device).getGainLaw().committedValue, 2);
+}
 } // namespace tarvex::test

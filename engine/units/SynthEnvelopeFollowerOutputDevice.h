@@ -1,0 +1,30 @@
+#pragma once
+
+#include "datamodel/CommittedValue.h"
+#include "runtime/SynthDeviceBase.h"
+#include "units/modtargets/SynthLinearModTarget.h"
+
+namespace tarvex
+{
+class DataModelEnvelopeFollowerOutputDevice;
+
+// "Tap Receive": the tap's mix bus (input port 0) to output port 0, times a gain that glides at
+// speed 0 towards "on" x "outgain", optionally through a 10 Hz DC blocker.
+class SynthEnvelopeFollowerOutputDevice final : public SynthDeviceBase
+{
+public:
+    explicit SynthEnvelopeFollowerOutputDevice (DataModelEnvelopeFollowerOutputDevice& device);
+
+    void resetState() override;
+    void process() override;
+
+    SynthLinearGainModTarget outputGain;
+
+private:
+    ParameterSmoother gainSmoother;
+    float dcLeft = 0.0f, dcRight = 0.0f;
+
+    const CommittedValue<bool>& on;
+    const CommittedValue<bool>& dcFilter;
+};
+} // namespace tarvex

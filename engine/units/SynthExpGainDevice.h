@@ -1,0 +1,38 @@
+#pragma once
+
+#include "datamodel/CommittedValue.h"
+#include "runtime/SynthDeviceBase.h"
+#include "units/modtargets/SynthLinearModTarget.h"
+
+#include <cstdint>
+
+namespace tarvex
+{
+class DataModelExpGainDevice;
+
+// "Gain dB": the gain position g becomes decibels by "gaintpe" (100g - 100, 6g, 12g or 24g), the
+// decibels glide at speed 0 (or jump with "smoothoff") and are applied as a linear gain, negated
+// with "pinv". Off, the input passes unchanged while the glide goes on.
+class SynthExpGainDevice final : public SynthDeviceBase
+{
+public:
+    explicit SynthExpGainDevice (DataModelExpGainDevice& device);
+
+    void update() override;
+    void process() override;
+
+    SynthExpGainModTarget gain;
+
+    // The decibel value the glide aims at, written each sample.
+    float decibelTarget = -100.0f;
+
+private:
+    ParameterSmoother smoother;
+    float sign = 1.0f;
+
+    const CommittedValue<bool>& on;
+    const CommittedValue<std::int32_t>& law;
+    const CommittedValue<bool>& inverted;
+    const CommittedValue<bool>& smoothingOff;
+};
+} // namespace tarvex
