@@ -16,10 +16,13 @@ constexpr double butterworthDamping = 1.4142135623730951;
 void BandSplitter::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
+    cutoff = 0.0;
+    g = 0.0;
+    h = 1.0;
     reset();
 }
 
-void BandSplitter::setCutoff (double cutoffHz) noexcept
+void BandSplitter::updateCoefficients (double cutoffHz) noexcept
 {
     cutoff = cutoffHz;
     g = std::tan (cutoffHz * juce::MathConstants<double>::pi / sampleRate);

@@ -11,11 +11,17 @@ class BandSplitter
 public:
     BandSplitter() = default;
 
-    // Stores the rate and clears the states.
+    // Stores the rate, clears the states and sets the cutoff to 0 (g = 0, h = 1).
     void prepare (double newSampleRate) noexcept;
 
     // g = tan(pi fc / rate), h = 1 / ((g + sqrt 2) g + 1). The owner keeps fc below rate / 2.
-    void setCutoff (double cutoffHz) noexcept;
+    // Owners call it every sample with a smoothed cutoff, which mostly holds still: the tangent is
+    // only evaluated when the cutoff changes.
+    void setCutoff (double cutoffHz) noexcept
+    {
+        if (cutoffHz != cutoff)
+            updateCoefficients (cutoffHz);
+    }
 
     void reset() noexcept;
 
@@ -35,11 +41,12 @@ private:
         SectionState first, second;
     };
 
+    void updateCoefficients (double cutoffHz) noexcept;
     float splitChannel (float in, ChannelState& state, float& high) const noexcept;
 
     double sampleRate = 44100.0;
-    double cutoff = 1000.0;
-    double g = 0.0, h = 1.0;
+    double cutoff = 0.0;
+    double g = 0.0, h = 1.0; // always those of cutoff at sampleRate
     ChannelState left, right;
     SectionState allpassLeft, allpassRight;
 };

@@ -21,6 +21,7 @@ public:
     bool pushSample (float left, float right) noexcept;
 
     int getFftSize() const noexcept { return fftSize; }
+    int getHopPosition() const noexcept { return hopCounter; } // samples since the last frame
     float getWindowGain() const noexcept { return windowGain; }
     const float* getLeftSpectrum() const noexcept { return leftSpectrum.data(); }
     const float* getRightSpectrum() const noexcept { return rightSpectrum.data(); }

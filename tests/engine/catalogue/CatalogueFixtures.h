@@ -4,11 +4,13 @@
 
 #include "catalogue/DataModelDeviceBase.h"
 #include "catalogue/DataModelModSourceBase.h"
+#include "catalogue/DeviceFactory.h"
 #include "datamodel/DataModelFloat.h"
 #include "datamodel/DataModelGenericModTarget.h"
 #include "datamodel/DataModelLinearGainModTarget.h"
 #include "runtime/SynthUnitBase.h"
 
+#include <array>
 #include <vector>
 
 namespace tarvex::test
@@ -83,4 +85,62 @@ struct FixtureModSource : DataModelModSourceBase
     RuntimeUnitLog runtimeUnits;
     std::unique_ptr<DataModelGenericModTarget> input;
 };
+//==============================================================================
+using Ports = std::array<int, 8>;
+
+// A device of the factory below a root whose silenced gate the test opens and closes.
+struct DeviceDocument
+{
+    explicit DeviceDocument (int typeId) : device (createDevice (typeId, emptyTree()))
+    {
+        root.addChild (device.get());
+        root.createValueTree();
+        root.attachToTree (top, -1);
+        root.commitChanges (true);
+    }
+
+    // A value pass while the engine plays: gated values wait.
+    void commitWhilePlaying()
+    {
+        root.gateOpen[CommitGate::silenced] = false;
+        root.gateOpen[CommitGate::auditionInactive] = false;
+        root.commitChanges (false);
+    }
+
+    juce::ValueTree top { "Tarvex" };
+    TestRoot root;
+    DataModelDeviceBase::Ptr device;
+};
+
+// A device of the factory, held by the caller's pointer, as its own class.
+template <typename Device>
+Device& deviceOf (int typeId, DataModelDeviceBase::Ptr& holder)
+{
+    holder = createDevice (typeId, emptyTree());
+    return dynamic_cast<Device&> (*holder);
+}
+
+inline Ports inputConnections (const DataModelUnitBase& unit)
+{
+    Ports codes {};
+    for (int port = 0; port < 8; ++port)
+        codes[(size_t) port] = unit.getInputConnection (port);
+    return codes;
+}
+
+inline Ports outputConnections (const DataModelUnitBase& unit)
+{
+    Ports codes {};
+    for (int port = 0; port < 8; ++port)
+        codes[(size_t) port] = unit.getOutputConnection (port);
+    return codes;
+}
+
+// The tags of a device's own parameters: its children after "name", "uuid", the layout and "on".
+inline juce::StringArray parameterTags (const DataModelDeviceBase& device)
+{
+    auto tags = childTags (device);
+    tags.removeRange (0, 7);
+    return tags;
+}
 } // namespace tarvex::test

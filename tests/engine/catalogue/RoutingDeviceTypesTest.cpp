@@ -1,4 +1,4 @@
-#include "engine/datamodel/DocumentFixtures.h"
+#include "CatalogueFixtures.h"
 
 #include "catalogue/DataModelEnvelopeFollowerInputDevice.h"
 #include "catalogue/DataModelEnvelopeFollowerOutputDevice.h"
@@ -15,65 +15,6 @@
 
 namespace tarvex::test
 {
-namespace
-{
-using Ports = std::array<int, 8>;
-
-// A device of the factory below a root whose silenced gate the test opens and closes.
-struct DeviceDocument
-{
-    explicit DeviceDocument (int typeId) : device (createDevice (typeId, emptyTree()))
-    {
-        root.addChild (device.get());
-        root.createValueTree();
-        root.attachToTree (top, -1);
-        root.commitChanges (true);
-    }
-
-    // A value pass while the engine plays: gated values wait.
-    void commitWhilePlaying()
-    {
-        root.gateOpen[CommitGate::silenced] = false;
-        root.gateOpen[CommitGate::auditionInactive] = false;
-        root.commitChanges (false);
-    }
-
-    juce::ValueTree top { "Tarvex" };
-    TestRoot root;
-    DataModelDeviceBase::Ptr device;
-};
-
-template <typename Device>
-Device& deviceOf (int typeId, DataModelDeviceBase::Ptr& holder)
-{
-    holder = createDevice (typeId, emptyTree());
-    return dynamic_cast<Device&> (*holder);
-}
-
-Ports inputConnections (const DataModelUnitBase& unit)
-{
-    Ports codes {};
-    for (int port = 0; port < 8; ++port)
-        codes[(size_t) port] = unit.getInputConnection (port);
-    return codes;
-}
-
-Ports outputConnections (const DataModelUnitBase& unit)
-{
-    Ports codes {};
-    for (int port = 0; port < 8; ++port)
-        codes[(size_t) port] = unit.getOutputConnection (port);
-    return codes;
-}
-
-juce::StringArray parameterTags (const DataModelDeviceBase& device)
-{
-    auto tags = childTags (device);
-    tags.removeRange (0, 7); // "name", "uuid", the layout and "on"
-    return tags;
-}
-} // namespace
-
 TEST (RoutingDeviceTypes, EachTypeHasItsParametersFlagsAndConnections)
 {
     struct Row

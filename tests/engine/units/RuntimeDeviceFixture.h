@@ -27,17 +27,17 @@ inline void runCommand (SynthCommandReceiver& receiver, int index)
         function (receiver.getInstanceData(), nullptr);
 }
 
-// A device made by the factory with its runtime unit bound to an engine context at 48 kHz and
-// initialised. The unit is driven through its command table in the order the command lists use:
-// per block the targets' update and the unit's update, per sample the targets' process and then
-// the unit's process, the inputs added into its accumulators beforehand as routes add them.
+// A device made by the factory with its runtime unit bound to an engine context (48 kHz unless
+// given), prepared and initialised. The unit is driven through its command table in the order the
+// command lists use: per block the targets' update and the unit's update, per sample the targets'
+// process and then the unit's process, the inputs added into its accumulators beforehand as routes
+// add them.
 template <typename Device = DataModelDeviceBase>
 struct RuntimeDevice
 {
-    static constexpr double engineRate = 48000.0;
-
-    explicit RuntimeDevice (int typeId)
-        : holder (createDevice (typeId, emptyTree())),
+    explicit RuntimeDevice (int typeId, double rate = 48000.0)
+        : engineRate (rate),
+          holder (createDevice (typeId, emptyTree())),
           device (dynamic_cast<Device&> (*holder)),
           unit (holder->createSynthUnit())
     {
@@ -96,6 +96,7 @@ struct RuntimeDevice
         runCommand (*unit, CommandIndex::publish);
     }
 
+    const double engineRate;
     EngineContext context;
     DataModelDeviceBase::Ptr holder;
     Device& device;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -85,6 +86,26 @@ TEST (BandSplitter, BothBandsAreSixDecibelsDownAtTheCrossover)
     }
     EXPECT_NEAR (lowPeak, 0.5, 1e-3);
     EXPECT_NEAR (highPeak, 0.5, 1e-3);
+}
+
+// Setting the same cutoff again skips the tangent; a new rate must still get its own coefficients.
+TEST (BandSplitter, RepreparingForAnotherRateRecomputesAnUnchangedCutoff)
+{
+    BandSplitter moved, fresh;
+    moved.prepare (rate);
+    moved.setCutoff (1000.0);
+    moved.prepare (2.0 * rate);
+    moved.setCutoff (1000.0);
+    fresh.prepare (2.0 * rate);
+    fresh.setCutoff (1000.0);
+
+    for (const float x : noise (256, 4))
+    {
+        float a[4], b[4];
+        moved.splitStereo (x, x, a[0], a[1], a[2], a[3]);
+        fresh.splitStereo (x, x, b[0], b[1], b[2], b[3]);
+        ASSERT_TRUE (std::equal (a, a + 4, b));
+    }
 }
 
 TEST (LinearPhaseBandSplitter, BlockSizeFollowsTheRate)

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "datamodel/CommittedValue.h"
+#include "runtime/SynthDeviceBase.h"
+#include "units/dsp/SpectrumAnalyzer.h"
+#include "units/modtargets/SynthDecibelGainModTarget.h"
+#include "units/modtargets/SynthFrequencyModTarget.h"
+#include "units/modtargets/SynthLinearModTarget.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tarvex
+{
+class DataModelParamEqDevice;
+
+// "Param Eq": one biquad band whose coefficients follow the speed-3 smoothed cutoff, Q and linear
+// gain every sample, so modulation needs no block-rate interpolation. With "on" off the gain
+// glides to unity, where the band is an exact identity. While an editor reads the spectrum, the
+// displayed voice also feeds a display analyser with its input or output.
+class SynthParamEqDevice final : public SynthDeviceBase
+{
+public:
+    static constexpr int analyserSize = 2048;
+    static constexpr int analyserHop = 1024;
+
+    // Normalised transposed-direct-form-II coefficients (a0 = 1).
+    struct Coefficients
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    explicit SynthParamEqDevice (DataModelParamEqDevice& device);
+
+    void prepare (double engineRate) override;
+    void resetState() override;
+    void update() override;
+    void process() override;
+
+    // The equaliser-cookbook peak and shelves for a linear gain, with the Q the band really uses;
+    // any other type is flat.
+    static Coefficients design (int filterType, float linearGain, float cutoffHz, float q, float rate) noexcept;
+
+    // The Q of the formulas: a "q" of 1 becomes the Butterworth 0.7071.
+    static float effectiveQ (float q) noexcept { return q - 0.2929f; }
+
+    // A of the formulas, the square root of the linear gain, floored at 0.01.
+    static float amplitude (float linearGain) noexcept;
+
+    const SpectrumAnalyzer* getAnalyser() const noexcept { return analyser.get(); }
+
+    SynthFrequencyModTarget cutoff;
+    SynthGenericModTarget q;
+    SynthDecibelGainModTarget gain;
+
+private:
+    void analyse (float left, float right) noexcept;
+
+    DataModelParamEqDevice& document;
+    std::int32_t filterType = 0;
+    std::unique_ptr<SpectrumAnalyzer> analyser;
+
+    ParameterSmoother cutoffSmoother;
+    ParameterSmoother gainSmoother;
+    ParameterSmoother qSmoother;
+
+    struct ChannelState
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    ChannelState left, right;
+    float displayDecay = 0.9f;
+    std::array<float, analyserHop> magnitudes {};
+
+    const CommittedValue<bool>& on;
+    const CommittedValue<std::int32_t>& filterTypeValue;
+};
+} // namespace tarvex

@@ -1,0 +1,50 @@
+#include "RuntimeDeviceFixture.h"
+
+#include "catalogue/DataModelBandSplitDevice.h"
+#include "catalogue/DataModelParamEqDevice.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarvex::test
+{
+// Blocks of update, samples and publish allocate nothing: with devices switching on and off, the
+// band splits switching between their paths (which restarts the new one), and the equaliser
+// feeding its display.
+TEST (MainPathUnits, RunPathsDoNotAllocate)
+{
+    std::vector<std::unique_ptr<RuntimeDevice<>>> devices;
+
+    for (const int typeId : { 1600, 3100, 3150, 4010 })
+        devices.push_back (std::make_unique<RuntimeDevice<>> (typeId));
+
+    auto& spectrum = dynamic_cast<DataModelParamEqDevice&> (devices.back()->device).getSpectrum();
+    spectrum.addReader();
+
+    const quorvane::test::AllocationCounter counter;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        for (auto& device : devices)
+        {
+            device->device.getOn().committedValue = block % 2 == 0;
+
+            if (auto* split = dynamic_cast<DataModelBandSplitDevice*> (&device->device))
+                split->getLinearPhase().committedValue = block % 4 < 2;
+
+            device->block();
+
+            for (int i = 0; i < 512; ++i)
+                device->sample ({ 0.5f * (float) (i % 7) - 1.0f, 0.25f });
+
+            device->publish();
+        }
+    }
+
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_TRUE (spectrum.hasNewData);
+    spectrum.removeReader();
+}
+} // namespace tarvex::test
