@@ -92,8 +92,8 @@ void RuntimeState::setDelayGroups (const std::vector<int>& delays)
     tempoLists.resize (delays.size());
     delayGroups = delays;
 
-    for (auto& voice : voiceStates)
-        voice.setDelayGroups (delays);
+    for (int v = 0; v < std::min (voices, getMaxVoices()); ++v)
+        voiceStates[(size_t) v].setDelayGroups (delays);
 }
 
 //==============================================================================

@@ -45,7 +45,8 @@ public:
 
     int getMaxVoices() const noexcept { return (int) voiceStates.size(); }
 
-    // Builder side: one tempo list per delay group here and in every voice record, and the delays.
+    // Builder side: one tempo list per delay group, here and in each voice record in use, and the
+    // delays; set `voices` first.
     void setDelayGroups (const std::vector<int>& delays);
 
     //==============================================================================

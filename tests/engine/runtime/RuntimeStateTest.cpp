@@ -172,7 +172,7 @@ TEST (RuntimeState, TakeOverCopiesTheGraphButKeepsTheLiveRingsAndContext)
 
         // Voices beyond the built count carry empty lists.
         EXPECT_EQ (voice.perSampleList.isEmpty(), v >= 2);
-        EXPECT_EQ (voice.delayGroups.size(), 2u);
+        EXPECT_EQ (voice.delayGroups.size(), v < 2 ? 2u : 0u);
     }
 }
 
@@ -313,6 +313,7 @@ TEST (RuntimeState, TransportReachesEachDelayGroupItsDelayLateInEveryUsedVoice)
     live.tempoLists[1] = listWith (shared, CommandIndex::updateTempo);
     live.voiceStates[0].tempoLists[1] = listWith (voice0, CommandIndex::updateTempo);
     live.voiceStates[1].tempoLists[0] = listWith (voice1, CommandIndex::updateTempo);
+    live.voiceStates[2].setDelayGroups ({ 0, 3 }); // lists left from a build with more voices
     live.voiceStates[2].tempoLists[0] = listWith (unused, CommandIndex::updateTempo);
 
     const AllocationCounter counter;
