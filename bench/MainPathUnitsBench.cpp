@@ -1,5 +1,7 @@
 #include "catalogue/DataModelBandSplitDevice.h"
+#include "catalogue/DataModelEnvelopeFollowerModSource.h"
 #include "catalogue/DeviceFactory.h"
+#include "catalogue/ModSourceFactory.h"
 #include "datamodel/DataModelIds.h"
 #include "runtime/EngineContext.h"
 #include "runtime/SynthModTargetBase.h"
@@ -18,8 +20,17 @@ enum class Mode
 {
     steady,     // targets processed once per block, as for unmodulated targets
     modulated,  // targets processed every sample with a moving modulation sum
-    linearPhase // steady, band splits in linear phase
+    linearPhase, // steady, band splits in linear phase
+    preFiltered  // steady, the follower with its band-pass pre-filter
 };
+
+DataModelUnitBase::Ptr createUnit (int typeId)
+{
+    if (auto device = createDevice (typeId, emptyTree()))
+        return device.get();
+
+    return createModSource (typeId, emptyTree()).get();
+}
 
 constexpr int blockSize = 64;
 
@@ -36,10 +47,17 @@ void runCommand (SynthCommandReceiver& receiver, int index)
 struct UnitRig
 {
     UnitRig (int typeId, double rate, Mode mode)
-        : device (createDevice (typeId, emptyTree())), unit (device->createSynthUnit()), modulated (mode == Mode::modulated)
+        : document (createUnit (typeId)), unit (document->createSynthUnit()), modulated (mode == Mode::modulated)
     {
-        if (auto* split = dynamic_cast<DataModelBandSplitDevice*> (device.get()))
+        if (auto* split = dynamic_cast<DataModelBandSplitDevice*> (document.get()))
             split->getLinearPhase().committedValue = mode == Mode::linearPhase;
+
+        // The followers of the mode documents: a dB window with the analytic detector.
+        if (auto* follower = dynamic_cast<DataModelEnvelopeFollowerModSource*> (document.get()))
+        {
+            follower->getDecibelMode().committedValue = true;
+            follower->getPreFilterType().committedValue = mode == Mode::preFiltered ? 1 : 0;
+        }
 
         context.setEngineRate (rate);
         unit->bind (context, nullptr, 0);
@@ -80,7 +98,7 @@ struct UnitRig
         const float x = noise[position];
         position = (position + 1) & (noise.size() - 1);
         unit->inputLeft[0] += x;
-        unit->inputRight[0] -= x;
+        unit->inputRight[0] += 0.5f * x;
 
         if (modulated)
         {
@@ -95,7 +113,7 @@ struct UnitRig
     }
 
     EngineContext context;
-    DataModelDeviceBase::Ptr device;
+    DataModelUnitBase::Ptr document;
     std::unique_ptr<SynthUnitBase> unit;
     const bool modulated;
     std::vector<float> noise = std::vector<float> (4096);
@@ -138,6 +156,8 @@ const bool registered = []
         { "TripleBandSplit/linearPhase", 3150, Mode::linearPhase },
         { "ParamEq", 4010, Mode::steady },
         { "ParamEq/modulated", 4010, Mode::modulated },
+        { "EnvelopeFollower", 300, Mode::steady },
+        { "EnvelopeFollower/preFiltered", 300, Mode::preFiltered },
     };
 
     for (const auto& c : cases)

@@ -90,8 +90,9 @@ TEST (CoreModSourceTypes, EachTypeHasItsParametersFlagsAndSharing)
         for (int port = 0; port < 8; ++port)
             EXPECT_EQ (source->getOutputConnection (port), PortConnection::none);
 
-        // Their runtime units are not there yet: the builder gets nothing and refuses the graph.
-        EXPECT_EQ (source->createSynthUnit(), nullptr);
+        // Of these runtime units only the follower's is there yet: for the others the builder gets
+        // nothing and refuses the graph.
+        EXPECT_EQ (source->createSynthUnit() != nullptr, row.typeId == 300);
     }
 }
 
