@@ -30,7 +30,18 @@ struct DevicePortMeters
     // Reader side: the peak since the last take, which starts again from 0.
     static float take (std::atomic<float>& stored) noexcept { return stored.exchange (0.0f, std::memory_order_relaxed); }
 
+    // Reader side: the stored peak, which then falls by factor so that it decays between blocks.
+    // A peak the audio side raises meanwhile is kept, not overwritten by the decayed one.
+    static float decay (std::atomic<float>& stored, float factor) noexcept
+    {
+        const auto peak = stored.load (std::memory_order_relaxed);
+        auto expected = peak;
+        stored.compare_exchange_strong (expected, peak * factor, std::memory_order_relaxed);
+        return peak;
+    }
+
     float takeInputPeak (int port) noexcept { return take (inputPeaks[static_cast<size_t> (port)]); }
     float takeOutputPeak (int port) noexcept { return take (outputPeaks[static_cast<size_t> (port)]); }
+    float decayOutputPeak (int port, float factor) noexcept { return decay (outputPeaks[static_cast<size_t> (port)], factor); }
 };
 } // namespace tarvex

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "catalogue/DataModelDeviceBase.h"
+#include "catalogue/DataModelModSourceBase.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -26,5 +29,18 @@ struct ProcessorSharedState
     std::array<int, 2> crossoverModTarget { -1, -1 };     // the split device's crossover targets
     int loadedBandIndex = -1;                             // the loaded mode; -1 before the first load
     int loadedCharacter = -1;
+
+    // The document objects whose meters the editor's visualiser reads, per band: the band's input
+    // tap ("Src n"), its output gain device and its envelope follower (the elements the indices
+    // above name). Retained by each load, so the editor never reads the document's lists, which
+    // the builder thread rewrites. Null where the loaded document has no such element. Written by
+    // the load and read by the editor, both on the message thread.
+    struct BandMeterSources
+    {
+        tarvex::DataModelDeviceBase::Ptr input;
+        tarvex::DataModelDeviceBase::Ptr output;
+        tarvex::DataModelModSourceBase::Ptr envelope;
+    };
+    std::array<BandMeterSources, 3> bandMeters;
 };
 } // namespace quorvane

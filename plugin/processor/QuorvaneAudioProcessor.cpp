@@ -4,6 +4,7 @@
 #include "ParameterLayouts.h"
 #include "PluginDescriptor.h"
 #include "StateChunk.h"
+#include "editor/QuorvaneAudioProcessorEditor.h"
 
 namespace quorvane
 {
@@ -53,8 +54,7 @@ void QuorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    // Temporary until the product editor lands: the framework's generic editor.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvaneAudioProcessorEditor (*this, sharedState);
 }
 
 bool QuorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,24 +1,13 @@
 #pragma once
 
+#include "editor/EditorColours.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // The editor's pictures, drawn from code so that every pixel is ours and re-running the
 // generator gives the same files. Each function returns an ARGB image of the given size.
 namespace quorvane::artwork
 {
-// The product's colours, as the editor uses them.
-namespace colours
-{
-    inline const juce::Colour band1 { 0xff25dae8 };
-    inline const juce::Colour band2 { 0xff00e8a8 };
-    inline const juce::Colour band3 { 0xffd600df };
-    inline const juce::Colour crossover12 { 0xff13e1c8 };
-    inline const juce::Colour crossover23 { 0xff8b97ff };
-    inline const juce::Colour panel { 0xff21222b };
-    inline const juce::Colour panelLight { 0xff30323e };
-    inline const juce::Colour text { 0xffdadada };
-} // namespace colours
-
 /** A soft halo around a band knob. knobCentre is where the editor's blit puts the knob's centre;
     strength is the halo's peak opacity (0..1). */
 juce::Image drawGlow (int size, juce::Colour colour, juce::Point<float> knobCentre, float strength);

@@ -22,7 +22,7 @@ juce::Image drawEnableButton (int size)
                           juce::degreesToRadians (320.0f), true);
     symbol.startNewSubPath (24.0f, 8.0f);
     symbol.lineTo (24.0f, 24.0f);
-    g.setColour (colours::band1);
+    g.setColour (colours::accentColour);
     g.strokePath (symbol, iconStroke);
     return image;
 }
@@ -48,7 +48,7 @@ juce::Image drawLinkButton (int size, bool linked)
         links.addPath (link);
     }
 
-    g.setColour (linked ? colours::band1 : colours::text);
+    g.setColour (linked ? colours::accentColour : colours::textColour);
     g.strokePath (links, iconStroke);
 
     if (! linked)

@@ -12,6 +12,7 @@
 namespace
 {
 using namespace quorvane::artwork;
+namespace colours = quorvane::colours;
 
 struct ImageFile
 {
@@ -29,9 +30,9 @@ struct GlowFamily
 };
 
 const GlowFamily glowFamilies[] = {
-    { "green", colours::band2, 664, { 340.0f, 356.0f } },
-    { "blue", colours::band1, 648, { 332.0f, 388.0f } },
-    { "purple", colours::band3, 640, { 348.0f, 296.0f } },
+    { "green", colours::band2Colour, 664, { 340.0f, 356.0f } },
+    { "blue", colours::accentColour, 648, { 332.0f, 388.0f } },
+    { "purple", colours::band3Colour, 640, { 348.0f, 296.0f } },
 };
 
 // The number in a glow's name is its peak opacity in percent.

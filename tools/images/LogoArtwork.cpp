@@ -46,7 +46,7 @@ void drawEmblem (juce::Graphics& g, juce::Rectangle<float> area)
 
     // A "Q": the ring with its tail.
     constexpr float stroke = 4.6f;
-    g.setColour (colours::text);
+    g.setColour (colours::textColour);
     g.drawEllipse (4.5f, 4.5f, 38.0f, 38.0f, stroke);
     juce::Path tail;
     tail.startNewSubPath (31.5f, 31.5f);
@@ -54,7 +54,7 @@ void drawEmblem (juce::Graphics& g, juce::Rectangle<float> area)
     g.strokePath (tail, juce::PathStrokeType (stroke, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
 
     // Three bands, each pushed higher than the last.
-    const juce::Colour barColours[] = { colours::band1, colours::band2, colours::band3 };
+    const juce::Colour barColours[] = { colours::accentColour, colours::band2Colour, colours::band3Colour };
     const float barHeights[] = { 20.0f, 31.0f, 42.0f };
     constexpr float barBottom = 44.5f;
     for (int i = 0; i < 3; ++i)
@@ -76,7 +76,7 @@ juce::Image drawWordmark (int width, int height, const juce::Typeface::Ptr& bold
 {
     auto image = transparentImage (width, height);
     juce::Graphics g (image);
-    g.setColour (colours::text);
+    g.setColour (colours::textColour);
     g.fillPath (wordOutline ("QUORVANE", boldTypeface, image.getBounds().toFloat().reduced (2.0f, 4.0f), 0.12f));
     return image;
 }
@@ -88,12 +88,12 @@ juce::Image drawSparePicture (int size, const juce::Typeface::Ptr& boldTypeface)
     const auto area = image.getBounds().toFloat();
     const auto centre = area.getCentre();
 
-    g.setGradientFill (juce::ColourGradient (colours::panelLight, centre, colours::panel,
+    g.setGradientFill (juce::ColourGradient (colours::panelLightColour, centre, colours::panelColour,
                                              centre.translated (area.getWidth() * 0.7f, 0.0f), true));
     g.fillRect (area);
 
     // Three rings in the band colours, as the bands stand in the editor.
-    const juce::Colour ringColours[] = { colours::band1, colours::band2, colours::band3 };
+    const juce::Colour ringColours[] = { colours::accentColour, colours::band2Colour, colours::band3Colour };
     for (int i = 0; i < 3; ++i)
     {
         const auto radius = area.getWidth() * (0.30f + 0.055f * static_cast<float> (i));
@@ -103,7 +103,7 @@ juce::Image drawSparePicture (int size, const juce::Typeface::Ptr& boldTypeface)
 
     drawEmblem (g, juce::Rectangle<float> (area.getWidth() * 0.46f, area.getWidth() * 0.22f).withCentre (centre.translated (0.0f, -area.getHeight() * 0.05f)));
 
-    g.setColour (colours::text);
+    g.setColour (colours::textColour);
     g.fillPath (wordOutline ("QUORVANE", boldTypeface,
                              juce::Rectangle<float> (area.getWidth() * 0.42f, area.getHeight() * 0.06f)
                                  .withCentre (centre.translated (0.0f, area.getHeight() * 0.14f)),

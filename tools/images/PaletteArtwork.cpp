@@ -19,11 +19,11 @@ namespace
     std::array<juce::Colour, 7> columnColours()
     {
         // Where all three bands overlap the picture turns towards white, as mixed light does.
-        const auto allBands = colours::band1.interpolatedWith (colours::band2, 0.5f)
-                                  .interpolatedWith (colours::band3, 1.0f / 3.0f)
+        const auto allBands = colours::accentColour.interpolatedWith (colours::band2Colour, 0.5f)
+                                  .interpolatedWith (colours::band3Colour, 1.0f / 3.0f)
                                   .interpolatedWith (juce::Colours::white, 0.4f);
-        return { allBands, colours::band1, colours::crossover12, colours::band2,
-                 colours::crossover23, colours::band3, average (colours::band1, colours::band3) };
+        return { allBands, colours::accentColour, colours::crossover12Colour, colours::band2Colour,
+                 colours::crossover23Colour, colours::band3Colour, average (colours::accentColour, colours::band3Colour) };
     }
 
     float smoothStep (float edge0, float edge1, float x)
