@@ -2,6 +2,8 @@
 
 #include "RadioButtonGroup.h"
 
+#include <cmath>
+
 namespace quorvane
 {
 CombinedRadioButtonParameterAttachment::CombinedRadioButtonParameterAttachment (juce::RangedAudioParameter& parameterToUse,
@@ -52,7 +54,7 @@ void CombinedRadioButtonParameterAttachment::buttonClicked (juce::Button*)
 
 void CombinedRadioButtonParameterAttachment::setValue (float value)
 {
-    if (groupA.isEmpty() || groupB.isEmpty())
+    if (groupA.isEmpty() || groupB.isEmpty() || ! std::isfinite (value))
         return;
 
     const auto encoded = juce::roundToInt (value);
