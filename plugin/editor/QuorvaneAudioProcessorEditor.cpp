@@ -277,7 +277,10 @@ juce::RangedAudioParameter& QuorvaneAudioProcessorEditor::internalParameter (con
 
 float QuorvaneAudioProcessorEditor::internalValue (const char* id) const
 {
-    return sharedState.internalParameters->getRawParameterValue (id)->load();
+    // The parameter's own value: the parameter set's copy is updated only after the other
+    // listeners of a change have run.
+    const auto& parameter = internalParameter (id);
+    return parameter.convertFrom0to1 (parameter.getValue());
 }
 
 void QuorvaneAudioProcessorEditor::writeLinkOffset (const char* id, double offset)
