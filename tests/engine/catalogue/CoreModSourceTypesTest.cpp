@@ -90,8 +90,8 @@ TEST (CoreModSourceTypes, EachTypeHasItsParametersFlagsAndSharing)
         for (int port = 0; port < 8; ++port)
             EXPECT_EQ (source->getOutputConnection (port), PortConnection::none);
 
-        // Their runtime units are not there yet: the builder gets nothing and refuses the graph.
-        EXPECT_EQ (source->createSynthUnit(), nullptr);
+        // The follower's runtime unit is not there yet: the builder gets nothing and refuses its graph.
+        EXPECT_EQ (source->createSynthUnit() != nullptr, row.typeId != 300);
     }
 }
 
