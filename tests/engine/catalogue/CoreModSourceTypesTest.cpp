@@ -90,8 +90,7 @@ TEST (CoreModSourceTypes, EachTypeHasItsParametersFlagsAndSharing)
         for (int port = 0; port < 8; ++port)
             EXPECT_EQ (source->getOutputConnection (port), PortConnection::none);
 
-        // The follower's runtime unit is not there yet: the builder gets nothing and refuses its graph.
-        EXPECT_EQ (source->createSynthUnit() != nullptr, row.typeId != 300);
+        EXPECT_NE (source->createSynthUnit(), nullptr);
     }
 }
 

@@ -13,7 +13,7 @@ namespace tarvex::test
 // macro and MIDI sources.
 TEST (ControlSourceUnits, RunPathsDoNotAllocate)
 {
-    using AnySource = RuntimeModSource<DataModelModSourceBase, SynthUnitBase>;
+    using AnySource = RuntimeControlSource<DataModelModSourceBase, SynthUnitBase>;
     std::vector<std::unique_ptr<AnySource>> sources;
 
     for (const int typeId : { 100, 101, 1000, 100000, 2000, 2050, 2100, 2200, 2300 })
@@ -29,7 +29,7 @@ TEST (ControlSourceUnits, RunPathsDoNotAllocate)
         for (auto& source : sources)
         {
             source->context.transport = &transport;
-            runCommand (source->unit, CommandIndex::updateTempo);
+            runCommand (source->runtime, CommandIndex::updateTempo);
             source->context.transport = nullptr;
             source->context.hostValues.macro[0] = (float) block / 8.0f;
             source->context.setPitchWheel (block * 2000);

@@ -2,39 +2,31 @@
 
 #include "RuntimeDeviceFixture.h"
 
-#include "catalogue/ModSourceFactory.h"
 #include "runtime/VoiceContext.h"
-
-#include <memory>
 
 namespace tarvex::test
 {
-// A modulation source made by the factory with its runtime unit bound to an engine context (48 kHz
-// unless given) and, for a per-voice type, to a voice; prepared, cleared and initialised as the
-// builder leaves a new unit. Commands run through the unit's command table, targets first.
+// A modulation source driven as a control source: a per-voice type bound to a voice of its own,
+// cleared as the builder leaves a new unit, its runtime class at hand, one sample at a time giving
+// modulation output 1, and note commands run with the voice's current note set.
 template <typename Source, typename Unit>
-struct RuntimeModSource
+struct RuntimeControlSource : RuntimeModSource<Source>
 {
-    explicit RuntimeModSource (int typeId, double rate = 48000.0)
-        : holder (createModSource (typeId, emptyTree())),
-          source (dynamic_cast<Source&> (*holder)),
-          unitHolder (holder->createSynthUnit()),
-          unit (dynamic_cast<Unit&> (*unitHolder))
+    explicit RuntimeControlSource (int typeId, double rate = 48000.0)
+        : RuntimeModSource<Source> (typeId, rate),
+          source (this->document),
+          runtime (dynamic_cast<Unit&> (*this->unit))
     {
-        context.setEngineRate (rate);
-        unit.bind (context, holder->isSharedAcrossVoices() ? nullptr : &voice, 0);
-        unit.prepare (rate);
-        unit.clearIo();
-        runCommand (unit, CommandIndex::initialise);
+        if (! this->holder->isSharedAcrossVoices())
+            runtime.bind (this->context, &voice, 0);
+
+        runtime.clearIo();
     }
 
-    void block() { runWithTargets (unit, CommandIndex::update); }
-
-    // One sample: modulation output 1.
     float sample()
     {
-        runWithTargets (unit, CommandIndex::process);
-        return unit.modulationOutputs[0];
+        runWithTargets (runtime, CommandIndex::process);
+        return runtime.modulationOutputs[0];
     }
 
     // The value after n samples.
@@ -46,22 +38,16 @@ struct RuntimeModSource
         return sample();
     }
 
-    // A note command (noteOn, noteOff, updateKey, resetState...) with the voice's current note set
-    // while it runs, as the voice's event lists do.
+    // A note command (noteOn, noteOff, updateKey, resetState...) as the voice's event lists run it.
     void note (int commandIndex, NoteValues values = {})
     {
         voice.currentNote = &values;
-        runCommand (unit, commandIndex);
+        runCommand (runtime, commandIndex);
         voice.currentNote = nullptr;
     }
 
-    void publish() { runWithTargets (unit, CommandIndex::publish); }
-
-    EngineContext context;
     VoiceContext voice;
-    DataModelModSourceBase::Ptr holder;
     Source& source;
-    std::unique_ptr<SynthUnitBase> unitHolder;
-    Unit& unit;
+    Unit& runtime;
 };
 } // namespace tarvex::test

@@ -13,9 +13,9 @@ namespace
 using Stage = SynthAdsrModSource::Stage;
 
 // At 1 kHz, with the default shapes (straight lines): 10-sample attack, decay and release, sustain 0.5.
-struct AdsrEnvelope : RuntimeModSource<DataModelAdsrModSource, SynthAdsrModSource>
+struct AdsrEnvelope : RuntimeControlSource<DataModelAdsrModSource, SynthAdsrModSource>
 {
-    AdsrEnvelope() : RuntimeModSource (101, 1000.0)
+    AdsrEnvelope() : RuntimeControlSource (101, 1000.0)
     {
         for (auto* stage : { &source.getAttack(), &source.getDecay(), &source.getRelease() })
             setCommitted (stage->getTimeValue(), 0.01f);
@@ -36,7 +36,7 @@ TEST (SynthAdsrModSource, RunsItsStagesAlongTheirShapes)
     AdsrEnvelope adsr;
     EXPECT_EQ (adsr.sample(), 0.0f);
     EXPECT_EQ (adsr.stagePosition(), 4.0f);
-    EXPECT_FALSE (adsr.unit.isActive());
+    EXPECT_FALSE (adsr.runtime.isActive());
 
     adsr.note (CommandIndex::noteOn);
 
@@ -45,7 +45,7 @@ TEST (SynthAdsrModSource, RunsItsStagesAlongTheirShapes)
 
     EXPECT_NEAR (adsr.stagePosition(), 0.9f, 1e-5f);
     EXPECT_EQ (adsr.sample(), 1.0f); // the attack ends on 1
-    EXPECT_EQ (adsr.unit.getStage(), Stage::decayStage);
+    EXPECT_EQ (adsr.runtime.getStage(), Stage::decayStage);
 
     for (int i = 1; i < 10; ++i)
         EXPECT_NEAR (adsr.sample(), 0.5f + 0.5f * (1.0f - 0.1f * (float) i), 1e-5f);
@@ -59,7 +59,7 @@ TEST (SynthAdsrModSource, RunsItsStagesAlongTheirShapes)
     EXPECT_NEAR (adsr.stagePosition(), 3.5f, 1e-5f);
     EXPECT_EQ (adsr.run (5), 0.0f);
     EXPECT_EQ (adsr.stagePosition(), 4.0f);
-    EXPECT_FALSE (adsr.unit.isActive());
+    EXPECT_FALSE (adsr.runtime.isActive());
     EXPECT_EQ (adsr.source.outputValue, 0.0f);
 }
 
@@ -76,7 +76,7 @@ TEST (SynthAdsrModSource, NoteOnDuringReleaseRestartsTheAttackFromTheCurrentLeve
 
     adsr.note (CommandIndex::noteOn);
     EXPECT_NEAR (adsr.run (5), 0.2f + 0.8f * 0.5f, 1e-5f);
-    EXPECT_EQ (adsr.unit.getStage(), Stage::attackStage);
+    EXPECT_EQ (adsr.runtime.getStage(), Stage::attackStage);
 }
 
 TEST (SynthAdsrModSource, ZeroDecayEndsInOneSampleAtTheSustainLevel)
@@ -89,7 +89,7 @@ TEST (SynthAdsrModSource, ZeroDecayEndsInOneSampleAtTheSustainLevel)
     adsr.note (CommandIndex::noteOn);
     ASSERT_EQ (adsr.run (10), 1.0f);
     EXPECT_EQ (adsr.sample(), 0.3f);
-    EXPECT_EQ (adsr.unit.getStage(), Stage::sustainStage);
+    EXPECT_EQ (adsr.runtime.getStage(), Stage::sustainStage);
 }
 
 TEST (SynthAdsrModSource, ZeroDepthSilencesTheOutputButNotTheStages)
@@ -100,11 +100,11 @@ TEST (SynthAdsrModSource, ZeroDepthSilencesTheOutputButNotTheStages)
 
     adsr.note (CommandIndex::noteOn);
     EXPECT_EQ (adsr.run (5), 0.0f);
-    EXPECT_EQ (adsr.unit.getLevel(), 0.5f);
+    EXPECT_EQ (adsr.runtime.getLevel(), 0.5f);
     EXPECT_NEAR (adsr.stagePosition(), 0.5f, 1e-5f);
 
     // Modulation on the depth reaches the output in the same sample.
-    adsr.unit.depth.modulationSum = 1.0f;
+    adsr.runtime.depth.modulationSum = 1.0f;
     EXPECT_NEAR (adsr.sample(), 0.6f, 1e-5f);
 }
 
@@ -132,7 +132,7 @@ TEST (SynthAdsrModSource, SyncedTimesFollowTheTempo)
 
     const TransportInfo slow { 60.0, 0.0, true };
     adsr.context.transport = &slow;
-    runCommand (adsr.unit, CommandIndex::updateTempo);
+    runCommand (adsr.runtime, CommandIndex::updateTempo);
     adsr.context.transport = nullptr;
     adsr.block();
 
@@ -142,8 +142,8 @@ TEST (SynthAdsrModSource, SyncedTimesFollowTheTempo)
     // The float phase may land a sample either side.
     adsr.note (CommandIndex::noteOn);
     adsr.run (attackSamples - 2);
-    EXPECT_EQ (adsr.unit.getStage(), Stage::attackStage);
+    EXPECT_EQ (adsr.runtime.getStage(), Stage::attackStage);
     adsr.run (4);
-    EXPECT_EQ (adsr.unit.getStage(), Stage::decayStage);
+    EXPECT_EQ (adsr.runtime.getStage(), Stage::decayStage);
 }
 } // namespace tarvex::test

@@ -10,9 +10,9 @@ namespace tarvex::test
 namespace
 {
 // At 1 kHz one sample is one millisecond.
-struct ArEnvelope : RuntimeModSource<DataModelArModSource, SynthArModSource>
+struct ArEnvelope : RuntimeControlSource<DataModelArModSource, SynthArModSource>
 {
-    ArEnvelope (float attack, float hold, float release) : RuntimeModSource (100, 1000.0)
+    ArEnvelope (float attack, float hold, float release) : RuntimeControlSource (100, 1000.0)
     {
         setCommitted (source.getAttack().getTimeValue(), attack);
         setCommitted (source.getHold().getTimeValue(), hold);
@@ -30,7 +30,7 @@ TEST (SynthArModSource, ZeroAttackJumpsToOneAtTheFirstSample)
     ar.note (CommandIndex::noteOn);
     EXPECT_EQ (ar.sample(), 1.0f);
     EXPECT_EQ (ar.run (100), 1.0f); // held while the note is down
-    EXPECT_TRUE (ar.unit.isActive());
+    EXPECT_TRUE (ar.runtime.isActive());
 }
 
 TEST (SynthArModSource, NoteOffBeforeAnyAttackSampleReleasesNothing)
@@ -40,7 +40,7 @@ TEST (SynthArModSource, NoteOffBeforeAnyAttackSampleReleasesNothing)
     ar.note (CommandIndex::noteOff);
 
     EXPECT_EQ (ar.run (200), 0.0f);
-    EXPECT_FALSE (ar.unit.isActive());
+    EXPECT_FALSE (ar.runtime.isActive());
 }
 
 TEST (SynthArModSource, HoldsThenFallsLinearly)
@@ -53,10 +53,10 @@ TEST (SynthArModSource, HoldsThenFallsLinearly)
     EXPECT_EQ (ar.run (999), 1.0f); // one second of hold
     EXPECT_NEAR (ar.run (502), 0.5f, 0.003f);
     EXPECT_NEAR (ar.run (250), 0.25f, 0.003f);
-    EXPECT_TRUE (ar.unit.isActive());
+    EXPECT_TRUE (ar.runtime.isActive());
 
     EXPECT_EQ (ar.run (252), 0.0f);
-    EXPECT_FALSE (ar.unit.isActive());
+    EXPECT_FALSE (ar.runtime.isActive());
 }
 
 TEST (SynthArModSource, ReleaseFromHalfTakesHalfTheReleaseTime)
@@ -69,7 +69,7 @@ TEST (SynthArModSource, ReleaseFromHalfTakesHalfTheReleaseTime)
     EXPECT_NEAR (ar.run (498), 0.003f, 1e-5f); // a sample of zero hold, then 0.001 per sample
     EXPECT_GT (ar.run (2), 0.0f);
     EXPECT_EQ (ar.run (2), 0.0f);
-    EXPECT_FALSE (ar.unit.isActive());
+    EXPECT_FALSE (ar.runtime.isActive());
 }
 
 TEST (SynthArModSource, NoteOnDuringReleaseRisesFromWhereItIs)
@@ -85,6 +85,6 @@ TEST (SynthArModSource, NoteOnDuringReleaseRisesFromWhereItIs)
 
     ar.note (CommandIndex::resetState);
     EXPECT_EQ (ar.sample(), 0.0f);
-    EXPECT_FALSE (ar.unit.isActive());
+    EXPECT_FALSE (ar.runtime.isActive());
 }
 } // namespace tarvex::test

@@ -13,8 +13,7 @@ namespace tarvex::test
 {
 namespace
 {
-using MacroSource = RuntimeModSource<DataModelMacroModSource, SynthMacroModSource>;
-using CoreMacroSource = RuntimeModSource<DataModelCoreMacroModSource, SynthCoreMacroModSource>;
+using MacroSource = RuntimeControlSource<DataModelMacroModSource, SynthMacroModSource>;
 } // namespace
 
 TEST (SynthMacroModSource, FollowsTheClampedMacroIndex)

@@ -9,7 +9,7 @@ namespace tarvex::test
 {
 TEST (SynthMidiModSources, ControllerSourceReadsTheClampedControllerNumber)
 {
-    RuntimeModSource<DataModelMidiCCModSource, SynthMidiCCModSource> cc (2200);
+    RuntimeControlSource<DataModelMidiCCModSource, SynthMidiCCModSource> cc (2200);
     cc.context.setMidiController (1, 64);
     cc.context.setMidiController (127, 127);
 
@@ -18,7 +18,7 @@ TEST (SynthMidiModSources, ControllerSourceReadsTheClampedControllerNumber)
 
     cc.source.getControllerNumber().committedValue = 200;
     cc.block();
-    cc.unit.clearIo();
+    cc.runtime.clearIo();
     EXPECT_EQ (cc.sample(), 1.0f);
 
     // The table is read every sample.
@@ -26,16 +26,16 @@ TEST (SynthMidiModSources, ControllerSourceReadsTheClampedControllerNumber)
     EXPECT_NEAR (cc.sample(), 1.0f - 256.0f / 48000.0f, 1e-6f);
 
     cc.publish();
-    EXPECT_EQ (cc.source.outputValue, cc.unit.modulationOutputs[0]);
+    EXPECT_EQ (cc.source.outputValue, cc.runtime.modulationOutputs[0]);
 }
 
 TEST (SynthMidiModSources, PitchBendIsZeroUntilTheWheelMovesThenFollowsIt)
 {
-    RuntimeModSource<DataModelMidiPitchBendModSource, SynthMidiPitchBendModSource> bend (2100);
+    RuntimeControlSource<DataModelMidiPitchBendModSource, SynthMidiPitchBendModSource> bend (2100);
     EXPECT_EQ (bend.sample(), 0.0f);
 
     bend.context.setPitchWheel (8192);
-    bend.unit.clearIo();
+    bend.runtime.clearIo();
     EXPECT_NEAR (bend.sample(), 3.0518e-5f, 1e-7f);
 
     bend.context.setPitchWheel (16383);
@@ -44,28 +44,28 @@ TEST (SynthMidiModSources, PitchBendIsZeroUntilTheWheelMovesThenFollowsIt)
 
 TEST (SynthMidiModSources, NoteSourcesFollowTheirVoicesNotes)
 {
-    RuntimeModSource<DataModelMidiVelocityModSource, SynthMidiVelocityModSource> velocity (2000);
-    RuntimeModSource<DataModelMidiGateModSource, SynthMidiGateModSource> gate (2300);
-    RuntimeModSource<DataModelMidiKeyModSource, SynthMidiKeyModSource> key (2050);
+    RuntimeControlSource<DataModelMidiVelocityModSource, SynthMidiVelocityModSource> velocity (2000);
+    RuntimeControlSource<DataModelMidiGateModSource, SynthMidiGateModSource> gate (2300);
+    RuntimeControlSource<DataModelMidiKeyModSource, SynthMidiKeyModSource> key (2050);
 
     const NoteValues note { 69, 0.8f, 440.0 };
     velocity.note (CommandIndex::noteOn, note);
     gate.note (CommandIndex::noteOn, note);
     key.note (CommandIndex::updateKey, note);
 
-    EXPECT_EQ (velocity.unit.modulationOutputs[0], 0.8f);
-    EXPECT_EQ (gate.unit.modulationOutputs[0], 1.0f);
-    EXPECT_NEAR (key.unit.modulationOutputs[0], 0.5433f, 1e-4f);
+    EXPECT_EQ (velocity.runtime.modulationOutputs[0], 0.8f);
+    EXPECT_EQ (gate.runtime.modulationOutputs[0], 1.0f);
+    EXPECT_NEAR (key.runtime.modulationOutputs[0], 0.5433f, 1e-4f);
 
     velocity.note (CommandIndex::noteOff, note);
     gate.note (CommandIndex::noteOff, note);
-    EXPECT_EQ (velocity.unit.modulationOutputs[0], 0.8f);
-    EXPECT_EQ (gate.unit.modulationOutputs[0], 0.0f);
+    EXPECT_EQ (velocity.runtime.modulationOutputs[0], 0.8f);
+    EXPECT_EQ (gate.runtime.modulationOutputs[0], 0.0f);
 
     velocity.note (CommandIndex::resetState);
-    EXPECT_EQ (velocity.unit.modulationOutputs[0], 0.0f);
+    EXPECT_EQ (velocity.runtime.modulationOutputs[0], 0.0f);
 
     key.publish();
-    EXPECT_EQ (key.source.outputValue, key.unit.modulationOutputs[0]);
+    EXPECT_EQ (key.source.outputValue, key.runtime.modulationOutputs[0]);
 }
 } // namespace tarvex::test
