@@ -166,6 +166,7 @@ void SynthControlRuntime::detectTrigger (const juce::dsp::AudioBlock<const float
     const int numSamples = (int) workingBlock.getNumSamples();
     const bool fromSideChain = control.getSideChainTrigger().committedValue;
 
+    // Main and side-chain inputs have one or two channels; of more, the first two are heard.
     const int firstChannel = fromSideChain ? liveState.mainChannels : 0;
     const int sourceChannels = juce::jmin (2, fromSideChain ? numChannels - liveState.mainChannels : liveState.mainChannels,
                                            numChannels - firstChannel);
