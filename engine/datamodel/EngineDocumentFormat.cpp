@@ -1,0 +1,82 @@
+#include "EngineDocumentFormat.h"
+
+#include "DataModelIds.h"
+#include "EngineDocumentUpgradeSteps.h"
+
+namespace tarvex
+{
+namespace EngineDocumentFormat
+{
+    const juce::Identifier outerTag { "Tarvex" };
+    const juce::Identifier versionKey { "VERSION" };
+    const juce::Identifier documentTag { "tarvex" };
+}
+
+namespace
+{
+// The running document keeps these settings across loads: they belong to the host's session, not
+// to the loaded mode.
+constexpr const char* settingsKeptAcrossLoads[] { "limiter", "enable", "oversampling" };
+
+// A document element the engine document can take over: of its kind and with a value.
+bool isAdoptableDocument (const juce::ValueTree& document)
+{
+    return document.isValid() && document[DataModelIds::type].toString() == EngineDocumentFormat::documentType
+        && document.hasProperty (DataModelIds::value);
+}
+} // namespace
+
+bool upgradeDocument (juce::ValueTree& outer)
+{
+    using namespace EngineDocumentFormat;
+
+    if (! outer.isValid() || outer.getType() != outerTag || ! outer.hasProperty (versionKey))
+        return false;
+
+    auto document = outer.getChildWithName (documentTag);
+
+    // Without an element the document can adopt, attaching would keep the running document while
+    // the load reported success.
+    if (! isAdoptableDocument (document))
+        return false;
+
+    // An optional sign and the leading digits: "58.9" is 58, text without digits 0.
+    const int version = outer[versionKey].toString().getIntValue();
+
+    if (version > currentVersion)
+        return false;
+
+    // The running document keeps its own MIDI sources, whatever the stored ones were.
+    if (auto midiSources = document.getChildWithName ("midimodsources"); midiSources.isValid())
+        document.removeChild (midiSources, nullptr);
+
+    if (version < oldestVersion)
+        return false;
+
+    runDocumentUpgradeSteps (document, version);
+    return true;
+}
+
+void copyTreeContents (juce::ValueTree destination, const juce::ValueTree& source)
+{
+    if (destination.isValid() && source.isValid())
+        destination.copyPropertiesAndChildrenFrom (source, nullptr);
+}
+
+bool loadDocumentTree (juce::ValueTree& documentTree, juce::ValueTree loaded)
+{
+    using namespace EngineDocumentFormat;
+
+    if (! upgradeDocument (loaded))
+        return false;
+
+    const auto running = documentTree.getChildWithName (documentTag);
+    const auto incoming = loaded.getChildWithName (documentTag);
+
+    for (const auto* key : settingsKeptAcrossLoads)
+        copyTreeContents (incoming.getChildWithName (key), running.getChildWithName (key));
+
+    documentTree = loaded;
+    return true;
+}
+} // namespace tarvex

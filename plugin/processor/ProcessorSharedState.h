@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace quorvane
+{
+// What the processor shares with its editor. The processor writes everything; the editor reads.
+// The atomics are written by the audio thread; the element indices by each mode load on the
+// message thread, where the editor reads them too. An index is -1 where the loaded document has
+// no such element.
+struct ProcessorSharedState
+{
+    juce::AudioProcessorValueTreeState* hostParameters = nullptr;
+    juce::AudioProcessorValueTreeState* internalParameters = nullptr;
+
+    std::atomic<std::int64_t> lastProcessTimeMs { 0 }; // wall clock at the end of the last block; 0 before
+    std::atomic<bool> muted { false };                  // the last block was bypassed or "Enable" was off
+
+    std::array<int, 3> bandInputDevice { -1, -1, -1 };    // "Src 1" .. "Src 3"
+    std::array<int, 3> bandOutputDevice { -1, -1, -1 };   // "Gain Low 2", "Gain Mid 2", "Gain High 2"
+    std::array<int, 3> bandEnvelopeSource { -1, -1, -1 }; // "EnvFol 2 Low" .. "EnvFol 2 High"
+    std::array<int, 2> crossoverModTarget { -1, -1 };     // the split device's crossover targets
+    int loadedBandIndex = -1;                             // the loaded mode; -1 before the first load
+    int loadedCharacter = -1;
+};
+} // namespace quorvane

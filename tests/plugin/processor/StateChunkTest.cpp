@@ -1,0 +1,215 @@
+#include "ProcessorFixtures.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/StateChunk.h"
+
+namespace quorvane
+{
+namespace
+{
+    using test::getRaw;
+    using test::setRaw;
+    namespace ids = ParameterIds;
+
+    juce::MemoryBlock chunkOf (const juce::String& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+        return block;
+    }
+
+    void restore (QuorvaneAudioProcessor& processor, const juce::MemoryBlock& chunk)
+    {
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    juce::MemoryBlock stateOf (QuorvaneAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+} // namespace
+
+TEST (StateChunk, BinaryFormAndContents)
+{
+    QuorvaneAudioProcessor processor;
+    const auto chunk = stateOf (processor);
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+
+    ASSERT_GT (chunk.getSize(), 9u);
+    EXPECT_EQ (std::string (bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), chunk.getSize() - 9);
+    EXPECT_EQ (bytes[chunk.getSize() - 1], 0);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Quorvane");
+    EXPECT_EQ (xml->getAttributeName (0), "version");
+    EXPECT_EQ (xml->getIntAttribute ("version"), 2);
+    EXPECT_EQ (xml->getAttributeName (1), "lts");
+    EXPECT_EQ (xml->getIntAttribute ("lts"), processor.getLatencySamples());
+
+    ASSERT_EQ (xml->getNumChildElements(), 13);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (xml->getChildElement (i)->getTagName(), "PARAM");
+    const auto* internal = xml->getChildElement (12);
+    EXPECT_EQ (internal->getTagName(), "Internal");
+    EXPECT_EQ (internal->getNumChildElements(), 7);
+    // Writing twice replaces the "Internal" child rather than adding a second one.
+    const auto again = stateOf (processor);
+    EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize())->getNumChildElements(), 13);
+}
+
+TEST (StateChunk, RoundTripRestoresEveryParameterAndTheMode)
+{
+    QuorvaneAudioProcessor source;
+    auto& host = source.getHostParameters();
+    auto& internal = source.getInternalParameters();
+    setRaw (host, ids::band1Push, 0.25f);
+    setRaw (host, ids::band12Crossover, 440.0f);
+    setRaw (host, ids::dryGain, 0.5f);
+    setRaw (host, ids::enable, 0.0f);
+    setRaw (internal, ids::mode, 5.0f);
+    setRaw (internal, ids::band12LinkOffset, -0.3f);
+    setRaw (internal, ids::linearPhase, 1.0f);
+    setRaw (internal, ids::oversampling, 2.0f);
+
+    QuorvaneAudioProcessor restored;
+    restore (restored, stateOf (source));
+
+    const std::pair<juce::AudioProcessorValueTreeState*, juce::AudioProcessorValueTreeState*> sets[] = {
+        { &source.getHostParameters(), &restored.getHostParameters() },
+        { &source.getInternalParameters(), &restored.getInternalParameters() },
+    };
+    for (const auto& [from, to] : sets)
+    {
+        for (auto* parameter : from->processor.getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+            EXPECT_FLOAT_EQ (getRaw (*to, id.toRawUTF8()), getRaw (*from, id.toRawUTF8())) << id;
+        }
+    }
+    EXPECT_EQ (restored.getSharedState().loadedBandIndex, 2);
+    EXPECT_EQ (restored.getSharedState().loadedCharacter, 1);
+}
+
+TEST (StateChunk, OlderChunksMoveTheModeIntoThePrivateSet)
+{
+    struct Case
+    {
+        const char* what;
+        const char* xml;
+        float expectedMode;
+    };
+    const Case cases[] = {
+        { "no version, no Internal",
+          R"(<Quorvane><PARAM id="poperation" value="5"/></Quorvane>)", 5.0f },
+        { "version 1 overrides the private value",
+          R"(<Quorvane version="1"><PARAM id="poperation" value="2"/><Internal><PARAM id="poperation" value="7"/></Internal></Quorvane>)", 2.0f },
+        { "version 1 without a host mode gives mode 0",
+          R"(<Quorvane version="1"><Internal><PARAM id="poperation" value="7"/></Internal></Quorvane>)", 0.0f },
+        { "version 2 keeps the private mode",
+          R"(<Quorvane version="2"><PARAM id="poperation" value="2"/><Internal><PARAM id="poperation" value="7"/></Internal></Quorvane>)", 7.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuorvaneAudioProcessor processor;
+        restore (processor, chunkOf (c.xml));
+        EXPECT_FLOAT_EQ (getRaw (processor.getInternalParameters(), ids::mode), c.expectedMode);
+        const auto loaded = modeFromIndex ((int) c.expectedMode);
+        EXPECT_EQ (processor.getSharedState().loadedBandIndex, loaded.bandIndex);
+        EXPECT_EQ (processor.getSharedState().loadedCharacter, loaded.character);
+    }
+}
+
+TEST (StateChunk, OnlyTheFirstInternalChildIsPrivate)
+{
+    QuorvaneAudioProcessor processor;
+    restore (processor, chunkOf (R"(<Quorvane version="2"><Internal><PARAM id="povs" value="1"/></Internal>)"
+                                 R"(<Internal><PARAM id="povs" value="2"/></Internal></Quorvane>)"));
+    EXPECT_FLOAT_EQ (getRaw (processor.getInternalParameters(), ids::oversampling), 1.0f);
+    EXPECT_TRUE (processor.getHostParameters().state.getChildWithName ("Internal").isValid());
+}
+
+TEST (StateChunk, RestoredLatencyIsClamped)
+{
+    const std::pair<const char*, int> cases[] = {
+        { R"(<Quorvane version="2" lts="1234"/>)", 1234 },
+        { R"(<Quorvane version="2" lts="70000"/>)", 50000 },
+        { R"(<Quorvane version="2" lts="-5"/>)", 0 },
+        { R"(<Quorvane version="2" lts="nan"/>)", 0 },
+    };
+    for (const auto& [xml, latency] : cases)
+    {
+        QuorvaneAudioProcessor processor;
+        restore (processor, chunkOf (xml));
+        EXPECT_EQ (processor.getLatencySamples(), latency) << xml;
+    }
+
+    // A chunk without "lts" leaves the latency as it is.
+    QuorvaneAudioProcessor processor;
+    restore (processor, chunkOf (R"(<Quorvane version="2" lts="300"/>)"));
+    restore (processor, chunkOf (R"(<Quorvane version="2"/>)"));
+    EXPECT_EQ (processor.getLatencySamples(), 300);
+}
+
+TEST (StateChunk, JunkLeavesTheStateUnchanged)
+{
+    QuorvaneAudioProcessor processor;
+    setRaw (processor.getHostParameters(), ids::band2Push, 0.75f);
+    setRaw (processor.getInternalParameters(), ids::mode, 4.0f);
+    const auto before = stateOf (processor);
+
+    auto withLength = [] (juce::MemoryBlock block, std::uint32_t length)
+    {
+        const std::uint8_t bytes[] = { std::uint8_t (length), std::uint8_t (length >> 8), std::uint8_t (length >> 16), std::uint8_t (length >> 24) };
+        block.copyFrom (bytes, 4, 4);
+        return block;
+    };
+    const auto good = chunkOf (R"(<Quorvane version="2"><PARAM id="pb2push" value="0.1"/></Quorvane>)");
+    auto badMagic = good;
+    static_cast<char*> (badMagic.getData())[0] = 'X';
+    juce::MemoryBlock notXml;
+    notXml.append ("VC2!", 4);
+    notXml.append ("\x05\0\0\0", 4);
+    notXml.append ("hello", 6);
+
+    const std::pair<const char*, juce::MemoryBlock> junk[] = {
+        { "empty", {} },
+        { "8 bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "bad magic", badMagic },
+        { "zero length", withLength (good, 0) },
+        { "negative length", withLength (good, 0x80000000u) },
+        { "not XML", notXml },
+    };
+    for (const auto& [what, data] : junk)
+    {
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        EXPECT_EQ (stateOf (processor), before) << what;
+    }
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (stateOf (processor), before);
+
+    // An oversized length reads only what is there.
+    restore (processor, withLength (good, 0x7fffffffu));
+    EXPECT_FLOAT_EQ (getRaw (processor.getHostParameters(), ids::band2Push), 0.1f);
+}
+
+TEST (StateChunk, NonFiniteValuesRestoreAsDefaults)
+{
+    QuorvaneAudioProcessor processor;
+    setRaw (processor.getHostParameters(), ids::band12Crossover, 1000.0f);
+    setRaw (processor.getHostParameters(), ids::wetGain, 0.5f);
+    setRaw (processor.getInternalParameters(), ids::band23LinkOffset, 0.5f);
+
+    restore (processor, chunkOf (R"(<Quorvane version="2"><PARAM id="pb12xf" value="nan"/><PARAM id="poutgain" value="inf"/>)"
+                                 R"(<Internal><PARAM id="pb23loff" value="-nan"/></Internal></Quorvane>)"));
+
+    EXPECT_FLOAT_EQ (getRaw (processor.getHostParameters(), ids::band12Crossover), 125.0f);
+    EXPECT_FLOAT_EQ (getRaw (processor.getHostParameters(), ids::wetGain), 1.0f);
+    EXPECT_FLOAT_EQ (getRaw (processor.getInternalParameters(), ids::band23LinkOffset), 0.0f);
+}
+} // namespace quorvane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <optional>
+
+namespace quorvane::render
+{
+// A headless host for the built Quorvane.vst3, on JUCE's own VST3 hosting: it loads the module,
+// sets its mode and parameters the way a host can (the private settings only through the saved
+// state), and renders audio through it in blocks.
+
+// The module this build produces.
+juce::File builtPluginBundle();
+
+struct LoadedPlugin
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error; // why instance is null
+};
+
+LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockSize);
+
+// The settings hosts cannot reach as parameters. Each one left empty keeps the plug-in's value.
+struct PrivateSettings
+{
+    std::optional<int> modeIndex;    // 0..8: "1-Band Nice" .. "3-Band Stress"
+    std::optional<int> oversampling; // 0 off, 1 2x, 2 4x
+    std::optional<bool> linearPhase;
+};
+
+// Rewrites the private settings in the plug-in's saved state and restores it. The plug-in loads a
+// new mode document on its own message thread, so this waits settleMs for that to happen.
+bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSettings& settings, int settleMs = 250);
+
+// The parameter whose name is name (case-insensitive), or null.
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
+
+// The nine mode names, as the plug-in's "Mode" parameter lists them.
+juce::StringArray modeChoices (juce::AudioPluginInstance& plugin);
+
+// Sets a parameter from text as a host's text entry would ("50 %", "-6 dB", "1500 Hz", "Off").
+bool setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text);
+
+struct RenderOptions
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    bool realtime = false; // offline rendering waits for the engine's builds; real-time does not
+    bool bypassed = false; // drive the host's bypass instead of processing normally
+};
+
+struct RenderResult
+{
+    juce::AudioBuffer<float> output;
+    int latencySamples = 0; // as the plug-in reports it after rendering
+    float peak = 0.0f;
+    float rms = 0.0f;
+    double realTimeFactor = 0.0; // seconds of audio per second of rendering
+    bool finite = true;          // no NaN or infinity anywhere in the output
+};
+
+// Prepares the plug-in for the input's channel count and renders the whole input in blocks.
+RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderOptions& options);
+
+enum class TestSignal
+{
+    noise,   // white noise at -12 dBFS RMS, fixed seed
+    sine,    // 1 kHz at -6 dBFS
+    impulse, // one full-scale sample at the start
+    silence
+};
+
+std::optional<TestSignal> testSignalFromName (const juce::String& name);
+juce::AudioBuffer<float> makeTestSignal (TestSignal signal, int numChannels, int numSamples, double sampleRate);
+
+// Reads a whole audio file; the rate comes back in sampleRate.
+std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& sampleRate);
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+} // namespace quorvane::render
