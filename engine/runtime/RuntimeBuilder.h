@@ -143,7 +143,7 @@ private:
     // Ring sizing, planned as a whole against the memory cap before anything is allocated.
     bool historyRingsFitTheCap (bool keepContents) const;
     bool historyRingsMustChange() const;
-    bool resizeEventRings();
+    bool resizeEventRings (int maxDelay);
 
     TarvexDataModel& document;
     RuntimeState& staged;
