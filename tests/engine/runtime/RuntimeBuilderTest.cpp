@@ -355,16 +355,19 @@ TEST (RuntimeBuilder, AWriterHoldingTheDocumentMayRequestBuildsWhileTheBuilderWa
     EXPECT_EQ (engine.reports.finished, 1);
 }
 
-TEST (RuntimeBuilder, DestructionWaitsForTheBuilderWhileAWriterHoldsTheDocument)
+TEST (RuntimeBuilder, DestructionEndsABuildWaitingForTheDocument)
 {
-    auto engine = std::make_unique<BuilderHarness>();
-    const juce::ScopedWriteLock writing (engine->doc.document.getLock());
-    engine->builder.requestBuild (engine->requested);
+    BuilderHarness engine;
+    auto builder = std::make_unique<RuntimeBuilder> (engine.doc.document, engine.staged, engine.live, BuilderHarness::maxVoices);
+    builder->silenced = true;
+
+    const juce::ScopedWriteLock writing (engine.doc.document.getLock());
+    builder->requestBuild (engine.requested);
     juce::Thread::sleep (20);
 
-    // The builder waits for the read lock and leaves it when asked to exit.
+    // The builder waits for the read lock, and leaves when asked to exit.
     const auto start = juce::Time::getMillisecondCounter();
-    engine.reset();
+    builder.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
 }
 } // namespace tarvex::test
