@@ -3,6 +3,8 @@
 #include "RuntimeState.h"
 #include "datamodel/DataModelModTargetBase.h"
 
+#include <algorithm>
+
 namespace tarvex
 {
 namespace
@@ -67,20 +69,13 @@ bool BuildRecord::registerUnits (const RuntimeState& working, RuntimeState& stag
     for (auto* bus : working.mixBuses)
         registerUnit (*bus, working.engineRate);
 
-    staged.stereoInBus = working.stereoInBus;
-    staged.sideChainInBus = working.sideChainInBus;
-    staged.stereoOutBus = working.stereoOutBus;
-    staged.auditionOutBus = working.auditionOutBus;
-    staged.voiceMainBus = working.voiceMainBus;
-    staged.mixBuses = working.mixBuses;
-
-    // Every voice ends through its envelope: a document without one gets no graph.
+    // The buses and the voice envelope source. Every voice ends through its envelope: a document
+    // without one gets no graph.
+    staged.copyUnitPointersFrom (working);
     voiceEnvelopeSource = working.voiceEnvelopeSource;
 
     if (voiceEnvelopeSource == nullptr)
         return false;
-
-    staged.voiceEnvelopeSource = voiceEnvelopeSource;
 
     for (auto* target : modTargets)
     {

@@ -102,11 +102,7 @@ bool CommandListBuilder::build()
         addEventCommands (*unit);
 
     staged.delayGroups = record.delayGroups;
-    staged.resetList = working.resetList;
-    staged.blockUpdateList = working.blockUpdateList;
-    staged.perSampleList = working.perSampleList;
-    staged.publishList = working.publishList;
-    staged.tempoLists = working.tempoLists;
+    staged.copyGlobalListsFrom (working);
 
     for (size_t v = 0; v < staged.voiceStates.size() && v < working.voiceStates.size(); ++v)
         staged.voiceStates[v] = working.voiceStates[v];
