@@ -57,23 +57,41 @@ RuntimeBuilder::~RuntimeBuilder()
 }
 
 //==============================================================================
-void RuntimeBuilder::requestBuild (const RuntimeState& requested)
+bool RuntimeBuilder::requestBuild (const RuntimeState& requested, bool wait)
 {
-    const juce::ScopedLock sl (lock);
-    requestState = requested;
-    buildRequested.exchange (true);
-    buildFailed.exchange (false);
-    wakeEvent.signal();
+    const auto storeRequest = [this, &requested]
+    {
+        requestState = requested;
+        buildRequested.exchange (true);
+        buildFailed.exchange (false);
+        wakeEvent.signal();
+    };
+
+    if (wait)
+    {
+        const juce::ScopedLock sl (lock);
+        storeRequest();
+        return true;
+    }
+
+    const juce::ScopedTryLock sl (lock);
+
+    if (sl.isLocked())
+        storeRequest();
+
+    return sl.isLocked();
 }
 
 bool RuntimeBuilder::takeOverBuild()
 {
     {
-        // The exchange happens under the lock, so that a new build (which clears buildReady under
-        // the lock before it writes the staged state) never overlaps this copy.
-        const juce::ScopedLock sl (lock);
+        // The audio thread never waits for the builder or the message thread: a busy lock puts
+        // the take-over off to the next block. The exchange happens under the lock, so that a new
+        // build (which clears buildReady under the lock before it writes the staged state) never
+        // overlaps this copy.
+        const juce::ScopedTryLock sl (lock);
 
-        if (! buildReady.exchange (false))
+        if (! sl.isLocked() || ! buildReady.exchange (false))
             return false;
 
         live.retireInto (retireState);
@@ -88,8 +106,8 @@ bool RuntimeBuilder::takeOverBuild()
 
 bool RuntimeBuilder::leaveSilence()
 {
-    const juce::ScopedLock sl (lock);
-    return live.builtOk && silenced.exchange (false);
+    const juce::ScopedTryLock sl (lock);
+    return sl.isLocked() && live.builtOk && silenced.exchange (false);
 }
 
 void RuntimeBuilder::addUpdateListener (BuildThreadUpdateListener* listener)

@@ -59,17 +59,20 @@ public:
     // Runtime side.
 
     // Any thread: a build of these settings (the runtime's requested state, with its bus units)
-    // restarts any build in progress.
-    void requestBuild (const RuntimeState& requested);
+    // restarts any build in progress. With wait false (the audio thread) it gives up, returning
+    // false, when the builder lock is busy; the caller asks again later.
+    bool requestBuild (const RuntimeState& requested, bool wait = true);
 
     // Audio thread: when a finished build is waiting, hands the live state's references to the
     // retire list (released later on the message thread), copies the staged state into the live
-    // state, and clears needsSilence and the build flags. Returns whether it took a build over.
+    // state, and clears needsSilence and the build flags. Returns whether it took a build over;
+    // it only tries the builder lock, so a busy lock puts the take-over off to a later block.
     bool takeOverBuild();
 
     // Audio thread: clears `silenced`, unless a build has started changing what the live graph
     // uses (or the live state holds no complete build). Returns whether it cleared the flag. The
-    // test and the change happen under the builder lock, where a build marks the live state.
+    // test and the change happen under the builder lock (tried, like the take-over), where a
+    // build marks the live state before it changes anything the live graph uses.
     bool leaveSilence();
 
     void addUpdateListener (BuildThreadUpdateListener* listener);

@@ -272,18 +272,34 @@ struct BuilderHarness
     }
 
     // Requests a build of the requested settings and waits for its report; true when it succeeded.
-    bool build (int timeoutMs = 5000)
+    bool build()
     {
         reports.reset();
         builder.requestBuild (requested);
-        return reports.reported.wait (timeoutMs) && reports.finished == 1;
+        return waitForReport() && reports.finished == 1;
     }
 
-    // Takes the staged build over and lets the engine play, as the runtime does after a build.
-    void takeOverAndPlay()
+    // Waits for a report, and for the builder to leave the lock it reports under.
+    bool waitForReport()
     {
-        builder.takeOverBuild();
-        builder.leaveSilence();
+        if (! reports.reported.wait (5000))
+            return false;
+
+        const juce::ScopedLock sl (builder.getLock());
+        return true;
+    }
+
+    // Takes the staged build over and lets the engine play, as the runtime does after a build: it
+    // tries again in later "blocks" while the builder still holds its lock after the report.
+    bool takeOverAndPlay()
+    {
+        for (int block = 0; block < 1000 && ! builder.takeOverBuild(); ++block)
+            juce::Thread::sleep (1);
+
+        for (int block = 0; block < 1000 && ! builder.leaveSilence(); ++block)
+            juce::Thread::sleep (1);
+
+        return ! builder.silenced;
     }
 
     void setVoices (int voices)

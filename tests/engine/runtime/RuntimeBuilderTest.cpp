@@ -106,6 +106,32 @@ TEST (RuntimeBuilder, TheTakeOverCopiesTheBuildWithoutAllocatingAndClearsTheFlag
     EXPECT_FALSE (engine.builder.getBuildRecord().unitsChanged);
 }
 
+TEST (RuntimeBuilder, TheAudioThreadNeverWaitsForTheBuilderLock)
+{
+    BuilderHarness engine;
+    ASSERT_TRUE (engine.build());
+
+    juce::WaitableEvent locked, release;
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock sl (engine.builder.getLock());
+        locked.signal();
+        release.wait (5000);
+    });
+
+    ASSERT_TRUE (locked.wait (5000));
+    EXPECT_FALSE (engine.builder.takeOverBuild());
+    EXPECT_FALSE (engine.builder.leaveSilence());
+    EXPECT_FALSE (engine.builder.requestBuild (engine.requested, false));
+    EXPECT_TRUE (engine.builder.buildReady);
+    EXPECT_TRUE (engine.builder.silenced);
+    release.signal();
+    holder.join();
+
+    EXPECT_TRUE (engine.builder.takeOverBuild());
+    EXPECT_TRUE (engine.builder.leaveSilence());
+}
+
 TEST (RuntimeBuilder, ARequestDuringCompileAbandonsThatBuild)
 {
     BuilderHarness engine;
@@ -130,7 +156,7 @@ TEST (RuntimeBuilder, ARequestDuringCompileAbandonsThatBuild)
     engine.builder.requestBuild (engine.requested);
     release.signal();
 
-    ASSERT_TRUE (engine.reports.reported.wait (5000));
+    ASSERT_TRUE (engine.waitForReport());
     juce::Thread::sleep (200);
     EXPECT_EQ (engine.reports.finished, 1);
     EXPECT_EQ (engine.reports.failed, 0);
@@ -155,7 +181,7 @@ TEST (RuntimeBuilder, FewerVoicesWaitForSilenceMoreVoicesDoNot)
 
     // The runtime silences the output; the retried build then completes.
     engine.builder.silenced = true;
-    ASSERT_TRUE (engine.reports.reported.wait (5000));
+    ASSERT_TRUE (engine.waitForReport());
     EXPECT_EQ (engine.reports.finished, 1);
     EXPECT_EQ (device.getNumRuntimeInstances(), 2);
     EXPECT_FALSE (engine.live.builtOk); // the old graph's units are gone: it may not play again
@@ -263,7 +289,7 @@ TEST (RuntimeBuilder, UnitsArePreparedOnceWithAnIndexFromTheirPlaceAndVoice)
     engine.builder.requestBuild (engine.requested);
     ASSERT_TRUE (eventually ([&] { return engine.builder.needsSilence.load(); }));
     engine.builder.silenced = true;
-    ASSERT_TRUE (engine.reports.reported.wait (5000));
+    ASSERT_TRUE (engine.waitForReport());
     EXPECT_EQ (probeOf (device).prepares, 2);
     EXPECT_EQ (probeOf (device).initialises, 1);
     EXPECT_EQ (probeOf (device).preparedRate, 96000.0);
@@ -313,7 +339,7 @@ TEST (RuntimeBuilder, GrowingTheOversamplerItPlaysThroughWaitsForSilence)
     EXPECT_EQ (engine.builder.getOversampler()->getMaxExponent(), 1);
 
     engine.builder.silenced = true;
-    ASSERT_TRUE (engine.reports.reported.wait (5000));
+    ASSERT_TRUE (engine.waitForReport());
     EXPECT_EQ (engine.builder.getOversampler()->getMaxExponent(), 2);
 }
 
@@ -351,7 +377,7 @@ TEST (RuntimeBuilder, AWriterHoldingTheDocumentMayRequestBuildsWhileTheBuilderWa
         EXPECT_EQ (engine.reports.finished, 0);
     }
 
-    EXPECT_TRUE (engine.reports.reported.wait (5000));
+    EXPECT_TRUE (engine.waitForReport());
     EXPECT_EQ (engine.reports.finished, 1);
 }
 
