@@ -2,7 +2,7 @@
 
 #include "CurveShapeText.h"
 #include "FollowerParameters.h"
-#include "runtime/SynthUnitBase.h"
+#include "units/SynthEnvelopeFollowerModSource.h"
 
 #include <array>
 
@@ -62,6 +62,6 @@ int DataModelEnvelopeFollowerModSource::getInputConnection (int port) const
 
 std::unique_ptr<SynthUnitBase> DataModelEnvelopeFollowerModSource::createSynthUnit()
 {
-    return nullptr; // no runtime follower yet: the builder refuses a graph that needs one
+    return std::make_unique<SynthEnvelopeFollowerModSource> (*this);
 }
 } // namespace tarvex

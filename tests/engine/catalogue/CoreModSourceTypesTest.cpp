@@ -90,8 +90,7 @@ TEST (CoreModSourceTypes, EachTypeHasItsParametersFlagsAndSharing)
         for (int port = 0; port < 8; ++port)
             EXPECT_EQ (source->getOutputConnection (port), PortConnection::none);
 
-        // Their runtime units are not there yet: the builder gets nothing and refuses the graph.
-        EXPECT_EQ (source->createSynthUnit(), nullptr);
+        EXPECT_NE (source->createSynthUnit(), nullptr);
     }
 }
 
