@@ -212,14 +212,13 @@ struct BuildReports : RuntimeBuilder::BuildThreadUpdateListener
     juce::WaitableEvent reported;
 };
 
-// An engine document whose fixed sources have probe runtime units (in place of the Macro, MIDI and
-// AR units), with a builder around it as the runtime sets it up: the runtime's buses in the
-// requested state, the engine processor's context and voices in the live state, and silence.
+// An engine document (with its own Macro, MIDI and AR sources) and a builder around it as the
+// runtime sets it up: the runtime's buses in the requested state, the engine processor's context
+// and voices in the live state, and silence.
 struct BuilderHarness
 {
     BuilderHarness()
     {
-        useProbeSources();
         buses.assignTo (requested);
         requested.sampleRate = requested.engineRate = 48000.0;
         requested.blockCapacity = 512;
@@ -234,24 +233,6 @@ struct BuilderHarness
     }
 
     ~BuilderHarness() { builder.removeUpdateListener (&reports); }
-
-    void useProbeSources()
-    {
-        auto& document = doc.document;
-        const std::pair<DataModelModSourceContainer*, std::vector<int>> fixed[] {
-            { &document.getMacroModSources(), { 1000, 1000, 1000, 1000, 1000, 1000 } },
-            { &document.getMidiModSources(), { 2000, 2050, 2100, 2200, 2300 } },
-            { &document.getArModSources(), { SourceType::ar } },
-        };
-
-        for (const auto& [container, typeIds] : fixed)
-        {
-            container->getTree().removeAllChildren (nullptr);
-
-            for (const int typeId : typeIds)
-                container->addElement (DataModelModSourceBase::Ptr (new ProbeSource (typeId)).get());
-        }
-    }
 
     GridDevice& addDevice (int typeId, int row, int col, int width = 1, int height = 1)
     {
