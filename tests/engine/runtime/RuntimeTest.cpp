@@ -251,3 +251,105 @@ TEST_F (RuntimeFixture, ALatencyChangeReachesTheCallbackOnTheMessageThreadBefore
     EXPECT_NEAR (engine.block().getSample (0, 511), level, 1.0e-3f);
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+namespace
+{
+// How a block of a constant input came out, relative to the level the engine plays at.
+enum class Shape
+{
+    level,
+    fadingOut,
+    fadingIn,
+    silent,
+    other
+};
+
+Shape shapeOf (const juce::AudioBuffer<float>& buffer, float level)
+{
+    const int n = buffer.getNumSamples();
+
+    auto matches = [&] (auto gainAt)
+    {
+        for (int i = 0; i < n; ++i)
+            if (std::abs (buffer.getSample (0, i) - level * gainAt (i)) > 1.0e-3f)
+                return false;
+        return true;
+    };
+
+    if (buffer.getMagnitude (0, n) == 0.0f)
+        return Shape::silent;
+    if (matches ([] (int) { return 1.0f; }))
+        return Shape::level;
+    if (matches ([n] (int i) { return 1.0f - (float) i / (float) n; }))
+        return Shape::fadingOut;
+    if (matches ([n] (int i) { return (float) i / (float) n; }))
+        return Shape::fadingIn;
+    return Shape::other;
+}
+} // namespace
+
+TEST_F (RuntimeFixture, RealtimeTakeOverFadesOutWaitsTheNewLatencyAndFadesIn)
+{
+    constexpr int blockSize = 256;
+    play ({}, 48000.0, blockSize);
+
+    // 2x oversampling: a new latency of 47 samples.
+    document().getOversampling().setValue (1);
+
+    std::vector<Shape> shapes;
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    while (juce::Time::getMillisecondCounter() < end && (shapes.empty() || shapes.back() != Shape::fadingIn))
+    {
+        const auto shape = shapeOf (engine.block (blockSize), level);
+
+        // The old graph plays until the new one is ready.
+        if (! (shape == Shape::level && shapes.empty()))
+            shapes.push_back (shape);
+
+        quorvane::test::pumpMessages (1);
+    }
+
+    ASSERT_EQ (runtime().getReportedLatency(), 47);
+
+    // The build itself takes some silent blocks besides the latency's whole blocks.
+    ASSERT_GE (shapes.size(), 3u);
+    EXPECT_EQ (shapes.front(), Shape::fadingOut);
+    EXPECT_EQ (shapes.back(), Shape::fadingIn);
+    const auto silentBlocks = std::count (shapes.begin(), shapes.end(), Shape::silent);
+    EXPECT_EQ (silentBlocks, (std::ptrdiff_t) shapes.size() - 2);
+    EXPECT_GE (silentBlocks, (47 + blockSize - 1) / blockSize);
+
+    EXPECT_EQ (shapeOf (engine.block (blockSize), level), Shape::level);
+}
+
+TEST_F (RuntimeFixture, OfflineWaitsForTheBuildAndPlaysTheFirstBlockWithoutFades)
+{
+    std::vector<std::vector<float>> firstBlocks;
+
+    for (int run = 0; run < 2; ++run)
+    {
+        Engine offline;
+        ASSERT_TRUE (offline.load (SmallDocument {}));
+        offline.holder->liveHostValues.macro[0] = level;
+        offline.prepare (48000.0, 512, 2, true);
+
+        const auto out = offline.block();
+        EXPECT_NEAR (out.getSample (0, 0), level, 1.0e-5f) << "no fade-in";
+        EXPECT_NEAR (out.getSample (1, 511), level, 1.0e-5f);
+        firstBlocks.emplace_back (out.getReadPointer (0), out.getReadPointer (0) + 512);
+
+        // A change that needs a rebuild is taken over at the start of the next block, without a fade.
+        offline.holder->dataModel->getOversampling().setValue (1);
+        const auto after = offline.block();
+        EXPECT_EQ (offline.holder->runtime->getLiveState().oversamplingFactor, 2);
+        quorvane::test::pumpMessages (5);
+        EXPECT_EQ (offline.latencies, std::vector<int> { 47 });
+        EXPECT_NEAR (after.getSample (0, 511), level, 1.0e-3f);
+    }
+
+    EXPECT_EQ (firstBlocks[0], firstBlocks[1]) << "the first offline block is deterministic";
+}
+} // namespace tarvex::test
