@@ -55,7 +55,8 @@ struct SmallDocument
     int voicingMode = 0;
     int polyphony = 1;
     float gain = 0.0f;
-    juce::String params; // "PARAM" elements, as text
+    int coreMacroSources = 0; // the document's own general sources
+    juce::String params;      // "PARAM" elements, as text
 
     static juce::String device (int typeId, const juce::String& name, const juce::String& uuid, int row, const juce::String& extra = {})
     {
@@ -85,10 +86,16 @@ struct SmallDocument
                                              node ("sourceuuid", "uuid", macro1Uuid) + node ("targetuuid", "uuid", gainTargetUuid)
                                                  + node ("amount", "float", "1.0")));
 
+        juce::String sources;
+
+        for (int i = 0; i < coreMacroSources; ++i)
+            sources += node (elementTag(), "modsource", "100000",
+                             node ("name", "string", "Own " + juce::String (i)) + node ("uuid", "uuid", juce::Uuid().toString()));
+
         const auto document = node ("tarvex", "tarvexpreset", "1",
                                     node ("enable", "bool", enable ? "1" : "0") + node ("oversampling", "int", juce::String (oversampling))
                                         + node ("latcomp", "int", juce::String (latencyCompensation)) + node ("limiter", "int", "0")
-                                        + control + devices + assignments);
+                                        + control + container ("modsources", "modsource", sources) + devices + assignments);
 
         return "<Tarvex VERSION=\"" + juce::String (version) + "\">" + document + params + "</Tarvex>";
     }
