@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tarvex::test
@@ -109,6 +110,35 @@ inline juce::String param (const juce::String& id, const juce::String& value)
     return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
 }
 
+// Holds a lock on a thread of its own while alive, as another thread of the engine may.
+struct ForeignLock
+{
+    ForeignLock (std::function<void()> enter, std::function<void()> exit)
+        : thread ([this, enter, exit]
+                  {
+                      enter();
+                      holding.signal();
+                      done.wait();
+                      exit();
+                  })
+    {
+        holding.wait();
+    }
+
+    // The write side of a document's lock.
+    explicit ForeignLock (juce::ReadWriteLock& lock) : ForeignLock ([&lock] { lock.enterWrite(); }, [&lock] { lock.exitWrite(); }) {}
+    explicit ForeignLock (juce::CriticalSection& lock) : ForeignLock ([&lock] { lock.enter(); }, [&lock] { lock.exit(); }) {}
+
+    ~ForeignLock()
+    {
+        done.signal();
+        thread.join();
+    }
+
+    juce::WaitableEvent holding, done;
+    std::thread thread;
+};
+
 //==============================================================================
 // An engine as the plug-in hosts it, on the test's main thread (the message thread), which also
 // plays the audio thread unless a test starts one of its own.
@@ -168,6 +198,14 @@ struct Engine
         }
 
         return false;
+    }
+
+    // Until the engine's fades have ended on a taken-over graph.
+    bool renderUntilFadedIn (int blockSize = 512)
+    {
+        return renderUntil ([this] (const auto&)
+                            { return holder->runtime->getProcessor().getFader().getState() == OutputFader::playing && ! isSilenced(); },
+                            blockSize);
     }
 
     // Until the engine plays a new graph at full level: a block whose samples all equal the one

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 namespace tarvex::test
 {
@@ -43,31 +42,6 @@ struct RuntimeFixture : ::testing::Test
     RuntimeState requestedCopy { TarvexDataModel::maxVoices };
 };
 
-// Holds the document's write lock on a thread of its own while alive.
-struct DocumentWriter
-{
-    explicit DocumentWriter (TarvexDataModel& document)
-        : thread ([this, &document]
-                  {
-                      document.getLock().enterWrite();
-                      holding.signal();
-                      done.wait();
-                      document.getLock().exitWrite();
-                  })
-    {
-        holding.wait();
-    }
-
-    ~DocumentWriter()
-    {
-        done.signal();
-        thread.join();
-    }
-
-    juce::WaitableEvent holding, done;
-    std::thread thread;
-};
-
 bool isSilent (const juce::AudioBuffer<float>& buffer)
 {
     return buffer.getMagnitude (0, buffer.getNumSamples()) == 0.0f;
@@ -99,7 +73,7 @@ TEST_F (RuntimeFixture, ALongerBlockIsSilentAndRebuildsWithTheNextPowerOfTwo)
 
     {
         // A writer holds the document, so the rebuild cannot finish while these blocks run.
-        const DocumentWriter writer (document());
+        const ForeignLock writer (document().getLock());
 
         for (int i = 0; i < 4; ++i)
         {
