@@ -245,11 +245,13 @@ void Runtime::enterSilence()
 //==============================================================================
 bool Runtime::swapInBuild (bool mayWait)
 {
+    // Offline, a build that was asked for is waited for, in silence so that it may change
+    // whatever the live graph uses.
     const bool offline = nonRealtime.load();
-    const bool silencedForWait = offline && (builder->buildRequested.load() || builder->buildRunning.load())
-                              && ! builder->silenced.exchange (true);
+    const bool waitForBuild = offline && (builder->buildRequested.load() || builder->buildRunning.load());
+    const bool silencedForWait = waitForBuild && ! builder->silenced.exchange (true);
 
-    if (silencedForWait)
+    if (waitForBuild)
         waitForOfflineBuild();
 
     bool tookOver = false;
