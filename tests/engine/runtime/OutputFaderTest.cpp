@@ -1,3 +1,5 @@
+#include "BlockShape.h"
+
 #include "runtime/OutputFader.h"
 
 #include <gtest/gtest.h>
@@ -8,45 +10,7 @@ namespace tarvex::test
 {
 namespace
 {
-// What one block of ones came out as.
-enum class Shape
-{
-    unchanged,
-    fadingOut,
-    fadingIn,
-    silent,
-    other
-};
-
-std::ostream& operator<< (std::ostream& os, Shape shape)
-{
-    constexpr const char* names[] { "unchanged", "fading out", "fading in", "silent", "other" };
-    return os << names[(int) shape];
-}
-
-Shape shapeOf (const juce::AudioBuffer<float>& buffer)
-{
-    const int n = buffer.getNumSamples();
-
-    auto matches = [&] (auto gainAt)
-    {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < n; ++i)
-                if (std::abs (buffer.getSample (c, i) - gainAt (i)) > 1.0e-6f)
-                    return false;
-        return true;
-    };
-
-    if (matches ([] (int) { return 1.0f; }))
-        return Shape::unchanged;
-    if (matches ([] (int) { return 0.0f; }))
-        return Shape::silent;
-    if (matches ([n] (int i) { return 1.0f - (float) i / (float) n; }))
-        return Shape::fadingOut;
-    if (matches ([n] (int i) { return (float) i / (float) n; }))
-        return Shape::fadingIn;
-    return Shape::other;
-}
+using Shape = BlockShape;
 
 struct FaderRun
 {
@@ -59,7 +23,7 @@ struct FaderRun
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, blockSize);
 
         fader.process (buffer, mute, nonRealtime, latency);
-        return shapeOf (buffer);
+        return shapeOf (buffer, 1.0f);
     }
 
     // Brings the fader from its start to playing.
@@ -100,7 +64,7 @@ TEST (OutputFader, MuteFadesOutThenWaitsTheLatencyInWholeBlocksThenFadesIn)
             EXPECT_EQ (run.block (false), Shape::silent) << i;
 
         EXPECT_EQ (run.block (false), Shape::fadingIn);
-        EXPECT_EQ (run.block (false), Shape::unchanged);
+        EXPECT_EQ (run.block (false), Shape::level);
     }
 }
 
@@ -128,8 +92,8 @@ TEST (OutputFader, OfflineBlocksPassAndTheFirstRealtimeBlockStartsFromSilence)
         FaderRun run (256, latency);
 
         // Offline: neither the start state nor a mute changes anything.
-        EXPECT_EQ (run.block (false, true), Shape::unchanged);
-        EXPECT_EQ (run.block (true, true), Shape::unchanged);
+        EXPECT_EQ (run.block (false, true), Shape::level);
+        EXPECT_EQ (run.block (true, true), Shape::level);
 
         if (latency > 0.0)
         {
@@ -138,7 +102,7 @@ TEST (OutputFader, OfflineBlocksPassAndTheFirstRealtimeBlockStartsFromSilence)
         }
 
         EXPECT_EQ (run.block (false), Shape::fadingIn) << latency;
-        EXPECT_EQ (run.block (false), Shape::unchanged) << latency;
+        EXPECT_EQ (run.block (false), Shape::level) << latency;
     }
 }
 } // namespace tarvex::test

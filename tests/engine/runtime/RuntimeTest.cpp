@@ -1,3 +1,4 @@
+#include "BlockShape.h"
 #include "EngineFixtures.h"
 
 #include "runtime/RuntimeState.h"
@@ -224,45 +225,6 @@ TEST_F (RuntimeFixture, ALatencyChangeReachesTheCallbackOnTheMessageThreadBefore
     ASSERT_TRUE (engine.renderUntilPlaying());
     EXPECT_NEAR (engine.block().getSample (0, 511), level, 1.0e-3f);
 }
-} // namespace tarvex::test
-
-namespace tarvex::test
-{
-namespace
-{
-// How a block of a constant input came out, relative to the level the engine plays at.
-enum class Shape
-{
-    level,
-    fadingOut,
-    fadingIn,
-    silent,
-    other
-};
-
-Shape shapeOf (const juce::AudioBuffer<float>& buffer, float level)
-{
-    const int n = buffer.getNumSamples();
-
-    auto matches = [&] (auto gainAt)
-    {
-        for (int i = 0; i < n; ++i)
-            if (std::abs (buffer.getSample (0, i) - level * gainAt (i)) > 1.0e-3f)
-                return false;
-        return true;
-    };
-
-    if (buffer.getMagnitude (0, n) == 0.0f)
-        return Shape::silent;
-    if (matches ([] (int) { return 1.0f; }))
-        return Shape::level;
-    if (matches ([n] (int i) { return 1.0f - (float) i / (float) n; }))
-        return Shape::fadingOut;
-    if (matches ([n] (int i) { return (float) i / (float) n; }))
-        return Shape::fadingIn;
-    return Shape::other;
-}
-} // namespace
 
 TEST_F (RuntimeFixture, RealtimeTakeOverFadesOutWaitsTheNewLatencyAndFadesIn)
 {
@@ -272,15 +234,15 @@ TEST_F (RuntimeFixture, RealtimeTakeOverFadesOutWaitsTheNewLatencyAndFadesIn)
     // 2x oversampling: a new latency of 47 samples.
     document().getOversampling().setValue (1);
 
-    std::vector<Shape> shapes;
+    std::vector<BlockShape> shapes;
     const auto end = juce::Time::getMillisecondCounter() + 5000;
 
-    while (juce::Time::getMillisecondCounter() < end && (shapes.empty() || shapes.back() != Shape::fadingIn))
+    while (juce::Time::getMillisecondCounter() < end && (shapes.empty() || shapes.back() != BlockShape::fadingIn))
     {
-        const auto shape = shapeOf (engine.block (blockSize), level);
+        const auto shape = shapeOf (engine.block (blockSize), level, 1.0e-3f);
 
         // The old graph plays until the new one is ready.
-        if (! (shape == Shape::level && shapes.empty()))
+        if (! (shape == BlockShape::level && shapes.empty()))
             shapes.push_back (shape);
 
         quorvane::test::pumpMessages (1);
@@ -290,13 +252,13 @@ TEST_F (RuntimeFixture, RealtimeTakeOverFadesOutWaitsTheNewLatencyAndFadesIn)
 
     // The build itself takes some silent blocks besides the latency's whole blocks.
     ASSERT_GE (shapes.size(), 3u);
-    EXPECT_EQ (shapes.front(), Shape::fadingOut);
-    EXPECT_EQ (shapes.back(), Shape::fadingIn);
-    const auto silentBlocks = std::count (shapes.begin(), shapes.end(), Shape::silent);
+    EXPECT_EQ (shapes.front(), BlockShape::fadingOut);
+    EXPECT_EQ (shapes.back(), BlockShape::fadingIn);
+    const auto silentBlocks = std::count (shapes.begin(), shapes.end(), BlockShape::silent);
     EXPECT_EQ (silentBlocks, (std::ptrdiff_t) shapes.size() - 2);
     EXPECT_GE (silentBlocks, (47 + blockSize - 1) / blockSize);
 
-    EXPECT_EQ (shapeOf (engine.block (blockSize), level), Shape::level);
+    EXPECT_EQ (shapeOf (engine.block (blockSize), level, 1.0e-3f), BlockShape::level);
 }
 
 TEST_F (RuntimeFixture, OfflineWaitsForTheBuildAndPlaysTheFirstBlockWithoutFades)
