@@ -6,6 +6,8 @@
 
 namespace tarvex
 {
+class DataModelBool;
+
 // The document side of every modulation source: its type record and the last value it published.
 // Sources have no grid place and no audio ports of their own; the followers read a bus.
 //
@@ -37,6 +39,10 @@ public:
 
     // Whether the source swings around zero; types with a bipolar switch answer it.
     virtual bool isBipolar() const { return false; }
+
+    // The switch that plays the source's pre-filtered detector signal instead of the engine output;
+    // only the audio followers have one, and the document keeps at most one of them on.
+    virtual DataModelBool* getPreFilterAudition() const { return nullptr; }
 
     const ModSourceTypeInfo typeInfo;
 

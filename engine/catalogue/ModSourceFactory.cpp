@@ -1,5 +1,11 @@
 #include "ModSourceFactory.h"
 
+#include "DataModelAdsrModSource.h"
+#include "DataModelArModSource.h"
+#include "DataModelCoreMacroModSource.h"
+#include "DataModelEnvelopeFollowerModSource.h"
+#include "DataModelMacroModSource.h"
+#include "DataModelMidiModSources.h"
 #include "UnitFactory.h"
 
 namespace tarvex
@@ -8,11 +14,21 @@ namespace
 {
 // The class of each modulation-source type id. A new type includes its header above and adds its
 // case, e.g.
-//     case 100: return std::make_unique<DataModelArModSource> (typeId, source);
-std::unique_ptr<DataModelModSourceBase> constructModSource (int typeId, [[maybe_unused]] const juce::ValueTree& source)
+//     case 200: return std::make_unique<DataModelLfoModSource> (typeId, source);
+std::unique_ptr<DataModelModSourceBase> constructModSource (int typeId, const juce::ValueTree& source)
 {
     switch (typeId)
     {
+        case 100: return std::make_unique<DataModelArModSource> (typeId, source);
+        case 101: return std::make_unique<DataModelAdsrModSource> (typeId, source);
+        case 300: return std::make_unique<DataModelEnvelopeFollowerModSource> (typeId, source);
+        case 1000: return std::make_unique<DataModelMacroModSource> (typeId, source);
+        case 2000: return std::make_unique<DataModelMidiVelocityModSource> (typeId, source);
+        case 2050: return std::make_unique<DataModelMidiKeyModSource> (typeId, source);
+        case 2100: return std::make_unique<DataModelMidiPitchBendModSource> (typeId, source);
+        case 2200: return std::make_unique<DataModelMidiCCModSource> (typeId, source);
+        case 2300: return std::make_unique<DataModelMidiGateModSource> (typeId, source);
+        case 100000: return std::make_unique<DataModelCoreMacroModSource> (typeId, source);
         default: return nullptr;
     }
 }

@@ -55,7 +55,7 @@ float SynthDistortionDevice::shape (int curveIndex, float u) noexcept
 
 void SynthDistortionDevice::resetState()
 {
-    dcLeft = dcRight = 0.0f;
+    dcBlocker.reset();
 }
 
 void SynthDistortionDevice::process()
@@ -80,17 +80,9 @@ void SynthDistortionDevice::process()
     float right = drive (inRight);
 
     if (dcFilter)
-    {
-        const float k = context->dcBlockerCoefficient;
-        dcLeft = (dcLeft - left) * k + left;
-        dcRight = (dcRight - right) * k + right;
-        left -= dcLeft;
-        right -= dcRight;
-    }
+        dcBlocker.process (left, right, context->dcBlockerCoefficient);
     else
-    {
-        dcLeft = dcRight = 0.0f;
-    }
+        dcBlocker.reset();
 
     outputLeft[0] = inLeft + w * (left - inLeft);
     outputRight[0] = inRight + w * (right - inRight);

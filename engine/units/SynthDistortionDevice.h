@@ -2,6 +2,7 @@
 
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
+#include "units/dsp/StereoDcBlocker.h"
 #include "units/modtargets/SynthDecibelGainModTarget.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
@@ -35,7 +36,7 @@ public:
     SynthGenericModTarget dryWet;
 
 private:
-    float dcLeft = 0.0f, dcRight = 0.0f;
+    StereoDcBlocker dcBlocker;
 
     ParameterSmoother preGainSmoother;  // linear pre gain
     ParameterSmoother postGainSmoother; // linear post gain

@@ -17,7 +17,7 @@ SynthEnvelopeFollowerOutputDevice::SynthEnvelopeFollowerOutputDevice (DataModelE
 
 void SynthEnvelopeFollowerOutputDevice::resetState()
 {
-    dcLeft = dcRight = 0.0f;
+    dcBlocker.reset();
 }
 
 void SynthEnvelopeFollowerOutputDevice::process()
@@ -27,18 +27,9 @@ void SynthEnvelopeFollowerOutputDevice::process()
     float right = gain * inputRight[0];
 
     if (dcFilter)
-    {
-        // The states follow the output through a 10 Hz one-pole low-pass; what is left is the rest.
-        const float c = context->dcBlockerCoefficient;
-        dcLeft = (dcLeft - left) * c + left;
-        dcRight = (dcRight - right) * c + right;
-        left -= dcLeft;
-        right -= dcRight;
-    }
+        dcBlocker.process (left, right, context->dcBlockerCoefficient);
     else
-    {
-        dcLeft = dcRight = 0.0f;
-    }
+        dcBlocker.reset();
 
     outputLeft[0] = left;
     outputRight[0] = right;

@@ -2,6 +2,7 @@
 
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
+#include "units/dsp/StereoDcBlocker.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
 namespace tarvex
@@ -22,7 +23,7 @@ public:
 
 private:
     ParameterSmoother gainSmoother;
-    float dcLeft = 0.0f, dcRight = 0.0f;
+    StereoDcBlocker dcBlocker;
 
     const CommittedValue<bool>& on;
     const CommittedValue<bool>& dcFilter;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 
 namespace tarvex::test
 {
@@ -22,6 +23,18 @@ juce::StringArray texts (const DataModelInt& value)
         result.add (value.getTextForValue (v));
     return result;
 }
+
+// One device of each type, as its own class.
+struct MainPathDevices
+{
+    auto refs() const { return std::tie (distortion, dual, triple, eq); }
+
+    DataModelDeviceBase::Ptr holders[4];
+    DataModelDistortionDevice& distortion = deviceOf<DataModelDistortionDevice> (1600, holders[0]);
+    DataModelDualBandSplitDevice& dual = deviceOf<DataModelDualBandSplitDevice> (3100, holders[1]);
+    DataModelTripleBandSplitDevice& triple = deviceOf<DataModelTripleBandSplitDevice> (3150, holders[2]);
+    DataModelParamEqDevice& eq = deviceOf<DataModelParamEqDevice> (4010, holders[3]);
+};
 
 // The first value child of a target: the one its modulation moves.
 const DataModelFloat& mainValue (const DataModelModTargetBase& target)
@@ -77,11 +90,8 @@ TEST (MainPathDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
 
 TEST (MainPathDeviceTypes, TargetsHaveTheirKindsNamesRangesAndDefaults)
 {
-    DataModelDeviceBase::Ptr holders[4];
-    auto& distortion = deviceOf<DataModelDistortionDevice> (1600, holders[0]);
-    auto& dual = deviceOf<DataModelDualBandSplitDevice> (3100, holders[1]);
-    auto& triple = deviceOf<DataModelTripleBandSplitDevice> (3150, holders[2]);
-    auto& eq = deviceOf<DataModelParamEqDevice> (4010, holders[3]);
+    const MainPathDevices devices;
+    const auto& [distortion, dual, triple, eq] = devices.refs();
 
     using T = DataModelModTargetBase;
     struct Row
@@ -123,11 +133,8 @@ TEST (MainPathDeviceTypes, TargetsHaveTheirKindsNamesRangesAndDefaults)
 
 TEST (MainPathDeviceTypes, ChoicesSwitchesAndTheirGates)
 {
-    DataModelDeviceBase::Ptr holders[4];
-    auto& distortion = deviceOf<DataModelDistortionDevice> (1600, holders[0]);
-    auto& dual = deviceOf<DataModelDualBandSplitDevice> (3100, holders[1]);
-    auto& triple = deviceOf<DataModelTripleBandSplitDevice> (3150, holders[2]);
-    auto& eq = deviceOf<DataModelParamEqDevice> (4010, holders[3]);
+    const MainPathDevices devices;
+    const auto& [distortion, dual, triple, eq] = devices.refs();
     const std::vector<int> silenced { CommitGate::silenced };
 
     EXPECT_EQ (distortion.getCurve().committedValue, 0);

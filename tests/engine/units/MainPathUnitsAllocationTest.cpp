@@ -1,6 +1,7 @@
 #include "RuntimeDeviceFixture.h"
 
 #include "catalogue/DataModelBandSplitDevice.h"
+#include "catalogue/DataModelEnvelopeFollowerModSource.h"
 #include "catalogue/DataModelParamEqDevice.h"
 #include "support/AllocationCounter.h"
 
@@ -11,8 +12,8 @@
 namespace tarvex::test
 {
 // Blocks of update, samples and publish allocate nothing: with devices switching on and off, the
-// band splits switching between their paths (which restarts the new one), and the equaliser
-// feeding its display.
+// band splits switching between their paths (which restarts the new one), the equaliser feeding
+// its display, and the follower pre-filtering, auditioning and writing its display history.
 TEST (MainPathUnits, RunPathsDoNotAllocate)
 {
     std::vector<std::unique_ptr<RuntimeDevice<>>> devices;
@@ -22,6 +23,9 @@ TEST (MainPathUnits, RunPathsDoNotAllocate)
 
     auto& spectrum = dynamic_cast<DataModelParamEqDevice&> (devices.back()->device).getSpectrum();
     spectrum.addReader();
+
+    RuntimeModSource<DataModelEnvelopeFollowerModSource> follower (300);
+    follower.context.reserveAuditionCapacity (512);
 
     const quorvane::test::AllocationCounter counter;
 
@@ -41,10 +45,25 @@ TEST (MainPathUnits, RunPathsDoNotAllocate)
 
             device->publish();
         }
+
+        follower.document.getPreFilterType().committedValue = block % 4;
+        follower.document.getPreFilterAudition()->committedValue = block % 2 == 1;
+        follower.document.getHighQuality().committedValue = block % 3 != 0;
+        follower.context.startAuditionBlock (512);
+        follower.block();
+
+        for (int i = 0; i < 512; ++i)
+        {
+            follower.context.sampleIndex = i;
+            follower.sample ({ 0.1f * (float) (i % 5), -0.3f });
+        }
+
+        follower.publish();
     }
 
     EXPECT_EQ (counter.allocations(), 0);
     EXPECT_TRUE (spectrum.hasNewData);
+    EXPECT_GT (follower.document.historyWriteIndex, 0);
     spectrum.removeReader();
 }
 } // namespace tarvex::test

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "catalogue/DeviceFactory.h"
+#include "catalogue/ModSourceFactory.h"
 #include "datamodel/DataModelIds.h"
 #include "runtime/EngineContext.h"
 #include "runtime/SynthModTargetBase.h"
 #include "runtime/SynthUnitBase.h"
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace tarvex::test
@@ -27,18 +29,37 @@ inline void runCommand (SynthCommandReceiver& receiver, int index)
         function (receiver.getInstanceData(), nullptr);
 }
 
-// A device made by the factory with its runtime unit bound to an engine context (48 kHz unless
-// given), prepared and initialised. The unit is driven through its command table in the order the
-// command lists use: per block the targets' update and the unit's update, per sample the targets'
-// process and then the unit's process, the inputs added into its accumulators beforehand as routes
-// add them.
-template <typename Device = DataModelDeviceBase>
-struct RuntimeDevice
+// Runs one command of a unit's modulation targets and then of the unit itself, as the lists order
+// them (per block: update; per sample: process; per block: publish).
+inline void runWithTargets (SynthUnitBase& unit, int index)
 {
-    explicit RuntimeDevice (int typeId, double rate = 48000.0)
+    for (auto* target : unit.modTargets)
+        if (target != nullptr)
+            runCommand (*target, index);
+
+    runCommand (unit, index);
+}
+
+// Sets a document value and commits it, as the value pass would.
+template <typename Value, typename T>
+void setCommitted (Value& value, T newValue)
+{
+    value.setValue (newValue);
+    value.commitValueChanges();
+}
+
+// A device or modulation source made by its factory with its runtime unit bound to an engine
+// context (48 kHz unless given), prepared and initialised. The unit is driven through its command
+// table in the order the command lists use: per block the targets' update and the unit's update,
+// per sample the targets' process and then the unit's process, the inputs added into its
+// accumulators beforehand as routes add them.
+template <typename Document, typename Base>
+struct RuntimeUnit
+{
+    explicit RuntimeUnit (int typeId, double rate = 48000.0)
         : engineRate (rate),
-          holder (createDevice (typeId, emptyTree())),
-          device (dynamic_cast<Device&> (*holder)),
+          holder (createByTypeId (typeId)),
+          document (dynamic_cast<Document&> (*holder)),
           unit (holder->createSynthUnit())
     {
         context.setEngineRate (engineRate);
@@ -47,34 +68,20 @@ struct RuntimeDevice
         runCommand (*unit, CommandIndex::initialise);
     }
 
-    // Sets a document value and commits it, as the value pass would.
     template <typename Value, typename T>
     void set (Value& value, T newValue)
     {
-        value.setValue (newValue);
-        value.commitValueChanges();
+        setCommitted (value, newValue);
     }
 
-    void block()
-    {
-        for (auto* target : unit->modTargets)
-            if (target != nullptr)
-                runCommand (*target, CommandIndex::update);
-
-        runCommand (*unit, CommandIndex::update);
-    }
+    void block() { runWithTargets (*unit, CommandIndex::update); }
 
     // Adds the frames into input ports 0 and 1, processes one sample and returns output port `out`.
     Frame sample (Frame in0, Frame in1 = {}, int out = 0)
     {
         feed (0, in0);
         feed (1, in1);
-
-        for (auto* target : unit->modTargets)
-            if (target != nullptr)
-                runCommand (*target, CommandIndex::process);
-
-        runCommand (*unit, CommandIndex::process);
+        runWithTargets (*unit, CommandIndex::process);
         return output (out);
     }
 
@@ -85,21 +92,34 @@ struct RuntimeDevice
     }
 
     Frame output (int port) const { return { unit->outputLeft[(size_t) port], unit->outputRight[(size_t) port] }; }
+    float modulation (int output = 0) const { return unit->modulationOutputs[(size_t) output]; }
     Frame input (int port) const { return { unit->inputLeft[(size_t) port], unit->inputRight[(size_t) port] }; }
 
-    void publish()
-    {
-        for (auto* target : unit->modTargets)
-            if (target != nullptr)
-                runCommand (*target, CommandIndex::publish);
+    void publish() { runWithTargets (*unit, CommandIndex::publish); }
 
-        runCommand (*unit, CommandIndex::publish);
+    static typename Base::Ptr createByTypeId (int typeId)
+    {
+        if constexpr (std::is_same_v<Base, DataModelModSourceBase>)
+            return createModSource (typeId, emptyTree());
+        else
+            return createDevice (typeId, emptyTree());
     }
 
     const double engineRate;
     EngineContext context;
-    DataModelDeviceBase::Ptr holder;
-    Device& device;
+    typename Base::Ptr holder;
+    Document& document;
     std::unique_ptr<SynthUnitBase> unit;
 };
+
+template <typename Device = DataModelDeviceBase>
+struct RuntimeDevice : RuntimeUnit<Device, DataModelDeviceBase>
+{
+    using RuntimeUnit<Device, DataModelDeviceBase>::RuntimeUnit;
+
+    Device& device = this->document;
+};
+
+template <typename Source = DataModelModSourceBase>
+using RuntimeModSource = RuntimeUnit<Source, DataModelModSourceBase>;
 } // namespace tarvex::test

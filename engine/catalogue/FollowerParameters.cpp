@@ -1,0 +1,39 @@
+#include "FollowerParameters.h"
+
+#include "datamodel/PortConnection.h"
+
+#include <array>
+
+namespace tarvex::FollowerParameters
+{
+namespace
+{
+constexpr std::array<const char*, 6> inputNames { "Main In", "SC In", "Tap 1", "Tap 2", "Tap 3", "Tap 4" };
+
+juce::String inputToText (int input)
+{
+    return juce::isPositiveAndBelow (input, (int) inputNames.size()) ? juce::String (inputNames[(size_t) input]) : juce::String();
+}
+} // namespace
+
+std::unique_ptr<DataModelInt> createInputSource()
+{
+    auto input = std::make_unique<DataModelInt> ("inputsrc", 0, 0, (int) inputNames.size() - 1, 1, inputToText);
+    input->addInvalidationChannel (InvalidationChannel::graph);
+    return input;
+}
+
+int inputConnection (const DataModelInt& inputSource)
+{
+    // The inputs are numbered in the order of their connection codes, from the main input on.
+    return PortConnection::main + inputSource.clamp (static_cast<int> (inputSource.getValueVar()));
+}
+
+std::unique_ptr<DataModelBool> createPreFilterAudition()
+{
+    auto audition = std::make_unique<DataModelBool> ("prefiltaud", false);
+    audition->addCommitGate (CommitGate::silenced);
+    audition->addInvalidationChannel (InvalidationChannel::audition);
+    return audition;
+}
+} // namespace tarvex::FollowerParameters

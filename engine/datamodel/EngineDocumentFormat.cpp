@@ -1,0 +1,115 @@
+#include "EngineDocumentFormat.h"
+
+#include "DataModelIds.h"
+#include "EngineDocumentUpgradeSteps.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tarvex
+{
+namespace EngineDocumentFormat
+{
+    const juce::Identifier outerTag { "Tarvex" };
+    const juce::Identifier versionKey { "VERSION" };
+    const juce::Identifier documentTag { "tarvex" };
+}
+
+namespace
+{
+// The running document keeps these settings across loads: they belong to the host's session, not
+// to the loaded mode.
+constexpr const char* settingsKeptAcrossLoads[] { "limiter", "enable", "oversampling" };
+
+// A document element the engine document can take over: of its kind and with a value.
+bool isAdoptableDocument (const juce::ValueTree& document)
+{
+    return document.isValid() && document[DataModelIds::type].toString() == EngineDocumentFormat::documentType
+        && document.hasProperty (DataModelIds::value);
+}
+} // namespace
+
+bool upgradeDocument (juce::ValueTree& outer)
+{
+    using namespace EngineDocumentFormat;
+
+    if (! outer.isValid() || outer.getType() != outerTag || ! outer.hasProperty (versionKey))
+        return false;
+
+    auto document = outer.getChildWithName (documentTag);
+
+    // Without an element the document can adopt, attaching would keep the running document while
+    // the load reported success.
+    if (! isAdoptableDocument (document))
+        return false;
+
+    // An optional sign and the leading digits: "58.9" is 58, text without digits 0.
+    const int version = outer[versionKey].toString().getIntValue();
+
+    if (version > currentVersion)
+        return false;
+
+    // The running document keeps its own MIDI sources, whatever the stored ones were.
+    if (auto midiSources = document.getChildWithName ("midimodsources"); midiSources.isValid())
+        document.removeChild (midiSources, nullptr);
+
+    if (version < oldestVersion)
+        return false;
+
+    runDocumentUpgradeSteps (document, version);
+    return true;
+}
+
+void copyTreeContents (juce::ValueTree destination, const juce::ValueTree& source)
+{
+    if (destination.isValid() && source.isValid())
+        destination.copyPropertiesAndChildrenFrom (source, nullptr);
+}
+
+bool loadDocumentTree (juce::ValueTree& documentTree, juce::ValueTree loaded)
+{
+    using namespace EngineDocumentFormat;
+
+    if (! upgradeDocument (loaded))
+        return false;
+
+    const auto running = documentTree.getChildWithName (documentTag);
+    const auto incoming = loaded.getChildWithName (documentTag);
+
+    for (const auto* key : settingsKeptAcrossLoads)
+        copyTreeContents (incoming.getChildWithName (key), running.getChildWithName (key));
+
+    documentTree = loaded;
+    return true;
+}
+
+juce::ValueTree parseBinaryDocument (const void* data, size_t sizeInBytes)
+{
+    constexpr juce::uint32 binaryXmlTag = 0x21324356; // "VC2!" read as a little-endian word
+    constexpr size_t headerSize = 8;
+
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlTag)
+        return {};
+
+    // A length beyond the data is cut to what is there.
+    const auto textLength = std::min ({ (size_t) juce::ByteOrder::littleEndianInt (bytes + 4), sizeInBytes - headerSize,
+                                        (size_t) std::numeric_limits<int>::max() });
+
+    if (textLength == 0)
+        return {};
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + headerSize, (int) textLength));
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+bool loadDocumentTree (juce::ValueTree& documentTree, const void* data, size_t sizeInBytes)
+{
+    const auto loaded = parseBinaryDocument (data, sizeInBytes);
+    return loaded.isValid() && loadDocumentTree (documentTree, loaded);
+}
+} // namespace tarvex

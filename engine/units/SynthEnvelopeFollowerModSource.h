@@ -1,0 +1,65 @@
+#pragma once
+
+#include "datamodel/CommittedValue.h"
+#include "runtime/SynthModSourceBase.h"
+#include "units/dsp/CurveShape.h"
+#include "units/dsp/HilbertTransformer.h"
+#include "units/dsp/StateVariableFilter.h"
+
+#include <cstdint>
+
+namespace tarvex
+{
+class DataModelEnvelopeFollowerModSource;
+
+// "Env Follow": the level of input port 0 (left + right) as modulation output 0. An optional
+// 4-pole pre-filter narrows what the detector hears (and can be auditioned); the detector takes
+// the peak, with "hqmode" of the analytic pair, so a steady sine reads ripple-free. The level
+// moves in dB with attack, hold and release, and becomes 0..1 either through the dB window
+// "dbFrom".."dbTo" ("dbmode") or back to linear after gain and offset, bent by the response curve.
+class SynthEnvelopeFollowerModSource final : public SynthModSourceBase
+{
+public:
+    static constexpr float silenceDecibels = -100.0f;
+    static constexpr float restingLevel = -120.0f;
+
+    explicit SynthEnvelopeFollowerModSource (DataModelEnvelopeFollowerModSource& source);
+
+    void prepare (double engineRate) override;
+    void resetState() override;
+    void update() override;
+    void process() override;
+
+    // The one-pole coefficient of a time in seconds at a rate: exp(-0.99967 / (t x rate)), and
+    // exactly 0 (an immediate step) for a time of 0 or less.
+    static float timeCoefficient (float seconds, double rate) noexcept;
+
+    float getLevel() const noexcept { return level; }
+    float getAttackCoefficient() const noexcept { return attack; }
+    float getReleaseCoefficient() const noexcept { return release; }
+    int getHoldLength() const noexcept { return holdLength; }
+    int getDisplayStep() const noexcept { return displayStep; }
+    const StateVariableFilter& getPreFilter() const noexcept { return preFilter; }
+
+private:
+    float detect (float a) noexcept;
+    float inputDecibels (float detected) const noexcept;
+    float windowPosition() const noexcept;
+    void writeDisplay (float value) noexcept;
+
+    DataModelEnvelopeFollowerModSource& document;
+
+    float level = restingLevel; // E, dB
+    float attack = 0.0f, release = 0.0f;
+    float inputGain = 0.5f, offset = 0.0f, dbFrom = -48.0f, dbTo = 0.0f;
+    std::int32_t holdLength = 0, holdCounter = 0;
+    std::int32_t displayCounter = 0, displayStep = 1;
+    std::int32_t preFilterType = 0;
+    bool auditioning = false, highQuality = true, decibelMode = false;
+
+    ParameterSmoother preFilterFrequency;
+    StateVariableFilter preFilter;
+    HilbertTransformer hilbert;
+    CurveShape curve;
+};
+} // namespace tarvex
