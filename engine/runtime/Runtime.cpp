@@ -198,7 +198,8 @@ void Runtime::prepare (double sampleRate, int blockSize, int mainChannels, int s
         if (rebuild)
             requestRebuild();
 
-        workingCapacity = requestedState.blockCapacity << maxOversamplingExponent;
+        const int largestExponent = std::min (maxOversamplingExponent, document.getOversampling().getMaxValue());
+        workingCapacity = requestedState.blockCapacity << largestExponent;
     }
 
     // Room for the longest working block any build at this rate may run, made while no block runs.

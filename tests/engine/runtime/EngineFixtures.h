@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -110,15 +111,20 @@ inline juce::String param (const juce::String& id, const juce::String& value)
     return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
 }
 
-// Holds a lock on a thread of its own while alive, as another thread of the engine may.
+// Holds a lock on a thread of its own while alive, as another thread of the engine may; it lets go
+// after a long time at the latest, so that a thread that wrongly waits for it shows as a failure
+// rather than a hang.
 struct ForeignLock
 {
+    static constexpr int longestHoldMs = 30000;
+
     ForeignLock (std::function<void()> enter, std::function<void()> exit)
         : thread ([this, enter, exit]
                   {
                       enter();
                       holding.signal();
-                      done.wait();
+                      done.wait (longestHoldMs);
+                      letGo = true;
                       exit();
                   })
     {
@@ -135,7 +141,11 @@ struct ForeignLock
         thread.join();
     }
 
+    // Whether it let go before it was destroyed.
+    bool hasLetGo() const { return letGo; }
+
     juce::WaitableEvent holding, done;
+    std::atomic<bool> letGo { false };
     std::thread thread;
 };
 

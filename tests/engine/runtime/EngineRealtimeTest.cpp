@@ -94,13 +94,11 @@ TEST (EngineRealtime, BlocksNeverWaitForTheBuilderOrTheDocument)
     const ForeignLock document (engine.holder->dataModel->getLock());
     const ForeignLock builder (engine.builder().getLock());
 
-    // A change waits in the document while its writer holds it; blocks go on with the values they had.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-
+    // Blocks go on with the values they had while the document's writer holds it.
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ (playing.block (i), 0);
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_FALSE (document.hasLetGo() || builder.hasLetGo()) << "a block waited for a lock";
     EXPECT_GT (playing.buffer.getMagnitude (0, PlayingEngine::blockSize), 0.0f);
 }
 } // namespace tarvex::test

@@ -124,3 +124,43 @@ TEST_F (ProcessorFixture, MetersHoldThePeakAndTheLimiterCapsTheOutput)
     }
 }
 } // namespace tarvex::test
+
+#include "units/dsp/Oversampler.h"
+
+namespace tarvex::test
+{
+TEST (RuntimeProcessor, ABlockLongerThanTheOversamplerTakesIsSilentAndRefused)
+{
+    TarvexDataModel document;
+    RuntimeState live (TarvexDataModel::maxVoices);
+    RuntimeProcessor processor (document, live);
+
+    Oversampler oversampler;
+    oversampler.prepare (2, 256, 1);
+    live.mainChannels = 2;
+    live.sampleRate = 48000.0;
+    live.engineRate = 96000.0;
+    live.oversamplingExponent = 1;
+    live.oversamplingFactor = 2;
+    live.oversampler = &oversampler;
+    processor.followLiveRates();
+
+    for (const int numSamples : { 512, 256 })
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.applyGain (0.0f);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, numSamples);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+
+        EXPECT_EQ (processor.processBlock (buffer, true, midi, 120.0, false, 0.0), numSamples <= 256) << numSamples;
+        EXPECT_EQ (midi.isEmpty(), numSamples <= 256) << "nothing advances on a refused block";
+
+        if (numSamples > 256)
+        {
+            EXPECT_EQ (buffer.getMagnitude (0, numSamples), 0.0f);
+        }
+    }
+}
+} // namespace tarvex::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace tarvex::test
 {
@@ -287,5 +288,33 @@ TEST_F (RuntimeFixture, OfflineWaitsForTheBuildAndPlaysTheFirstBlockWithoutFades
     }
 
     EXPECT_EQ (firstBlocks[0], firstBlocks[1]) << "the first offline block is deterministic";
+}
+} // namespace tarvex::test
+
+namespace tarvex::test
+{
+// The latency goes to 47 and back to 0 before the message thread delivers either change: the host
+// ends up told the engine's latency, whatever it heard in between.
+TEST_F (RuntimeFixture, ALatencyChangedBackBeforeDeliveryIsNotLost)
+{
+    ASSERT_TRUE (engine.load (SmallDocument {}));
+    engine.prepare (48000.0, 512, 2, true);
+
+    // Offline blocks take each build over at once; they run on an audio thread of their own.
+    auto blockOnAudioThread = [this] { std::thread ([this] { engine.block(); }).join(); };
+    blockOnAudioThread();
+
+    document().getOversampling().setValue (1);
+    blockOnAudioThread();
+    ASSERT_EQ (live().oversamplingFactor, 2);
+
+    document().getOversampling().setValue (0);
+    blockOnAudioThread();
+    ASSERT_EQ (live().oversamplingFactor, 1);
+
+    quorvane::test::pumpMessages (20);
+    EXPECT_EQ (runtime().getReportedLatency(), 0);
+    EXPECT_FALSE (runtime().isLatencyReportPending());
+    EXPECT_EQ (engine.latencies.empty() ? 0 : engine.latencies.back(), 0);
 }
 } // namespace tarvex::test
