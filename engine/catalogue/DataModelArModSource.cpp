@@ -1,6 +1,6 @@
 #include "DataModelArModSource.h"
 
-#include "runtime/SynthUnitBase.h"
+#include "units/SynthArModSource.h"
 
 namespace tarvex
 {
@@ -26,6 +26,6 @@ void DataModelArModSource::createParameters()
 
 std::unique_ptr<SynthUnitBase> DataModelArModSource::createSynthUnit()
 {
-    return nullptr; // no runtime envelope yet: the builder refuses a graph that needs one
+    return std::make_unique<SynthArModSource> (*this);
 }
 } // namespace tarvex

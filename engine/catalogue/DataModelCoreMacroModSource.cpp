@@ -1,6 +1,6 @@
 #include "DataModelCoreMacroModSource.h"
 
-#include "runtime/SynthUnitBase.h"
+#include "units/SynthCoreMacroModSource.h"
 
 namespace tarvex
 {
@@ -11,6 +11,6 @@ DataModelCoreMacroModSource::DataModelCoreMacroModSource (int typeId, const juce
 
 std::unique_ptr<SynthUnitBase> DataModelCoreMacroModSource::createSynthUnit()
 {
-    return nullptr; // no runtime control source yet: the builder refuses a graph that needs one
+    return std::make_unique<SynthCoreMacroModSource> (*this);
 }
 } // namespace tarvex

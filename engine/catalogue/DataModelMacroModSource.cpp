@@ -1,7 +1,7 @@
 #include "DataModelMacroModSource.h"
 
 #include "runtime/HostValues.h"
-#include "runtime/SynthUnitBase.h"
+#include "units/SynthMacroModSource.h"
 
 namespace tarvex
 {
@@ -17,6 +17,6 @@ void DataModelMacroModSource::createParameters()
 
 std::unique_ptr<SynthUnitBase> DataModelMacroModSource::createSynthUnit()
 {
-    return nullptr; // no runtime macro source yet: the builder refuses a graph that needs one
+    return std::make_unique<SynthMacroModSource> (*this);
 }
 } // namespace tarvex

@@ -1,17 +1,35 @@
 #include "DataModelMidiModSources.h"
 
-#include "runtime/SynthUnitBase.h"
+#include "units/SynthMidiModSources.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace tarvex
 {
-// No runtime MIDI sources yet: the builder refuses a graph that needs one.
-std::unique_ptr<SynthUnitBase> DataModelMidiVelocityModSource::createSynthUnit() { return nullptr; }
-std::unique_ptr<SynthUnitBase> DataModelMidiKeyModSource::createSynthUnit() { return nullptr; }
-std::unique_ptr<SynthUnitBase> DataModelMidiPitchBendModSource::createSynthUnit() { return nullptr; }
-std::unique_ptr<SynthUnitBase> DataModelMidiCCModSource::createSynthUnit() { return nullptr; }
-std::unique_ptr<SynthUnitBase> DataModelMidiGateModSource::createSynthUnit() { return nullptr; }
+std::unique_ptr<SynthUnitBase> DataModelMidiVelocityModSource::createSynthUnit()
+{
+    return std::make_unique<SynthMidiVelocityModSource> (*this);
+}
+
+std::unique_ptr<SynthUnitBase> DataModelMidiKeyModSource::createSynthUnit()
+{
+    return std::make_unique<SynthMidiKeyModSource> (*this);
+}
+
+std::unique_ptr<SynthUnitBase> DataModelMidiPitchBendModSource::createSynthUnit()
+{
+    return std::make_unique<SynthMidiPitchBendModSource> (*this);
+}
+
+std::unique_ptr<SynthUnitBase> DataModelMidiCCModSource::createSynthUnit()
+{
+    return std::make_unique<SynthMidiCCModSource> (*this);
+}
+
+std::unique_ptr<SynthUnitBase> DataModelMidiGateModSource::createSynthUnit()
+{
+    return std::make_unique<SynthMidiGateModSource> (*this);
+}
 
 //==============================================================================
 DataModelMidiCCModSource::DataModelMidiCCModSource (int typeId, const juce::ValueTree& source)

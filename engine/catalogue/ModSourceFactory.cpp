@@ -1,5 +1,6 @@
 #include "ModSourceFactory.h"
 
+#include "DataModelAdsrModSource.h"
 #include "DataModelArModSource.h"
 #include "DataModelCoreMacroModSource.h"
 #include "DataModelEnvelopeFollowerModSource.h"
@@ -19,6 +20,7 @@ std::unique_ptr<DataModelModSourceBase> constructModSource (int typeId, const ju
     switch (typeId)
     {
         case 100: return std::make_unique<DataModelArModSource> (typeId, source);
+        case 101: return std::make_unique<DataModelAdsrModSource> (typeId, source);
         case 300: return std::make_unique<DataModelEnvelopeFollowerModSource> (typeId, source);
         case 1000: return std::make_unique<DataModelMacroModSource> (typeId, source);
         case 2000: return std::make_unique<DataModelMidiVelocityModSource> (typeId, source);

@@ -17,6 +17,6 @@ void DataModelFloat::setValue (float newValue)
 
 void DataModelFloat::update()
 {
-    committedValue = clamp (static_cast<float> (static_cast<double> (getValueVar())));
+    committedValue = getLiveValue();
 }
 } // namespace tarvex

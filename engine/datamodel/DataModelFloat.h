@@ -17,6 +17,9 @@ public:
     // Clamps to min..max; NaN gives the minimum.
     float clamp (float v) const noexcept { return v >= minValue ? (v < maxValue ? v : maxValue) : minValue; }
 
+    // The current, not yet committed value, clamped; for the thread that writes the document.
+    float getLiveValue() const { return clamp (static_cast<float> (static_cast<double> (getValueVar()))); }
+
     float getDefaultValue() const noexcept { return defaultValue; }
     float getMinValue() const noexcept { return minValue; }
     float getMaxValue() const noexcept { return maxValue; }

@@ -20,6 +20,6 @@ void DataModelInt::setValue (int newValue)
 
 void DataModelInt::update()
 {
-    committedValue = clamp (static_cast<int> (getValueVar()));
+    committedValue = getLiveValue();
 }
 } // namespace tarvex

@@ -22,6 +22,9 @@ public:
 
     int clamp (int v) const noexcept { return v < minValue ? minValue : (v > maxValue ? maxValue : v); }
 
+    // The current, not yet committed value, clamped; for the thread that writes the document.
+    int getLiveValue() const { return clamp (static_cast<int> (getValueVar())); }
+
     int getDefaultValue() const noexcept { return defaultValue; }
     int getMinValue() const noexcept { return minValue; }
     int getMaxValue() const noexcept { return maxValue; }

@@ -3,6 +3,9 @@
 #include "DataModelIds.h"
 #include "EngineDocumentUpgradeSteps.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tarvex
 {
 namespace EngineDocumentFormat
@@ -78,5 +81,35 @@ bool loadDocumentTree (juce::ValueTree& documentTree, juce::ValueTree loaded)
 
     documentTree = loaded;
     return true;
+}
+
+juce::ValueTree parseBinaryDocument (const void* data, size_t sizeInBytes)
+{
+    constexpr juce::uint32 binaryXmlTag = 0x21324356; // "VC2!" read as a little-endian word
+    constexpr size_t headerSize = 8;
+
+    if (data == nullptr || sizeInBytes <= headerSize)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlTag)
+        return {};
+
+    // A length beyond the data is cut to what is there.
+    const auto textLength = std::min ({ (size_t) juce::ByteOrder::littleEndianInt (bytes + 4), sizeInBytes - headerSize,
+                                        (size_t) std::numeric_limits<int>::max() });
+
+    if (textLength == 0)
+        return {};
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + headerSize, (int) textLength));
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+bool loadDocumentTree (juce::ValueTree& documentTree, const void* data, size_t sizeInBytes)
+{
+    const auto loaded = parseBinaryDocument (data, sizeInBytes);
+    return loaded.isValid() && loadDocumentTree (documentTree, loaded);
 }
 } // namespace tarvex

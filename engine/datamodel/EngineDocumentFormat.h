@@ -32,4 +32,11 @@ void copyTreeContents (juce::ValueTree destination, const juce::ValueTree& sourc
 // to it. On refusal returns false and leaves documentTree as it was. The document is attached to
 // the new tree by the caller.
 bool loadDocumentTree (juce::ValueTree& documentTree, juce::ValueTree loaded);
+
+// The framework's binary XML form of a stored document: the tag "VC2!", a 32-bit little-endian
+// text length and the XML text. An invalid tree when the data holds no such XML.
+juce::ValueTree parseBinaryDocument (const void* data, size_t sizeInBytes);
+
+// The same load from a stored document in binary XML form.
+bool loadDocumentTree (juce::ValueTree& documentTree, const void* data, size_t sizeInBytes);
 } // namespace tarvex

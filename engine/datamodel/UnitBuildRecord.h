@@ -30,16 +30,19 @@ struct UnitBuildRecord
     int delayGroup = 0;
     bool emitted = false;
 
-    // Back to the state at construction, keeping the lists' storage.
+    // The maximum input latency is final: marking the unit again would only repeat the same walk.
+    bool latencyMarked = false;
+
+    // Back to the state at construction, keeping the lists' storage and the index base: the
+    // builder sets that when it collects the units, before it registers them.
     void clear() noexcept
     {
         previousBuildMark = newUnitMark = 0;
-        indexBase = 0;
         predecessors.clear();
         outgoingEdges.clear();
         incomingEdges.clear();
         numOutputPorts = numInputPorts = 0;
-        hasDelayedAudioOutputs = hasDelayedModulationOutputs = onStack = emitted = false;
+        hasDelayedAudioOutputs = hasDelayedModulationOutputs = onStack = emitted = latencyMarked = false;
         audioPortDelays.fill (0.0);
         modulationOutputDelays.fill (0.0);
         latency = maxInputLatency = 0.0;

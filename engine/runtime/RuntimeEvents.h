@@ -79,6 +79,13 @@ public:
         return current();
     }
 
+    template <typename Function>
+    void forEachEvent (Function&& function) noexcept
+    {
+        for (auto& event : events)
+            function (event);
+    }
+
     // Builder side, while silenced: newSize entries (new ones fresh), restarting at entry 0.
     void resize (int newSize)
     {

@@ -65,19 +65,8 @@ RuntimeState& RuntimeState::operator= (const RuntimeState& other)
     for (size_t i = sharedVoices; i < voiceStates.size(); ++i)
         voiceStates[i].clear();
 
-    stereoInBus = other.stereoInBus;
-    sideChainInBus = other.sideChainInBus;
-    stereoOutBus = other.stereoOutBus;
-    auditionOutBus = other.auditionOutBus;
-    voiceEnvelopeSource = other.voiceEnvelopeSource;
-    voiceMainBus = other.voiceMainBus;
-    mixBuses = other.mixBuses;
-
-    resetList = other.resetList;
-    blockUpdateList = other.blockUpdateList;
-    perSampleList = other.perSampleList;
-    publishList = other.publishList;
-    tempoLists = other.tempoLists;
+    copyUnitPointersFrom (other);
+    copyGlobalListsFrom (other);
 
     needsReset = other.needsReset.load();
     latencyChanged = other.latencyChanged.load();
@@ -85,6 +74,26 @@ RuntimeState& RuntimeState::operator= (const RuntimeState& other)
     delayGroups = other.delayGroups;
 
     return *this;
+}
+
+void RuntimeState::copyUnitPointersFrom (const RuntimeState& other) noexcept
+{
+    stereoInBus = other.stereoInBus;
+    sideChainInBus = other.sideChainInBus;
+    stereoOutBus = other.stereoOutBus;
+    auditionOutBus = other.auditionOutBus;
+    voiceEnvelopeSource = other.voiceEnvelopeSource;
+    voiceMainBus = other.voiceMainBus;
+    mixBuses = other.mixBuses;
+}
+
+void RuntimeState::copyGlobalListsFrom (const RuntimeState& other)
+{
+    resetList = other.resetList;
+    blockUpdateList = other.blockUpdateList;
+    perSampleList = other.perSampleList;
+    publishList = other.publishList;
+    tempoLists = other.tempoLists;
 }
 
 void RuntimeState::setDelayGroups (const std::vector<int>& delays)

@@ -49,6 +49,11 @@ public:
     // delays; set `voices` first.
     void setDelayGroups (const std::vector<int>& delays);
 
+    // Parts of the copy: the six unit pointers and the mix buses; the four global command lists
+    // and the tempo lists.
+    void copyUnitPointersFrom (const RuntimeState& other) noexcept;
+    void copyGlobalListsFrom (const RuntimeState& other);
+
     //==============================================================================
     // Take-over, audio thread: hands this state's references (sources, devices, assignments, then
     // its command lists) to retire, which the message thread empties later, so that whatever the

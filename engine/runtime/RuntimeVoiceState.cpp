@@ -76,7 +76,13 @@ void RuntimeVoiceState::setDelayGroups (const std::vector<int>& delays)
 void RuntimeVoiceState::setNoteRingSize (int newSize)
 {
     noteRing.resize (newSize);
-    noteRing.current().clearFlags();
+    restartNoteRing();
+}
+
+void RuntimeVoiceState::restartNoteRing() noexcept
+{
+    noteRing.forEachEvent ([] (NoteEvent& event) { event.clearFlags(); });
+    noteRing.restart();
 }
 
 void RuntimeVoiceState::dispatchEvents() noexcept

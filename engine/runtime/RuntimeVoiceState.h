@@ -43,10 +43,12 @@ public:
     // After each sample: the next entry becomes current, with its flags cleared.
     void advanceNoteRing() noexcept { noteRing.advance().clearFlags(); }
 
-    // A voice that stops or is stolen: back to entry 0, with its flags cleared.
-    void restartNoteRing() noexcept { noteRing.restart().clearFlags(); }
+    // A voice that stops, is stolen or is reset: back to entry 0, with the flags of every entry
+    // cleared, so that no delayed group replays an event of the note that was playing.
+    void restartNoteRing() noexcept;
 
-    // Builder side, while the engine is silenced: a ring of newSize entries, restarted at 0.
+    // Builder side, while the engine is silenced: a ring of newSize entries, restarted at 0 with
+    // every entry's flags cleared.
     void setNoteRingSize (int newSize);
 
     int getNoteRingSize() const noexcept { return noteRing.size(); }

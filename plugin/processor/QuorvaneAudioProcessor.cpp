@@ -6,14 +6,27 @@
 #include "StateChunk.h"
 #include "editor/QuorvaneAudioProcessorEditor.h"
 
+#include "catalogue/DataModelDeviceBase.h"
+#include "datamodel/TarvexDataModel.h"
+#include "runtime/TarvexCore.h"
+
 namespace quorvane
 {
 namespace
 {
+    namespace core = tarvexlib::TarvexCore;
+
     const char* const listenedParameters[] = {
         ParameterIds::mode, ParameterIds::oversampling, ParameterIds::linearPhase,
         ParameterIds::band12Link, ParameterIds::band23Link,
     };
+
+    // The elements of a mode document the editor shows, per band.
+    const char* const bandInputNames[] = { "Src 1", "Src 2", "Src 3" };
+    const char* const bandOutputNames[] = { "Gain Low 2", "Gain Mid 2", "Gain High 2" };
+    const char* const bandEnvelopeNames[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
+
+    constexpr int latencyResyncIntervalMs = 50;
 } // namespace
 
 QuorvaneAudioProcessor::QuorvaneAudioProcessor()
@@ -22,11 +35,16 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       hostParameters (*this, nullptr, "Quorvane", createParameterLayout()),
       internalParameters (dummyProcessor, nullptr, "Internal", createInternalParameterLayout()),
+      engineInstance (std::make_unique<tarvexlib::TarvexCore::TarvexInstance>()),
       controlMapping (hostParameters, internalParameters)
 {
+    engineInstance->latencyCallback = [this] (int latency) { latencyChanged (latency); };
+
     sharedState.hostParameters = &hostParameters;
     sharedState.internalParameters = &internalParameters;
+    sharedState.engineInstance = &engineInstance;
 
+    // The private "poperation" starts at 0, which names this document.
     loadFactoryDocument (modeFromIndex (0));
 
     for (const auto* id : listenedParameters)
@@ -36,8 +54,13 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
 {
     cancelPendingUpdate();
+    stopTimer();
     for (const auto* id : listenedParameters)
         internalParameters.removeParameterListener (id, this);
+
+    // The runtime (and its builder thread) goes first, then the document; the parameter sets
+    // outlive both.
+    engineInstance.reset();
 }
 
 //==============================================================================
@@ -70,19 +93,25 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
 {
     sampleRate = newSampleRate;
     blockSize = maximumExpectedSamplesPerBlock;
+
+    const auto inputChannels = [this] (int bus) { return bus < getBusCount (true) ? getChannelCountOfBus (true, bus) : 0; };
+    core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), isNonRealtime());
 }
 
 void QuorvaneAudioProcessor::releaseResources()
 {
+    core::release (engineInstance);
 }
 
 void QuorvaneAudioProcessor::reset()
 {
+    core::reset (engineInstance);
 }
 
 void QuorvaneAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
     juce::AudioProcessor::setNonRealtime (isNonRealtime);
+    core::setNonRealtime (engineInstance, isNonRealtime);
 }
 
 void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -92,25 +121,63 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void QuorvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Bypass keeps the engine running and mutes like "Enable" off.
     processBlockInternal (buffer, midi, true);
 }
 
-void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool bypassed)
+void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
+    auto& engine = *engineInstance;
 
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            engine.bpm = position->getBpm().orFallback (120.0);
+            engine.isPlaying = position->getIsPlaying();
+            engine.ppqPosition = position->getPpqPosition().orFallback (0.0);
+        }
+    }
+
+    // The engine's own dry and wet amounts stay fixed; the processor's control sources carry the
+    // host's dry and wet gains instead. The trigger thresholds keep their defaults.
     const auto controls = controlMapping.read (bypassed);
+    auto& live = engine.liveHostValues;
+    live.macro = controls.macros;
+    live.dryGain = 0.0f;
+    live.wetGain = 1.0f;
+    live.outputGain = 1.0f;
 
-    // Temporary until the engine is wired in: the audio passes through unchanged.
+    const auto sources = controlSources.load();
+    core::setMacroValue (engineInstance, sources.wetGain, controls.wetGain);
+    core::setMacroValue (engineInstance, sources.dryGain, controls.dryGain);
+    for (size_t i = 0; i < sources.crossovers.size(); ++i)
+        if (sources.crossovers[i] >= 0)
+            core::setMacroValue (engineInstance, sources.crossovers[i], controls.crossovers[i]);
+
+    core::process (engineInstance, buffer, midi);
 
     sharedState.lastProcessTimeMs.exchange (juce::Time::currentTimeMillis());
     sharedState.muted.exchange (controls.muted);
 }
 
+//==============================================================================
 void QuorvaneAudioProcessor::latencyChanged (int newLatency)
 {
     // The framework notifies the host only when the value differs.
     setLatencySamples (newLatency);
+}
+
+void QuorvaneAudioProcessor::timerCallback()
+{
+    // A restored latency stands only until the engine plays a graph whose latency it has
+    // delivered; from then on the engine's reports keep the two in step.
+    auto& engine = *engineInstance;
+    if (engine.dataModel->engineSilenced || engine.runtime->isLatencyReportPending())
+        return;
+    stopTimer();
+    latencyChanged (engine.runtime->getReportedLatency());
 }
 
 //==============================================================================
@@ -122,7 +189,10 @@ void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto latency = StateChunk::read (data, sizeInBytes, hostParameters, internalParameters, getLatencySamples()))
+    {
         latencyChanged (*latency);
+        startTimer (latencyResyncIntervalMs);
+    }
 }
 
 //==============================================================================
@@ -131,24 +201,20 @@ void QuorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, 
     if (parameterID == ParameterIds::mode)
     {
         const auto modeIndex = juce::roundToInt (newValue);
-        pendingModeIndex.store (modeIndex);
-        if (modeFromIndex (modeIndex) != requestedMode)
+        if (modeIndex != requestedModeIndex.load())
             notifyStateChanged();
-
-        // Changes that arrive before the message thread runs collapse into one load of the last.
-        cancelPendingUpdate();
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            handleAsyncUpdate();
-        else
-            triggerAsyncUpdate();
+        pendingModeIndex.store (modeIndex);
+        applyPendingChanges();
     }
     else if (parameterID == ParameterIds::linearPhase)
     {
-        setLinearPhase (newValue > 0.5f);
+        pendingLinearPhase.store (newValue > 0.5f ? 1 : 0);
+        applyPendingChanges();
     }
     else if (parameterID == ParameterIds::oversampling)
     {
-        // Temporary until the engine is wired in: nothing to switch.
+        pendingOversampling.store (juce::roundToInt (newValue));
+        applyPendingChanges();
     }
     else if (parameterID == ParameterIds::band12Link || parameterID == ParameterIds::band23Link)
     {
@@ -156,30 +222,133 @@ void QuorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, 
     }
 }
 
-void QuorvaneAudioProcessor::handleAsyncUpdate()
+void QuorvaneAudioProcessor::applyPendingChanges()
 {
-    const auto modeIndex = pendingModeIndex.exchange (-1);
-    if (modeIndex >= 0)
-        loadFactoryDocument (modeFromIndex (modeIndex));
+    // The document is changed on the message thread only; changes from other threads wait for it
+    // and collapse into one application of the last of each.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
 }
 
+void QuorvaneAudioProcessor::handleAsyncUpdate()
+{
+    if (const auto modeIndex = pendingModeIndex.exchange (-1); modeIndex >= 0)
+        loadFactoryDocument (modeFromIndex (modeIndex));
+    if (const auto on = pendingLinearPhase.exchange (-1); on >= 0)
+        setLinearPhase (on != 0);
+    if (const auto exponent = pendingOversampling.exchange (-1); exponent >= 0)
+        setOversampling (exponent);
+}
+
+//==============================================================================
 bool QuorvaneAudioProcessor::loadFactoryDocument (ModePair mode)
+{
+    return loadFactoryDocument (mode, modeDocument (mode));
+}
+
+bool QuorvaneAudioProcessor::loadFactoryDocument (ModePair mode, const EmbeddedResource& document)
 {
     if (mode == requestedMode)
         return true;
 
-    // Temporary until the engine is wired in: the mode is only recorded.
+    // No block writes control sources while the document changes under them.
+    const auto previousSources = controlSources.load();
+    controlSources.publish ({});
+
+    if (! core::loadDocument (engineInstance, document.data, (size_t) document.size))
+    {
+        // The engine kept the previous document, and with it the previous control sources.
+        controlSources.publish (previousSources);
+        return false;
+    }
+
     requestedMode = mode;
+    requestedModeIndex.store (modeIndexOf (mode));
     sharedState.loadedBandIndex = mode.bandIndex;
     sharedState.loadedCharacter = mode.character;
+    findModeElements();
     return true;
+}
+
+void QuorvaneAudioProcessor::findModeElements()
+{
+    const auto twoBandSplit = core::findDeviceIndex (engineInstance, "2 Band Split");
+    const auto threeBandSplit = core::findDeviceIndex (engineInstance, "3 Band Split");
+    splitDeviceIndex = twoBandSplit >= 0 ? twoBandSplit : threeBandSplit;
+
+    linearPhaseParameterIndex = -1;
+    if (auto* split = findSplitDevice())
+        linearPhaseParameterIndex = std::max (-1, core::findBoolParameterIndex (engineInstance, split, "lphase"));
+    if (auto* linearPhaseSwitch = findLinearPhaseSwitch())
+        linearPhaseSwitch->setValue (linearPhase);
+
+    for (size_t band = 0; band < 3; ++band)
+    {
+        sharedState.bandInputDevice[band] = core::findDeviceIndex (engineInstance, bandInputNames[band]);
+        sharedState.bandOutputDevice[band] = core::findDeviceIndex (engineInstance, bandOutputNames[band]);
+        sharedState.bandEnvelopeSource[band] = core::findModSourceIndex (engineInstance, bandEnvelopeNames[band]);
+    }
+
+    // Control sources: dry, then wet, then the crossovers; each addition restarts the build.
+    const auto gainTarget = [this] (const char* device) { return core::findModTargetIndex (engineInstance, core::findDeviceIndex (engineInstance, device), "gain"); };
+    ControlSourceIndices::Indices sources;
+    sources.dryGain = core::addMacroControl (engineInstance, gainTarget ("Gain Dry"));
+    sources.wetGain = core::addMacroControl (engineInstance, gainTarget ("Gain Wet"));
+
+    auto& crossoverTargets = sharedState.crossoverModTarget;
+    if (twoBandSplit >= 0)
+        crossoverTargets = { core::findModTargetIndex (engineInstance, twoBandSplit, "crossfreq"), -1 };
+    else if (threeBandSplit >= 0)
+        crossoverTargets = { core::findModTargetIndex (engineInstance, threeBandSplit, "crossfreqlow"),
+                             core::findModTargetIndex (engineInstance, threeBandSplit, "crossfreqhi") };
+    else
+        crossoverTargets = { -1, -1 };
+
+    for (size_t i = 0; i < crossoverTargets.size(); ++i)
+        sources.crossovers[i] = core::addMacroControl (engineInstance, crossoverTargets[i]);
+
+    controlSources.publish (sources);
+}
+
+tarvex::DataModelDeviceBase* QuorvaneAudioProcessor::findSplitDevice() const
+{
+    const auto& devices = engineInstance->dataModel->getDevices();
+    if (! juce::isPositiveAndBelow (splitDeviceIndex, devices.getNumElements()))
+        return nullptr;
+    return dynamic_cast<tarvex::DataModelDeviceBase*> (devices.getElement (splitDeviceIndex));
+}
+
+tarvex::DataModelBool* QuorvaneAudioProcessor::findLinearPhaseSwitch() const
+{
+    auto* split = findSplitDevice();
+    if (split == nullptr || ! juce::isPositiveAndBelow (linearPhaseParameterIndex, (int) split->getChildren().size()))
+        return nullptr;
+    return dynamic_cast<tarvex::DataModelBool*> (split->getChildren()[(size_t) linearPhaseParameterIndex]);
 }
 
 void QuorvaneAudioProcessor::setLinearPhase (bool on)
 {
+    if (auto* linearPhaseSwitch = findLinearPhaseSwitch())
+        linearPhaseSwitch->setValue (on);
     if (on != linearPhase)
         notifyStateChanged();
     linearPhase = on;
+}
+
+void QuorvaneAudioProcessor::setOversampling (int exponent)
+{
+    auto& oversampling = engineInstance->dataModel->getOversampling();
+    if (oversampling.clamp ((int) oversampling.getValueVar()) == exponent)
+        return;
+    oversampling.setValue (exponent);
+    notifyStateChanged();
 }
 
 void QuorvaneAudioProcessor::notifyStateChanged()

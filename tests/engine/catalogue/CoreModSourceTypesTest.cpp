@@ -90,9 +90,7 @@ TEST (CoreModSourceTypes, EachTypeHasItsParametersFlagsAndSharing)
         for (int port = 0; port < 8; ++port)
             EXPECT_EQ (source->getOutputConnection (port), PortConnection::none);
 
-        // Of these runtime units only the follower's is there yet: for the others the builder gets
-        // nothing and refuses the graph.
-        EXPECT_EQ (source->createSynthUnit() != nullptr, row.typeId == 300);
+        EXPECT_NE (source->createSynthUnit(), nullptr);
     }
 }
 

@@ -29,6 +29,25 @@ inline void runCommand (SynthCommandReceiver& receiver, int index)
         function (receiver.getInstanceData(), nullptr);
 }
 
+// Runs one command of a unit's modulation targets and then of the unit itself, as the lists order
+// them (per block: update; per sample: process; per block: publish).
+inline void runWithTargets (SynthUnitBase& unit, int index)
+{
+    for (auto* target : unit.modTargets)
+        if (target != nullptr)
+            runCommand (*target, index);
+
+    runCommand (unit, index);
+}
+
+// Sets a document value and commits it, as the value pass would.
+template <typename Value, typename T>
+void setCommitted (Value& value, T newValue)
+{
+    value.setValue (newValue);
+    value.commitValueChanges();
+}
+
 // A device or modulation source made by its factory with its runtime unit bound to an engine
 // context (48 kHz unless given), prepared and initialised. The unit is driven through its command
 // table in the order the command lists use: per block the targets' update and the unit's update,
@@ -49,34 +68,20 @@ struct RuntimeUnit
         runCommand (*unit, CommandIndex::initialise);
     }
 
-    // Sets a document value and commits it, as the value pass would.
     template <typename Value, typename T>
     void set (Value& value, T newValue)
     {
-        value.setValue (newValue);
-        value.commitValueChanges();
+        setCommitted (value, newValue);
     }
 
-    void block()
-    {
-        for (auto* target : unit->modTargets)
-            if (target != nullptr)
-                runCommand (*target, CommandIndex::update);
-
-        runCommand (*unit, CommandIndex::update);
-    }
+    void block() { runWithTargets (*unit, CommandIndex::update); }
 
     // Adds the frames into input ports 0 and 1, processes one sample and returns output port `out`.
     Frame sample (Frame in0, Frame in1 = {}, int out = 0)
     {
         feed (0, in0);
         feed (1, in1);
-
-        for (auto* target : unit->modTargets)
-            if (target != nullptr)
-                runCommand (*target, CommandIndex::process);
-
-        runCommand (*unit, CommandIndex::process);
+        runWithTargets (*unit, CommandIndex::process);
         return output (out);
     }
 
@@ -90,14 +95,7 @@ struct RuntimeUnit
     float modulation (int output = 0) const { return unit->modulationOutputs[(size_t) output]; }
     Frame input (int port) const { return { unit->inputLeft[(size_t) port], unit->inputRight[(size_t) port] }; }
 
-    void publish()
-    {
-        for (auto* target : unit->modTargets)
-            if (target != nullptr)
-                runCommand (*target, CommandIndex::publish);
-
-        runCommand (*unit, CommandIndex::publish);
-    }
+    void publish() { runWithTargets (*unit, CommandIndex::publish); }
 
     static typename Base::Ptr createByTypeId (int typeId)
     {

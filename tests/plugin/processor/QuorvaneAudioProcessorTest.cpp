@@ -1,12 +1,10 @@
 #include "ProcessorFixtures.h"
 #include "support/AllocationCounter.h"
-#include "support/MessagePump.h"
 
 #include "processor/ControlMapping.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginDescriptor.h"
 
-#include <thread>
 
 namespace quorvane
 {
@@ -135,58 +133,159 @@ TEST (ControlMapping, ClampsOutOfRangeAndNonNumbers)
     EXPECT_EQ (ControlMapping::clamp01 (0.25f), 0.25f);
 }
 
-TEST (QuorvaneAudioProcessor, BlocksPublishMuteAndTime)
+TEST (QuorvaneAudioProcessor, BlocksDriveTheEngineAndPublishMuteAndTime)
 {
     QuorvaneAudioProcessor processor;
+    auto& host = processor.getHostParameters();
+    auto& internal = processor.getInternalParameters();
+    auto& engine = *processor.getEngineInstance();
     auto& shared = processor.getSharedState();
     EXPECT_EQ (shared.lastProcessTimeMs.load(), 0);
     EXPECT_FALSE (shared.muted.load());
 
-    processor.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
+    setRaw (internal, ids::mode, 2.0f); // three bands: both crossover controls
+    setRaw (host, ids::band1Push, 0.9f);
+    setRaw (internal, ids::band12Link, 1.0f);
+    setRaw (internal, ids::band23Link, 1.0f);
+    setRaw (internal, ids::band12LinkOffset, 0.3f);
+    setRaw (internal, ids::band23LinkOffset, -0.5f);
+    setRaw (host, ids::wetGain, 0.8f);
+    setRaw (host, ids::dryGain, 0.25f);
+
+    test::prepareOffline (processor);
+    juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     buffer.clear();
-
     processor.processBlock (buffer, midi);
+
     EXPECT_GT (shared.lastProcessTimeMs.load(), 0);
     EXPECT_FALSE (shared.muted.load());
+    EXPECT_NEAR (engine.liveHostValues.macro[0], 0.9f, 1e-6f);
+    EXPECT_EQ (engine.liveHostValues.macro[1], 1.0f);
+    EXPECT_NEAR (engine.liveHostValues.macro[2], 0.7f, 1e-6f);
+    EXPECT_EQ (engine.liveHostValues.dryGain, 0.0f);
+    EXPECT_EQ (engine.liveHostValues.wetGain, 1.0f);
+    EXPECT_EQ (engine.liveHostValues.outputGain, 1.0f);
+    EXPECT_FLOAT_EQ (engine.liveHostValues.triggerOffThreshold, 0.4f);
+    EXPECT_FLOAT_EQ (engine.liveHostValues.triggerOnThreshold, 0.6f);
+    EXPECT_EQ (engine.dataModel->hostValues.macro, engine.liveHostValues.macro);
 
-    processor.processBlockBypassed (buffer, midi);
-    EXPECT_TRUE (shared.muted.load());
+    const auto sources = processor.getControlSources();
+    EXPECT_NEAR (test::controlValue (processor, sources.wetGain), 0.8f, 1e-4f);
+    EXPECT_NEAR (test::controlValue (processor, sources.dryGain), 0.25f, 1e-4f);
+    EXPECT_NEAR (test::controlValue (processor, sources.crossovers[0]), 0.27415f, 1e-4f);
+    EXPECT_NEAR (test::controlValue (processor, sources.crossovers[1]), 0.73656f, 1e-4f);
 
-    setRaw (processor.getHostParameters(), ids::enable, 0.0f);
-    processor.processBlock (buffer, midi);
-    EXPECT_TRUE (shared.muted.load());
+    // Bypass and "Enable" off mute alike: wet 0, dry 1, the graph and its latency unchanged.
+    for (const auto bypassed : { true, false })
+    {
+        setRaw (host, ids::enable, bypassed ? 1.0f : 0.0f);
+        const auto latency = processor.getLatencySamples();
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+        EXPECT_TRUE (shared.muted.load());
+        EXPECT_EQ (test::controlValue (processor, sources.wetGain), 0.0f);
+        EXPECT_EQ (test::controlValue (processor, sources.dryGain), 1.0f);
+        EXPECT_NEAR (engine.liveHostValues.macro[0], 0.9f, 1e-6f);
+        EXPECT_FALSE (engine.runtime->isLatencyReportPending());
+        EXPECT_EQ (processor.getLatencySamples(), latency);
+    }
 }
 
-TEST (QuorvaneAudioProcessor, ModeChangesFromOtherThreadsCollapseIntoOneLoadOfTheLast)
+TEST (QuorvaneAudioProcessor, TransportFollowsThePlayHead)
+{
+    struct PlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+        juce::Optional<PositionInfo> position;
+    } playHead;
+
+    QuorvaneAudioProcessor processor;
+    auto& engine = *processor.getEngineInstance();
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    test::prepareOffline (processor, 48000.0, 64);
+
+    // No play head, then one without a position: the transport keeps its values.
+    processor.processBlock (buffer, midi);
+    processor.setPlayHead (&playHead);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (engine.bpm, 120.0);
+    EXPECT_FALSE (engine.isPlaying);
+    EXPECT_EQ (engine.ppqPosition, 0.0);
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (90.0);
+    info.setPpqPosition (16.5);
+    info.setIsPlaying (true);
+    playHead.position = info;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (engine.bpm, 90.0);
+    EXPECT_TRUE (engine.isPlaying);
+    EXPECT_EQ (engine.ppqPosition, 16.5);
+
+    // A position without tempo gives 120; without a quarter-note position, 0.
+    playHead.position = juce::AudioPlayHead::PositionInfo();
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (engine.bpm, 120.0);
+    EXPECT_FALSE (engine.isPlaying);
+    EXPECT_EQ (engine.ppqPosition, 0.0);
+    processor.setPlayHead (nullptr);
+}
+
+TEST (QuorvaneAudioProcessor, LatencyReachesTheHostOncePerChange)
 {
     QuorvaneAudioProcessor processor;
-    auto& shared = processor.getSharedState();
-    EXPECT_EQ (shared.loadedBandIndex, 0);
-    EXPECT_EQ (shared.loadedCharacter, 0);
+    test::HostNotifications notifications (processor);
+    auto& engine = *processor.getEngineInstance();
 
-    std::thread writer ([&]
-                        {
-                            setRaw (processor.getInternalParameters(), ids::mode, 4.0f);
-                            setRaw (processor.getInternalParameters(), ids::mode, 8.0f);
-                        });
-    writer.join();
-    EXPECT_EQ (shared.loadedBandIndex, 0); // nothing loads off the message thread
-    test::pumpMessages();
-    EXPECT_EQ (shared.loadedBandIndex, 2);
-    EXPECT_EQ (shared.loadedCharacter, 2);
+    engine.latencyCallback (2304);
+    engine.latencyCallback (2304);
+    EXPECT_EQ (processor.getLatencySamples(), 2304);
+    EXPECT_EQ (notifications.latencyChanges, 1);
 
-    // On the message thread the load happens inside the change.
-    setRaw (processor.getInternalParameters(), ids::mode, 4.0f);
-    EXPECT_EQ (shared.loadedBandIndex, 1);
-    EXPECT_EQ (shared.loadedCharacter, 1);
+    // The engine's own report after a linear-phase build at 48 kHz.
+    setRaw (processor.getInternalParameters(), ids::mode, 1.0f);
+    setRaw (processor.getInternalParameters(), ids::linearPhase, 1.0f);
+    engine.latencyCallback (0);
+    test::prepareOffline (processor);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
+    test::pumpMessages (20);
+    EXPECT_EQ (processor.getLatencySamples(), 2304);
+}
+
+TEST (QuorvaneAudioProcessor, RestoredLatencyGivesWayToTheEnginesOwn)
+{
+    QuorvaneAudioProcessor processor;
+    test::prepareOffline (processor);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
+    const auto engineLatency = processor.getLatencySamples();
+
+    // A chunk whose "lts" no longer matches: it stands until the engine's graph is known, then
+    // the engine's latency returns even though the engine itself saw no change.
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<Quorvane version="2" lts="1234"/>)"), chunk);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (processor.getLatencySamples(), 1234);
+    processor.processBlock (buffer, midi);
+    test::pumpMessages (200);
+    EXPECT_EQ (processor.getLatencySamples(), engineLatency);
 }
 
 TEST (QuorvaneAudioProcessor, ProcessBlockAllocatesNothingWhileParametersMove)
 {
     QuorvaneAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
+    setRaw (processor.getInternalParameters(), ids::mode, 8.0f);
+    test::prepareOffline (processor);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     buffer.clear();
@@ -200,8 +299,9 @@ TEST (QuorvaneAudioProcessor, ProcessBlockAllocatesNothingWhileParametersMove)
     for (const auto* id : { ids::band12LinkOffset, ids::band23LinkOffset })
         moving.push_back (internal.getParameter (id));
 
-    for (int i = 0; i < 8; ++i)
-        processor.processBlock (buffer, midi);
+    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
+    processor.setNonRealtime (false);
+    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
 
     std::int64_t allocations = 0;
     for (int block = 0; block < 200; ++block)

@@ -1,0 +1,362 @@
+#include "CommandListBuilder.h"
+
+#include "RuntimeState.h"
+#include "SynthAudioBus.h"
+#include "SynthModTargetBase.h"
+#include "SynthUnitBase.h"
+#include "datamodel/DataModelModTargetBase.h"
+
+namespace tarvex
+{
+namespace
+{
+    bool isShared (const DataModelUnitBase* unit) noexcept { return unit->isSharedAcrossVoices(); }
+
+    // A route from a per-voice unit into a shared one sums every voice into it; it is emitted with
+    // its source, after the voice's instance has run.
+    bool joinsVoicesIntoSharedUnit (const GraphEdge& edge) noexcept
+    {
+        return ! isShared (edge.source) && isShared (edge.target);
+    }
+
+    // The number of leading entries to write for outputs whose delay is above 0 (0 when none).
+    template <size_t size>
+    int delayedOutputCount (const std::array<double, size>& delays) noexcept
+    {
+        for (int k = (int) size; k > 0; --k)
+            if (delays[(size_t) k - 1] != 0.0)
+                return k;
+
+        return 0;
+    }
+
+    SynthModTargetBase* runtimeTargetOf (SynthUnitBase& instance, int index) noexcept
+    {
+        return index >= 0 && index < (int) instance.modTargets.size() ? instance.modTargets[(size_t) index] : nullptr;
+    }
+} // namespace
+
+CommandListBuilder::CommandListBuilder (RuntimeState& workingState, RuntimeState& stagedState, BuildRecord& buildRecord)
+    : working (workingState), staged (stagedState), record (buildRecord)
+{
+}
+
+int CommandListBuilder::numVoices() const noexcept
+{
+    return working.voices;
+}
+
+template <typename Function>
+void CommandListBuilder::forEachInstance (const DataModelUnitBase& unit, Function&& function) const
+{
+    const int count = isShared (&unit) ? 1 : numVoices();
+
+    for (int voice = 0; voice < count; ++voice)
+        if (auto* instance = unit.getRuntimeInstance (voice))
+            function (voice, *instance);
+}
+
+//==============================================================================
+bool CommandListBuilder::build()
+{
+    if (working.voices < 0 || working.voices > working.getMaxVoices())
+        return false;
+
+    for (auto* list : { &working.resetList, &working.blockUpdateList, &working.perSampleList, &working.publishList })
+        list->clear();
+
+    working.tempoLists.clear();
+
+    for (auto& voice : working.voiceStates)
+        voice.clear();
+
+    working.setDelayGroups (record.delayGroups);
+
+    for (int v = 0; v < numVoices(); ++v)
+        working.voiceStates[(size_t) v].gainBus = dynamic_cast<SynthAudioGainBus*> (working.voiceMainBus->getRuntimeInstance (v));
+
+    for (auto* unit : record.allUnits)
+    {
+        addResetCommands (*unit);
+
+        forEachInstance (*unit, [this, unit] (int voice, SynthUnitBase& instance)
+        {
+            const bool shared = isShared (unit);
+
+            if (unit->hasUpdateCommand())
+                (shared ? working.blockUpdateList : working.voiceStates[(size_t) voice].blockUpdateList).addUnitCommand (instance, CommandIndex::update);
+
+            if (unit->publishesToUi())
+                (shared ? working.publishList : working.voiceStates[(size_t) voice].publishList).addUnitCommand (instance, CommandIndex::publish);
+        });
+    }
+
+    for (auto* unit : record.sharedUnits)
+        emitNode (*unit);
+
+    for (auto* unit : record.perVoiceUnits)
+        if (! unit->buildRecord.emitted)
+            emitNode (*unit);
+
+    for (auto* unit : record.allUnits)
+        addEventCommands (*unit);
+
+    staged.delayGroups = record.delayGroups;
+    staged.copyGlobalListsFrom (working);
+
+    for (size_t v = 0; v < staged.voiceStates.size() && v < working.voiceStates.size(); ++v)
+        staged.voiceStates[v] = working.voiceStates[v];
+
+    return true;
+}
+
+//==============================================================================
+void CommandListBuilder::addResetCommands (DataModelUnitBase& unit)
+{
+    const bool resettable = unit.hasResettableState();
+    const auto group = (size_t) unit.buildRecord.delayGroup;
+
+    forEachInstance (unit, [&] (int voice, SynthUnitBase& instance)
+    {
+        if (isShared (&unit))
+        {
+            working.resetList.addUnitCommand (instance, CommandIndex::clearIo);
+
+            if (resettable)
+                working.resetList.addUnitCommand (instance, CommandIndex::initialise);
+
+            return;
+        }
+
+        auto& voiceState = working.voiceStates[(size_t) voice];
+        auto& voiceStart = voiceState.voiceStartLists[group];
+        voiceStart.addUnitCommand (instance, CommandIndex::clearIo);
+        voiceState.resetList.addUnitCommand (instance, CommandIndex::clearIo);
+
+        if (resettable)
+        {
+            voiceStart.addUnitCommand (instance, CommandIndex::resetState);
+            voiceState.resetList.addUnitCommand (instance, CommandIndex::initialise);
+        }
+    });
+}
+
+void CommandListBuilder::emitNode (DataModelUnitBase& unit)
+{
+    auto& fields = unit.buildRecord;
+    fields.emitted = true;
+
+    // A shared unit pulls in only shared predecessors: it runs before every voice.
+    for (auto* predecessor : fields.predecessors)
+        if (! predecessor->buildRecord.emitted && (! isShared (&unit) || isShared (predecessor)))
+            emitNode (*predecessor);
+
+    for (const int index : fields.incomingEdges)
+        if (auto& edge = record.edges[(size_t) index]; ! joinsVoicesIntoSharedUnit (edge))
+            emitRoute (edge);
+
+    emitUnitCommands (unit);
+
+    for (const int index : fields.outgoingEdges)
+        if (auto& edge = record.edges[(size_t) index]; joinsVoicesIntoSharedUnit (edge))
+            emitRoute (edge);
+}
+
+void CommandListBuilder::emitUnitCommands (DataModelUnitBase& unit)
+{
+    const auto& fields = unit.buildRecord;
+
+    forEachInstance (unit, [&] (int voice, SynthUnitBase& instance)
+    {
+        emitModTargetCommands (unit, instance, voice);
+
+        auto& list = isShared (&unit) ? working.perSampleList : working.voiceStates[(size_t) voice].perSampleList;
+
+        if (unit.hasProcess (working))
+            emitProcessCommands (unit, instance, list);
+
+        // Delayed routes read the rings these fill, after the unit has run in the same sample.
+        if (fields.hasDelayedModulationOutputs)
+            list.addUnitFunction (SynthCommandFunctions::writeModulationHistory (delayedOutputCount (fields.modulationOutputDelays)), instance);
+        else if (fields.hasDelayedAudioOutputs)
+            list.addUnitFunction (SynthCommandFunctions::writeAudioHistory (delayedOutputCount (fields.audioPortDelays)), instance);
+    });
+}
+
+void CommandListBuilder::emitModTargetCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, int voice)
+{
+    auto& lists = working.voiceStates[(size_t) voice];
+    const auto group = (size_t) unit.buildRecord.delayGroup;
+
+    for (const auto* target : unit.getModTargets())
+    {
+        auto* runtimeTarget = runtimeTargetOf (instance, target->getIndex());
+
+        if (runtimeTarget == nullptr)
+            continue;
+
+        auto& receiver = *runtimeTarget;
+
+        if (target->hasUpdateCommand (instance))
+            lists.blockUpdateList.addUnitCommand (receiver, CommandIndex::update);
+
+        const std::initializer_list<std::tuple<bool, SynthCommandList*, int>> events {
+            { target->receivesTempo(), &lists.tempoLists[group], CommandIndex::updateTempo },
+            { target->receivesKey(), &lists.keyLists[group], CommandIndex::updateKey },
+            { target->receivesNoteOn(), &lists.triggerLists[group], CommandIndex::noteOn },
+            { target->receivesNoteOff(), &lists.noteOffLists[group], CommandIndex::noteOff }
+        };
+
+        for (const auto& [receives, list, command] : events)
+            if (receives)
+                list->addUnitCommand (receiver, command);
+
+        // A target that nothing modulates needs its value only when its base may have changed.
+        if (target->modulated || target->processesEverySample())
+        {
+            lists.perSampleList.addUnitCommand (receiver, CommandIndex::process);
+        }
+        else
+        {
+            lists.blockUpdateList.addUnitCommand (receiver, CommandIndex::process);
+
+            for (const auto& [receives, list, command] : events)
+                if (receives)
+                    list->addUnitCommand (receiver, CommandIndex::process);
+        }
+
+        if (target->modulated && target->publishesToUi())
+            lists.publishList.addUnitCommand (receiver, CommandIndex::publish);
+    }
+}
+
+void CommandListBuilder::emitProcessCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, SynthCommandList& list) const
+{
+    using namespace SynthCommandFunctions;
+    const int outputs = unit.buildRecord.numOutputPorts;
+    const bool clamps = unit.clampsOutputs() && outputs > 0;
+    const bool tracksPeaks = unit.tracksOutputPeaks() && outputs > 0;
+
+    if (clamps && tracksPeaks)
+    {
+        if (instance.commands[CommandIndex::process] != nullptr)
+        {
+            list.addUnitCommand (instance, CommandIndex::process);
+            list.addUnitFunction (clampAndTrackOutputPeaks (outputs), instance);
+        }
+
+        return;
+    }
+
+    list.addUnitCommand (instance, CommandIndex::process);
+
+    if (clamps)
+        list.addUnitFunction (clampOutputs (outputs), instance);
+
+    if (tracksPeaks)
+        list.addUnitFunction (trackOutputPeaks (outputs), instance);
+}
+
+void CommandListBuilder::addEventCommands (DataModelUnitBase& unit)
+{
+    const auto group = (size_t) unit.buildRecord.delayGroup;
+
+    forEachInstance (unit, [&] (int voice, SynthUnitBase& instance)
+    {
+        if (isShared (&unit))
+        {
+            // Shared units receive no note events.
+            if (unit.receivesTempo())
+                working.tempoLists[group].addUnitCommand (instance, CommandIndex::updateTempo);
+
+            return;
+        }
+
+        auto& lists = working.voiceStates[(size_t) voice];
+
+        if (unit.receivesNoteOn())
+            lists.triggerLists[group].addUnitCommand (instance, CommandIndex::noteOn);
+        if (unit.receivesNoteOff())
+            lists.noteOffLists[group].addUnitCommand (instance, CommandIndex::noteOff);
+        if (unit.receivesKey())
+            lists.keyLists[group].addUnitCommand (instance, CommandIndex::updateKey);
+        if (unit.receivesTempo())
+            lists.tempoLists[group].addUnitCommand (instance, CommandIndex::updateTempo);
+    });
+}
+
+//==============================================================================
+void CommandListBuilder::emitRoute (GraphEdge& edge)
+{
+    if (edge.emitted)
+        return;
+
+    edge.emitted = true;
+
+    if (edge.source == nullptr || edge.target == nullptr)
+        return;
+
+    const int delay = BuildRecord::roundToSamples (edge.delay);
+
+    if (edge.kind == GraphEdge::audio)
+        emitAudioRoute (edge, delay);
+    else
+        emitModulationRoute (edge, delay);
+}
+
+void CommandListBuilder::emitAudioRoute (const GraphEdge& edge, int delay)
+{
+    const bool withPeaks = edge.source->tracksOutputPeaks() && edge.target->tracksOutputPeaks();
+
+    const auto addRoute = [&] (SynthCommandList& list, int voice)
+    {
+        auto* source = edge.source->getRuntimeInstance (voice);
+        auto* target = edge.target->getRuntimeInstance (voice);
+
+        if (source == nullptr || target == nullptr)
+            return;
+
+        if (withPeaks)
+            list.addAudioRouteWithPeaks (*source, edge.sourcePort, *target, edge.targetPort, delay);
+        else
+            list.addAudioRoute (*source, edge.sourcePort, *target, edge.targetPort, delay);
+    };
+
+    if (isShared (edge.source) && isShared (edge.target))
+    {
+        addRoute (working.perSampleList, 0);
+        return;
+    }
+
+    for (int v = 0; v < numVoices(); ++v)
+        addRoute (working.voiceStates[(size_t) v].perSampleList, v);
+}
+
+void CommandListBuilder::emitModulationRoute (const GraphEdge& edge, int delay)
+{
+    const int secondDelay = BuildRecord::roundToSamples (edge.secondDelay);
+
+    // Modulation routes always run in the voices' lists, also between shared units.
+    for (int v = 0; v < numVoices(); ++v)
+    {
+        auto* source = edge.source->getRuntimeInstance (v);
+        auto* target = edge.target->getRuntimeInstance (v);
+
+        // A target whose runtime unit lacks the counterpart would be written through a null pointer.
+        if (source == nullptr || target == nullptr || runtimeTargetOf (*target, edge.targetPort) == nullptr)
+            continue;
+
+        auto& list = working.voiceStates[(size_t) v].perSampleList;
+
+        if (edge.secondSource == nullptr)
+        {
+            list.addModulationRoute (*source, edge.sourcePort, *target, edge.targetPort, edge.amount, delay);
+        }
+        else if (auto* secondSource = edge.secondSource->getRuntimeInstance (v))
+        {
+            list.addDualModulationRoute (*source, edge.sourcePort, *secondSource, edge.secondSourcePort,
+                                         *target, edge.targetPort, edge.amount, delay, secondDelay);
+        }
+    }
+}
+} // namespace tarvex

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "BuildRecord.h"
+
+namespace tarvex
+{
+class DataModelUnitBase;
+class RuntimeState;
+class SynthCommandList;
+class SynthUnitBase;
+
+// The last stage of a build: turns the compiled graph (units, edges, delay groups) into the flat
+// command lists of a runtime state, for the shared units and for every voice, and copies them into
+// the staged state. Which commands a unit gets is decided by its document unit's answers and by
+// which entries of its runtime instance's command table are set.
+class CommandListBuilder
+{
+public:
+    CommandListBuilder (RuntimeState& workingState, RuntimeState& stagedState, BuildRecord& record);
+
+    // Fails only for a voice count outside the state's voice records.
+    bool build();
+
+    //==============================================================================
+    // The steps of build.
+    void addResetCommands (DataModelUnitBase& unit);
+    void emitNode (DataModelUnitBase& unit);
+    void emitUnitCommands (DataModelUnitBase& unit);
+    void addEventCommands (DataModelUnitBase& unit);
+    void emitRoute (GraphEdge& edge);
+
+private:
+    // Calls function (voice, instance) for each runtime instance of the unit: the shared one as
+    // voice 0, or one per voice of the build.
+    template <typename Function>
+    void forEachInstance (const DataModelUnitBase& unit, Function&& function) const;
+
+    void emitModTargetCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, int voice);
+    void emitProcessCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, SynthCommandList& list) const;
+    void emitAudioRoute (const GraphEdge& edge, int delay);
+    void emitModulationRoute (const GraphEdge& edge, int delay);
+
+    int numVoices() const noexcept;
+
+    RuntimeState& working;
+    RuntimeState& staged;
+    BuildRecord& record;
+};
+} // namespace tarvex

@@ -1,0 +1,474 @@
+#include "Runtime.h"
+
+#include "datamodel/TarvexDataModel.h"
+
+#include <bit>
+#include <cmath>
+
+namespace tarvex
+{
+namespace
+{
+    // A lock that is waited for only where waiting is allowed; otherwise it is only tried.
+    class OptionalWaitLock
+    {
+    public:
+        OptionalWaitLock (juce::CriticalSection& lockToTake, bool mayWait) noexcept
+            : lock (lockToTake),
+              locked (mayWait ? (lockToTake.enter(), true) : lockToTake.tryEnter())
+        {
+        }
+
+        ~OptionalWaitLock()
+        {
+            if (locked)
+                lock.exit();
+        }
+
+        OptionalWaitLock (const OptionalWaitLock&) = delete;
+        OptionalWaitLock& operator= (const OptionalWaitLock&) = delete;
+
+        explicit operator bool() const noexcept { return locked; }
+
+    private:
+        juce::CriticalSection& lock;
+        const bool locked;
+    };
+
+    int nextPowerOfTwo (int samples) noexcept
+    {
+        return (int) std::bit_ceil ((unsigned int) std::max (1, samples));
+    }
+
+    // floor(log2(384000 / rate)), and 0 above 384 kHz: such rates run without oversampling.
+    int oversamplingCapFor (double sampleRate) noexcept
+    {
+        return std::max (0, (int) std::floor (std::log2 (Runtime::maxEngineRate / sampleRate)));
+    }
+} // namespace
+
+Runtime::Runtime (TarvexDataModel& doc, int numVoices)
+    : document (doc),
+      maxVoices (numVoices),
+      liveState (numVoices),
+      stagedState (numVoices),
+      requestedState (numVoices),
+      processor (doc, liveState),
+      builder (std::make_unique<RuntimeBuilder> (doc, stagedState, liveState, numVoices))
+{
+    {
+        const juce::ScopedLock sl (builder->getLock());
+        buses.assignTo (requestedState);
+    }
+
+    enterSilence();
+    document.addInvalidationListener (this);
+    builder->addUpdateListener (this);
+}
+
+Runtime::~Runtime()
+{
+    cancelPendingUpdate();
+    document.removeInvalidationListener (this);
+    builder->removeUpdateListener (this);
+
+    // Stops and joins the builder thread before anything it uses goes.
+    builder.reset();
+    updateListeners.clear();
+}
+
+//==============================================================================
+void Runtime::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool isPlaying, double ppqPosition)
+{
+    const bool offline = nonRealtime.load();
+    const OptionalWaitLock blockLock (runtimeLock, offline);
+
+    // A prepare or release holds the runtime: this block stays silent.
+    if (! blockLock)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples > requestedState.blockCapacity)
+        growBlockCapacity (numSamples, offline);
+
+    const bool silent = processor.isSilent() || builder->silenced.load() || resetPending.load();
+    document.engineSilenced = silent;
+
+    auto& context = processor.getContext();
+
+    if (document.commitChanges (offline))
+    {
+        context.hostValues = document.hostValues;
+
+        if (document.resetAfterReload)
+            resetPending.exchange (true);
+    }
+
+    if (! document.getEnable().committedValue)
+    {
+        context.hostValues.dryGain = 1.0f;
+        context.hostValues.wetGain = 0.0f;
+    }
+
+    if (! builder->silenced.load() && builder->needsSilence.load())
+    {
+        if (silent || offline)
+            enterSilence();
+        else if (! processor.isSilent())
+            fadeOutRequested.exchange (true);
+    }
+
+    if (offline)
+        swapInBuild (true);
+
+    if (builder->buildReady.load())
+    {
+        if (silent)
+            swapInBuild (offline);
+        else
+            fadeOutRequested.exchange (true);
+    }
+
+    if (builder->silenced.load())
+    {
+        buffer.clear();
+        return;
+    }
+
+    liveState.muteRequest = document.gatePending || fadeOutRequested.load() || latencyReportPending.load();
+
+    if (resetPending.exchange (false))
+        processor.reset();
+
+    if (! processor.processBlock (buffer, offline, midi, bpm, isPlaying, ppqPosition))
+        growBlockCapacity (numSamples, offline);
+}
+
+void Runtime::growBlockCapacity (int numSamples, bool mayWait)
+{
+    enterSilence();
+
+    // In real time a busy builder lock leaves the request to the next block, which is silent too.
+    if (const OptionalWaitLock builderLock (builder->getLock(), mayWait); builderLock)
+    {
+        requestedState.blockCapacity = std::max (requestedState.blockCapacity, nextPowerOfTwo (numSamples));
+        requestRebuild();
+    }
+}
+
+//==============================================================================
+void Runtime::prepare (double sampleRate, int blockSize, int mainChannels, int sideChainChannels, bool shouldBeNonRealtime)
+{
+    setNonRealtime (shouldBeNonRealtime);
+
+    const juce::ScopedLock sl (runtimeLock);
+    int workingCapacity = 0;
+
+    {
+        const juce::ScopedLock bl (builder->getLock());
+        bool rebuild = false;
+
+        if (mainChannels != requestedState.mainChannels || sideChainChannels != requestedState.sideChainChannels)
+        {
+            enterSilence();
+            requestedState.mainChannels = mainChannels;
+            requestedState.sideChainChannels = sideChainChannels;
+            rebuild = true;
+        }
+
+        if (sampleRate != requestedState.sampleRate || blockSize > requestedState.blockCapacity)
+        {
+            enterSilence();
+            requestedState.blockCapacity = nextPowerOfTwo (blockSize);
+            requestedState.sampleRate = sampleRate;
+
+            if (sampleRate > 0.0)
+            {
+                maxOversamplingExponent = oversamplingCapFor (sampleRate);
+                setOversampling (wantedOversamplingExponent);
+            }
+
+            rebuild = true;
+        }
+
+        if (rebuild)
+            requestRebuild();
+
+        const int largestExponent = std::min (maxOversamplingExponent, document.getOversampling().getMaxValue());
+        workingCapacity = requestedState.blockCapacity << largestExponent;
+    }
+
+    // Room for the longest working block any build at this rate may run, made while no block runs.
+    processor.getContext().reserveAuditionCapacity (workingCapacity);
+
+    prepared.exchange (true);
+    swapInBuild (true);
+}
+
+void Runtime::release()
+{
+    const juce::ScopedLock sl (runtimeLock);
+    prepared.exchange (false);
+
+    // The live graph stays built, so that a prepare with the same settings resumes without a rebuild.
+    if (! builder->silenced.load())
+    {
+        document.engineSilenced = true;
+        builder->silenced.exchange (true);
+    }
+}
+
+void Runtime::requestReset() noexcept
+{
+    resetPending.exchange (true);
+}
+
+void Runtime::setNonRealtime (bool shouldBeNonRealtime) noexcept
+{
+    if (nonRealtime.exchange (shouldBeNonRealtime) != shouldBeNonRealtime)
+        resetPending.exchange (true);
+}
+
+void Runtime::enterSilence()
+{
+    if (builder->silenced.load())
+        return;
+
+    document.engineSilenced = true;
+    liveState.builtOk = false;
+    builder->silenced.exchange (true);
+}
+
+//==============================================================================
+bool Runtime::swapInBuild (bool mayWait)
+{
+    // Offline, a build that was asked for is waited for, in silence so that it may change
+    // whatever the live graph uses.
+    const bool offline = nonRealtime.load();
+    const bool waitForBuild = offline && (builder->buildRequested.load() || builder->buildRunning.load());
+    const bool silencedForWait = waitForBuild && ! builder->silenced.exchange (true);
+
+    if (waitForBuild)
+        waitForOfflineBuild();
+
+    bool tookOver = false;
+
+    {
+        const OptionalWaitLock builderLock (builder->getLock(), mayWait || offline);
+
+        if (! builderLock)
+            return false;
+
+        // Back under the lock: a build that saw the silence has marked the live graph before
+        // touching it, and a build that comes later sees the silence gone.
+        if (silencedForWait)
+            builder->silenced.exchange (false);
+
+        tookOver = builder->takeOverBuild();
+
+        if (tookOver)
+        {
+            processor.followLiveRates();
+
+            if (liveState.needsReset.exchange (false) || offline)
+                resetPending.exchange (true);
+        }
+
+        // Never play a live graph a build has taken out of use.
+        if (! liveState.builtOk && ! builder->silenced.load())
+            enterSilence();
+
+        leaveSilenceIfSettled();
+    }
+
+    if (tookOver)
+        setLatency (BuildRecord::roundToSamples (liveState.hostLatency));
+
+    return tookOver;
+}
+
+void Runtime::waitForOfflineBuild()
+{
+    auto& buildDone = builder->getBuildDoneEvent();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) offlineBuildWaitMs;
+
+    while (builder->buildRequested.load() || builder->buildRunning.load())
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (now >= deadline || ! buildDone.wait ((int) (deadline - now)))
+            return;
+
+        // The event still tells of the previous build until the requested one has started.
+        if (builder->buildRequested.load() && ! builder->buildRunning.load())
+            juce::Thread::sleep (1);
+    }
+}
+
+void Runtime::leaveSilenceIfSettled()
+{
+    const auto& live = liveState;
+    const auto& wanted = requestedState;
+
+    const bool settled = live.builtOk.load() && prepared.load() && live.sampleRate == wanted.sampleRate
+                      && live.engineRate == wanted.engineRate && live.mainChannels == wanted.mainChannels
+                      && live.sideChainChannels == wanted.sideChainChannels && live.blockCapacity >= wanted.blockCapacity
+                      && ! builder->needsSilence.load();
+
+    if (! settled)
+        return;
+
+    if (builder->leaveSilence())
+        resetPending.exchange (true);
+
+    fadeOutRequested.exchange (false);
+}
+
+//==============================================================================
+void Runtime::invalidated (const InvalidationRecord& record, bool structureChanged)
+{
+    bool rebuild = structureChanged;
+    const juce::ScopedLock bl (builder->getLock());
+
+    for (const int channel : record.channels)
+    {
+        switch (channel)
+        {
+            case InvalidationChannel::graph:
+            case InvalidationChannel::modSourceContainer:
+            case InvalidationChannel::devicesContainer:
+            case InvalidationChannel::modAssignmentsContainer:
+            case InvalidationChannel::latency:
+                rebuild = true;
+                break;
+
+            case InvalidationChannel::latencyCompensation:
+            {
+                const int mode = juce::jlimit (0, 2, document.getLatencyCompensation().getLiveValue());
+                const double ms = document.getManualLatency().getLiveValue();
+
+                // Only the manual mode uses the time.
+                if (mode != requestedState.latencyCompensationMode || (mode == 1 && ms != requestedState.latencyCompensationMs))
+                {
+                    requestedState.latencyCompensationMode = mode;
+                    requestedState.latencyCompensationMs = ms;
+                    rebuild = true;
+                }
+                break;
+            }
+
+            case InvalidationChannel::oversampling:
+                wantedOversamplingExponent = document.getOversampling().getLiveValue();
+                rebuild = setOversampling (wantedOversamplingExponent) || rebuild;
+                break;
+
+            case InvalidationChannel::voicing:
+            {
+                auto& control = document.getControl();
+                const bool polyphonic = control.getVoicingMode().getLiveValue() == DataModelSynthControl::poly;
+                const int voices = polyphonic ? juce::jlimit (1, maxVoices, control.getPolyphony().getLiveValue()) : 1;
+
+                if (voices != requestedState.voices || polyphonic != requestedState.polyphonic)
+                {
+                    requestedState.voices = voices;
+                    requestedState.polyphonic = polyphonic;
+                    rebuild = true;
+                }
+                break;
+            }
+
+            default:
+                break;
+        }
+    }
+
+    if (rebuild)
+        requestRebuild();
+}
+
+void Runtime::requestRebuild()
+{
+    if (requestedState.sampleRate == 0.0)
+        return;
+
+    builder->requestBuild (requestedState);
+}
+
+bool Runtime::setOversampling (int exponent)
+{
+    exponent = juce::jlimit (0, maxOversamplingExponent, exponent);
+    const int factor = 1 << exponent;
+
+    // A fractional host rate is truncated first, so that the engine rate is a whole number.
+    const double engineRate = factor * std::trunc (requestedState.sampleRate);
+
+    if (exponent == requestedState.oversamplingExponent && engineRate == requestedState.engineRate)
+        return false;
+
+    requestedState.oversamplingExponent = exponent;
+    requestedState.oversamplingFactor = factor;
+    requestedState.engineRate = engineRate;
+    return true;
+}
+
+void Runtime::copyRequestedState (RuntimeState& destination) const
+{
+    const juce::ScopedLock bl (builder->getLock());
+    destination = requestedState;
+}
+
+//==============================================================================
+void Runtime::buildFinished (bool ok, bool latencyChanged, int latencySamples)
+{
+    // With nothing playing there is no take-over to wait for.
+    if (ok && latencyChanged && (builder->silenced.load() || nonRealtime.load()))
+        setLatency (latencySamples);
+}
+
+void Runtime::setLatency (int samples)
+{
+    // Compared with the latency waiting for delivery, so that a change back before delivery is
+    // not lost; the exchange orders concurrent writers.
+    if (pendingLatency.exchange (samples) == samples)
+        return;
+
+    latencyReportPending.exchange (true);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
+}
+
+void Runtime::handleAsyncUpdate()
+{
+    // Cleared before the value is read: a change arriving meanwhile raises it again.
+    latencyReportPending.exchange (false);
+    const int latency = pendingLatency.load();
+
+    if (latency == reportedLatency.exchange (latency))
+        return;
+
+    for (int i = updateListeners.size(); --i >= 0;)
+        updateListeners.getUnchecked (i)->latencyChanged (latency);
+}
+
+void Runtime::addUpdateListener (RuntimeStateUpdateListener* listener)
+{
+    updateListeners.addIfNotAlreadyThere (listener);
+}
+
+void Runtime::removeUpdateListener (RuntimeStateUpdateListener* listener)
+{
+    updateListeners.removeFirstMatchingValue (listener);
+}
+} // namespace tarvex

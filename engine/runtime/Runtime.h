@@ -1,0 +1,138 @@
+#pragma once
+
+#include "RuntimeBuilder.h"
+#include "RuntimeBusUnits.h"
+#include "RuntimeProcessor.h"
+#include "RuntimeState.h"
+#include "datamodel/DataModelRoot.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace tarvex
+{
+class TarvexDataModel;
+
+// The engine runtime of one document: where the audio thread, the builder thread, the threads that
+// change the document and the message thread meet. It owns the live, staged and requested runtime
+// states, the engine processor, the builder and the fixed buses. Document changes become requested
+// settings and rebuild requests; finished builds are taken over on the audio thread by copying the
+// staged state into the live one, behind a fade in real-time mode, at once offline; changes the live
+// graph cannot survive are made in silence; latency changes reach the listeners on the message
+// thread before the output fades back in.
+//
+// Locks, always in this order: the runtime lock (a whole block, prepare, release), then the
+// builder lock (short sections). In real-time mode the audio thread only ever tries either lock and
+// the document's read lock; when one is busy it plays silence or retries at the next block.
+class Runtime : public DataModelRoot::InvalidationListener,
+                public RuntimeBuilder::BuildThreadUpdateListener,
+                private juce::AsyncUpdater
+{
+public:
+    class RuntimeStateUpdateListener
+    {
+    public:
+        virtual ~RuntimeStateUpdateListener() = default;
+
+        // Message thread: the host-rate latency of the graph now playing (or about to play).
+        virtual void latencyChanged (int latencySamples) = 0;
+    };
+
+    // The highest engine rate oversampling may reach.
+    static constexpr double maxEngineRate = 384000.0;
+
+    // An offline block waits this long at most for a build that was asked for.
+    static constexpr int offlineBuildWaitMs = 5000;
+
+    // Silent until prepared and a first build has been taken over. Starts the builder thread.
+    Runtime (TarvexDataModel& document, int maxVoices);
+    ~Runtime() override;
+
+    //==============================================================================
+    // Audio thread, once per block.
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool isPlaying, double ppqPosition);
+
+    // The host's prepare: new channel counts, a new rate or a block above the capacity silence the
+    // engine and request a rebuild; then a finished build (or the graph kept through a release) is
+    // taken over.
+    void prepare (double sampleRate, int blockSize, int mainChannels, int sideChainChannels, bool nonRealtime);
+
+    // The host's release: silent until the next prepare. The live graph is kept, so that a prepare
+    // with unchanged settings resumes without a rebuild.
+    void release();
+
+    // The engine processor is reset before the next block.
+    void requestReset() noexcept;
+    void setNonRealtime (bool shouldBeNonRealtime) noexcept;
+
+    void addUpdateListener (RuntimeStateUpdateListener* listener);
+    void removeUpdateListener (RuntimeStateUpdateListener* listener);
+
+    //==============================================================================
+    // The thread that closes an outermost change scope, under the document's write lock.
+    void invalidated (const InvalidationRecord& record, bool structureChanged) override;
+
+    // Builder thread, under the builder lock.
+    void buildFinished (bool ok, bool latencyChanged, int latencySamples) override;
+
+    //==============================================================================
+    // For observers and tests.
+
+    // The settings the next build will use, copied under the builder lock.
+    void copyRequestedState (RuntimeState& destination) const;
+
+    int getMaxOversamplingExponent() const noexcept { return maxOversamplingExponent; }
+    int getReportedLatency() const noexcept { return reportedLatency; }
+    bool isLatencyReportPending() const noexcept { return latencyReportPending.load(); }
+
+    // Audio thread (or while no block runs).
+    const RuntimeState& getLiveState() const noexcept { return liveState; }
+    RuntimeProcessor& getProcessor() noexcept { return processor; }
+    RuntimeBuilder& getBuilder() noexcept { return *builder; }
+
+private:
+    // Callers hold the builder lock: the requested state is only ever written and copied under it.
+    void requestRebuild();
+    bool setOversampling (int exponent);
+
+    // Takes a finished build over and leaves silence when the live graph fits the requested
+    // settings. mayWait: the builder lock may be waited for (offline, or outside the audio thread).
+    bool swapInBuild (bool mayWait);
+    void waitForOfflineBuild();
+    void leaveSilenceIfSettled();
+    void enterSilence();
+
+    // A block longer than the built capacity: silence and a rebuild for the next power of two.
+    void growBlockCapacity (int numSamples, bool mayWait);
+
+    void setLatency (int samples);
+    void handleAsyncUpdate() override;
+
+    TarvexDataModel& document;
+    const int maxVoices;
+
+    RuntimeState liveState, stagedState, requestedState;
+    RuntimeProcessor processor;
+    std::unique_ptr<RuntimeBuilder> builder;
+    RuntimeBusUnits buses;
+
+    juce::CriticalSection runtimeLock;
+    juce::Array<RuntimeStateUpdateListener*> updateListeners;
+
+    int maxOversamplingExponent = 2;
+    int wantedOversamplingExponent = 0; // as the document asks, before the cap of the host rate
+
+    std::atomic<bool> resetPending { true };
+    std::atomic<bool> fadeOutRequested { false };
+    std::atomic<bool> latencyReportPending { false };
+    std::atomic<bool> nonRealtime { false };
+    std::atomic<bool> prepared { false };
+
+    std::atomic<int> reportedLatency { 0 };
+    std::atomic<int> pendingLatency { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (Runtime)
+};
+} // namespace tarvex

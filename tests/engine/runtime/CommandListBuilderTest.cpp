@@ -1,0 +1,206 @@
+#include "BuilderFixtures.h"
+
+#include "datamodel/PortConnection.h"
+#include "runtime/CommandListBuilder.h"
+#include "runtime/GraphCompiler.h"
+#include "runtime/SynthAudioBus.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex::test
+{
+namespace
+{
+    using namespace SynthCommandFunctions;
+    constexpr int gainLin = 1500;
+
+    struct Lists : GraphFixture
+    {
+        explicit Lists (int voices = 1)
+        {
+            working.voices = voices;
+        }
+
+        // Registers and compiles; the test may then adjust the graph before generate.
+        bool compile()
+        {
+            if (! registerUnits() || ! GraphCompiler (working, staged, record).compileGraph())
+                return false;
+
+            createInstances();
+            return true;
+        }
+
+        bool generate() { return builder.build(); }
+
+        CommandListBuilder builder { working, staged, record };
+    };
+
+    // The position of a command in a list, -1 when it is not there.
+    int find (const SynthCommandList& list, SynthCommandFunction function, const void* instanceData)
+    {
+        const auto commands = list.getCommands();
+
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i].function == function && commands[i].instanceData == instanceData)
+                return (int) i;
+
+        return -1;
+    }
+
+    int find (const SynthCommandList& list, SynthCommandReceiver& receiver, int index)
+    {
+        return find (list, receiver.commands[(size_t) index], receiver.getInstanceData());
+    }
+
+    template <typename Route>
+    const Route* routeAt (const SynthCommandList& list, int position)
+    {
+        const auto commands = list.getCommands();
+
+        if (position < 0 || position >= (int) commands.size() || commands[(size_t) position].function != &Route::run)
+            return nullptr;
+
+        return static_cast<const Route*> (commands[(size_t) position].instanceData);
+    }
+} // namespace
+
+TEST (CommandListBuilder, OneHistoryWriteCoversTheHighestDelayedOutput)
+{
+    Lists l;
+    auto& device = l.addDevice (gainLin, 0, 0);
+    auto* source = l.addSource (SourceType::macro);
+    ASSERT_TRUE (l.compile());
+
+    device.buildRecord.hasDelayedAudioOutputs = true;
+    device.buildRecord.audioPortDelays = { 1, 0, 3, 4, 5, 6, 7, 800 };
+    source->buildRecord.hasDelayedModulationOutputs = true;
+    source->buildRecord.modulationOutputDelays = { 0, 0, 12, 0 }; // only at index 2
+    ASSERT_TRUE (l.generate());
+
+    // The device runs per voice, the macro source in the shared list; each writes right after
+    // its own process.
+    auto& deviceInstance = probeOf (device);
+    const auto& voiceList = l.staged.voiceStates[0].perSampleList;
+    EXPECT_EQ (find (voiceList, writeAudioHistory (8), &deviceInstance), find (voiceList, deviceInstance, CommandIndex::process) + 2);
+
+    auto& sourceInstance = probeOf (*source);
+    const auto& sharedList = l.staged.perSampleList;
+    EXPECT_EQ (find (sharedList, writeModulationHistory (3), &sourceInstance), find (sharedList, sourceInstance, CommandIndex::process) + 1);
+    EXPECT_EQ (find (sharedList, writeAudioHistory (1), &sourceInstance), -1);
+}
+
+TEST (CommandListBuilder, VoicesSumIntoSharedUnitsAfterTheirOwnUnitAndReadSharedOnes)
+{
+    Lists l (2);
+    auto& device = l.addDevice (gainLin, 0, 0);
+    device.inputs[0] = PortConnection::main;
+    device.outputs[0] = PortConnection::main;
+    ASSERT_TRUE (l.compile());
+    ASSERT_TRUE (l.generate());
+
+    auto& stereoIn = *l.working.stereoInBus->getRuntimeInstance (0);
+    auto& stereoOut = *l.working.stereoOutBus->getRuntimeInstance (0);
+
+    for (int v = 0; v < 2; ++v)
+    {
+        const auto& list = l.staged.voiceStates[(size_t) v].perSampleList;
+        auto& instance = probeOf (device, v);
+
+        // In: the shared input bus's instance 0 feeds this voice's device, before it runs.
+        const int process = find (list, instance, CommandIndex::process);
+        const auto* in = routeAt<RouteUnitAudioOutputs::InstanceData> (list, process - 1);
+        ASSERT_NE (in, nullptr) << v;
+        EXPECT_EQ (in->source.left, &stereoIn.outputLeft[0]);
+        EXPECT_EQ (in->destinationLeft, &instance.inputLeft[0]);
+
+        // Out: right after the device's process and its clamp-and-peak command.
+        EXPECT_EQ (find (list, clampAndTrackOutputPeaks (1), &instance), process + 1);
+        const auto* out = routeAt<RouteUnitAudioOutputs::InstanceData> (list, process + 2);
+        ASSERT_NE (out, nullptr) << v;
+        EXPECT_EQ (out->source.left, &instance.outputLeft[0]);
+        EXPECT_EQ (out->destinationLeft, &stereoOut.inputLeft[0]);
+    }
+
+    // The shared list holds the buses and the dry path, and none of the voices' routes.
+    EXPECT_EQ (find (l.staged.perSampleList, stereoOut, CommandIndex::process) >= 0, true);
+    EXPECT_EQ (static_cast<SynthUnitBase*> (l.staged.voiceStates[1].gainBus), l.working.voiceMainBus->getRuntimeInstance (1));
+    EXPECT_TRUE (l.staged.voiceStates[2].perSampleList.isEmpty());
+}
+
+TEST (CommandListBuilder, TargetsOfSharedUnitsRunInTheFirstVoiceEverySampleOnlyWhenModulated)
+{
+    for (const bool modulated : { false, true })
+    {
+        Lists l (2);
+        auto* follower = l.addSource (SourceType::envelopeFollower);
+        auto* macro = l.addSource (SourceType::macro);
+
+        if (modulated)
+            l.assign (*macro, *follower->input);
+
+        ASSERT_TRUE (l.compile());
+        ASSERT_TRUE (l.generate());
+
+        auto& target = *probeOf (*follower).targets[0];
+        const auto& voice0 = l.staged.voiceStates[0];
+        EXPECT_EQ (find (voice0.perSampleList, target, CommandIndex::process) >= 0, modulated);
+        EXPECT_EQ (find (voice0.blockUpdateList, target, CommandIndex::process) >= 0, ! modulated);
+        EXPECT_EQ (find (voice0.publishList, target, CommandIndex::publish) >= 0, modulated);
+        EXPECT_EQ (find (l.staged.voiceStates[1].perSampleList, target, CommandIndex::process), -1);
+
+        // Modulation routes run in every voice's list, also between shared units.
+        for (const auto& voice : { voice0, l.staged.voiceStates[1] })
+        {
+            const auto commands = voice.perSampleList.getCommands();
+            const auto routes = std::count_if (commands.begin(), commands.end(), [&target] (const SynthCommand& command)
+            {
+                return command.function == &RouteModulation::InstanceDataSingleAmt::run
+                    && static_cast<const RouteModulation::InstanceDataSingleAmt*> (command.instanceData)->targetSum == &target.modulationSum;
+            });
+
+            EXPECT_EQ (routes, modulated ? 1 : 0);
+        }
+    }
+}
+
+TEST (CommandListBuilder, AClampingUnitWithoutProcessGetsNoProcessCommands)
+{
+    Lists l;
+    auto& device = l.addDevice (gainLin, 0, 0);
+    ASSERT_TRUE (l.compile());
+    auto& instance = probeOf (device);
+    instance.commands[CommandIndex::process] = nullptr;
+    ASSERT_TRUE (l.generate());
+
+    const auto& list = l.staged.voiceStates[0].perSampleList;
+    EXPECT_EQ (find (list, clampAndTrackOutputPeaks (1), &instance), -1);
+    EXPECT_EQ (find (list, clampOutputs (1), &instance), -1);
+}
+
+TEST (CommandListBuilder, ResetAndVoiceStartListsFollowResettableState)
+{
+    Lists l (2);
+    auto& device = l.addDevice (gainLin, 0, 0);
+    ASSERT_TRUE (l.compile());
+    ASSERT_TRUE (l.generate());
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& instance = probeOf (device, v);
+        const auto& voice = l.staged.voiceStates[(size_t) v];
+        ASSERT_EQ (voice.voiceStartLists.size(), 1u);
+        EXPECT_EQ (find (voice.voiceStartLists[0], instance, CommandIndex::resetState), find (voice.voiceStartLists[0], instance, CommandIndex::clearIo) + 1);
+        EXPECT_EQ (find (voice.resetList, instance, CommandIndex::initialise), find (voice.resetList, instance, CommandIndex::clearIo) + 1);
+    }
+
+    // Buses keep no state: only their I/O is cleared.
+    auto& stereoOut = *l.working.stereoOutBus->getRuntimeInstance (0);
+    EXPECT_GE (find (l.staged.resetList, stereoOut, CommandIndex::clearIo), 0);
+    EXPECT_EQ (find (l.staged.resetList, stereoOut, CommandIndex::initialise), -1);
+
+    // A voice count beyond the voice records fails.
+    l.working.voices = 5;
+    EXPECT_FALSE (l.generate());
+}
+} // namespace tarvex::test

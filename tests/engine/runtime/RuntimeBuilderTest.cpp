@@ -1,0 +1,399 @@
+#include "BuilderFixtures.h"
+
+#include "datamodel/PortConnection.h"
+#include "support/AllocationCounter.h"
+#include "units/dsp/Oversampler.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tarvex::test
+{
+namespace
+{
+    constexpr int gainLin = 1500;
+
+    // Waits up to two seconds for a condition another thread makes true.
+    template <typename Condition>
+    bool eventually (Condition&& condition)
+    {
+        for (int i = 0; i < 2000 && ! condition(); ++i)
+            juce::Thread::sleep (1);
+
+        return condition();
+    }
+
+    // A and B read the main input and feed C, which feeds the main output; A has the latency.
+    struct AlignedPair
+    {
+        AlignedPair (BuilderHarness& engine, double latency, int row = 0)
+            : a (engine.addDevice (gainLin, row, 0)), b (engine.addDevice (gainLin, row, 1)), c (engine.addDevice (gainLin, row + 1, 0, 2))
+        {
+            a.latencySamples = latency;
+            a.inputs[0] = b.inputs[0] = PortConnection::main;
+            c.outputs[0] = PortConnection::main;
+        }
+
+        GridDevice &a, &b, &c;
+    };
+} // namespace
+
+TEST (RuntimeBuilder, NoGraphIsBuiltBelow44100Hz)
+{
+    BuilderHarness engine;
+    engine.requested.sampleRate = engine.requested.engineRate = 22050.0;
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        EXPECT_FALSE (engine.build());
+        EXPECT_EQ (engine.reports.failed, 1);
+        EXPECT_TRUE (engine.builder.buildFailed);
+        EXPECT_FALSE (engine.builder.buildReady);
+        EXPECT_FALSE (engine.staged.builtOk);
+    }
+
+    engine.requested.sampleRate = engine.requested.engineRate = 44100.0;
+    EXPECT_TRUE (engine.build());
+    EXPECT_FALSE (engine.builder.buildFailed);
+    EXPECT_TRUE (engine.builder.buildReady);
+    EXPECT_TRUE (engine.staged.builtOk);
+}
+
+TEST (RuntimeBuilder, ADocumentWithoutAnArSourceGetsNoGraph)
+{
+    BuilderHarness engine;
+    engine.doc.document.getArModSources().getTree().removeAllChildren (nullptr);
+    EXPECT_FALSE (engine.build());
+    EXPECT_EQ (engine.reports.failed, 1);
+}
+
+TEST (RuntimeBuilder, ADeviceTooLargeForItsPlaceFailsTheBuild)
+{
+    BuilderHarness engine;
+    auto& device = engine.addDevice (gainLin, 0, 4, 3);
+    EXPECT_FALSE (engine.build());
+
+    // The place itself is clamped to the grid when it is committed.
+    device.getWidth().setValue (1);
+    device.getCol().setValue (9);
+    EXPECT_TRUE (engine.build());
+    EXPECT_EQ (device.getCol().committedValue, 5);
+}
+
+TEST (RuntimeBuilder, TheTakeOverCopiesTheBuildWithoutAllocatingAndClearsTheFlags)
+{
+    BuilderHarness engine;
+    engine.addDevice (gainLin, 0, 0);
+    ASSERT_TRUE (engine.build());
+    engine.takeOverAndPlay();
+    EXPECT_FALSE (engine.builder.silenced);
+
+    engine.addDevice (gainLin, 1, 0);
+    ASSERT_TRUE (engine.build());
+
+    {
+        quorvane::test::AllocationCounter counter;
+        EXPECT_TRUE (engine.builder.takeOverBuild());
+        EXPECT_EQ (counter.allocations(), 0);
+    }
+
+    EXPECT_FALSE (engine.builder.buildReady);
+    EXPECT_FALSE (engine.builder.takeOverBuild());
+    EXPECT_TRUE (engine.live.builtOk);
+    EXPECT_EQ (engine.live.devices.size(), 2u);
+    EXPECT_TRUE (engine.live.perSampleList.sharesContentsWith (engine.staged.perSampleList));
+    EXPECT_FALSE (engine.builder.getBuildRecord().unitsChanged);
+}
+
+TEST (RuntimeBuilder, TheAudioThreadNeverWaitsForTheBuilderLock)
+{
+    BuilderHarness engine;
+    ASSERT_TRUE (engine.build());
+
+    juce::WaitableEvent locked, release;
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock sl (engine.builder.getLock());
+        locked.signal();
+        release.wait (5000);
+    });
+
+    ASSERT_TRUE (locked.wait (5000));
+    EXPECT_FALSE (engine.builder.takeOverBuild());
+    EXPECT_FALSE (engine.builder.leaveSilence());
+    EXPECT_FALSE (engine.builder.requestBuild (engine.requested, false));
+    EXPECT_TRUE (engine.builder.buildReady);
+    EXPECT_TRUE (engine.builder.silenced);
+    release.signal();
+    holder.join();
+
+    EXPECT_TRUE (engine.builder.takeOverBuild());
+    EXPECT_TRUE (engine.builder.leaveSilence());
+}
+
+TEST (RuntimeBuilder, ARequestDuringCompileAbandonsThatBuild)
+{
+    BuilderHarness engine;
+    auto& device = engine.addDevice (gainLin, 0, 0);
+
+    juce::WaitableEvent compiling, release;
+    std::atomic<bool> hold { true };
+    device.onConnectionQuery = [&]
+    {
+        if (hold.exchange (false))
+        {
+            compiling.signal();
+            release.wait (5000);
+        }
+    };
+
+    engine.reports.reset();
+    engine.builder.requestBuild (engine.requested);
+    ASSERT_TRUE (compiling.wait (5000));
+
+    engine.requested.blockCapacity = 1024;
+    engine.builder.requestBuild (engine.requested);
+    release.signal();
+
+    ASSERT_TRUE (engine.waitForReport());
+    juce::Thread::sleep (200);
+    EXPECT_EQ (engine.reports.finished, 1);
+    EXPECT_EQ (engine.reports.failed, 0);
+    EXPECT_EQ (engine.staged.blockCapacity, 1024);
+}
+
+TEST (RuntimeBuilder, FewerVoicesWaitForSilenceMoreVoicesDoNot)
+{
+    BuilderHarness engine;
+    auto& device = engine.addDevice (gainLin, 0, 0);
+    engine.setVoices (4);
+    ASSERT_TRUE (engine.build());
+    engine.takeOverAndPlay();
+    auto& kept = probeOf (device, 1);
+
+    engine.setVoices (2);
+    engine.reports.reset();
+    engine.builder.requestBuild (engine.requested);
+    ASSERT_TRUE (eventually ([&] { return engine.builder.needsSilence.load(); }));
+    EXPECT_EQ (device.getNumRuntimeInstances(), 4);
+    EXPECT_EQ (engine.reports.finished + engine.reports.failed, 0);
+
+    // The runtime silences the output; the retried build then completes.
+    engine.builder.silenced = true;
+    ASSERT_TRUE (engine.waitForReport());
+    EXPECT_EQ (engine.reports.finished, 1);
+    EXPECT_EQ (device.getNumRuntimeInstances(), 2);
+    EXPECT_FALSE (engine.live.builtOk); // the old graph's units are gone: it may not play again
+    EXPECT_FALSE (engine.builder.leaveSilence());
+    engine.takeOverAndPlay();
+    EXPECT_FALSE (engine.builder.silenced);
+    EXPECT_FALSE (engine.builder.needsSilence);
+
+    // More voices: new instances are bound and prepared while the old graph plays.
+    engine.setVoices (4);
+    ASSERT_TRUE (engine.build());
+    EXPECT_FALSE (engine.builder.needsSilence);
+    EXPECT_EQ (device.getNumRuntimeInstances(), 4);
+    EXPECT_EQ (&probeOf (device, 1), &kept);
+    EXPECT_EQ (kept.prepares, 1);
+    EXPECT_EQ (probeOf (device, 3).prepares, 1);
+    EXPECT_EQ (probeOf (device, 3).voiceContext, &engine.voiceContexts[3]);
+    EXPECT_EQ (probeOf (device, 3).context, &engine.context);
+}
+
+TEST (RuntimeBuilder, AutomaticCompensationSizesHistoryAndEventRings)
+{
+    for (const int latency : { 1000, 300 })
+    {
+        BuilderHarness engine;
+        engine.requested.latencyCompensationMode = 2;
+        engine.setVoices (2);
+        const AlignedPair pair (engine, latency);
+        ASSERT_TRUE (engine.build());
+
+        for (int v = 0; v < 2; ++v)
+        {
+            auto& delayed = probeOf (pair.b, v);
+            const auto& ring = delayed.audioHistory[0];
+            EXPECT_EQ (ring.getCapacity(), latency == 1000 ? 1024 : 512);
+            EXPECT_EQ (ring.getNumChannels(), 2);
+            EXPECT_EQ (delayed.getActiveRings(), std::vector<HistoryRingBuffer*> { &delayed.audioHistory[0] });
+            EXPECT_TRUE (probeOf (pair.a, v).getActiveRings().empty());
+
+            EXPECT_EQ (engine.live.voiceStates[(size_t) v].getNoteRingSize(), latency + 1);
+            EXPECT_EQ (engine.live.voiceStates[(size_t) v].getNoteWriteIndex(), 0);
+        }
+
+        EXPECT_EQ (engine.live.voiceStates[2].getNoteRingSize(), 1);
+        EXPECT_EQ (engine.live.getTransportRingSize(), latency + 1);
+        EXPECT_EQ (engine.staged.delayGroups, (std::vector<int> { 0, latency }));
+        EXPECT_TRUE (engine.staged.needsReset);
+        EXPECT_EQ (engine.reports.lastLatency, latency);
+    }
+}
+
+TEST (RuntimeBuilder, HistoryRingsBeyondTheCapFailBeforeAnythingIsAllocated)
+{
+    // One ring of more than the cap (delay x channels), and two rings that fit alone but not together.
+    struct Case { double latency; int pairs; };
+    for (const auto& k : { Case { 11520001.0, 1 }, Case { 6000000.0, 2 } })
+    {
+        BuilderHarness engine;
+        engine.requested.latencyCompensationMode = 2;
+        std::vector<std::unique_ptr<AlignedPair>> pairs;
+
+        for (int i = 0; i < k.pairs; ++i)
+            pairs.push_back (std::make_unique<AlignedPair> (engine, k.latency, 2 * i));
+
+        EXPECT_FALSE (engine.build());
+
+        for (const auto& pair : pairs)
+        {
+            ASSERT_EQ (pair->b.getNumRuntimeInstances(), 1);
+            EXPECT_EQ (pair->b.buildRecord.audioPortDelays[0], k.latency);
+            EXPECT_EQ (probeOf (pair->b).audioHistory[0].getCapacity(), 1);
+        }
+
+        EXPECT_EQ (engine.live.getTransportRingSize(), 1);
+    }
+}
+
+TEST (RuntimeBuilder, UnitsArePreparedOnceWithAnIndexFromTheirPlaceAndVoice)
+{
+    BuilderHarness engine;
+    engine.setVoices (2);
+    auto& device = engine.addDevice (gainLin, 2, 3);
+    engine.addSource (SourceType::midiVelocity);
+    auto& source = engine.addSource (SourceType::midiKey);
+    ASSERT_TRUE (engine.build());
+
+    for (int v = 0; v < 2; ++v)
+    {
+        EXPECT_EQ (probeOf (device, v).unitIndex, (128 + 2 * 64 + 3) * 64 + v);
+        EXPECT_EQ (probeOf (source, v).unitIndex, 262144 + 64 + v);
+        EXPECT_EQ (probeOf (device, v).prepares, 1);
+        EXPECT_EQ (probeOf (device, v).initialises, 1);
+        EXPECT_EQ (probeOf (device, v).preparedRate, 48000.0);
+        EXPECT_TRUE (probeOf (device, v).prepared);
+    }
+
+    engine.takeOverAndPlay();
+    ASSERT_TRUE (engine.build());
+    EXPECT_EQ (probeOf (device).prepares, 1);
+
+    // Another rate waits for silence, then prepares everything again without initialising it.
+    engine.takeOverAndPlay();
+    engine.requested.sampleRate = engine.requested.engineRate = 96000.0;
+    engine.reports.reset();
+    engine.builder.requestBuild (engine.requested);
+    ASSERT_TRUE (eventually ([&] { return engine.builder.needsSilence.load(); }));
+    engine.builder.silenced = true;
+    ASSERT_TRUE (engine.waitForReport());
+    EXPECT_EQ (probeOf (device).prepares, 2);
+    EXPECT_EQ (probeOf (device).initialises, 1);
+    EXPECT_EQ (probeOf (device).preparedRate, 96000.0);
+    EXPECT_TRUE (engine.staged.needsReset);
+}
+
+TEST (RuntimeBuilder, OversamplingReportsTheFilterLatencyToTheHost)
+{
+    struct Case { int exponent, mode; float ms; int hostLatency; double engineLatency; };
+    const Case cases[] {
+        { 1, 1, 10.0f, 495, 960.0 },
+        { 2, 0, 0.0f, 7, 0.0 },
+        { 1, 2, 0.0f, 47, 64.0 }, // the input bus carries the interpolator's delay
+    };
+
+    for (const auto& k : cases)
+    {
+        BuilderHarness engine;
+        engine.setOversampling (k.exponent);
+        engine.requested.latencyCompensationMode = k.mode;
+        engine.requested.latencyCompensationMs = k.ms;
+        auto& device = engine.addDevice (gainLin, 0, 0);
+        device.inputs[0] = PortConnection::main;
+        device.outputs[0] = PortConnection::main;
+        ASSERT_TRUE (engine.build());
+
+        EXPECT_EQ (engine.reports.lastLatency, k.hostLatency);
+        EXPECT_EQ (engine.staged.engineLatency, k.engineLatency);
+        ASSERT_NE (engine.builder.getOversampler(), nullptr);
+        EXPECT_EQ (engine.staged.oversampler, engine.builder.getOversampler());
+        EXPECT_GE (engine.builder.getOversampler()->getMaxExponent(), k.exponent);
+        EXPECT_EQ (probeOf (device).preparedRate, 48000.0 * (1 << k.exponent));
+    }
+}
+
+TEST (RuntimeBuilder, GrowingTheOversamplerItPlaysThroughWaitsForSilence)
+{
+    BuilderHarness engine;
+    engine.setOversampling (1);
+    ASSERT_TRUE (engine.build());
+    engine.takeOverAndPlay();
+
+    engine.setOversampling (2);
+    engine.reports.reset();
+    engine.builder.requestBuild (engine.requested);
+    ASSERT_TRUE (eventually ([&] { return engine.builder.needsSilence.load(); }));
+    EXPECT_EQ (engine.builder.getOversampler()->getMaxExponent(), 1);
+
+    engine.builder.silenced = true;
+    ASSERT_TRUE (engine.waitForReport());
+    EXPECT_EQ (engine.builder.getOversampler()->getMaxExponent(), 2);
+}
+
+TEST (RuntimeBuilder, AUnitRemovedInSilenceLosesItsRuntimeUnitsAndTheLiveGraph)
+{
+    BuilderHarness engine;
+    auto& device = engine.addDevice (gainLin, 0, 0);
+    const DataModelUnitBase::Ptr keepAlive (&device);
+    ASSERT_TRUE (engine.build());
+    engine.takeOverAndPlay();
+
+    // Released by the host: silent, but the live graph would resume as it is.
+    engine.builder.silenced = true;
+    AttachedDocument::removeUnit (engine.doc.document.getDevices(), device);
+    ASSERT_TRUE (engine.build());
+
+    EXPECT_EQ (device.getNumRuntimeInstances(), 0);
+    EXPECT_FALSE (engine.builder.leaveSilence());
+    EXPECT_TRUE (engine.builder.silenced);
+
+    engine.builder.takeOverBuild();
+    EXPECT_TRUE (engine.builder.leaveSilence());
+}
+
+TEST (RuntimeBuilder, AWriterHoldingTheDocumentMayRequestBuildsWhileTheBuilderWaitsForIt)
+{
+    BuilderHarness engine;
+
+    {
+        const juce::ScopedWriteLock writing (engine.doc.document.getLock());
+        engine.reports.reset();
+        engine.builder.requestBuild (engine.requested);
+        juce::Thread::sleep (20);
+        engine.builder.requestBuild (engine.requested); // takes the builder lock
+        EXPECT_EQ (engine.reports.finished, 0);
+    }
+
+    EXPECT_TRUE (engine.waitForReport());
+    EXPECT_EQ (engine.reports.finished, 1);
+}
+
+TEST (RuntimeBuilder, DestructionEndsABuildWaitingForTheDocument)
+{
+    BuilderHarness engine;
+    auto builder = std::make_unique<RuntimeBuilder> (engine.doc.document, engine.staged, engine.live, BuilderHarness::maxVoices);
+    builder->silenced = true;
+
+    const juce::ScopedWriteLock writing (engine.doc.document.getLock());
+    builder->requestBuild (engine.requested);
+    juce::Thread::sleep (20);
+
+    // The builder waits for the read lock, and leaves when asked to exit.
+    const auto start = juce::Time::getMillisecondCounter();
+    builder.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+}
+} // namespace tarvex::test
