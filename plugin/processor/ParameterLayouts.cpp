@@ -21,7 +21,7 @@ namespace
         oversampling   // "Off", "2x", "4x", not automatable
     };
 
-    struct Spec
+    struct ParameterDefinition
     {
         const char* id;
         int versionHint;
@@ -32,7 +32,7 @@ namespace
 
     namespace ids = ParameterIds;
 
-    const Spec hostSpecs[] = {
+    const ParameterDefinition hostParameters[] = {
         { ids::band1Push, 1, "Band 1 Push", Kind::percent, 0.0f },
         { ids::band2Push, 1, "Band 2 Push", Kind::percent, 0.0f },
         { ids::band3Push, 1, "Band 3 Push", Kind::percent, 0.0f },
@@ -47,7 +47,7 @@ namespace
         { ids::mode, 1, "Mode", Kind::mode, 0.0f },
     };
 
-    const Spec internalSpecs[] = {
+    const ParameterDefinition internalParameters[] = {
         { ids::mode, 2, "Mode", Kind::mode, 0.0f },
         { ids::band12Link, 2, "Band 1/2 Link", Kind::privateOnOff, 0.0f },
         { ids::band12LinkOffset, 3, "Band 1/2 Link Offset", Kind::linkOffset, 0.0f },
@@ -76,57 +76,57 @@ namespace
         return juce::AudioParameterBoolAttributes().withStringFromValueFunction (boolToOnOffText).withValueFromStringFunction (textToBool);
     }
 
-    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Spec& spec)
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
     {
-        const juce::ParameterID id { spec.id, spec.versionHint };
-        const auto defaultIndex = juce::roundToInt (spec.defaultValue);
-        const auto defaultOn = spec.defaultValue > 0.5f;
+        const juce::ParameterID id { definition.id, definition.versionHint };
+        const auto defaultIndex = juce::roundToInt (definition.defaultValue);
+        const auto defaultOn = definition.defaultValue > 0.5f;
 
-        switch (spec.kind)
+        switch (definition.kind)
         {
             case Kind::percent:
-                return std::make_unique<juce::AudioParameterFloat> (id, spec.name, juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
-                                                                    spec.defaultValue, floatTexts (percentToText, textToPercent));
+                return std::make_unique<juce::AudioParameterFloat> (id, definition.name, juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f),
+                                                                    definition.defaultValue, floatTexts (percentToText, textToPercent));
             case Kind::crossover:
-                return std::make_unique<juce::AudioParameterFloat> (id, spec.name, crossoverRange(), spec.defaultValue,
+                return std::make_unique<juce::AudioParameterFloat> (id, definition.name, crossoverRange(), definition.defaultValue,
                                                                     floatTexts (frequencyToHzText, textToHertz));
             case Kind::gain:
-                return std::make_unique<juce::AudioParameterFloat> (id, spec.name, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f, gainSkew),
-                                                                    spec.defaultValue, floatTexts (gainToDecibelText, textToGain));
+                return std::make_unique<juce::AudioParameterFloat> (id, definition.name, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f, gainSkew),
+                                                                    definition.defaultValue, floatTexts (gainToDecibelText, textToGain));
             case Kind::linkOffset:
-                return std::make_unique<juce::AudioParameterFloat> (id, spec.name, juce::NormalisableRange<float> (-1.0f, 1.0f, 0.001f),
-                                                                    spec.defaultValue, juce::AudioParameterFloatAttributes().withAutomatable (false));
+                return std::make_unique<juce::AudioParameterFloat> (id, definition.name, juce::NormalisableRange<float> (-1.0f, 1.0f, 0.001f),
+                                                                    definition.defaultValue, juce::AudioParameterFloatAttributes().withAutomatable (false));
             case Kind::onOff:
-                return std::make_unique<juce::AudioParameterBool> (id, spec.name, defaultOn, onOffTexts());
+                return std::make_unique<juce::AudioParameterBool> (id, definition.name, defaultOn, onOffTexts());
             case Kind::privateOnOff:
-                return std::make_unique<AudioParameterNonAutomatableBool> (id, spec.name, defaultOn, onOffTexts());
+                return std::make_unique<AudioParameterNonAutomatableBool> (id, definition.name, defaultOn, onOffTexts());
             case Kind::mode:
-                return std::make_unique<AudioParameterNonAutomatableChoice> (id, spec.name, makeModeChoices(), defaultIndex);
+                return std::make_unique<AudioParameterNonAutomatableChoice> (id, definition.name, makeModeChoices(), defaultIndex);
             case Kind::oversampling:
-                return std::make_unique<AudioParameterNonAutomatableChoice> (id, spec.name, juce::StringArray { "Off", "2x", "4x" }, defaultIndex);
+                return std::make_unique<AudioParameterNonAutomatableChoice> (id, definition.name, juce::StringArray { "Off", "2x", "4x" }, defaultIndex);
         }
         jassertfalse;
         return nullptr;
     }
 
     template <size_t N>
-    juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const Spec (&specs)[N])
+    juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const ParameterDefinition (&definitions)[N])
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        for (const auto& spec : specs)
-            layout.add (makeParameter (spec));
+        for (const auto& definition : definitions)
+            layout.add (makeParameter (definition));
         return layout;
     }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    return makeLayout (hostSpecs);
+    return makeLayout (hostParameters);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createInternalParameterLayout()
 {
-    return makeLayout (internalSpecs);
+    return makeLayout (internalParameters);
 }
 
 juce::StringArray makeModeChoices()

@@ -7,6 +7,7 @@
 #include "editor/QuorvaneAudioProcessorEditor.h"
 
 #include "catalogue/DataModelDeviceBase.h"
+#include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
 
@@ -27,6 +28,16 @@ namespace
     const char* const bandEnvelopeNames[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
 
     constexpr int latencyResyncIntervalMs = 50;
+
+    // A retained reference to the element of a container at an index; null for -1 and for an
+    // element of another kind.
+    template <typename Unit>
+    typename Unit::Ptr retainElement (const tarvex::DataModelContainerBase& container, int index)
+    {
+        if (! juce::isPositiveAndBelow (index, container.getNumElements()))
+            return nullptr;
+        return dynamic_cast<Unit*> (container.getElement (index));
+    }
 } // namespace
 
 QuorvaneAudioProcessor::QuorvaneAudioProcessor()
@@ -58,8 +69,9 @@ QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
     for (const auto* id : listenedParameters)
         internalParameters.removeParameterListener (id, this);
 
-    // The runtime (and its builder thread) goes first, then the document; the parameter sets
-    // outlive both.
+    // The editor's references to document elements go before the document does; then the runtime
+    // (and its builder thread), then the document; the parameter sets outlive both.
+    sharedState.bandMeters = {};
     engineInstance.reset();
 }
 
@@ -289,11 +301,20 @@ void QuorvaneAudioProcessor::findModeElements()
     if (auto* linearPhaseSwitch = findLinearPhaseSwitch())
         linearPhaseSwitch->setValue (linearPhase);
 
+    const auto& document = *engineInstance->dataModel;
     for (size_t band = 0; band < 3; ++band)
     {
         sharedState.bandInputDevice[band] = core::findDeviceIndex (engineInstance, bandInputNames[band]);
         sharedState.bandOutputDevice[band] = core::findDeviceIndex (engineInstance, bandOutputNames[band]);
         sharedState.bandEnvelopeSource[band] = core::findModSourceIndex (engineInstance, bandEnvelopeNames[band]);
+
+        // Looked up now, before the control sources below change the lists, and kept: the editor
+        // reads these, never the lists the builder thread rewrites.
+        sharedState.bandMeters[band] = {
+            retainElement<tarvex::DataModelDeviceBase> (document.getDevices(), sharedState.bandInputDevice[band]),
+            retainElement<tarvex::DataModelDeviceBase> (document.getDevices(), sharedState.bandOutputDevice[band]),
+            retainElement<tarvex::DataModelModSourceBase> (document.getModSources(), sharedState.bandEnvelopeSource[band]),
+        };
     }
 
     // Control sources: dry, then wet, then the crossovers; each addition restarts the build.

@@ -238,4 +238,49 @@ TEST_F (VisualizerTest, MissingBandObjectsAndWildMetersReadAsZero)
     const auto image = render();
     EXPECT_EQ (image.getWidth(), 704);
 }
+
+TEST_F (VisualizerTest, MovesWithTheAudioPlayingThroughTheProcessor)
+{
+    // The processor's own shared state, with the band meters its mode load retained.
+    auto& shared = processor.getSharedState();
+    setRaw (processor.getInternalParameters(), ParameterIds::mode, 4.0f); // "2-Band Push"
+    setRaw (processor.getHostParameters(), ParameterIds::band1Push, 0.8f);
+    setRaw (processor.getHostParameters(), ParameterIds::band2Push, 0.8f);
+    QuorvaneVisualizer playing { shared };
+    playing.setSize (704, 140);
+    const auto snapshot = [&playing]
+    {
+        playing.createComponentSnapshot (playing.getLocalBounds(), true, 1.0f);
+        return playing.getImage().createCopy();
+    };
+
+    prepareOffline (processor);
+    juce::Random random (11);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto playFrame = [&] (int frame)
+    {
+        // Noise in bursts: one loud block in four.
+        const auto level = frame % 4 == 0 ? 0.5f : 0.05f;
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, level * (2.0f * random.nextFloat() - 1.0f));
+        processor.processBlock (buffer, midi);
+        playing.update();
+    };
+
+    for (int frame = 0; frame < QuorvaneVisualizer::historyLength; ++frame)
+        playFrame (frame);
+    EXPECT_FALSE (playing.isIdle());
+    for (const auto& band : { shared.bandMeters[0], shared.bandMeters[1] })
+        EXPECT_GT (band.envelope->outputValue.get(), 0.0f);
+
+    // A pushed band's output stands above its input: the picture spreads from the middle.
+    const auto before = snapshot();
+    EXPECT_GT (inkedRows (before, 352).size(), 2u);
+
+    for (int frame = 0; frame < 6; ++frame)
+        playFrame (frame + 1);
+    EXPECT_FALSE (sameImage (before, snapshot()));
+}
 } // namespace quorvane::test

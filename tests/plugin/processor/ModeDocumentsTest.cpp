@@ -2,7 +2,7 @@
 // which the characters differ. A misspelt key would load silently with its default, so the
 // stored keys and values are checked here, not only that the documents parse.
 
-#include "processor/EmbeddedFiles.h"
+#include "ModeDocumentTables.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -14,27 +14,10 @@ namespace quorvane
 {
 namespace
 {
-    struct ModeDocument
-    {
-        const char* title;
-        int bands;
-        const char* character;
-        const EmbeddedResource& file;
-    };
+    using ModeDocument = test::ModeDocumentInfo;
+    using test::bandWords;
+    const auto& documents = test::modeDocuments;
 
-    const ModeDocument documents[] = {
-        { "1-Band Nice", 1, "Nice", embedded::mode_1band_nice_bin },
-        { "1-Band Push", 1, "Push", embedded::mode_1band_push_bin },
-        { "1-Band Stress", 1, "Stress", embedded::mode_1band_stress_bin },
-        { "2-Band Nice", 2, "Nice", embedded::mode_2band_nice_bin },
-        { "2-Band Push", 2, "Push", embedded::mode_2band_push_bin },
-        { "2-Band Stress", 2, "Stress", embedded::mode_2band_stress_bin },
-        { "3-Band Nice", 3, "Nice", embedded::mode_3band_nice_bin },
-        { "3-Band Push", 3, "Push", embedded::mode_3band_push_bin },
-        { "3-Band Stress", 3, "Stress", embedded::mode_3band_stress_bin },
-    };
-
-    const juce::String bandWords[] = { "Low", "Mid", "High" };
     const juce::String nullUuid (juce::String::repeatedString ("0", 32));
 
     std::unique_ptr<juce::XmlElement> parse (const EmbeddedResource& file)
@@ -384,26 +367,10 @@ TEST (ModeDocuments, AssignmentsConnectTheBandsAsDesigned)
             ASSERT_NE (target, targets.end());
             ASSERT_TRUE (secondaryUuid == nullUuid || secondary != sources.end());
 
-            stored.push_back (source->second + (secondaryUuid == nullUuid ? juce::String() : " x " + secondary->second)
-                              + " -> " + target->second + " "
-                              + juce::String (Document::valueOf (*assignment, "amount").getDoubleValue()));
+            stored.push_back (test::describeAssignment (source->second, secondaryUuid == nullUuid ? juce::String() : secondary->second,
+                                                        target->second, Document::valueOf (*assignment, "amount").getDoubleValue()));
         }
-
-        // Per band: each follower, scaled by the band's push, pulls its gain stage down; the
-        // push raises both stages. Then the denoise shelves, the clipper and the input gains.
-        std::vector<juce::String> expected;
-        for (int b = 0; b < info.bands; ++b)
-            for (const auto* stage : { "1", "2" })
-                expected.push_back ("EnvFol " + juce::String (stage) + " " + bandWords[b] + " x Push " + juce::String (b + 1)
-                                    + " -> Gain " + bandWords[b] + " " + stage + ".gain -1");
-        for (int b = 0; b < info.bands; ++b)
-            for (const auto* stage : { "1", "2" })
-                expected.push_back ("Push " + juce::String (b + 1) + " -> Gain " + bandWords[b] + " " + stage + ".gain 1");
-        expected.insert (expected.end(), { "EF DN HP x Denoise -> DN LP.gain 0.5", "Denoise -> DN LP.gain -0.5",
-                                           "EF DN LP x Denoise -> DN HP.gain 0.5", "Denoise -> DN HP.gain -0.5",
-                                           "Clipper -> Distortion.ingain 0.192" });
-        for (int b = 0; b < info.bands; ++b)
-            expected.push_back (info.bands == 1 ? "In Gain -> Input Gain.gain 1" : "In Gain -> Gain In.gain 1");
+        const auto expected = test::designedAssignments (info.bands);
         EXPECT_EQ (stored, expected);
 
         // Each band's input gain is its own device.

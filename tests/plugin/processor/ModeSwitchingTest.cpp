@@ -132,6 +132,46 @@ TEST (ModeSwitching, ModeParameterLoadsItsDocumentAndAddsTheControlsInOrder)
     EXPECT_EQ (numModSources (processor), holder->builtInModSourceCount + 2);
 }
 
+TEST (ModeSwitching, EveryLoadRetainsTheBandMetersOfItsDocument)
+{
+    const juce::String inputs[] = { "Src 1", "Src 2", "Src 3" };
+    const juce::String outputs[] = { "Gain Low 2", "Gain Mid 2", "Gain High 2" };
+    const juce::String envelopes[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
+
+    QuorvaneAudioProcessor processor;
+    const auto& shared = processor.getSharedState();
+    auto& document = documentOf (processor);
+
+    // Up from one band, down again, and across a character with the same band count.
+    for (const auto mode : { 0, 4, 8, 3, 5, 2 })
+    {
+        setRaw (processor.getInternalParameters(), ids::mode, (float) mode);
+        const auto bands = modeFromIndex (mode).bandIndex + 1;
+        for (size_t band = 0; band < 3; ++band)
+        {
+            SCOPED_TRACE ("mode " + juce::String (mode) + ", band " + juce::String (band + 1));
+            const auto& meters = shared.bandMeters[band];
+            if ((int) band >= bands)
+            {
+                EXPECT_EQ (meters.input, nullptr);
+                EXPECT_EQ (meters.output, nullptr);
+                EXPECT_EQ (meters.envelope, nullptr);
+                continue;
+            }
+            // The very elements the loaded document holds at the indices the load found.
+            ASSERT_NE (meters.input, nullptr);
+            ASSERT_NE (meters.output, nullptr);
+            ASSERT_NE (meters.envelope, nullptr);
+            EXPECT_EQ (meters.input.get(), document.getDevices().getElement (shared.bandInputDevice[band]));
+            EXPECT_EQ (meters.output.get(), document.getDevices().getElement (shared.bandOutputDevice[band]));
+            EXPECT_EQ (meters.envelope.get(), document.getModSources().getElement (shared.bandEnvelopeSource[band]));
+            EXPECT_TRUE (meters.input->getNameValue().valueEquals (inputs[band]));
+            EXPECT_TRUE (meters.output->getNameValue().valueEquals (outputs[band]));
+            EXPECT_TRUE (meters.envelope->getNameValue().valueEquals (envelopes[band]));
+        }
+    }
+}
+
 TEST (ModeSwitching, ReselectingTheLoadedModeDoesNothing)
 {
     QuorvaneAudioProcessor processor;
@@ -154,6 +194,7 @@ TEST (ModeSwitching, FailedLoadLeavesEverythingAsItWas)
     const auto count = numModSources (processor);
     const auto sources = processor.getControlSources();
     const auto bandInputs = shared.bandInputDevice;
+    const auto bandMeters = shared.bandMeters;
 
     const char junk[] = "VC2!\x04\0\0\0nope";
     const EmbeddedResource broken { "broken", junk, (int) sizeof (junk) };
@@ -163,6 +204,12 @@ TEST (ModeSwitching, FailedLoadLeavesEverythingAsItWas)
         EXPECT_EQ (shared.loadedBandIndex, 1);
         EXPECT_EQ (shared.loadedCharacter, 1);
         EXPECT_EQ (shared.bandInputDevice, bandInputs);
+        for (size_t band = 0; band < 3; ++band)
+        {
+            EXPECT_EQ (shared.bandMeters[band].input, bandMeters[band].input);
+            EXPECT_EQ (shared.bandMeters[band].output, bandMeters[band].output);
+            EXPECT_EQ (shared.bandMeters[band].envelope, bandMeters[band].envelope);
+        }
         EXPECT_EQ (processor.getControlSources(), sources);
         EXPECT_EQ (numModSources (processor), count);
     }

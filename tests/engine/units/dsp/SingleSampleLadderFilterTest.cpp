@@ -8,14 +8,14 @@ namespace tarvex::test
 {
 TEST (SingleSampleLadderFilter, SteppingOneSampleAtATimeMatchesTheBlockFilter)
 {
-    const juce::dsp::ProcessSpec spec { 48000.0, 256, 1 };
+    const juce::dsp::ProcessSpec processSetup { 48000.0, 256, 1 };
     juce::dsp::LadderFilter<float> blockFilter;
     SingleSampleLadderFilter stepFilter;
 
     for (auto* filter : { &blockFilter, static_cast<juce::dsp::LadderFilter<float>*> (&stepFilter) })
     {
         filter->setMode (juce::dsp::LadderFilterMode::LPF24);
-        filter->prepare (spec);
+        filter->prepare (processSetup);
         filter->setCutoffFrequencyHz (800.0f);
         filter->setResonance (0.6f);
         filter->setDrive (2.0f);
