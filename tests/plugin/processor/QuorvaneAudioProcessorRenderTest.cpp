@@ -1,0 +1,151 @@
+// Whole renders through the processor: its parameters, its mode loads and the engine's builds at
+// every rate and oversampling setting a host may pick.
+
+#include "ProcessorFixtures.h"
+
+#include "processor/ParameterIds.h"
+
+#include <cmath>
+#include <thread>
+
+namespace quorvane
+{
+namespace
+{
+    namespace ids = ParameterIds;
+
+    constexpr int renderBlockSize = 512;
+
+    // A fresh processor in a mode, with every band pushed, so that the characters' followers are
+    // heard.
+    struct RenderSetup
+    {
+        int mode = 0;
+        int oversampling = 0;
+        bool linearPhase = false;
+    };
+
+    void configure (QuorvaneAudioProcessor& processor, const RenderSetup& setup)
+    {
+        auto& internal = processor.getInternalParameters();
+        test::setRaw (internal, ids::mode, (float) setup.mode);
+        test::setRaw (internal, ids::oversampling, (float) setup.oversampling);
+        test::setRaw (internal, ids::linearPhase, setup.linearPhase ? 1.0f : 0.0f);
+        for (const auto* push : { ids::band1Push, ids::band2Push, ids::band3Push })
+            test::setRaw (processor.getHostParameters(), push, 0.6f);
+    }
+
+    // Prepares offline and renders blocks of the same noise on the calling thread; on the message
+    // thread, pumpMessages delivers what is pending there after the prepare and after each block.
+    juce::AudioBuffer<float> renderNoise (QuorvaneAudioProcessor& processor, double sampleRate, int numBlocks, bool pumpMessages = false)
+    {
+        juce::AudioBuffer<float> audio (2, numBlocks * renderBlockSize);
+        juce::Random random (17);
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (channel, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+
+        const auto deliver = [pumpMessages]
+        {
+            if (pumpMessages)
+                test::pumpMessages (20);
+        };
+
+        test::prepareOffline (processor, sampleRate, renderBlockSize);
+        deliver();
+        juce::MidiBuffer midi;
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), block * renderBlockSize, renderBlockSize);
+            processor.processBlock (view, midi);
+            deliver();
+        }
+        return audio;
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& audio)
+    {
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                if (! std::isfinite (audio.getSample (channel, i)))
+                    return false;
+        return true;
+    }
+
+    float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float largest = 0.0f;
+        for (int channel = 0; channel < a.getNumChannels(); ++channel)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+        return largest;
+    }
+} // namespace
+
+class ProcessorRender : public testing::TestWithParam<std::tuple<double, int>>
+{
+};
+
+TEST_P (ProcessorRender, EveryModeSoundsAndEachCharacterIsItsOwn)
+{
+    const auto [sampleRate, oversampling] = GetParam();
+    constexpr int numBlocks = 6;
+
+    // Mode index = character x 3 + band index.
+    std::array<juce::AudioBuffer<float>, 9> rendered;
+    for (int mode = 0; mode < 9; ++mode)
+    {
+        SCOPED_TRACE ("mode " + juce::String (mode));
+        QuorvaneAudioProcessor processor;
+        configure (processor, { mode, oversampling, false });
+        rendered[(size_t) mode] = renderNoise (processor, sampleRate, numBlocks);
+        EXPECT_TRUE (allFinite (rendered[(size_t) mode]));
+        EXPECT_GT (rendered[(size_t) mode].getRMSLevel (0, (numBlocks - 2) * renderBlockSize, 2 * renderBlockSize), 0.01f);
+    }
+
+    for (int bandIndex = 0; bandIndex < 3; ++bandIndex)
+        for (const auto character : { 1, 2 })
+            EXPECT_GT (largestDifference (rendered[(size_t) bandIndex], rendered[(size_t) (character * 3 + bandIndex)]), 1.0e-3f)
+                << "character " << character << " of " << bandIndex + 1 << " band(s) sounds like Nice";
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, ProcessorRender,
+                          testing::Combine (testing::Values (44100.0, 48000.0, 96000.0, 192000.0), testing::Values (0, 1, 2)));
+
+// Offline, the engine waits for its builds and skips the fades that real-time playback holds
+// until the host has heard of a new latency; so what an offline render produces, from its first
+// block on, must not depend on whether the message thread has delivered that latency yet.
+TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
+{
+    for (const auto& setup : { RenderSetup { 1, 0, true }, RenderSetup { 5, 1, false }, RenderSetup { 7, 2, true } })
+    {
+        SCOPED_TRACE ("mode " + juce::String (setup.mode));
+        constexpr int numBlocks = 8;
+
+        // On the message thread, delivering each latency change before the next block.
+        QuorvaneAudioProcessor delivered;
+        configure (delivered, setup);
+        test::HostNotifications notifications (delivered);
+        const auto withDelivery = renderNoise (delivered, 48000.0, numBlocks, true);
+        EXPECT_FALSE (delivered.getEngineInstance()->runtime->isLatencyReportPending());
+        EXPECT_GT (delivered.getLatencySamples(), 0);
+        EXPECT_EQ (notifications.latencyChanges, 1);
+
+        // On a host's render thread while the message thread is busy, it stays pending throughout.
+        QuorvaneAudioProcessor pending;
+        configure (pending, setup);
+        juce::AudioBuffer<float> withoutDelivery;
+        std::thread renderThread ([&] { withoutDelivery = renderNoise (pending, 48000.0, numBlocks); });
+        renderThread.join();
+        EXPECT_TRUE (pending.getEngineInstance()->runtime->isLatencyReportPending());
+        EXPECT_EQ (pending.getLatencySamples(), 0);
+
+        EXPECT_GT (withDelivery.getRMSLevel (0, 0, withDelivery.getNumSamples()), 0.01f);
+        EXPECT_EQ (largestDifference (withDelivery, withoutDelivery), 0.0f);
+
+        // Delivered late, it is the same latency.
+        test::pumpMessages (20);
+        EXPECT_EQ (pending.getLatencySamples(), delivered.getLatencySamples());
+    }
+}
+} // namespace quorvane
