@@ -433,17 +433,23 @@ void Runtime::setLatency (int samples)
 {
     // Compared with the latency waiting for delivery, so that a change back before delivery is
     // not lost; the exchange orders concurrent writers.
-    if (pendingLatency.exchange (samples) == samples)
-        return;
+    const bool changed = pendingLatency.exchange (samples) != samples;
 
-    latencyReportPending.exchange (true);
+    if (changed)
+        latencyReportPending.exchange (true);
 
+    // On the message thread a waiting report is delivered now, also when the builder thread has
+    // already posted the same value: an offline prepare then returns with the host told the
+    // latency of the graph it took over, whether or not the message loop has run meanwhile.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        cancelPendingUpdate();
-        handleAsyncUpdate();
+        if (latencyReportPending.load())
+        {
+            cancelPendingUpdate();
+            handleAsyncUpdate();
+        }
     }
-    else
+    else if (changed)
     {
         triggerAsyncUpdate();
     }

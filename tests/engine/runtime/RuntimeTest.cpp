@@ -318,3 +318,24 @@ TEST_F (RuntimeFixture, ALatencyChangedBackBeforeDeliveryIsNotLost)
     EXPECT_EQ (engine.latencies.empty() ? 0 : engine.latencies.back(), 0);
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+// An offline prepare on the message thread takes the first graph over before it returns; its
+// latency reaches the host then, even though the builder thread had already posted it, so that a
+// host reading the latency before it renders compensates the render the same way every time.
+TEST_F (RuntimeFixture, AnOfflinePrepareOnTheMessageThreadDeliversTheFirstGraphsLatency)
+{
+    ASSERT_TRUE (engine.load (SmallDocument {}));
+    document().getOversampling().setValue (1);
+    engine.prepare (48000.0, 512, 2, true);
+
+    EXPECT_EQ (engine.latencies, std::vector<int> { 47 });
+    EXPECT_FALSE (runtime().isLatencyReportPending());
+
+    // Nothing is delivered twice.
+    quorvane::test::pumpMessages (20);
+    engine.block();
+    EXPECT_EQ (engine.latencies, std::vector<int> { 47 });
+}
+} // namespace tarvex::test

@@ -35,9 +35,8 @@ namespace
             test::setRaw (processor.getHostParameters(), push, 0.6f);
     }
 
-    // Prepares offline and renders blocks of the same noise on the calling thread; on the message
-    // thread, pumpMessages delivers what is pending there after the prepare and after each block.
-    juce::AudioBuffer<float> renderNoise (QuorvaneAudioProcessor& processor, double sampleRate, int numBlocks, bool pumpMessages = false)
+    // Renders blocks of the same noise through a prepared processor on the calling thread.
+    juce::AudioBuffer<float> renderNoise (QuorvaneAudioProcessor& processor, int numBlocks)
     {
         juce::AudioBuffer<float> audio (2, numBlocks * renderBlockSize);
         juce::Random random (17);
@@ -45,20 +44,11 @@ namespace
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 audio.setSample (channel, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 
-        const auto deliver = [pumpMessages]
-        {
-            if (pumpMessages)
-                test::pumpMessages (20);
-        };
-
-        test::prepareOffline (processor, sampleRate, renderBlockSize);
-        deliver();
         juce::MidiBuffer midi;
         for (int block = 0; block < numBlocks; ++block)
         {
             juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), block * renderBlockSize, renderBlockSize);
             processor.processBlock (view, midi);
-            deliver();
         }
         return audio;
     }
@@ -98,7 +88,8 @@ TEST_P (ProcessorRender, EveryModeSoundsAndEachCharacterIsItsOwn)
         SCOPED_TRACE ("mode " + juce::String (mode));
         QuorvaneAudioProcessor processor;
         configure (processor, { mode, oversampling, false });
-        rendered[(size_t) mode] = renderNoise (processor, sampleRate, numBlocks);
+        test::prepareOffline (processor, sampleRate, renderBlockSize);
+        rendered[(size_t) mode] = renderNoise (processor, numBlocks);
         EXPECT_TRUE (allFinite (rendered[(size_t) mode]));
         EXPECT_GT (rendered[(size_t) mode].getRMSLevel (0, (numBlocks - 2) * renderBlockSize, 2 * renderBlockSize), 0.01f);
     }
@@ -114,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, ProcessorRender,
 
 // Offline, the engine waits for its builds and skips the fades that real-time playback holds
 // until the host has heard of a new latency; so what an offline render produces, from its first
-// block on, must not depend on whether the message thread has delivered that latency yet.
+// block on, must not depend on whether the message thread has delivered that latency yet. A host
+// that prepares on its message thread is told the latency before it renders, so that it
+// compensates every render alike.
 TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
 {
     for (const auto& setup : { RenderSetup { 1, 0, true }, RenderSetup { 5, 1, false }, RenderSetup { 7, 2, true } })
@@ -122,20 +115,28 @@ TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
         SCOPED_TRACE ("mode " + juce::String (setup.mode));
         constexpr int numBlocks = 8;
 
-        // On the message thread, delivering each latency change before the next block.
+        // Prepared on the message thread: the host hears the latency before the first block.
         QuorvaneAudioProcessor delivered;
         configure (delivered, setup);
         test::HostNotifications notifications (delivered);
-        const auto withDelivery = renderNoise (delivered, 48000.0, numBlocks, true);
+        test::prepareOffline (delivered, 48000.0, renderBlockSize);
         EXPECT_FALSE (delivered.getEngineInstance()->runtime->isLatencyReportPending());
         EXPECT_GT (delivered.getLatencySamples(), 0);
         EXPECT_EQ (notifications.latencyChanges, 1);
+        const auto withDelivery = renderNoise (delivered, numBlocks);
+        test::pumpMessages (20);
+        EXPECT_EQ (notifications.latencyChanges, 1);
 
-        // On a host's render thread while the message thread is busy, it stays pending throughout.
+        // Prepared and rendered on a host's render thread while the message thread is busy: the
+        // report stays pending throughout.
         QuorvaneAudioProcessor pending;
         configure (pending, setup);
         juce::AudioBuffer<float> withoutDelivery;
-        std::thread renderThread ([&] { withoutDelivery = renderNoise (pending, 48000.0, numBlocks); });
+        std::thread renderThread ([&]
+        {
+            test::prepareOffline (pending, 48000.0, renderBlockSize);
+            withoutDelivery = renderNoise (pending, numBlocks);
+        });
         renderThread.join();
         EXPECT_TRUE (pending.getEngineInstance()->runtime->isLatencyReportPending());
         EXPECT_EQ (pending.getLatencySamples(), 0);
