@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 namespace tarvex::test
 {
 namespace
 {
     // What the runtime and the engine processor do with a build, per block: silence on request,
-    // take-over in silence, leaving silence, and running the live graph's lists.
-    void processBlock (BuilderHarness& engine, std::atomic<int>& takeOvers)
+    // take-over in silence, leaving silence, and running the live graph's lists. Like the runtime,
+    // the reset lists run only once the graph plays again: while silenced, a build may already be
+    // changing the units they reach.
+    void processBlock (BuilderHarness& engine, std::atomic<int>& takeOvers, bool& resetPending)
     {
         auto& builder = engine.builder;
         auto& live = engine.live;
@@ -30,10 +33,7 @@ namespace
         if (builder.silenced.load() && builder.takeOverBuild() && ++takeOvers > 0 && live.needsReset)
         {
             live.needsReset = false;
-            live.resetList.run();
-
-            for (int v = 0; v < live.voices; ++v)
-                live.voiceStates[(size_t) v].resetList.run();
+            resetPending = true;
         }
 
         if (builder.silenced.load() && ! builder.needsSilence.load())
@@ -41,6 +41,14 @@ namespace
 
         if (builder.silenced.load())
             return;
+
+        if (std::exchange (resetPending, false))
+        {
+            live.resetList.run();
+
+            for (int v = 0; v < live.voices; ++v)
+                live.voiceStates[(size_t) v].resetList.run();
+        }
 
         live.blockUpdateList.run();
 
@@ -78,9 +86,11 @@ TEST (RuntimeBuilderThreads, BuildsRunAgainstADocumentWriterAndAnAudioThread)
 
     std::thread audio ([&]
     {
+        bool resetPending = false;
+
         while (playing)
         {
-            processBlock (engine, takeOvers);
+            processBlock (engine, takeOvers, resetPending);
             ++blocks;
             std::this_thread::yield();
         }
