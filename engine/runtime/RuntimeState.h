@@ -49,7 +49,7 @@ public:
     // delays; set `voices` first.
     void setDelayGroups (const std::vector<int>& delays);
 
-    // Parts of the copy: the six unit pointers and the mix buses; the four global command lists
+    // The two halves of the copy: the six unit pointers and the mix buses; the four global command lists
     // and the tempo lists.
     void copyUnitPointersFrom (const RuntimeState& other) noexcept;
     void copyGlobalListsFrom (const RuntimeState& other);
