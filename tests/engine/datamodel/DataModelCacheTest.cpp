@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 
 namespace tarvex::test
@@ -58,5 +59,23 @@ TEST (DataModelCache, UnregisteringAnUnknownNodeDoesNotDescend)
     cache->unregister (&parent, true);
     cache->unregister (&parent, true); // already gone: nothing happens
     EXPECT_FALSE (cache->isAlive (&child, child.getSerial()));
+}
+
+TEST (DataModelCache, ANodeOutlivingTheRegistryUnregistersWithAFreshOne)
+{
+    auto late = std::make_unique<CountingNode> ("late");
+    const auto* address = late.get();
+    const auto serial = late->getSerial();
+
+    DataModelCache::deleteInstance(); // what the framework's shutdown does
+    late.reset();
+
+    // The node's destructor found no registry and made a new, empty one.
+    auto* fresh = DataModelCache::getInstanceWithoutCreating();
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_FALSE (fresh->isAlive (address, serial));
+    const CountingNode next ("next");
+    EXPECT_EQ (next.getSerial(), 0u);
+    EXPECT_TRUE (fresh->isAlive (&next, 0));
 }
 } // namespace tarvex::test

@@ -201,6 +201,14 @@ TEST (EngineDocumentFormat, EachStepEditsWhatItShould)
     const auto child = [device] (const juce::ValueTree& document, const char* key) { return device (document).getChildWithName (key); };
 
     const Case cases[] {
+        { "control mode off", "7", R"(<control type="synthctrl" value="0"><ctrlmode type="int" value="0"/></control>)",
+          [] (const juce::ValueTree& d) { EXPECT_EQ (valueText (d.getChildWithName ("control").getChild (0)), "0"); } },
+        { "only int choices shift", "7", R"(<control type="synthctrl" value="0"><ctrlmode type="bool" value="1"/></control><limiter type="float" value="2"/>)",
+          [] (const juce::ValueTree& d)
+          {
+              EXPECT_EQ (valueText (d.getChildWithName ("control").getChild (0)), "1");
+              EXPECT_EQ (valueText (d.getChildWithName ("limiter")), "2");
+          } },
         { "fft shift", "31", devicesContaining (R"(<d type="device" value="6010"><algo type="int" value="1"/></d>)"),
           [&] (const juce::ValueTree& d)
           {

@@ -319,6 +319,14 @@ TEST (TarvexDataModel, AssignmentsAreCheckedWhenUnitsComeAndGoNotWhenAssignments
     ASSERT_EQ (assignments.getNumElements(), 1);
     const auto& kept = dynamic_cast<DataModelModAssignment&> (*assignments.getElement (0));
     EXPECT_EQ (kept.getSourceUuid().getUuid(), macro2);
+
+    // Nor is a target of a unit outside "devices" and "modsources".
+    const auto outside = createModSource (101, emptyTree());
+    doc.document.getMacroModSources().addElement (outside.get());
+    doc.addAssignment (macro2, uuidOf (*outside->getModTargets()[0]));
+    ASSERT_EQ (assignments.getNumElements(), 2);
+    doc.addModSource (300);
+    EXPECT_EQ (assignments.getNumElements(), 1);
 }
 
 TEST (TarvexDataModel, LookUpsSearchTheirContainersInOrder)
