@@ -37,6 +37,25 @@ namespace
 
         GridDevice &a, &b, &c;
     };
+
+    // Holds the first build that compiles the device's place until released.
+    struct CompileGate
+    {
+        explicit CompileGate (GridDevice& device)
+        {
+            device.onConnectionQuery = [this]
+            {
+                if (hold.exchange (false))
+                {
+                    compiling.signal();
+                    release.wait (5000);
+                }
+            };
+        }
+
+        juce::WaitableEvent compiling, release;
+        std::atomic<bool> hold { true };
+    };
 } // namespace
 
 TEST (RuntimeBuilder, NoGraphIsBuiltBelow44100Hz)
@@ -137,24 +156,15 @@ TEST (RuntimeBuilder, ARequestDuringCompileAbandonsThatBuild)
     BuilderHarness engine;
     auto& device = engine.addDevice (gainLin, 0, 0);
 
-    juce::WaitableEvent compiling, release;
-    std::atomic<bool> hold { true };
-    device.onConnectionQuery = [&]
-    {
-        if (hold.exchange (false))
-        {
-            compiling.signal();
-            release.wait (5000);
-        }
-    };
+    CompileGate gate (device);
 
     engine.reports.reset();
     engine.builder.requestBuild (engine.requested);
-    ASSERT_TRUE (compiling.wait (5000));
+    ASSERT_TRUE (gate.compiling.wait (5000));
 
     engine.requested.blockCapacity = 1024;
     engine.builder.requestBuild (engine.requested);
-    release.signal();
+    gate.release.signal();
 
     ASSERT_TRUE (engine.waitForReport());
     juce::Thread::sleep (200);
@@ -170,26 +180,17 @@ TEST (RuntimeBuilder, AFinishedBuildNotTakenOverIsDiscardedByANewerOne)
     ASSERT_TRUE (engine.build());
     ASSERT_TRUE (engine.builder.buildReady);
 
-    juce::WaitableEvent compiling, release;
-    std::atomic<bool> hold { true };
-    device.onConnectionQuery = [&]
-    {
-        if (hold.exchange (false))
-        {
-            compiling.signal();
-            release.wait (5000);
-        }
-    };
+    CompileGate gate (device);
 
     engine.reports.reset();
     engine.requested.blockCapacity = 1024;
     engine.builder.requestBuild (engine.requested);
-    ASSERT_TRUE (compiling.wait (5000));
+    ASSERT_TRUE (gate.compiling.wait (5000));
 
     // The newer build owns the staged state now: the older one can no longer be taken over.
     EXPECT_FALSE (engine.builder.buildReady);
     EXPECT_FALSE (engine.builder.takeOverBuild());
-    release.signal();
+    gate.release.signal();
 
     ASSERT_TRUE (engine.waitForReport());
     EXPECT_TRUE (engine.builder.takeOverBuild());
