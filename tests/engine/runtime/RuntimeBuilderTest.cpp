@@ -351,6 +351,7 @@ TEST (RuntimeBuilder, UnitsArePreparedOnceWithAnIndexFromTheirPlaceAndVoice)
     ASSERT_TRUE (eventually ([&] { return engine.builder.needsSilence.load(); }));
     engine.builder.silenced = true;
     ASSERT_TRUE (engine.waitForReport());
+    EXPECT_FALSE (engine.builder.leaveSilence()); // the old graph's units are prepared anew: it may not play again
     EXPECT_EQ (probeOf (device).prepares, 2);
     EXPECT_EQ (probeOf (device).initialises, 1);
     EXPECT_EQ (probeOf (device).preparedRate, 96000.0);
