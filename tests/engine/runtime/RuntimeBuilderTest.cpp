@@ -103,13 +103,20 @@ TEST (RuntimeBuilder, ADeviceTooLargeForItsPlaceFailsTheBuild)
 TEST (RuntimeBuilder, TheTakeOverCopiesTheBuildWithoutAllocatingAndClearsTheFlags)
 {
     BuilderHarness engine;
-    engine.addDevice (gainLin, 0, 0);
+    auto& playing = engine.addDevice (gainLin, 0, 0);
     ASSERT_TRUE (engine.build());
     engine.takeOverAndPlay();
     EXPECT_FALSE (engine.builder.silenced);
 
-    engine.addDevice (gainLin, 1, 0);
+    // A device added while playing is made ready in the build; the playing one is left alone.
+    auto& added = engine.addDevice (gainLin, 1, 0);
     ASSERT_TRUE (engine.build());
+
+    for (auto* device : { &playing, &added })
+    {
+        EXPECT_EQ (probeOf (*device).prepares, 1);
+        EXPECT_EQ (probeOf (*device).initialises, 1);
+    }
 
     {
         quorvane::test::AllocationCounter counter;
