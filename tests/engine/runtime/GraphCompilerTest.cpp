@@ -98,6 +98,11 @@ TEST (GraphCompiler, AutomaticCompensationDelaysTheEarlyInputAndGroupsUnitsByLat
     EXPECT_TRUE (b.buildRecord.hasDelayedAudioOutputs);
     EXPECT_FALSE (a.buildRecord.hasDelayedAudioOutputs);
 
+    // The dry path reaches the output as late as the wet one.
+    const auto dry = c.edgesBetween (*c.working.stereoInBus, *c.working.stereoOutBus);
+    ASSERT_EQ (dry.size(), 1u);
+    EXPECT_EQ (dry.front()->delay, 100.0);
+
     EXPECT_EQ (c.record.delayGroups, (std::vector<int> { 0, 100 }));
     EXPECT_EQ (merged.buildRecord.delayGroup, 1);
     EXPECT_EQ (c.working.stereoOutBus->buildRecord.delayGroup, 1);

@@ -37,6 +37,25 @@ namespace
 
         GridDevice &a, &b, &c;
     };
+
+    // Holds the first build that compiles the device's place until released.
+    struct CompileGate
+    {
+        explicit CompileGate (GridDevice& device)
+        {
+            device.onConnectionQuery = [this]
+            {
+                if (hold.exchange (false))
+                {
+                    compiling.signal();
+                    release.wait (5000);
+                }
+            };
+        }
+
+        juce::WaitableEvent compiling, release;
+        std::atomic<bool> hold { true };
+    };
 } // namespace
 
 TEST (RuntimeBuilder, NoGraphIsBuiltBelow44100Hz)
@@ -84,13 +103,20 @@ TEST (RuntimeBuilder, ADeviceTooLargeForItsPlaceFailsTheBuild)
 TEST (RuntimeBuilder, TheTakeOverCopiesTheBuildWithoutAllocatingAndClearsTheFlags)
 {
     BuilderHarness engine;
-    engine.addDevice (gainLin, 0, 0);
+    auto& playing = engine.addDevice (gainLin, 0, 0);
     ASSERT_TRUE (engine.build());
     engine.takeOverAndPlay();
     EXPECT_FALSE (engine.builder.silenced);
 
-    engine.addDevice (gainLin, 1, 0);
+    // A device added while playing is made ready in the build; the playing one is left alone.
+    auto& added = engine.addDevice (gainLin, 1, 0);
     ASSERT_TRUE (engine.build());
+
+    for (auto* device : { &playing, &added })
+    {
+        EXPECT_EQ (probeOf (*device).prepares, 1);
+        EXPECT_EQ (probeOf (*device).initialises, 1);
+    }
 
     {
         quorvane::test::AllocationCounter counter;
@@ -137,30 +163,45 @@ TEST (RuntimeBuilder, ARequestDuringCompileAbandonsThatBuild)
     BuilderHarness engine;
     auto& device = engine.addDevice (gainLin, 0, 0);
 
-    juce::WaitableEvent compiling, release;
-    std::atomic<bool> hold { true };
-    device.onConnectionQuery = [&]
-    {
-        if (hold.exchange (false))
-        {
-            compiling.signal();
-            release.wait (5000);
-        }
-    };
+    CompileGate gate (device);
 
     engine.reports.reset();
     engine.builder.requestBuild (engine.requested);
-    ASSERT_TRUE (compiling.wait (5000));
+    ASSERT_TRUE (gate.compiling.wait (5000));
 
     engine.requested.blockCapacity = 1024;
     engine.builder.requestBuild (engine.requested);
-    release.signal();
+    gate.release.signal();
 
     ASSERT_TRUE (engine.waitForReport());
     juce::Thread::sleep (200);
     EXPECT_EQ (engine.reports.finished, 1);
     EXPECT_EQ (engine.reports.failed, 0);
     EXPECT_EQ (engine.staged.blockCapacity, 1024);
+}
+
+TEST (RuntimeBuilder, AFinishedBuildNotTakenOverIsDiscardedByANewerOne)
+{
+    BuilderHarness engine;
+    auto& device = engine.addDevice (gainLin, 0, 0);
+    ASSERT_TRUE (engine.build());
+    ASSERT_TRUE (engine.builder.buildReady);
+
+    CompileGate gate (device);
+
+    engine.reports.reset();
+    engine.requested.blockCapacity = 1024;
+    engine.builder.requestBuild (engine.requested);
+    ASSERT_TRUE (gate.compiling.wait (5000));
+
+    // The newer build owns the staged state now: the older one can no longer be taken over.
+    EXPECT_FALSE (engine.builder.buildReady);
+    EXPECT_FALSE (engine.builder.takeOverBuild());
+    gate.release.signal();
+
+    ASSERT_TRUE (engine.waitForReport());
+    EXPECT_TRUE (engine.builder.takeOverBuild());
+    EXPECT_EQ (engine.live.blockCapacity, 1024);
 }
 
 TEST (RuntimeBuilder, FewerVoicesWaitForSilenceMoreVoicesDoNot)
@@ -200,6 +241,33 @@ TEST (RuntimeBuilder, FewerVoicesWaitForSilenceMoreVoicesDoNot)
     EXPECT_EQ (probeOf (device, 3).prepares, 1);
     EXPECT_EQ (probeOf (device, 3).voiceContext, &engine.voiceContexts[3]);
     EXPECT_EQ (probeOf (device, 3).context, &engine.context);
+}
+
+// Voices added while playing start their note rings from scratch, which the engine processor is
+// writing: only a silenced engine may have them grown to the delay groups.
+TEST (RuntimeBuilder, MoreVoicesWaitForSilenceWhileTheirNoteRingsAreShorterThanTheDelays)
+{
+    BuilderHarness engine;
+    engine.requested.latencyCompensationMode = 2;
+    engine.setVoices (2);
+    const AlignedPair pair (engine, 300);
+    ASSERT_TRUE (engine.build());
+    engine.takeOverAndPlay();
+    ASSERT_EQ (engine.live.voiceStates[3].getNoteRingSize(), 1);
+
+    engine.setVoices (4);
+    engine.reports.reset();
+    engine.builder.requestBuild (engine.requested);
+    ASSERT_TRUE (eventually ([&] { return engine.builder.needsSilence.load(); }));
+    EXPECT_EQ (engine.reports.finished + engine.reports.failed, 0);
+    EXPECT_EQ (engine.live.voiceStates[3].getNoteRingSize(), 1);
+
+    engine.builder.silenced = true;
+    ASSERT_TRUE (engine.waitForReport());
+    EXPECT_EQ (engine.reports.finished, 1);
+
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ (engine.live.voiceStates[(size_t) v].getNoteRingSize(), 301) << v;
 }
 
 TEST (RuntimeBuilder, AutomaticCompensationSizesHistoryAndEventRings)
@@ -290,6 +358,7 @@ TEST (RuntimeBuilder, UnitsArePreparedOnceWithAnIndexFromTheirPlaceAndVoice)
     ASSERT_TRUE (eventually ([&] { return engine.builder.needsSilence.load(); }));
     engine.builder.silenced = true;
     ASSERT_TRUE (engine.waitForReport());
+    EXPECT_FALSE (engine.builder.leaveSilence()); // the old graph's units are prepared anew: it may not play again
     EXPECT_EQ (probeOf (device).prepares, 2);
     EXPECT_EQ (probeOf (device).initialises, 1);
     EXPECT_EQ (probeOf (device).preparedRate, 96000.0);

@@ -200,11 +200,15 @@ TEST_F (RuntimeFixture, ReleaseAndPrepareWithTheSameSettingsResumeWithoutARebuil
     EXPECT_TRUE (isSilent (engine.block()));
     EXPECT_TRUE (engine.isSilenced());
 
+    // A value changed while released is met at once: the engine resumes from a reset, so its
+    // smoothers start on their targets instead of gliding from where they stopped.
+    engine.holder->liveHostValues.macro[0] = 2.0f * level;
     engine.prepare();
     EXPECT_FALSE (buildPending());
 
     const auto out = engine.block();
-    EXPECT_NEAR (out.getSample (0, 511), level, 1.0e-5f);
+    EXPECT_FLOAT_EQ (out.getSample (0, 0), 2.0f * level);
+    EXPECT_NEAR (out.getSample (0, 511), 2.0f * level, 1.0e-5f);
     EXPECT_TRUE (live().perSampleList.sharesContentsWith (listBefore)) << "the graph was not rebuilt";
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/DataModelEnvelopeFollowerModSource.h"
 #include "units/SynthEnvelopeFollowerModSource.h"
+#include "units/dsp/CurveShape.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,28 @@ TEST (SynthEnvelopeFollowerModSource, AnEmptyOrReversedWindow)
     follower.set (follower.document.getRangeTo(), -48.0f);
     EXPECT_NEAR (lastMaximum (follower.sine (24000, 1.0f), 100), 0.0f, 0.01f);
     EXPECT_NEAR (lastMinimum (follower.sine (48000, std::pow (10.0f, -36.0f / 20.0f)), 100), 0.75f, 0.01f);
+}
+
+TEST (SynthEnvelopeFollowerModSource, TheResponseCurveBendsTheWindowPosition)
+{
+    struct Case { int type; float amount; };
+
+    for (const auto& c : { Case { 0, 0.2f }, Case { 1, 0.7f }, Case { 2, 0.4f }, Case { 3, 0.9f }, Case { 4, 0.3f }, Case { 5, 0.6f } })
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << " amount " << c.amount);
+        Follower follower;
+        follower.useDecibelWindow();
+        follower.set (follower.document.getResponseShapeType(), c.type);
+        follower.set (follower.document.getResponseShape(), c.amount);
+        follower.sine (4800, std::pow (10.0f, -18.0f / 20.0f));
+
+        CurveShape expected;
+        expected.setShape (c.type, c.amount, false);
+        const float position = (follower.runtime().getLevel() + 48.0f) / 48.0f;
+        ASSERT_GT (position, 0.5f);
+        EXPECT_NEAR (follower.modulation(), expected.apply (position), 1.0e-6f);
+        EXPECT_GT (std::abs (expected.apply (position) - position), 0.01f) << "the shape is not a straight line here";
+    }
 }
 
 TEST (SynthEnvelopeFollowerModSource, LinearModeAppliesGainAndOffsetToTheSum)

@@ -52,6 +52,17 @@ TEST (SynthLinearGainDevice, EachLawAndPolarityMultipliesByItsFactor)
     }
 }
 
+TEST (SynthLinearGainDevice, AFreshUnitMultipliesBeforeItsFirstUpdate)
+{
+    LinearGain gain;
+    gain.set (gain.device.getPolarityInverted(), true); // read only by the first update
+    gain.setGain (0.5f);
+
+    // Law 0, not inverted; the first step of a fresh smoother lands on its target.
+    EXPECT_EQ (gain.sample ({ 0.5f, -0.25f }), (Frame { 0.25f, -0.125f }));
+    EXPECT_EQ (gain.input (0), Frame {});
+}
+
 TEST (SynthLinearGainDevice, InversionAtFullGainIsExactlyMinusTheInput)
 {
     LinearGain gain;

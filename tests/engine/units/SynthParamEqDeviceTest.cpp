@@ -15,7 +15,7 @@ namespace
 {
 struct ParamEq : RuntimeDevice<DataModelParamEqDevice>
 {
-    ParamEq() : RuntimeDevice (4010) {}
+    explicit ParamEq (double rate = 48000.0) : RuntimeDevice (4010, rate) {}
 
     SynthParamEqDevice& runtime() { return static_cast<SynthParamEqDevice&> (*unit); }
 
@@ -216,5 +216,44 @@ TEST (SynthParamEqDevice, TheAnalyserRunsOnlyForAReaderInTheDisplayedVoice)
     run (20 * 1024);
     EXPECT_NEAR (toDb (record.values[(size_t) peakBin()] / inputPeak), 12.0, 0.5);
     spectrum.removeReader();
+}
+
+TEST (SynthParamEqDevice, DisplayedPeaksDecayByTheRateFactorEachFrame)
+{
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ParamEq eq (rate);
+        auto& spectrum = eq.device.getSpectrum();
+        VoiceContext voice;
+        voice.isDisplayedVoice = true;
+        eq.unit->bind (eq.context, &voice, 0);
+        spectrum.addReader();
+
+        // Runs until the analyser has handed over `frames` more frames.
+        const auto runFrames = [&] (int frames, float amplitude)
+        {
+            for (int n = 0; frames > 0; ++n)
+            {
+                spectrum.hasNewData = false;
+                eq.sample ({ amplitude * (float) std::sin (0.05 * n), 0.0f });
+                frames -= spectrum.hasNewData ? 1 : 0;
+            }
+        };
+
+        runFrames (4, 1.0f);
+
+        // From the third silent frame on the analysed window holds only zeros: what is left is
+        // the held peak times the decay.
+        runFrames (3, 0.0f);
+        const auto& record = spectrum.getWriteRecord (0);
+        const auto peak = std::max_element (record.values.begin(), record.values.begin() + record.count);
+        const float held = *peak;
+        ASSERT_GT (held, 0.01f);
+
+        runFrames (1, 0.0f);
+        EXPECT_EQ (*peak, held * (float) std::exp (-10000.0 / rate));
+        spectrum.removeReader();
+    }
 }
 } // namespace tarvex::test

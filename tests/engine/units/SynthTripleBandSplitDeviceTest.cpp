@@ -4,6 +4,7 @@
 #include "engine/units/dsp/DspTestSignals.h"
 #include "units/SynthTripleBandSplitDevice.h"
 #include "units/dsp/BandSplitter.h"
+#include "units/dsp/LinearPhaseBandSplitter.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,26 @@ TEST (SynthTripleBandSplitDevice, LinearPhaseImpulseSumsToExactlyTheLatency)
         const auto sum = summedImpulseResponse (split, 3, c.latency + 600);
         for (int n = 0; n < (int) sum.size(); ++n)
             ASSERT_NEAR (sum[(size_t) n], n == c.latency ? 1.0 : 0.0, 1.0e-5) << n;
+    }
+}
+
+TEST (SynthTripleBandSplitDevice, LinearPhaseLatencyIsFortyEightMillisecondsAtEveryEngineRate)
+{
+    // Engine rate, the splitter's block size, the band delay that makes up the rest of 48 ms.
+    struct Row { double rate; int blockSize, bandDelay; };
+    const Row rows[] { { 44100.0, 1024, 69 }, { 48000.0, 1024, 256 }, { 88200.0, 2048, 138 }, { 96000.0, 2048, 512 },
+                       { 176400.0, 4096, 275 }, { 192000.0, 4096, 1024 }, { 352800.0, 8192, 550 }, { 384000.0, 8192, 2048 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.rate);
+        EXPECT_EQ (LinearPhaseBandSplitter::blockSizeForRate (row.rate), row.blockSize);
+
+        TripleSplit split (row.rate);
+        split.setLinearPhase (true);
+        EXPECT_EQ (split.runtime().getBandDelay(), row.bandDelay);
+        EXPECT_EQ (split.runtime().getLinearPhaseLatency(), 2 * row.blockSize + row.bandDelay);
+        EXPECT_EQ (split.runtime().getLinearPhaseLatency(), juce::roundToInt (0.048 * row.rate));
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace quorvane::test
 {
 namespace
@@ -33,6 +35,28 @@ namespace
 
     const juce::KeyPress up (juce::KeyPress::upKey);
     const juce::KeyPress down (juce::KeyPress::downKey);
+
+    // A fading knob with an editable text box, shown in a real window.
+    struct KnobInWindow
+    {
+        KnobInWindow()
+        {
+            window.setLookAndFeel (&lookAndFeel);
+            window.setSize (300, 200);
+            window.addAndMakeVisible (knob);
+            knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+            knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 20);
+            knob.setBounds (0, 0, 100, 100);
+            shown.emplace (window);
+        }
+
+        ~KnobInWindow() { window.setLookAndFeel (nullptr); }
+
+        QuorvaneLookAndFeel lookAndFeel;
+        juce::Component window;
+        FadingLabelSlider knob;
+        std::optional<OnDesktop> shown;
+    };
 } // namespace
 
 TEST (FadingLabelSlider, KeysStepOnePercent)
@@ -104,17 +128,9 @@ TEST (FadingLabelSlider, FadesOnlyWhileEngaged)
 TEST (FadingLabelSlider, HoverFadesTheTextInAndLeavingFadesItOut)
 {
     QUORVANE_SKIP_WITHOUT_DISPLAY();
-
-    QuorvaneLookAndFeel lookAndFeel;
-    juce::Component window;
-    window.setLookAndFeel (&lookAndFeel);
-    window.setSize (300, 200);
-    FadingLabelSlider knob;
-    window.addAndMakeVisible (knob);
-    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 60, 20);
-    knob.setBounds (0, 0, 100, 100);
-    const OnDesktop shown (window);
+    KnobInWindow setup;
+    auto& knob = setup.knob;
+    const auto& shown = *setup.shown;
 
     auto* box = dynamic_cast<juce::Label*> (knob.getChildComponent (0));
     ASSERT_NE (box, nullptr);
@@ -137,6 +153,26 @@ TEST (FadingLabelSlider, HoverFadesTheTextInAndLeavingFadesItOut)
     knob.timerCallback();
     knob.timerCallback();
     EXPECT_EQ (knob.getFadeLevel(), 0.0f);
-    window.setLookAndFeel (nullptr);
+}
+
+TEST (FadingLabelSlider, TextStaysWhileItsEditorHasTheFocus)
+{
+    QUORVANE_SKIP_WITHOUT_DISPLAY();
+    KnobInWindow setup;
+    auto& knob = setup.knob;
+    const auto& shown = *setup.shown;
+    shown.mouse ({ 250, 150 }); // the pointer is elsewhere throughout
+
+    knob.showTextBox();
+    if (! knob.hasKeyboardFocus (true))
+        GTEST_SKIP() << "the window got no keyboard focus";
+    for (int tick = 0; tick < 6; ++tick)
+        knob.timerCallback();
+    EXPECT_EQ (knob.getFadeLevel(), 1.0f);
+
+    knob.hideTextBox (false);
+    setup.window.unfocusAllComponents();
+    knob.timerCallback();
+    EXPECT_NEAR (knob.getFadeLevel(), 0.93f, 1.0e-5f);
 }
 } // namespace quorvane::test

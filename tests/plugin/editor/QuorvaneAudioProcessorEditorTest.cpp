@@ -90,6 +90,29 @@ TEST_F (EditorTest, FixedLayout)
     EXPECT_EQ (child (enableButton).getTitle(), "Enable");
 }
 
+TEST_F (EditorTest, EveryKnobStepsOnePercentPerKey)
+{
+    // Push, denoise and clipper step in value; the gains and crossovers in proportion of their
+    // (skewed) travel.
+    const std::pair<EditorChild, bool> cases[] = {
+        { clipperKnob, false }, { denoiseKnob, false }, { band1Knob, false }, { band2Knob, false }, { band3Knob, false },
+        { inputGainKnob, true }, { wetGainKnob, true }, { dryGainKnob, true }, { crossover12Knob, true }, { crossover23Knob, true },
+    };
+    setMode (2, 0);
+    for (const auto& [index, proportional] : cases)
+    {
+        auto& slider = knob (index);
+        const auto position = [&slider, proportional = proportional]
+        { return proportional ? slider.valueToProportionOfLength (slider.getValue()) : slider.getValue(); };
+        slider.setValue (proportional ? slider.proportionOfLengthToValue (0.5) : 0.5);
+        const auto start = position();
+        EXPECT_TRUE (slider.keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << "child " << index;
+        EXPECT_NEAR (position() - start, 0.01, 1.0e-4) << "child " << index;
+        EXPECT_TRUE (slider.keyPressed (juce::KeyPress (juce::KeyPress::downKey))) << "child " << index;
+        EXPECT_NEAR (position(), start, 1.0e-4) << "child " << index;
+    }
+}
+
 TEST_F (EditorTest, BandLayoutsAndLinks)
 {
     struct Case

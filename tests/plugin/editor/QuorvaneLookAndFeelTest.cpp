@@ -120,6 +120,47 @@ TEST_F (LookAndFeelTest, KnobAtItsMinimumDrawsOnlyTheDot)
     EXPECT_GT (inked, 0);
 }
 
+TEST_F (LookAndFeelTest, FocusedControlsDrawTheFocusOutline)
+{
+    QUORVANE_SKIP_WITHOUT_DISPLAY();
+    juce::Component window;
+    window.setSize (200, 100);
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setColour (juce::Slider::trackColourId, colours::accentColour);
+    knob.setBounds (0, 0, 96, 96);
+    juce::TextButton button ("1-Band");
+    button.setBounds (100, 0, 100, 40);
+    for (auto* control : { static_cast<juce::Component*> (&knob), static_cast<juce::Component*> (&button) })
+    {
+        control->setWantsKeyboardFocus (true);
+        window.addAndMakeVisible (control);
+    }
+    const OnDesktop shown (window);
+
+    // The knob at its minimum draws only its coloured dot, an idle button nothing at all: grey
+    // ink is the outline.
+    const auto isGrey = [] (juce::Colour c) { return c.getAlpha() > 0 && c.getRed() == c.getGreen() && c.getGreen() == c.getBlue(); };
+    const auto drawButton = [this, &button]
+    {
+        juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+        juce::Graphics g (image);
+        lookAndFeel.drawButtonBackground (g, button, {}, false, false);
+        return image;
+    };
+    EXPECT_EQ (countPixels (drawKnob (knob, 0.0f), isGrey), 0);
+    EXPECT_EQ (countPixels (drawButton(), isGrey), 0);
+
+    knob.grabKeyboardFocus();
+    if (! knob.hasKeyboardFocus (true))
+        GTEST_SKIP() << "the window got no keyboard focus";
+    EXPECT_GT (countPixels (drawKnob (knob, 0.0f), isGrey), 100);
+    EXPECT_EQ (countPixels (drawButton(), isGrey), 0);
+
+    button.grabKeyboardFocus();
+    EXPECT_EQ (countPixels (drawKnob (knob, 0.0f), isGrey), 0);
+    EXPECT_GT (countPixels (drawButton(), isGrey), 100);
+}
+
 TEST_F (LookAndFeelTest, CrossoverGlyphStaysInItsBox)
 {
     juce::Image image (juce::Image::ARGB, 40, 30, true);

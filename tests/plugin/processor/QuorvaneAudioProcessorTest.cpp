@@ -181,11 +181,13 @@ TEST (QuorvaneAudioProcessor, BlocksDriveTheEngineAndPublishMuteAndTime)
     {
         setRaw (host, ids::enable, bypassed ? 1.0f : 0.0f);
         const auto latency = processor.getLatencySamples();
+        shared.lastProcessTimeMs = 0; // muted blocks are processed blocks to the visualiser
         if (bypassed)
             processor.processBlockBypassed (buffer, midi);
         else
             processor.processBlock (buffer, midi);
         EXPECT_TRUE (shared.muted.load());
+        EXPECT_GT (shared.lastProcessTimeMs.load(), 0);
         EXPECT_EQ (test::controlValue (processor, sources.wetGain), 0.0f);
         EXPECT_EQ (test::controlValue (processor, sources.dryGain), 1.0f);
         EXPECT_NEAR (engine.liveHostValues.macro[0], 0.9f, 1e-6f);

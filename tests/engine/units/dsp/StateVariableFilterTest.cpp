@@ -68,6 +68,7 @@ TEST (StateVariableFilter, OutputTypesHaveTheirResponses)
         { StateVariableFilter::allPass, 1000.0, 1.0 },
         { StateVariableFilter::allPass, 15000.0, 1.0 },
         { 17, 10.0, 1.0 },                                          // unknown types low-pass
+        { -1, 10.0, 1.0 },
     };
 
     for (const auto& c : cases)
