@@ -40,7 +40,6 @@ public:
     const juce::Image& update (float physicalScale, const BackgroundScene&, const EditorImageSet&, const QuorvaneLookAndFeel&);
 
     const juce::Image& getImage() const noexcept { return image; }
-    const juce::Image& getScaledImage() const noexcept { return scaledImage; }
 
 private:
     void draw (const BackgroundScene&, const EditorImageSet&, const QuorvaneLookAndFeel&);

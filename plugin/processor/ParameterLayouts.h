@@ -13,6 +13,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout createInternalParameterLayou
 
 // "1-Band Nice" .. "3-Band Stress"; a mode's index is character x 3 + band index.
 juce::StringArray makeModeChoices();
-
-inline constexpr int numModes = 9;
 } // namespace quorvane

@@ -53,7 +53,6 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
     sharedState.hostParameters = &hostParameters;
     sharedState.internalParameters = &internalParameters;
-    sharedState.engineInstance = &engineInstance;
 
     // The private "poperation" starts at 0, which names this document.
     loadFactoryDocument (modeFromIndex (0));
@@ -170,8 +169,8 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
 
     core::process (engineInstance, buffer, midi);
 
-    sharedState.lastProcessTimeMs.exchange (juce::Time::currentTimeMillis());
-    sharedState.muted.exchange (controls.muted);
+    sharedState.lastProcessTimeMs.store (juce::Time::currentTimeMillis());
+    sharedState.muted.store (controls.muted);
 }
 
 //==============================================================================

@@ -17,6 +17,11 @@ class DataModelBool;
 class DataModelDeviceBase;
 } // namespace tarvex
 
+namespace tarvexlib::TarvexCore
+{
+class TarvexInstance;
+}
+
 namespace quorvane
 {
 // The plug-in: twelve host parameters and seven private ones, mapped every block onto the engine,
