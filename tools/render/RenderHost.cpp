@@ -1,5 +1,7 @@
 #include "RenderHost.h"
 
+#include "processor/ParameterIds.h"
+
 #include <cmath>
 #include <span>
 
@@ -76,11 +78,11 @@ bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSetti
         return false;
 
     if (settings.modeIndex)
-        setPrivateValue (*chunk, "poperation", *settings.modeIndex);
+        setPrivateValue (*chunk, ParameterIds::mode, *settings.modeIndex);
     if (settings.oversampling)
-        setPrivateValue (*chunk, "povs", *settings.oversampling);
+        setPrivateValue (*chunk, ParameterIds::oversampling, *settings.oversampling);
     if (settings.linearPhase)
-        setPrivateValue (*chunk, "plinp", *settings.linearPhase ? 1.0 : 0.0);
+        setPrivateValue (*chunk, ParameterIds::linearPhase, *settings.linearPhase ? 1.0 : 0.0);
 
     juce::MemoryBlock newChunk;
     juce::AudioProcessor::copyXmlToBinary (*chunk, newChunk);
