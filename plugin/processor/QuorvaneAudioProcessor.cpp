@@ -29,13 +29,11 @@ namespace
 
     constexpr int latencyResyncIntervalMs = 50;
 
-    // A retained reference to the element of a container at an index; null for -1 and for an
-    // element of another kind.
+    // The element of a container at an index; null out of range (-1 included) and for an element
+    // of another kind.
     template <typename Unit>
-    typename Unit::Ptr retainElement (const tarvex::DataModelContainerBase& container, int index)
+    Unit* elementAt (const tarvex::DataModelContainerBase& container, int index)
     {
-        if (! juce::isPositiveAndBelow (index, container.getNumElements()))
-            return nullptr;
         return dynamic_cast<Unit*> (container.getElement (index));
     }
 } // namespace
@@ -310,9 +308,9 @@ void QuorvaneAudioProcessor::findModeElements()
         // Looked up now, before the control sources below change the lists, and kept: the editor
         // reads these, never the lists the builder thread rewrites.
         sharedState.bandMeters[band] = {
-            retainElement<tarvex::DataModelDeviceBase> (document.getDevices(), sharedState.bandInputDevice[band]),
-            retainElement<tarvex::DataModelDeviceBase> (document.getDevices(), sharedState.bandOutputDevice[band]),
-            retainElement<tarvex::DataModelModSourceBase> (document.getModSources(), sharedState.bandEnvelopeSource[band]),
+            elementAt<tarvex::DataModelDeviceBase> (document.getDevices(), sharedState.bandInputDevice[band]),
+            elementAt<tarvex::DataModelDeviceBase> (document.getDevices(), sharedState.bandOutputDevice[band]),
+            elementAt<tarvex::DataModelModSourceBase> (document.getModSources(), sharedState.bandEnvelopeSource[band]),
         };
     }
 
@@ -339,10 +337,7 @@ void QuorvaneAudioProcessor::findModeElements()
 
 tarvex::DataModelDeviceBase* QuorvaneAudioProcessor::findSplitDevice() const
 {
-    const auto& devices = engineInstance->dataModel->getDevices();
-    if (! juce::isPositiveAndBelow (splitDeviceIndex, devices.getNumElements()))
-        return nullptr;
-    return dynamic_cast<tarvex::DataModelDeviceBase*> (devices.getElement (splitDeviceIndex));
+    return elementAt<tarvex::DataModelDeviceBase> (engineInstance->dataModel->getDevices(), splitDeviceIndex);
 }
 
 tarvex::DataModelBool* QuorvaneAudioProcessor::findLinearPhaseSwitch() const
