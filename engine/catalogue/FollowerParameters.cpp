@@ -26,7 +26,7 @@ std::unique_ptr<DataModelInt> createInputSource()
 int inputConnection (const DataModelInt& inputSource)
 {
     // The inputs are numbered in the order of their connection codes, from the main input on.
-    return PortConnection::main + inputSource.clamp (static_cast<int> (inputSource.getValueVar()));
+    return PortConnection::main + inputSource.getLiveValue();
 }
 
 std::unique_ptr<DataModelBool> createPreFilterAudition()
