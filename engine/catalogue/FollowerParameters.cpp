@@ -1,5 +1,6 @@
 #include "FollowerParameters.h"
 
+#include "datamodel/ChoiceText.h"
 #include "datamodel/PortConnection.h"
 
 #include <array>
@@ -12,7 +13,7 @@ constexpr std::array<const char*, 6> inputNames { "Main In", "SC In", "Tap 1", "
 
 juce::String inputToText (int input)
 {
-    return juce::isPositiveAndBelow (input, (int) inputNames.size()) ? juce::String (inputNames[(size_t) input]) : juce::String();
+    return choiceText (inputNames, input);
 }
 } // namespace
 
