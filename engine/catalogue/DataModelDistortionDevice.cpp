@@ -1,5 +1,6 @@
 #include "DataModelDistortionDevice.h"
 
+#include "datamodel/ChoiceText.h"
 #include "units/SynthDistortionDevice.h"
 
 #include <array>
@@ -14,7 +15,7 @@ DataModelDistortionDevice::DataModelDistortionDevice (int typeId, const juce::Va
 juce::String DataModelDistortionDevice::curveToText (int curveIndex)
 {
     static constexpr std::array<const char*, 4> names { "Soft", "Medium", "Hard", "Fuzzy" };
-    return juce::isPositiveAndBelow (curveIndex, (int) names.size()) ? juce::String (names[(size_t) curveIndex]) : juce::String();
+    return choiceText (names, curveIndex);
 }
 
 void DataModelDistortionDevice::createParameters()

@@ -2,6 +2,7 @@
 
 #include "CurveShapeText.h"
 #include "FollowerParameters.h"
+#include "datamodel/ChoiceText.h"
 #include "units/SynthEnvelopeFollowerModSource.h"
 
 #include <array>
@@ -52,7 +53,7 @@ void DataModelEnvelopeFollowerModSource::createParameters()
 juce::String DataModelEnvelopeFollowerModSource::preFilterTypeToText (int type)
 {
     static constexpr std::array<const char*, 4> names { "Off", "BP", "LP", "HP" };
-    return juce::isPositiveAndBelow (type, (int) names.size()) ? juce::String (names[(size_t) type]) : juce::String();
+    return choiceText (names, type);
 }
 
 int DataModelEnvelopeFollowerModSource::getInputConnection (int port) const

@@ -1,13 +1,17 @@
 #include "DataModelGainLawDevice.h"
 
+#include "datamodel/ChoiceText.h"
+
+#include <array>
+
 namespace tarvex
 {
 namespace
 {
 juce::String gainLawText (int law)
 {
-    static const char* const texts[] { "Attenuate", "Boost 6dB", "Boost 12dB", "Boost 24dB" };
-    return juce::isPositiveAndBelow (law, (int) std::size (texts)) ? texts[law] : "";
+    static constexpr std::array<const char*, 4> texts { "Attenuate", "Boost 6dB", "Boost 12dB", "Boost 24dB" };
+    return choiceText (texts, law);
 }
 } // namespace
 

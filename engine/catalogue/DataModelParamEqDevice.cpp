@@ -1,5 +1,6 @@
 #include "DataModelParamEqDevice.h"
 
+#include "datamodel/ChoiceText.h"
 #include "units/SynthParamEqDevice.h"
 
 #include <array>
@@ -14,7 +15,7 @@ DataModelParamEqDevice::DataModelParamEqDevice (int typeId, const juce::ValueTre
 juce::String DataModelParamEqDevice::filterTypeToText (int type)
 {
     static constexpr std::array<const char*, 3> names { "Peak", "Lo Shelf", "Hi Shelf" };
-    return juce::isPositiveAndBelow (type, (int) names.size()) ? juce::String (names[(size_t) type]) : juce::String();
+    return choiceText (names, type);
 }
 
 void DataModelParamEqDevice::createParameters()

@@ -1,5 +1,6 @@
 #include "FollowerParameters.h"
 
+#include "datamodel/ChoiceText.h"
 #include "datamodel/PortConnection.h"
 
 #include <array>
@@ -12,7 +13,7 @@ constexpr std::array<const char*, 6> inputNames { "Main In", "SC In", "Tap 1", "
 
 juce::String inputToText (int input)
 {
-    return juce::isPositiveAndBelow (input, (int) inputNames.size()) ? juce::String (inputNames[(size_t) input]) : juce::String();
+    return choiceText (inputNames, input);
 }
 } // namespace
 
@@ -26,7 +27,7 @@ std::unique_ptr<DataModelInt> createInputSource()
 int inputConnection (const DataModelInt& inputSource)
 {
     // The inputs are numbered in the order of their connection codes, from the main input on.
-    return PortConnection::main + inputSource.clamp (static_cast<int> (inputSource.getValueVar()));
+    return PortConnection::main + inputSource.getLiveValue();
 }
 
 std::unique_ptr<DataModelBool> createPreFilterAudition()

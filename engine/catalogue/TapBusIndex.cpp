@@ -13,6 +13,6 @@ std::unique_ptr<DataModelInt> create()
 
 int connection (const DataModelInt& tapIndex)
 {
-    return PortConnection::mixBus (tapIndex.clamp (static_cast<int> (tapIndex.getValueVar())));
+    return PortConnection::mixBus (tapIndex.getLiveValue());
 }
 } // namespace tarvex::TapBusIndex

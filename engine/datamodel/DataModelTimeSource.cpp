@@ -1,5 +1,6 @@
 #include "DataModelTimeSource.h"
 
+#include "ChoiceText.h"
 #include "HostTempo.h"
 
 namespace tarvex
@@ -62,6 +63,6 @@ double DataModelTimeSource::getRateHz (double bpm) const noexcept
 
 juce::String DataModelTimeSource::noteValueToText (int noteValue)
 {
-    return juce::isPositiveAndBelow (noteValue, numNoteValues) ? juce::String (noteValueTexts[(size_t) noteValue]) : juce::String();
+    return choiceText (noteValueTexts, noteValue);
 }
 } // namespace tarvex

@@ -6,6 +6,8 @@
 #include "EngineDocumentFormat.h"
 #include "catalogue/DataModelMacroModSource.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cmath>
 
 namespace tarvex
@@ -18,20 +20,15 @@ struct LimiterSetting
     float gain;
 };
 
-float decibelsToGain (float decibels)
-{
-    return std::pow (10.0f, decibels / 20.0f);
-}
-
 const std::array<LimiterSetting, TarvexDataModel::numLimiterSettings> limiterSettings {
     LimiterSetting { "Off", 0.0f },
-    LimiterSetting { "-24dB", decibelsToGain (-24.0f) },
-    LimiterSetting { "-12dB", decibelsToGain (-12.0f) },
-    LimiterSetting { "-6dB", decibelsToGain (-6.0f) },
+    LimiterSetting { "-24dB", juce::Decibels::decibelsToGain (-24.0f) },
+    LimiterSetting { "-12dB", juce::Decibels::decibelsToGain (-12.0f) },
+    LimiterSetting { "-6dB", juce::Decibels::decibelsToGain (-6.0f) },
     LimiterSetting { "+0dB", 1.0f },
-    LimiterSetting { "+6dB", decibelsToGain (6.0f) },
-    LimiterSetting { "+12dB", decibelsToGain (12.0f) },
-    LimiterSetting { "+24dB", decibelsToGain (24.0f) },
+    LimiterSetting { "+6dB", juce::Decibels::decibelsToGain (6.0f) },
+    LimiterSetting { "+12dB", juce::Decibels::decibelsToGain (12.0f) },
+    LimiterSetting { "+24dB", juce::Decibels::decibelsToGain (24.0f) },
 };
 
 // Stored documents name these sources in their assignments, so every document has them with these

@@ -5,7 +5,6 @@
 #include "SynthUnitBase.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace tarvex
 {
@@ -43,17 +42,6 @@ namespace
     {
         const auto& rings = instance.getActiveRings();
         return std::find (rings.begin(), rings.end(), &ring) != rings.end();
-    }
-
-    // The capacity HistoryRingBuffer::resize gives a ring; the delay is within the memory cap.
-    std::int64_t capacityAfterResize (const HistoryRingBuffer& ring, int delay, int channels, bool keepContents)
-    {
-        const auto needed = (std::int64_t) std::bit_ceil ((std::uint64_t) delay + 1);
-
-        if (keepContents && ring.getCapacity() >= needed && ring.getNumChannels() == channels)
-            return ring.getCapacity();
-
-        return needed;
     }
 } // namespace
 
@@ -142,7 +130,7 @@ bool RuntimeBuilder::historyRingsFitTheCap (bool keepContents) const
             if ((std::int64_t) delay * channels > maxHistorySamples)
                 fits = false;
             else
-                total += channels * capacityAfterResize (ring, delay, channels, keepContents);
+                total += (std::int64_t) channels * ring.getCapacityAfterResize (delay, channels, keepContents);
         });
 
         return fits;

@@ -31,11 +31,6 @@ RuntimeProcessor::RuntimeProcessor (TarvexDataModel& doc, RuntimeState& live)
     liveState.context = &context;
 }
 
-int RuntimeProcessor::getVoicesInUse() const noexcept
-{
-    return voices.getVoicesInUse();
-}
-
 bool RuntimeProcessor::canRun (int numChannels, int numSamples) const noexcept
 {
     if (liveState.oversamplingExponent <= 0)
@@ -85,8 +80,7 @@ bool RuntimeProcessor::processBlock (juce::AudioBuffer<float>& buffer, bool nonR
 
     noteInput.beginBlock (working, midi);
 
-    const int inUse = getVoicesInUse();
-    voices.setDisplayedVoice (voices.getDisplayedVoice());
+    const int inUse = voices.getVoicesInUse();
 
     liveState.blockUpdateList.run();
 
@@ -136,7 +130,7 @@ void RuntimeProcessor::runSamples (const juce::dsp::AudioBlock<float>& working, 
     const float* const sideRight = sideChainChannels > 1 ? working.getChannelPointer ((size_t) mainChannels + 1) : sideLeft;
 
     const int numSamples = (int) working.getNumSamples();
-    const int inUse = getVoicesInUse();
+    const int inUse = voices.getVoicesInUse();
     const double engineLatency = liveState.engineLatency;
 
     for (int i = 0; i < numSamples; ++i)
@@ -208,7 +202,7 @@ void RuntimeProcessor::publishStatus (juce::AudioBuffer<float>& mainBuffer) noex
 {
     bool anyHeld = false;
 
-    for (int v = 0; v < std::min (getVoicesInUse(), TarvexDataModel::maxVoices); ++v)
+    for (int v = 0; v < std::min (voices.getVoicesInUse(), TarvexDataModel::maxVoices); ++v)
     {
         const auto& voice = voices[v];
         document.voiceActive[(size_t) v] = voice.active;

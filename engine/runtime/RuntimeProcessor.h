@@ -57,14 +57,8 @@ public:
     const OutputLimiter& getLimiter() const noexcept { return limiter; }
 
 private:
-    struct Buses;
-
-    // Only the runnable voices: those of the live state's count.
-    int getVoicesInUse() const noexcept;
-
     bool canRun (int numChannels, int numSamples) const noexcept;
     void runSamples (const juce::dsp::AudioBlock<float>& working, int mainChannels, int sideChainChannels) noexcept;
-    void endSilentVoice (EngineVoice& voice) noexcept;
     void publishStatus (juce::AudioBuffer<float>& mainBuffer) noexcept;
 
     TarvexDataModel& document;

@@ -244,7 +244,7 @@ void SynthControlRuntime::followDetector (int blockOffset, int numSamples, float
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = std::min (std::abs (detector[i] * gain), 1.0f);
-        float d = x > 0.0f ? std::max (20.0f * std::log10 (x), silenceDb) : silenceDb;
+        float d = juce::Decibels::gainToDecibels (x, silenceDb);
 
         // Instant attack, release in dB.
         if (d <= detectorLevel)

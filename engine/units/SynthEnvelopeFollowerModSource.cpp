@@ -12,12 +12,6 @@ namespace
 {
     // The display history advances once every 128 samples at 44.1 kHz, at any rate.
     constexpr double displayInterval = 128.0 / 44100.0;
-
-    float decibels (float magnitude) noexcept
-    {
-        return magnitude > 0.0f ? std::max (20.0f * std::log10 (magnitude), SynthEnvelopeFollowerModSource::silenceDecibels)
-                                : SynthEnvelopeFollowerModSource::silenceDecibels;
-    }
 } // namespace
 
 SynthEnvelopeFollowerModSource::SynthEnvelopeFollowerModSource (DataModelEnvelopeFollowerModSource& source)
@@ -59,7 +53,7 @@ void SynthEnvelopeFollowerModSource::update()
     const double rate = context->engineRate;
     const float gainDecibels = document.getGain().committedValue;
 
-    inputGain = gainDecibels > silenceDecibels ? std::pow (10.0f, gainDecibels * 0.05f) * 0.5f : 0.0f;
+    inputGain = juce::Decibels::decibelsToGain (gainDecibels, silenceDecibels) * 0.5f;
     offset = document.getOffset().committedValue;
     dbFrom = document.getRangeFrom().committedValue;
     dbTo = document.getRangeTo().committedValue;
@@ -104,13 +98,13 @@ float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexc
 {
     // The detector sees left + right: half of it is full scale in dB mode.
     if (decibelMode)
-        return decibels (detected * 0.5f);
+        return juce::Decibels::gainToDecibels (detected * 0.5f, silenceDecibels);
 
     float v = detected * inputGain + offset;
     if (v >= 0.0f)
         v = std::min (v, 1.0f);
 
-    return decibels (v);
+    return juce::Decibels::gainToDecibels (v, silenceDecibels);
 }
 
 float SynthEnvelopeFollowerModSource::windowPosition() const noexcept

@@ -1,16 +1,12 @@
 #include "SynthLinearGainDevice.h"
 
+#include "DirectProcessCommand.h"
 #include "catalogue/DataModelLinearGainDevice.h"
 
 namespace tarvex
 {
 namespace
 {
-    SynthLinearGainDevice& deviceOf (void* instanceData) noexcept
-    {
-        return static_cast<SynthLinearGainDevice&> (*static_cast<SynthUnitBase*> (instanceData));
-    }
-
     // m(g) = offset + slope x g per law: g, 1 + g, 1 + 3g, 1 + 15g.
     constexpr float lawOffsets[] { 0.0f, 1.0f, 1.0f, 1.0f };
     constexpr float lawSlopes[] { 1.0f, 1.0f, 3.0f, 15.0f };
@@ -51,12 +47,10 @@ SynthLinearGainDevice::SynthLinearGainDevice (DataModelLinearGainDevice& device)
       smoothingOff (device.getSmoothingOff().committedValue)
 {
     addSmoother (smoother);
-
-    commands[CommandIndex::update] = [] (void* u, const void*) { deviceOf (u).selectProcessFunction(); };
-    commands[CommandIndex::process] = [] (void* u, const void*) { deviceOf (u).processSelected(); };
+    installDirectProcessCommand (*this);
 }
 
-void SynthLinearGainDevice::selectProcessFunction() noexcept
+void SynthLinearGainDevice::update()
 {
     smoother.setSmoothingEnabled (! smoothingOff);
 
@@ -70,7 +64,7 @@ void SynthLinearGainDevice::selectProcessFunction() noexcept
     selected = gainFunctions[juce::isPositiveAndBelow (lawIndex, 4) ? lawIndex : 0][inverted ? 1 : 0];
 }
 
-void SynthLinearGainDevice::processSelected() noexcept
+void SynthLinearGainDevice::process()
 {
     selected (*this);
     inputLeft[0] = 0.0f;

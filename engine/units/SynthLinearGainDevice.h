@@ -13,20 +13,18 @@ class DataModelLinearGainDevice;
 // "Gain Lin": multiplies its input by m(g), g the smoothed "gain" and m one of the laws g, 1 + g,
 // 1 + 3g, 1 + 15g ("gaintpe"), negated with "pinv". Law, inversion and bypass are chosen once per
 // block by selecting one of eight specialised per-sample routines (or a plain copy while off), so a
-// sample costs one smoother step and two multiplications. Its command table calls those directly.
+// sample costs one smoother step and two multiplications. Its per-sample command calls process
+// directly.
 class SynthLinearGainDevice final : public SynthDeviceBase
 {
 public:
     explicit SynthLinearGainDevice (DataModelLinearGainDevice& device);
 
     // Per block: the smoothing and the per-sample routine from "smoothoff", "on", "gaintpe", "pinv".
-    void update() override { selectProcessFunction(); }
+    void update() override;
 
     // Per sample: the selected routine, then input port 0 cleared.
-    void process() override { processSelected(); }
-
-    void selectProcessFunction() noexcept;
-    void processSelected() noexcept;
+    void process() override;
 
     SynthLinearGainModTarget gain;
 

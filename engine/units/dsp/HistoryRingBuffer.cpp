@@ -16,28 +16,35 @@ HistoryRingBuffer::HistoryRingBuffer()
     resize (0, 1, false);
 }
 
+int HistoryRingBuffer::getCapacityAfterResize (int minimumLength, int numChannels, bool keepContents) const noexcept
+{
+    minimumLength = juce::jlimit (0, largestMinimumLength, minimumLength);
+    const auto needed = static_cast<int> (std::bit_ceil (static_cast<unsigned> (minimumLength) + 1u));
+
+    // Kept contents never shrink while the channels stay.
+    if (keepContents && capacity >= needed && juce::jmax (1, numChannels) == storage.getNumChannels())
+        return capacity;
+
+    return needed;
+}
+
 bool HistoryRingBuffer::resize (int minimumLength, int numChannels, bool keepContents)
 {
     jassert (minimumLength <= largestMinimumLength && numChannels > 0);
-    minimumLength = juce::jlimit (0, largestMinimumLength, minimumLength);
     numChannels = juce::jmax (1, numChannels);
 
-    const auto newCapacity = static_cast<int> (std::bit_ceil (static_cast<unsigned> (minimumLength) + 1u));
-    const bool sameChannels = numChannels == storage.getNumChannels();
+    const int newCapacity = getCapacityAfterResize (minimumLength, numChannels, keepContents);
+
+    if (newCapacity == capacity && numChannels == storage.getNumChannels())
+        return false;
 
     if (keepContents)
     {
-        if (capacity >= newCapacity && sameChannels)
-            return false;
-
         storage.setNotClear(); // writers store through raw pointers, which the buffer never sees
         storage.setSize (numChannels, newCapacity, true, true, true);
     }
     else
     {
-        if (capacity == newCapacity && sameChannels)
-            return false;
-
         storage.setSize (numChannels, newCapacity, false, true, true);
         clear();
     }

@@ -19,6 +19,10 @@ public:
     // ring is cleared and restarts at index 0. Allocates: builder side only.
     bool resize (int minimumLength, int numChannels, bool keepContents);
 
+    // The capacity that resize with these arguments leaves, so that rings can be planned before
+    // anything is allocated.
+    int getCapacityAfterResize (int minimumLength, int numChannels, bool keepContents) const noexcept;
+
     // Clears the samples and restarts at index 0.
     void clear() noexcept;
 
