@@ -360,7 +360,7 @@ void QuorvaneAudioProcessor::setLinearPhase (bool on)
 void QuorvaneAudioProcessor::setOversampling (int exponent)
 {
     auto& oversampling = engineInstance->dataModel->getOversampling();
-    if (oversampling.clamp ((int) oversampling.getValueVar()) == exponent)
+    if (oversampling.getLiveValue() == exponent)
         return;
     oversampling.setValue (exponent);
     notifyStateChanged();
