@@ -1,11 +1,11 @@
 #include "ModSourceFactory.h"
 
-#include "DataModelAdsrModSource.h"
-#include "DataModelArModSource.h"
-#include "DataModelCoreMacroModSource.h"
-#include "DataModelEnvelopeFollowerModSource.h"
-#include "DataModelMacroModSource.h"
-#include "DataModelMidiModSources.h"
+#include "catalogue/sources/DataModelAdsrModSource.h"
+#include "catalogue/sources/DataModelArModSource.h"
+#include "catalogue/sources/DataModelCoreMacroModSource.h"
+#include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
+#include "catalogue/sources/DataModelMacroModSource.h"
+#include "catalogue/sources/DataModelMidiModSources.h"
 #include "UnitFactory.h"
 
 namespace tarvex

@@ -1,10 +1,10 @@
 #include "TarvexDataModel.h"
 
+#include "catalogue/sources/DataModelMacroModSource.h"
 #include "DataModelCache.h"
 #include "DataModelIds.h"
 #include "DataModelModTargetBase.h"
 #include "EngineDocumentFormat.h"
-#include "catalogue/DataModelMacroModSource.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/DataModelCoreMacroModSource.h"
+#include "catalogue/sources/DataModelCoreMacroModSource.h"
 
 #include <atomic>
 #include <vector>

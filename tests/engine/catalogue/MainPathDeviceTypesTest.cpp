@@ -1,9 +1,9 @@
 #include "CatalogueFixtures.h"
 
-#include "catalogue/DataModelDistortionDevice.h"
-#include "catalogue/DataModelDualBandSplitDevice.h"
-#include "catalogue/DataModelParamEqDevice.h"
-#include "catalogue/DataModelTripleBandSplitDevice.h"
+#include "catalogue/distortion/DataModelDistortionDevice.h"
+#include "catalogue/filters/DataModelDualBandSplitDevice.h"
+#include "catalogue/filters/DataModelParamEqDevice.h"
+#include "catalogue/filters/DataModelTripleBandSplitDevice.h"
 #include "datamodel/DataModelIds.h"
 #include "runtime/SynthDeviceBase.h"
 

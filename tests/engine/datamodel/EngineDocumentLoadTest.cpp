@@ -1,8 +1,8 @@
 #include "TarvexDocumentFixtures.h"
 
-#include "catalogue/DataModelEnvelopeFollowerModSource.h"
-#include "catalogue/DataModelLinearGainDevice.h"
-#include "catalogue/DataModelMacroModSource.h"
+#include "catalogue/gain/DataModelLinearGainDevice.h"
+#include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
+#include "catalogue/sources/DataModelMacroModSource.h"
 #include "datamodel/EngineDocumentFormat.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "TarvexDocumentFixtures.h"
 
-#include "catalogue/DataModelEnvelopeFollowerModSource.h"
-#include "catalogue/DataModelMacroModSource.h"
+#include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
+#include "catalogue/sources/DataModelMacroModSource.h"
 
 #include "support/AllocationCounter.h"
 

@@ -1,8 +1,8 @@
 #include "RuntimeDeviceFixture.h"
 
-#include "catalogue/DataModelBandSplitDevice.h"
-#include "catalogue/DataModelEnvelopeFollowerModSource.h"
-#include "catalogue/DataModelParamEqDevice.h"
+#include "catalogue/filters/DataModelBandSplitDevice.h"
+#include "catalogue/filters/DataModelParamEqDevice.h"
+#include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "processor/QuorvaneAudioProcessor.h"
 
-#include "catalogue/DataModelCoreMacroModSource.h"
+#include "catalogue/sources/DataModelCoreMacroModSource.h"
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
 

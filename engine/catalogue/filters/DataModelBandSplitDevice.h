@@ -1,0 +1,31 @@
+#pragma once
+
+#include "catalogue/DataModelDeviceBase.h"
+#include "datamodel/DataModelFrequencyModTarget.h"
+
+namespace tarvex
+{
+// What the band-split types share: crossover frequencies as frequency targets over 20..16000 Hz,
+// and the "lphase" switch between the zero-latency crossover tree and the linear-phase splitter.
+// Linear phase costs a fixed 48 ms, which the type reports as soon as the switch is set; the
+// switch itself commits only while the engine is silent and rebuilds with latency compensation.
+class DataModelBandSplitDevice : public DataModelDeviceBase
+{
+public:
+    static constexpr double linearPhaseLatencyMs = 48.0;
+
+    // Reads the live value, so a rebuild started by the switch already sees the new latency.
+    double getLatencyMs() const override;
+
+    DataModelBool& getLinearPhase() const noexcept { return *linearPhase; }
+
+protected:
+    using DataModelDeviceBase::DataModelDeviceBase;
+
+    std::unique_ptr<DataModelFrequencyModTarget> addCrossover (const char* key, float defaultHz, const juce::String& displayName);
+    void addLinearPhaseSwitch();
+
+private:
+    std::unique_ptr<DataModelBool> linearPhase; // "lphase"
+};
+} // namespace tarvex

@@ -1,0 +1,92 @@
+#include "SynthDistortionDevice.h"
+
+#include "catalogue/distortion/DataModelDistortionDevice.h"
+#include "runtime/EngineContext.h"
+
+#include <cmath>
+
+namespace tarvex
+{
+SynthDistortionDevice::SynthDistortionDevice (DataModelDistortionDevice& device)
+    : SynthDeviceBase (device, device.portMeters),
+      preGain (*this, device.getPreGain()),
+      postGain (*this, device.getPostGain()),
+      symmetry (*this, device.getSymmetry()),
+      dryWet (*this, device.getDryWet()),
+      preGainSmoother (0, &preGain.gain, preGain.gain),
+      postGainSmoother (0, &postGain.gain, postGain.gain),
+      symmetrySmoother (0, nullptr, symmetry.value * symmetry.value * symmetry.value),
+      wetSmoother (0, nullptr, dryWet.value),
+      on (device.getOn().committedValue),
+      curve (device.getCurve().committedValue),
+      dcFilter (device.getDcFilter().committedValue)
+{
+    addSmoother (preGainSmoother);
+    addSmoother (postGainSmoother);
+    addSmoother (symmetrySmoother);
+    addSmoother (wetSmoother);
+}
+
+float SynthDistortionDevice::rationalSine (float c) noexcept
+{
+    const float v = 2.4674012660980225f * c * c; // (pi / 2)^2 c^2
+    return c * (18081970176.0f - v * (2577104896.0f + v * (-82915168.0f + 752802.5625f * v)))
+         / (11511340032.0f + v * (277920704.0f + v * (3177720.0f + 18361.0f * v)));
+}
+
+float SynthDistortionDevice::shape (int curveIndex, float u) noexcept
+{
+    const float c = juce::jlimit (-1.0f, 1.0f, u);
+    const float sign = u >= 0.0f ? 1.0f : -1.0f;
+
+    switch (curveIndex)
+    {
+        case DataModelDistortionDevice::sine: return rationalSine (c);
+        case DataModelDistortionDevice::tanh: return std::tanh (3.0f * u);
+        case DataModelDistortionDevice::quintic:
+        {
+            const float r = 1.0f - std::abs (c);
+            return sign * (1.0f - r * r * r * r * r);
+        }
+        case DataModelDistortionDevice::hyperbolic: return sign * (1.0f - 1.0f / (1.0f + 30.0f * std::abs (u)));
+        default: return 0.0f;
+    }
+}
+
+void SynthDistortionDevice::resetState()
+{
+    dcBlocker.reset();
+}
+
+void SynthDistortionDevice::process()
+{
+    const float p = preGainSmoother.step();
+    const float s = symmetrySmoother.stepTowards (symmetry.value * symmetry.value * symmetry.value);
+    const float q = postGainSmoother.step();
+    const float w = wetSmoother.stepTowards (on ? dryWet.value : 0.0f);
+
+    const int curveIndex = curve;
+    const float asymmetricGain = p * (1.0f + 4.0f * std::abs (s));
+
+    const auto drive = [&] (float x) noexcept
+    {
+        const bool boosted = (x >= 0.0f && s > 0.0f) || (x < 0.0f && s < 0.0f);
+        return shape (curveIndex, x * (boosted ? asymmetricGain : p)) * q;
+    };
+
+    const float inLeft = inputLeft[0];
+    const float inRight = inputRight[0];
+    float left = drive (inLeft);
+    float right = drive (inRight);
+
+    if (dcFilter)
+        dcBlocker.process (left, right, context->dcBlockerCoefficient);
+    else
+        dcBlocker.reset();
+
+    outputLeft[0] = inLeft + w * (left - inLeft);
+    outputRight[0] = inRight + w * (right - inRight);
+    inputLeft[0] = 0.0f;
+    inputRight[0] = 0.0f;
+}
+} // namespace tarvex

@@ -1,0 +1,62 @@
+#include "SynthExpGainDevice.h"
+
+#include "catalogue/gain/DataModelExpGainDevice.h"
+
+namespace tarvex
+{
+namespace
+{
+    constexpr float silenceDecibels = -100.0f;
+
+    // Law 0 spans -100..0 dB, where -100 is silence; laws 1..3 boost by up to 6, 12 or 24 dB.
+    float lawDecibels (int law, float g) noexcept
+    {
+        switch (law)
+        {
+            case 1: return 6.0f * g;
+            case 2: return 12.0f * g;
+            case 3: return 24.0f * g;
+            default: return 100.0f * g + silenceDecibels;
+        }
+    }
+} // namespace
+
+SynthExpGainDevice::SynthExpGainDevice (DataModelExpGainDevice& device)
+    : SynthDeviceBase (device, device.portMeters),
+      gain (*this, device.getGain()),
+      smoother (0, &decibelTarget, silenceDecibels),
+      on (device.getOn().committedValue),
+      law (device.getGainLaw().committedValue),
+      inverted (device.getPolarityInverted().committedValue),
+      smoothingOff (device.getSmoothingOff().committedValue)
+{
+    addSmoother (smoother);
+}
+
+void SynthExpGainDevice::update()
+{
+    smoother.setSmoothingEnabled (! smoothingOff);
+    sign = inverted ? -1.0f : 1.0f;
+}
+
+void SynthExpGainDevice::process()
+{
+    decibelTarget = lawDecibels (law, gain.value);
+    const float decibels = smoother.step();
+    const float factor = sign * juce::Decibels::decibelsToGain (decibels, silenceDecibels);
+
+    if (on)
+    {
+        outputLeft[0] = factor * inputLeft[0];
+        outputRight[0] = factor * inputRight[0];
+    }
+    else
+    {
+        outputLeft[0] = inputLeft[0];
+        outputRight[0] = inputRight[0];
+    }
+
+    inputLeft[0] = 0.0f;
+    inputRight[0] = 0.0f;
+}
+} // namespace tarvex

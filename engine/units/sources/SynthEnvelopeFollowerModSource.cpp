@@ -1,0 +1,182 @@
+#include "SynthEnvelopeFollowerModSource.h"
+
+#include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
+#include "runtime/EngineContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvex
+{
+namespace
+{
+    // The display history advances once every 128 samples at 44.1 kHz, at any rate.
+    constexpr double displayInterval = 128.0 / 44100.0;
+} // namespace
+
+SynthEnvelopeFollowerModSource::SynthEnvelopeFollowerModSource (DataModelEnvelopeFollowerModSource& source)
+    : SynthModSourceBase (source, source.outputValue),
+      document (source),
+      preFilterFrequency (2, nullptr, source.getPreFilterFrequency().committedValue)
+{
+    addSmoother (preFilterFrequency);
+    preFilter.prepare (2, preFilter.sampleRate);
+}
+
+float SynthEnvelopeFollowerModSource::timeCoefficient (float seconds, double rate) noexcept
+{
+    if (seconds <= 0.0f || rate <= 0.0)
+        return 0.0f;
+
+    return (float) std::exp (-0.9996723408132061 / ((double) seconds * rate));
+}
+
+void SynthEnvelopeFollowerModSource::prepare (double engineRate)
+{
+    displayStep = std::max (1, juce::roundToInt (engineRate * displayInterval));
+    displayCounter = 0;
+    preFilter.prepare (2, engineRate);
+}
+
+void SynthEnvelopeFollowerModSource::resetState()
+{
+    level = restingLevel;
+    modulationOutputs[0] = 0.0f;
+    attack = release = 0.0f; // until the next update
+    holdCounter = 0;
+    hilbert.reset();
+    preFilter.reset();
+}
+
+void SynthEnvelopeFollowerModSource::update()
+{
+    const double rate = context->engineRate;
+    const float gainDecibels = document.getGain().committedValue;
+
+    inputGain = juce::Decibels::decibelsToGain (gainDecibels, silenceDecibels) * 0.5f;
+    offset = document.getOffset().committedValue;
+    dbFrom = document.getRangeFrom().committedValue;
+    dbTo = document.getRangeTo().committedValue;
+    holdLength = juce::roundToInt (document.getHold().committedValue.get() * rate);
+
+    curve.setShape (document.getResponseShapeType().committedValue, document.getResponseShape().committedValue, false);
+
+    attack = timeCoefficient (document.getAttack().committedValue, rate);
+    release = timeCoefficient (document.getRelease().committedValue, rate);
+
+    // Off, the frequency follows its value at once, so switching the filter on starts there.
+    preFilterType = document.getPreFilterType().committedValue;
+    preFilterFrequency.setSmoothingEnabled (preFilterType >= 1);
+
+    switch (preFilterType)
+    {
+        case 1: preFilter.type = StateVariableFilter::normalisedBandPass; break;
+        case 2: preFilter.type = StateVariableFilter::lowPass; break;
+        case 3: preFilter.type = StateVariableFilter::highPass; break;
+        default: break;
+    }
+
+    auditioning = document.getPreFilterAudition()->committedValue;
+    context->triggerAudition = context->triggerAudition || auditioning;
+    highQuality = document.getHighQuality().committedValue;
+    decibelMode = document.getDecibelMode().committedValue;
+}
+
+float SynthEnvelopeFollowerModSource::detect (float a) noexcept
+{
+    const float magnitude = std::abs (a);
+
+    if (! highQuality)
+        return magnitude;
+
+    float inPhase, quadrature;
+    hilbert.processSample (a, inPhase, quadrature);
+    return std::max ({ std::abs (inPhase), magnitude, std::abs (quadrature) });
+}
+
+float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexcept
+{
+    // The detector sees left + right: half of it is full scale in dB mode.
+    if (decibelMode)
+        return juce::Decibels::gainToDecibels (detected * 0.5f, silenceDecibels);
+
+    float v = detected * inputGain + offset;
+    if (v >= 0.0f)
+        v = std::min (v, 1.0f);
+
+    return juce::Decibels::gainToDecibels (v, silenceDecibels);
+}
+
+float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
+{
+    if (dbFrom < dbTo)
+        return juce::jlimit (0.0f, 1.0f, (level - dbFrom) / (dbTo - dbFrom));
+
+    return juce::jlimit (0.0f, 1.0f, 1.0f - (level - dbTo) / (dbFrom - dbTo));
+}
+
+void SynthEnvelopeFollowerModSource::process()
+{
+    float a = inputLeft[0] + inputRight[0];
+    inputLeft[0] = 0.0f;
+    inputRight[0] = 0.0f;
+
+    const float frequency = preFilterFrequency.stepTowards (document.getPreFilterFrequency().committedValue);
+
+    if (preFilterType > 0)
+    {
+        // The tangent only when the smoothed frequency moved.
+        if (frequency != preFilter.cutoff)
+            preFilter.setCutoffAndResonance (frequency, preFilter.resonance);
+
+        a = preFilter.processSample (0, preFilter.processSample (1, a));
+    }
+
+    if (auditioning)
+    {
+        auto& buffer = context->auditionBuffer;
+        if (buffer.getNumChannels() > 0 && juce::isPositiveAndBelow (context->sampleIndex, buffer.getNumSamples()))
+            buffer.getWritePointer (0)[context->sampleIndex] = a * 0.5f;
+    }
+
+    const float x = inputDecibels (detect (a));
+
+    if (x > level)
+    {
+        holdCounter = holdLength;
+        level = (level - x) * attack + x;
+    }
+    else if (holdCounter > 0)
+    {
+        --holdCounter;
+    }
+    else
+    {
+        level = (level - x) * release + x;
+    }
+
+    float output = 0.0f;
+
+    if (! decibelMode)
+        output = curve.apply (level > silenceDecibels ? std::pow (10.0f, level / 20.0f) : 0.0f);
+    else if (dbFrom != dbTo)
+        output = curve.apply (windowPosition());
+
+    modulationOutputs[0] = output;
+    writeDisplay (output);
+}
+
+void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept
+{
+    constexpr int size = DataModelEnvelopeFollowerModSource::historySize;
+
+    if (displayCounter == 0)
+    {
+        const int index = juce::isPositiveAndBelow (document.historyWriteIndex.get(), size) ? document.historyWriteIndex.get() : 0;
+        document.history.getWritePointer (0)[index] = value;
+        document.historyWriteIndex = (index + 1) % size;
+    }
+
+    displayCounter = (displayCounter + 1) % displayStep;
+}
+} // namespace tarvex

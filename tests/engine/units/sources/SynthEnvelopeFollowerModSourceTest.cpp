@@ -1,0 +1,270 @@
+#include "engine/units/RuntimeDeviceFixture.h"
+
+#include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
+#include "units/dsp/CurveShape.h"
+#include "units/sources/SynthEnvelopeFollowerModSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarvex::test
+{
+namespace
+{
+struct Follower : RuntimeModSource<DataModelEnvelopeFollowerModSource>
+{
+    Follower() : RuntimeUnit (300)
+    {
+        context.reserveAuditionCapacity (blockSize);
+    }
+
+    static constexpr int blockSize = 64;
+
+    SynthEnvelopeFollowerModSource& runtime() { return static_cast<SynthEnvelopeFollowerModSource&> (*unit); }
+
+    // The settings the mode documents use: a dB window of -48..0 dB with the analytic detector.
+    void useDecibelWindow()
+    {
+        set (document.getDecibelMode(), true);
+        set (document.getHighQuality(), true);
+        set (document.getRangeFrom(), -48.0f);
+        set (document.getRangeTo(), 0.0f);
+    }
+
+    // Runs whole blocks of a signal, the same on both channels; returns the outputs.
+    template <typename Signal>
+    std::vector<float> run (int numSamples, Signal&& signal)
+    {
+        std::vector<float> outputs;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            if (n % blockSize == 0)
+            {
+                context.startAuditionBlock (blockSize);
+                context.triggerAudition = false;
+                block();
+            }
+
+            context.sampleIndex = n % blockSize;
+            const float x = signal (n);
+            sample ({ x, x });
+            outputs.push_back (modulation());
+        }
+        return outputs;
+    }
+
+    std::vector<float> sine (int numSamples, float amplitude, double frequency = 1000.0)
+    {
+        const double w = juce::MathConstants<double>::twoPi * frequency / engineRate;
+        return run (numSamples, [=] (int n) { return amplitude * (float) std::sin (w * n); });
+    }
+};
+
+float lastMaximum (const std::vector<float>& values, size_t count)
+{
+    return *std::max_element (values.end() - (std::ptrdiff_t) count, values.end());
+}
+
+float lastMinimum (const std::vector<float>& values, size_t count)
+{
+    return *std::min_element (values.end() - (std::ptrdiff_t) count, values.end());
+}
+} // namespace
+
+TEST (SynthEnvelopeFollowerModSource, DecibelWindowMapsFullScaleToOneAndMinus24ToAHalf)
+{
+    struct Case { float amplitudeDb, expected; };
+
+    for (const auto& c : { Case { 0.0f, 1.0f }, Case { -24.0f, 0.5f }, Case { -60.0f, 0.0f } })
+    {
+        SCOPED_TRACE (c.amplitudeDb);
+        Follower follower;
+        follower.useDecibelWindow();
+        const auto out = follower.sine (48000, std::pow (10.0f, c.amplitudeDb / 20.0f));
+
+        // The analytic detector leaves hardly any ripple on a steady sine.
+        EXPECT_NEAR (lastMinimum (out, 4800), c.expected, 0.01f);
+        EXPECT_NEAR (lastMaximum (out, 4800), c.expected, 0.01f);
+    }
+}
+
+TEST (SynthEnvelopeFollowerModSource, AnEmptyOrReversedWindow)
+{
+    Follower follower;
+    follower.useDecibelWindow();
+    follower.set (follower.document.getRangeFrom(), -20.0f);
+    follower.set (follower.document.getRangeTo(), -20.0f);
+    for (const float out : follower.sine (4800, 1.0f))
+        ASSERT_EQ (out, 0.0f);
+
+    // From above to below: loud maps to 0, quiet to 1.
+    follower.set (follower.document.getRangeFrom(), 0.0f);
+    follower.set (follower.document.getRangeTo(), -48.0f);
+    EXPECT_NEAR (lastMaximum (follower.sine (24000, 1.0f), 100), 0.0f, 0.01f);
+    EXPECT_NEAR (lastMinimum (follower.sine (48000, std::pow (10.0f, -36.0f / 20.0f)), 100), 0.75f, 0.01f);
+}
+
+TEST (SynthEnvelopeFollowerModSource, TheResponseCurveBendsTheWindowPosition)
+{
+    struct Case { int type; float amount; };
+
+    for (const auto& c : { Case { 0, 0.2f }, Case { 1, 0.7f }, Case { 2, 0.4f }, Case { 3, 0.9f }, Case { 4, 0.3f }, Case { 5, 0.6f } })
+    {
+        SCOPED_TRACE (testing::Message() << "type " << c.type << " amount " << c.amount);
+        Follower follower;
+        follower.useDecibelWindow();
+        follower.set (follower.document.getResponseShapeType(), c.type);
+        follower.set (follower.document.getResponseShape(), c.amount);
+        follower.sine (4800, std::pow (10.0f, -18.0f / 20.0f));
+
+        CurveShape expected;
+        expected.setShape (c.type, c.amount, false);
+        const float position = (follower.runtime().getLevel() + 48.0f) / 48.0f;
+        ASSERT_GT (position, 0.5f);
+        EXPECT_NEAR (follower.modulation(), expected.apply (position), 1.0e-6f);
+        EXPECT_GT (std::abs (expected.apply (position) - position), 0.01f) << "the shape is not a straight line here";
+    }
+}
+
+TEST (SynthEnvelopeFollowerModSource, LinearModeAppliesGainAndOffsetToTheSum)
+{
+    // A steady level on both channels: the detector sees twice it, the linear gain halves that.
+    struct Case { float gainDb, offset, input, expected; };
+
+    for (const auto& c : { Case { 0.0f, 0.0f, 0.5f, 0.5f }, Case { 0.0f, 0.0f, 1.0f, 1.0f }, Case { 6.0f, 0.0f, 1.0f, 1.0f },
+                           Case { 6.0f, 0.0f, 0.25f, 0.49882f }, Case { 0.0f, -0.25f, 0.5f, 0.25f }, Case { 0.0f, 0.25f, 0.0f, 0.25f },
+                           Case { 0.0f, -1.0f, 0.5f, 0.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << c.gainDb << " dB, offset " << c.offset << ", input " << c.input);
+        Follower follower;
+        follower.set (follower.document.getHighQuality(), false);
+        follower.set (follower.document.getGain(), c.gainDb);
+        follower.set (follower.document.getOffset(), c.offset);
+        const auto out = follower.run (24000, [&] (int) { return c.input; });
+        EXPECT_NEAR (out.back(), c.expected, 1.0e-4f);
+    }
+}
+
+TEST (SynthEnvelopeFollowerModSource, HoldKeepsThePeakForItsLengthInSamples)
+{
+    Follower follower;
+    follower.useDecibelWindow();
+    follower.set (follower.document.getHighQuality(), false);
+    follower.set (follower.document.getAttack(), 0.0f);
+    follower.set (follower.document.getHold(), 0.1f);
+    const auto out = follower.run (6000, [] (int n) { return n == 0 ? 0.5f : 0.0f; });
+
+    EXPECT_EQ (follower.runtime().getHoldLength(), 4800);
+    EXPECT_NEAR (out[0], (20.0f * std::log10 (0.5f) + 48.0f) / 48.0f, 1.0e-6f) << "a time of 0 steps at once";
+
+    for (size_t n = 1; n <= 4800; ++n)
+        ASSERT_EQ (out[n], out[0]) << n;
+
+    EXPECT_LT (out[4801], out[0]);
+}
+
+TEST (SynthEnvelopeFollowerModSource, TimesBecomeOnePoleCoefficientsWithZeroForNoTime)
+{
+    EXPECT_EQ (SynthEnvelopeFollowerModSource::timeCoefficient (0.0f, 48000.0), 0.0f);
+    EXPECT_EQ (SynthEnvelopeFollowerModSource::timeCoefficient (-1.0f, 48000.0), 0.0f);
+    EXPECT_FLOAT_EQ (SynthEnvelopeFollowerModSource::timeCoefficient (0.1f, 48000.0), (float) std::exp (-0.9996723408132061 / 4800.0));
+
+    Follower follower;
+    follower.set (follower.document.getAttack(), 0.0f);
+    follower.set (follower.document.getRelease(), 0.01f);
+    follower.block();
+    EXPECT_EQ (follower.runtime().getAttackCoefficient(), 0.0f);
+
+    // Released for t x rate samples, the level has gone about 63 % of the way (in dB).
+    follower.set (follower.document.getHighQuality(), false);
+    follower.run (100, [] (int) { return 0.5f; }); // 0 dB in dB of the linear mode
+    const float start = follower.runtime().getLevel();
+    follower.run (480, [] (int) { return 0.0f; });
+    EXPECT_NEAR ((start - follower.runtime().getLevel()) / (start + 100.0f), 1.0f - std::exp (-0.9996723408132061f), 1.0e-3f);
+}
+
+TEST (SynthEnvelopeFollowerModSource, PreFilterNarrowsTheDetectorAndStartsAtItsFrequency)
+{
+    Follower follower;
+    follower.useDecibelWindow();
+    follower.set (follower.document.getPreFilterFrequency(), 200.0f);
+    EXPECT_NEAR (lastMinimum (follower.sine (24000, 1.0f, 5000.0), 100), 1.0f, 0.01f);
+
+    // Off, the frequency followed without lag: switched on it starts at 200 Hz exactly.
+    follower.set (follower.document.getPreFilterType(), 2);
+    follower.sine (1, 1.0f);
+    EXPECT_EQ (follower.runtime().getPreFilter().cutoff, 200.0f);
+    EXPECT_EQ (follower.runtime().getPreFilter().type, StateVariableFilter::lowPass);
+    EXPECT_EQ (lastMaximum (follower.sine (24000, 1.0f, 5000.0), 100), 0.0f) << "24 dB per octave, four octaves away";
+
+    // On, it glides at speed 2.
+    follower.set (follower.document.getPreFilterFrequency(), 1000.0f);
+    follower.sine (1, 1.0f);
+    EXPECT_FLOAT_EQ (follower.runtime().getPreFilter().cutoff, 200.0f + 800.0f * 100.0f / 48000.0f);
+
+    for (const auto& [type, expected] : { std::pair { 1, (int) StateVariableFilter::normalisedBandPass },
+                                          std::pair { 3, (int) StateVariableFilter::highPass },
+                                          std::pair { 0, (int) StateVariableFilter::highPass } })
+    {
+        follower.set (follower.document.getPreFilterType(), type);
+        follower.block();
+        EXPECT_EQ (follower.runtime().getPreFilter().type, expected) << type;
+    }
+}
+
+TEST (SynthEnvelopeFollowerModSource, AuditionWritesHalfTheFilteredSumAtTheSamplePosition)
+{
+    Follower follower;
+    follower.set (*follower.document.getPreFilterAudition(), true);
+    follower.run (10, [] (int n) { return 0.1f * (float) n; });
+
+    EXPECT_TRUE (follower.context.triggerAudition);
+    const auto* audition = follower.context.auditionBuffer.getReadPointer (0);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_FLOAT_EQ (audition[n], 0.1f * (float) n) << n;
+    EXPECT_FALSE (follower.context.auditionBuffer.hasBeenCleared());
+
+    follower.set (*follower.document.getPreFilterAudition(), false);
+    follower.run (Follower::blockSize, [] (int) { return 1.0f; });
+    EXPECT_FALSE (follower.context.triggerAudition);
+    EXPECT_EQ (follower.context.auditionBuffer.getMagnitude (0, Follower::blockSize), 0.0f);
+}
+
+TEST (SynthEnvelopeFollowerModSource, DisplayHistoryAdvancesEvery128SamplesAt44k1)
+{
+    Follower follower;
+    EXPECT_EQ (follower.runtime().getDisplayStep(), 139); // round (48000 x 128 / 44100)
+
+    const auto out = follower.sine (3 * 139 + 1, 0.5f);
+    EXPECT_EQ (follower.document.historyWriteIndex, 4);
+    const auto* history = follower.document.history.getReadPointer (0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (history[k], out[(size_t) (k * 139)]) << k;
+
+    // The last slot wraps to the first.
+    follower.document.historyWriteIndex = DataModelEnvelopeFollowerModSource::historySize - 1;
+    follower.sine (2 * 139, 0.5f);
+    EXPECT_EQ (follower.document.historyWriteIndex, 1);
+
+    follower.publish();
+    EXPECT_EQ (follower.document.outputValue, follower.modulation());
+}
+
+TEST (SynthEnvelopeFollowerModSource, ResetReturnsToRestUntilTheNextBlock)
+{
+    Follower follower;
+    follower.useDecibelWindow();
+    follower.sine (4800, 1.0f);
+    ASSERT_GT (follower.modulation(), 0.9f);
+
+    runCommand (*follower.unit, CommandIndex::resetState);
+    EXPECT_EQ (follower.runtime().getLevel(), SynthEnvelopeFollowerModSource::restingLevel);
+    EXPECT_EQ (follower.modulation(), 0.0f);
+    EXPECT_EQ (follower.runtime().getAttackCoefficient(), 0.0f);
+    EXPECT_EQ (follower.runtime().getReleaseCoefficient(), 0.0f);
+
+    follower.block();
+    EXPECT_GT (follower.runtime().getReleaseCoefficient(), 0.99f);
+}
+} // namespace tarvex::test
