@@ -1,6 +1,9 @@
 #include "DeviceFactory.h"
 
 #include "catalogue/distortion/DataModelDistortionDevice.h"
+#include "catalogue/dynamics/DataModelCompressorDevice.h"
+#include "catalogue/dynamics/DataModelGateDevice.h"
+#include "catalogue/dynamics/DataModelTameDevice.h"
 #include "catalogue/filters/DataModelDualBandSplitDevice.h"
 #include "catalogue/filters/DataModelParamEqDevice.h"
 #include "catalogue/filters/DataModelTripleBandSplitDevice.h"
@@ -35,12 +38,18 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 3100: return std::make_unique<DataModelDualBandSplitDevice> (typeId, source);
         case 3150: return std::make_unique<DataModelTripleBandSplitDevice> (typeId, source);
         case 4010: return std::make_unique<DataModelParamEqDevice> (typeId, source);
+        case 4070: return std::make_unique<DataModelTameDevice> (typeId, source);
+        case 4075: return std::make_unique<DataModelTameSCDevice> (typeId, source);
         case 7000: return std::make_unique<DataModelMsSplitDevice> (typeId, source);
         case 7010: return std::make_unique<DataModelMsMergeDevice> (typeId, source);
         case 7020: return std::make_unique<DataModelMsDecodeDevice> (typeId, source);
         case 7030: return std::make_unique<DataModelMsEncodeDevice> (typeId, source);
         case 7100: return std::make_unique<DataModelStereoSplitDevice> (typeId, source);
         case 7110: return std::make_unique<DataModelStereoMergeDevice> (typeId, source);
+        case 9000: return std::make_unique<DataModelCompressorDevice> (typeId, source);
+        case 9001: return std::make_unique<DataModelCompressorSCDevice> (typeId, source);
+        case 9010: return std::make_unique<DataModelGateDevice> (typeId, source);
+        case 9011: return std::make_unique<DataModelGateSCDevice> (typeId, source);
         default: return nullptr;
     }
 }

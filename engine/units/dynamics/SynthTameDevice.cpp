@@ -1,0 +1,131 @@
+#include "SynthTameDevice.h"
+
+#include "catalogue/dynamics/DataModelTameDevice.h"
+#include "units/DirectProcessCommand.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvex
+{
+SynthTameDevice::SynthTameDevice (DataModelTameDevice& device)
+    : SynthDeviceBase (device, device.portMeters),
+      speed (*this, device.getSpeed()),
+      reduction (*this, device.getReduction()),
+      threshold (*this, device.getThreshold()),
+      document (device),
+      sideChain (device.typeInfo.numInputs == 2),
+      wetMix (0, &wetMixTarget),
+      on (device.getOn().committedValue),
+      resolution (device.getResolution().committedValue),
+      smoothing (device.getFrequencySmoothing().committedValue),
+      startFrequency (device.getStartFrequency().committedValue),
+      invert (device.getInvert().committedValue)
+{
+    addSmoother (wetMix);
+    installDirectProcessCommand (*this);
+}
+
+int SynthTameDevice::fftSizeFor (double rate) noexcept
+{
+    return (int) juce::nextPowerOfTwo (std::max (1, juce::roundToInt (rate * 0.021333333333333333)));
+}
+
+int SynthTameDevice::latencySamplesFor (double rate) noexcept
+{
+    return juce::roundToInt (rate * DataModelTameDevice::latencyMs * 0.001);
+}
+
+void SynthTameDevice::prepare (double engineRate)
+{
+    if (engineRate == sampleRate)
+        return;
+
+    sampleRate = engineRate;
+    fftSize = fftSizeFor (engineRate);
+
+    left.configure (engineRate, fftSize, sideChain);
+    right.configure (engineRate, fftSize, sideChain);
+
+    // The transform itself delays by N.
+    const int latency = latencySamplesFor (engineRate);
+    dryDelay.setDelay (0, latency);
+    wetDelay.setDelay (0, std::max (latency - fftSize, 0));
+
+    resetState();
+}
+
+void SynthTameDevice::resetState()
+{
+    left.reset();
+    right.reset();
+    dryDelay.clear();
+    wetDelay.clear();
+    framePending = false;
+}
+
+void SynthTameDevice::update()
+{
+    const float res = resolution;
+    const float smooth = smoothing;
+    const float start = startFrequency;
+    const bool inverted = invert;
+
+    for (auto* channel : { &left, &right })
+        channel->update (res, smooth, start, inverted);
+
+    wetMixTarget = on ? 1.0f : 0.0f;
+}
+
+void SynthTameDevice::process()
+{
+    const float mix = wetMix.step();
+
+    if (! left.isConfigured())
+    {
+        outputLeft[0] = outputRight[0] = 0.0f;
+        inputLeft[0] = inputRight[0] = inputLeft[1] = inputRight[1] = 0.0f;
+        return;
+    }
+
+    const float s = speed.value;
+    const float r = reduction.value;
+    const float t = threshold.value;
+
+    bool leftFrame = false, rightFrame = false;
+    float wetLeft = left.process (inputLeft[0], inputLeft[1], leftFrame);
+    if (leftFrame)
+        left.processFrame (s, r, t);
+
+    float wetRight = right.process (inputRight[0], inputRight[1], rightFrame);
+    if (rightFrame)
+        right.processFrame (s, r, t);
+
+    framePending = framePending || leftFrame || rightFrame;
+
+    float dryLeft = inputLeft[0];
+    float dryRight = inputRight[0];
+    dryDelay.process (dryLeft, dryRight);
+    wetDelay.process (wetLeft, wetRight);
+
+    outputLeft[0] = dryLeft + (wetLeft - dryLeft) * mix;
+    outputRight[0] = dryRight + (wetRight - dryRight) * mix;
+    inputLeft[0] = inputRight[0] = inputLeft[1] = inputRight[1] = 0.0f;
+}
+
+void SynthTameDevice::publish()
+{
+    SynthDeviceBase::publish();
+
+    auto& spectrum = document.getSpectrum();
+    if (! framePending || ! spectrum.hasReaders() || ! left.isConfigured())
+        return;
+
+    const int half = left.getHalfSize();
+    spectrum.writeChannel (0, left.getMagnitudes(), half, left.getBinWidth());
+    spectrum.writeChannel (1, right.getMagnitudes(), half, right.getBinWidth());
+    spectrum.writeChannel (2, left.getFactors(), half, left.getBinWidth());
+    spectrum.writeChannel (3, right.getFactors(), half, right.getBinWidth());
+    framePending = false;
+}
+} // namespace tarvex
