@@ -2,9 +2,15 @@
 
 #include "catalogue/sources/DataModelAdsrModSource.h"
 #include "catalogue/sources/DataModelArModSource.h"
+#include "catalogue/sources/DataModelChangeAnalyzerModSource.h"
 #include "catalogue/sources/DataModelCoreMacroModSource.h"
+#include "catalogue/sources/DataModelCurveModSource.h"
+#include "catalogue/sources/DataModelDelayModSource.h"
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
+#include "catalogue/sources/DataModelFilterModSource.h"
+#include "catalogue/sources/DataModelLfoModSource.h"
 #include "catalogue/sources/DataModelMacroModSource.h"
+#include "catalogue/sources/DataModelMappingModSource.h"
 #include "catalogue/sources/DataModelMidiModSources.h"
 #include "UnitFactory.h"
 
@@ -21,7 +27,13 @@ std::unique_ptr<DataModelModSourceBase> constructModSource (int typeId, const ju
     {
         case 100: return std::make_unique<DataModelArModSource> (typeId, source);
         case 101: return std::make_unique<DataModelAdsrModSource> (typeId, source);
+        case 150: return std::make_unique<DataModelCurveModSource> (typeId, source);
+        case 200: return std::make_unique<DataModelLfoModSource> (typeId, source);
         case 300: return std::make_unique<DataModelEnvelopeFollowerModSource> (typeId, source);
+        case 400: return std::make_unique<DataModelChangeAnalyzerModSource> (typeId, source);
+        case 410: return std::make_unique<DataModelMappingModSource> (typeId, source);
+        case 430: return std::make_unique<DataModelFilterModSource> (typeId, source);
+        case 700: return std::make_unique<DataModelDelayModSource> (typeId, source);
         case 1000: return std::make_unique<DataModelMacroModSource> (typeId, source);
         case 2000: return std::make_unique<DataModelMidiVelocityModSource> (typeId, source);
         case 2050: return std::make_unique<DataModelMidiKeyModSource> (typeId, source);

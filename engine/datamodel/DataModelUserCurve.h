@@ -2,6 +2,7 @@
 
 #include "DataModelFloat.h"
 #include "DataModelValueBase.h"
+#include "RelaxedAtomic.h"
 #include "UserCurveData.h"
 
 #include <atomic>
@@ -39,6 +40,11 @@ public:
 
     DataModelFloat& getGridResX() const noexcept { return *gridResX; }
     DataModelFloat& getGridResY() const noexcept { return *gridResY; }
+
+    // Whether an editor marks where the owning source plays the curve, and that place (x, 0..1),
+    // which the displayed voice's publish writes.
+    bool showsPlayPosition = false;
+    RelaxedAtomic<float> playPosition { 0.0f };
 
     void valueTreePropertyChanged (juce::ValueTree& element, const juce::Identifier& attribute) override;
     void valueTreeRedirected (juce::ValueTree& element) override;

@@ -1,22 +1,29 @@
 #include "engine/units/RuntimeModSourceFixture.h"
 
+#include "catalogue/sources/DataModelFilterModSource.h"
+#include "catalogue/sources/DataModelLfoModSource.h"
+#include "catalogue/sources/DataModelMappingModSource.h"
 #include "runtime/TransportInfo.h"
 #include "support/AllocationCounter.h"
+#include "units/sources/SynthFilterModSource.h"
+#include "units/sources/SynthLfoModSource.h"
+#include "units/sources/SynthMappingModSource.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace tarvex::test
 {
 // Blocks of update, tempo, samples, note events and publish allocate nothing in the envelope,
-// macro and MIDI sources.
+// macro, MIDI, curve, LFO and modifier sources.
 TEST (ControlSourceUnits, RunPathsDoNotAllocate)
 {
     using AnySource = RuntimeControlSource<DataModelModSourceBase, SynthUnitBase>;
     std::vector<std::unique_ptr<AnySource>> sources;
 
-    for (const int typeId : { 100, 101, 1000, 100000, 2000, 2050, 2100, 2200, 2300 })
+    for (const int typeId : { 100, 101, 150, 200, 400, 410, 430, 700, 1000, 100000, 2000, 2050, 2100, 2200, 2300 })
         sources.push_back (std::make_unique<AnySource> (typeId));
 
     const TransportInfo transport { 90.0, 0.0, true };
@@ -49,5 +56,59 @@ TEST (ControlSourceUnits, RunPathsDoNotAllocate)
     }
 
     EXPECT_EQ (counter.allocations(), 0);
+}
+
+// Every LFO shape, both Mapping modes and a viewed Smooth display, with settings changing between
+// blocks as value passes change them.
+TEST (ControlSourceUnits, ShapesModesAndDisplaysDoNotAllocate)
+{
+    RuntimeControlSource<DataModelLfoModSource, SynthLfoModSource> lfo (200);
+    RuntimeControlSource<DataModelMappingModSource, SynthMappingModSource> mapping (410);
+    RuntimeControlSource<DataModelFilterModSource, SynthFilterModSource> smooth (430);
+    smooth.voice.isDisplayedVoice = true;
+    smooth.source.getDisplay().addReader();
+
+    const std::array<SynthUnitBase*, 3> units { &lfo.runtime, &mapping.runtime, &smooth.runtime };
+    const TransportInfo transport { 128.0, -1.5, true };
+    std::int64_t allocations = 0;
+
+    for (int block = 0; block < 14; ++block)
+    {
+        setCommitted (lfo.source.getShape(), block % 7);
+        setCommitted (lfo.source.getTransportSync(), block % 3 == 0);
+        setCommitted (lfo.source.getRetrigger(), true);
+        setCommitted (mapping.source.getCurveType(), block % 7);
+
+        const quorvane::test::AllocationCounter counter;
+
+        lfo.source.getCurve().commitValueChanges();
+        lfo.context.transport = &transport;
+        runWithTargets (lfo.runtime, CommandIndex::updateTempo);
+        lfo.context.transport = nullptr;
+
+        for (auto* unit : units)
+            runWithTargets (*unit, CommandIndex::update);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            if (i == 100)
+                lfo.note (CommandIndex::noteOn);
+
+            mapping.runtime.input.modulationSum += (float) i / 512.0f;
+            smooth.runtime.input.modulationSum += (float) (i % 50) / 50.0f;
+            lfo.sample();
+            mapping.sample();
+            smooth.sample();
+        }
+
+        for (auto* unit : units)
+            runWithTargets (*unit, CommandIndex::publish);
+
+        allocations += counter.allocations();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (smooth.source.getDisplay().getWritePosition(), 0);
+    smooth.source.getDisplay().removeReader();
 }
 } // namespace tarvex::test

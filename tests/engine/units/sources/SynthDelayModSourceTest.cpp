@@ -1,0 +1,119 @@
+#include "engine/units/RuntimeModSourceFixture.h"
+
+#include "catalogue/sources/DataModelDelayModSource.h"
+#include "runtime/TransportInfo.h"
+#include "units/sources/SynthDelayModSource.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarvex::test
+{
+namespace
+{
+struct Delay : RuntimeControlSource<DataModelDelayModSource, SynthDelayModSource>
+{
+    explicit Delay (float seconds, double rate = 48000.0) : RuntimeControlSource (700, rate)
+    {
+        set (source.getDelayTime().getTimeValue(), seconds);
+        block();
+    }
+
+    // A sawtooth input of a 1000-sample period, as routed modulation would feed it.
+    static float input (int n) { return (float) (n % 1000) / 1000.0f; }
+
+    float feed (int n)
+    {
+        runtime.input.modulationSum += input (n);
+        return sample();
+    }
+
+    void tempo (double bpm)
+    {
+        const TransportInfo transport { bpm, 0.0, true };
+        context.transport = &transport;
+        runCommand (runtime, CommandIndex::updateTempo);
+        context.transport = nullptr;
+        block();
+    }
+};
+} // namespace
+
+TEST (SynthDelayModSource, DelaysByWholeSamplesOfItsTime)
+{
+    Delay passThrough (0.0f);
+    for (int n = 0; n < 2000; n += 7)
+        ASSERT_EQ (passThrough.feed (n), Delay::input (n)) << n;
+
+    Delay delay (0.25f);
+    EXPECT_EQ (delay.runtime.getDelay(), 12000);
+
+    for (int n = 0; n < 30000; ++n)
+    {
+        // Before the first input has passed, the line holds the input at the reset.
+        const float expected = Delay::input (n >= 12000 ? n - 12000 : 0);
+        ASSERT_EQ (delay.feed (n), expected) << n;
+    }
+
+    delay.set (delay.source.getBipolar(), true);
+    delay.block();
+    EXPECT_EQ (delay.feed (30000), Delay::input (18000) - 0.5f);
+}
+
+TEST (SynthDelayModSource, AResetFillsTheLineWithThatMomentsInput)
+{
+    Delay delay (0.01f); // 480 samples
+    for (int n = 0; n < 5300; ++n)
+        delay.feed (n);
+
+    delay.note (CommandIndex::resetState);
+    for (int n = 5300; n < 5780; ++n)
+        ASSERT_EQ (delay.feed (n), Delay::input (5300)) << n;
+
+    EXPECT_EQ (delay.feed (5780), Delay::input (5300));
+    EXPECT_EQ (delay.feed (5781), Delay::input (5301));
+}
+
+TEST (SynthDelayModSource, DelayInSamplesAtOddRatesAndTempi)
+{
+    struct Case
+    {
+        double rate;
+        float seconds;
+        int samples;
+    };
+
+    for (const auto& c : { Case { 44100.5, 0.25f, 11025 }, Case { 64000.0, 5.0f, 320000 }, Case { 384000.0, 5.0f, 1920000 } })
+        EXPECT_EQ (Delay (c.seconds, c.rate).runtime.getDelay(), c.samples) << c.rate;
+
+    Delay synced (0.0f);
+    synced.set (synced.source.getDelayTime().getTempoSync(), true);
+    synced.set (synced.source.getDelayTime().getNoteValue(), 2); // a quarter note
+    synced.tempo (60.0);
+    EXPECT_EQ (synced.runtime.getDelay(), 48000);
+    synced.tempo (120.0);
+    EXPECT_EQ (synced.runtime.getDelay(), 24000);
+}
+
+TEST (SynthDelayModSource, ASyncedTimeLongerThanTheLineReadsInsideIt)
+{
+    constexpr int line = SynthDelayModSource::lineLength;
+
+    Delay delay (0.0f);
+    delay.set (delay.source.getDelayTime().getTempoSync(), true);
+    delay.set (delay.source.getDelayTime().getNoteFactor(), 32); // 32 whole notes: 64 s at 120 bpm
+    delay.tempo (120.0);
+    EXPECT_EQ (delay.runtime.getDelay(), line - 1);
+
+    for (int n = 0; n < line + 3000; ++n)
+    {
+        const float out = delay.feed (n);
+
+        if (n >= line - 1 && (n - (line - 1)) % 997 == 0)
+        {
+            ASSERT_EQ (out, Delay::input (n - (line - 1))) << n;
+        }
+    }
+}
+} // namespace tarvex::test
