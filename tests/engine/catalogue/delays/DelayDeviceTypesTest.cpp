@@ -331,12 +331,12 @@ TEST (DelayDeviceTypes, NewMultitapHoldsTwoTapsAndTakesAtMostEight)
     EXPECT_TRUE (first.getTag().toString().startsWith ("c"));
 
     for (int i = 0; i < 6; ++i)
-        multitap.addTap (1.0f + (float) i, 0.0f);
+        multitap.addTap (0.5f * (float) (i + 1), 0.0f);
 
     EXPECT_EQ (taps.getNumElements(), 8);
     multitap.addTap (4.0f, 1.0f);
     EXPECT_EQ (taps.getNumElements(), 8);
-    EXPECT_EQ (liveTaps (taps).back(), (TapValues { 6.0f, 0.0f, 0.5f, 0.0f }));
+    EXPECT_EQ (liveTaps (taps).back(), (TapValues { 3.0f, 0.0f, 0.5f, 0.0f }));
 }
 
 TEST (DelayDeviceTypes, TapContainerRestoresFromAtMostEightStoredChildren)

@@ -36,7 +36,7 @@ TEST (SynthMultitapDelayDevice, DefaultTapsPanAndCrossfadeWithTheDrySignal)
     Multitap multitap;
     EXPECT_EQ (multitap.multitap().getRingLength(), 241024);
 
-    multitap.block();
+    multitap.commitTaps();
     EXPECT_EQ (multitap.multitap().getTapCount(), 2);
 
     const auto response = impulseResponse (multitap, 24010);
@@ -90,7 +90,7 @@ TEST (SynthMultitapDelayDevice, DampingPoleFollowsTheSquaredAmount)
     Multitap multitap;
     multitap.set (multitap.device.getDamping().generic, 1.0f);
     multitap.set (multitap.device.getDryWet().generic, 1.0f);
-    multitap.block();
+    multitap.commitTaps();
     EXPECT_TRUE (nonZero (impulseResponse (multitap, 24010), true).empty());
 }
 

@@ -92,7 +92,10 @@ TEST (SynthRepeaterDevice, SpeedTransposesWhileTheLoopKeepsItsLength)
     {
         const float y = frozen.sample ({ input[(size_t) i], input[(size_t) i] }).left;
         if (i > 480)
+        {
             ASSERT_NEAR (y, previous, 1.0e-3f) << i;
+        }
+
         previous = y;
     }
 }
