@@ -1,6 +1,7 @@
 #include "SynthGrainDelayDevice.h"
 
 #include "CrossfadeMix.h"
+#include "RingDelayLimit.h"
 #include "catalogue/delays/DataModelGrainDelayDevice.h"
 #include "runtime/EngineContext.h"
 #include "units/DirectProcessCommand.h"

@@ -1,5 +1,6 @@
 #include "SynthShiftDelayDevice.h"
 
+#include "CrossfadeMix.h"
 #include "catalogue/delays/DataModelShiftDelayDevice.h"
 #include "runtime/EngineContext.h"
 #include "units/DirectProcessCommand.h"

@@ -1,5 +1,6 @@
 #include "SynthTapeDelayDevice.h"
 
+#include "CrossfadeMix.h"
 #include "catalogue/delays/DataModelTapeDelayDevice.h"
 #include "runtime/EngineContext.h"
 #include "units/DirectProcessCommand.h"

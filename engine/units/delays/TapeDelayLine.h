@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CrossfadeMix.h"
+#include "RingDelayLimit.h"
 #include "units/dsp/CubicInterpolation.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
