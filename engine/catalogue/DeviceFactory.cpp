@@ -1,5 +1,11 @@
 #include "DeviceFactory.h"
 
+#include "catalogue/delays/DataModelFixedDelayDevice.h"
+#include "catalogue/delays/DataModelGrainDelayDevice.h"
+#include "catalogue/delays/DataModelMultitapDelayDevice.h"
+#include "catalogue/delays/DataModelRepeaterDevice.h"
+#include "catalogue/delays/DataModelShiftDelayDevice.h"
+#include "catalogue/delays/DataModelTapeDelayDevice.h"
 #include "catalogue/distortion/DataModelDistortionDevice.h"
 #include "catalogue/dynamics/DataModelCompressorDevice.h"
 #include "catalogue/dynamics/DataModelGateDevice.h"
@@ -40,6 +46,12 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 4010: return std::make_unique<DataModelParamEqDevice> (typeId, source);
         case 4070: return std::make_unique<DataModelTameDevice> (typeId, source);
         case 4075: return std::make_unique<DataModelTameSCDevice> (typeId, source);
+        case 5000: return std::make_unique<DataModelTapeDelayDevice> (typeId, source);
+        case 5010: return std::make_unique<DataModelShiftDelayDevice> (typeId, source);
+        case 5100: return std::make_unique<DataModelRepeaterDevice> (typeId, source);
+        case 5200: return std::make_unique<DataModelFixedDelayDevice> (typeId, source);
+        case 5300: return std::make_unique<DataModelMultitapDelayDevice> (typeId, source);
+        case 5400: return std::make_unique<DataModelGrainDelayDevice> (typeId, source);
         case 7000: return std::make_unique<DataModelMsSplitDevice> (typeId, source);
         case 7010: return std::make_unique<DataModelMsMergeDevice> (typeId, source);
         case 7020: return std::make_unique<DataModelMsDecodeDevice> (typeId, source);
