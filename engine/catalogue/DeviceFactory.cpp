@@ -2,7 +2,13 @@
 
 #include "catalogue/distortion/DataModelDistortionDevice.h"
 #include "catalogue/filters/DataModelDualBandSplitDevice.h"
+#include "catalogue/filters/DataModelFormantFilterDevice.h"
+#include "catalogue/filters/DataModelMultimodeFilterDevice.h"
 #include "catalogue/filters/DataModelParamEqDevice.h"
+#include "catalogue/filters/DataModelQuadBandSplitDevice.h"
+#include "catalogue/filters/DataModelSixBandSplitDevice.h"
+#include "catalogue/filters/DataModelSplashFilterDevice.h"
+#include "catalogue/filters/DataModelToneDevice.h"
 #include "catalogue/filters/DataModelTripleBandSplitDevice.h"
 #include "catalogue/gain/DataModelExpGainDevice.h"
 #include "catalogue/gain/DataModelLinearGainDevice.h"
@@ -34,7 +40,13 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 1600: return std::make_unique<DataModelDistortionDevice> (typeId, source);
         case 3100: return std::make_unique<DataModelDualBandSplitDevice> (typeId, source);
         case 3150: return std::make_unique<DataModelTripleBandSplitDevice> (typeId, source);
+        case 3200: return std::make_unique<DataModelQuadBandSplitDevice> (typeId, source);
+        case 3250: return std::make_unique<DataModelSixBandSplitDevice> (typeId, source);
+        case 4000: return std::make_unique<DataModelMultimodeFilterDevice> (typeId, source);
         case 4010: return std::make_unique<DataModelParamEqDevice> (typeId, source);
+        case 4050: return std::make_unique<DataModelFormantFilterDevice> (typeId, source);
+        case 4060: return std::make_unique<DataModelSplashFilterDevice> (typeId, source);
+        case 4080: return std::make_unique<DataModelToneDevice> (typeId, source);
         case 7000: return std::make_unique<DataModelMsSplitDevice> (typeId, source);
         case 7010: return std::make_unique<DataModelMsMergeDevice> (typeId, source);
         case 7020: return std::make_unique<DataModelMsDecodeDevice> (typeId, source);
