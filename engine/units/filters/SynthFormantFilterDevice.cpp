@@ -20,6 +20,13 @@ constexpr std::array<SynthFormantFilterDevice::Formants, SynthFormantFilterDevic
     { 400.0f, 1920.0f, 2560.0f },
     { 280.0f, 2250.0f, 2890.0f },
 } };
+
+// Sets a formant filter's centre and resonance; only a change costs a tangent.
+void tune (StateVariableFilter& filter, float hz, float resonance) noexcept
+{
+    if (hz != filter.cutoff || resonance != filter.resonance)
+        filter.setCutoffAndResonance (hz, resonance);
+}
 } // namespace
 
 SynthFormantFilterDevice::SynthFormantFilterDevice (DataModelFormantFilterDevice& device)
@@ -104,8 +111,12 @@ void SynthFormantFilterDevice::process()
         {
             auto& first = firstBank[k];
             auto& second = secondBank[k];
-            first.setCutoffAndResonance (formants[k], o);
-            second.setCutoffAndResonance (formants[k], o);
+            tune (first, formants[k], o);
+            second.cutoff = first.cutoff; // the second stage shares the first's coefficients
+            second.resonance = first.resonance;
+            second.g = first.g;
+            second.R2 = first.R2;
+            second.h = first.h;
             left += second.processSample (0, first.processSample (0, inLeft));
             right += second.processSample (1, first.processSample (1, inRight));
         }
@@ -121,7 +132,7 @@ void SynthFormantFilterDevice::process()
         for (size_t k = 0; k < formants.size(); ++k)
         {
             auto& filter = firstBank[k];
-            filter.setCutoffAndResonance (formants[k], o);
+            tune (filter, formants[k], o);
             left = filter.processSample (0, left);
             right = filter.processSample (1, right);
         }
