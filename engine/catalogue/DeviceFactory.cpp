@@ -11,7 +11,13 @@
 #include "catalogue/dynamics/DataModelGateDevice.h"
 #include "catalogue/dynamics/DataModelTameDevice.h"
 #include "catalogue/filters/DataModelDualBandSplitDevice.h"
+#include "catalogue/filters/DataModelFormantFilterDevice.h"
+#include "catalogue/filters/DataModelMultimodeFilterDevice.h"
 #include "catalogue/filters/DataModelParamEqDevice.h"
+#include "catalogue/filters/DataModelQuadBandSplitDevice.h"
+#include "catalogue/filters/DataModelSixBandSplitDevice.h"
+#include "catalogue/filters/DataModelSplashFilterDevice.h"
+#include "catalogue/filters/DataModelToneDevice.h"
 #include "catalogue/filters/DataModelTripleBandSplitDevice.h"
 #include "catalogue/gain/DataModelExpGainDevice.h"
 #include "catalogue/gain/DataModelLinearGainDevice.h"
@@ -43,9 +49,15 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 1600: return std::make_unique<DataModelDistortionDevice> (typeId, source);
         case 3100: return std::make_unique<DataModelDualBandSplitDevice> (typeId, source);
         case 3150: return std::make_unique<DataModelTripleBandSplitDevice> (typeId, source);
+        case 3200: return std::make_unique<DataModelQuadBandSplitDevice> (typeId, source);
+        case 3250: return std::make_unique<DataModelSixBandSplitDevice> (typeId, source);
+        case 4000: return std::make_unique<DataModelMultimodeFilterDevice> (typeId, source);
         case 4010: return std::make_unique<DataModelParamEqDevice> (typeId, source);
+        case 4050: return std::make_unique<DataModelFormantFilterDevice> (typeId, source);
+        case 4060: return std::make_unique<DataModelSplashFilterDevice> (typeId, source);
         case 4070: return std::make_unique<DataModelTameDevice> (typeId, source);
         case 4075: return std::make_unique<DataModelTameSCDevice> (typeId, source);
+        case 4080: return std::make_unique<DataModelToneDevice> (typeId, source);
         case 5000: return std::make_unique<DataModelTapeDelayDevice> (typeId, source);
         case 5010: return std::make_unique<DataModelShiftDelayDevice> (typeId, source);
         case 5100: return std::make_unique<DataModelRepeaterDevice> (typeId, source);
