@@ -119,7 +119,8 @@ TEST (SynthNoiseDevice, ShiftRegisterIsMaximalLengthAndReadsEightOfItsBits)
 
 TEST (SynthNoiseDevice, RetroClocksAtItsRateFromTheFirstSample)
 {
-    // 12 kHz at 48 kHz: a new byte exactly every 4 samples, the first at sample 0.
+    // 12 kHz at 48 kHz: the first sample clocks (the phase starts full, and keeps the quarter it
+    // gains), then a new byte exactly every 4 samples, at 3, 7, 11, ...
     Noise noise (D::retro);
     noise.set (noise.device.getRate().frequency, 12000.0f);
     noise.block();
@@ -129,7 +130,7 @@ TEST (SynthNoiseDevice, RetroClocksAtItsRateFromTheFirstSample)
     StereoDcBlocker reference;
     for (int n = 0; n < 64; ++n)
     {
-        if (n % 4 == 0)
+        if (n == 0 || n % 4 == 3)
         {
             held = defaultGain * ((float) SynthNoiseDevice::shiftRegisterByte (s) / 255.0f - 0.5f);
             s = SynthNoiseDevice::clockShiftRegister (s);
