@@ -6,7 +6,10 @@
 #include "catalogue/delays/DataModelRepeaterDevice.h"
 #include "catalogue/delays/DataModelShiftDelayDevice.h"
 #include "catalogue/delays/DataModelTapeDelayDevice.h"
+#include "catalogue/distortion/DataModelDecimatorDevice.h"
 #include "catalogue/distortion/DataModelDistortionDevice.h"
+#include "catalogue/distortion/DataModelVariDriveDevice.h"
+#include "catalogue/distortion/DataModelWaveshaperDevice.h"
 #include "catalogue/dynamics/DataModelCompressorDevice.h"
 #include "catalogue/dynamics/DataModelGateDevice.h"
 #include "catalogue/dynamics/DataModelTameDevice.h"
@@ -21,6 +24,10 @@
 #include "catalogue/filters/DataModelTripleBandSplitDevice.h"
 #include "catalogue/gain/DataModelExpGainDevice.h"
 #include "catalogue/gain/DataModelLinearGainDevice.h"
+#include "catalogue/generators/DataModelCrackleDevice.h"
+#include "catalogue/generators/DataModelEvenOddOscDevice.h"
+#include "catalogue/generators/DataModelNoiseDevice.h"
+#include "catalogue/generators/DataModelTestDevice.h"
 #include "catalogue/routing/DataModelBusPortDevices.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerInputDevice.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerOutputDevice.h"
@@ -47,6 +54,13 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 1500: return std::make_unique<DataModelLinearGainDevice> (typeId, source);
         case 1501: return std::make_unique<DataModelExpGainDevice> (typeId, source);
         case 1600: return std::make_unique<DataModelDistortionDevice> (typeId, source);
+        case 1700: return std::make_unique<DataModelWaveshaperDevice> (typeId, source);
+        case 1800: return std::make_unique<DataModelVariDriveDevice> (typeId, source);
+        case 1900: return std::make_unique<DataModelDecimatorDevice> (typeId, source);
+        case 2000: return std::make_unique<DataModelTestDevice> (typeId, source);
+        case 2010: return std::make_unique<DataModelNoiseDevice> (typeId, source);
+        case 2020: return std::make_unique<DataModelEvenOddOscDevice> (typeId, source);
+        case 2030: return std::make_unique<DataModelCrackleDevice> (typeId, source);
         case 3100: return std::make_unique<DataModelDualBandSplitDevice> (typeId, source);
         case 3150: return std::make_unique<DataModelTripleBandSplitDevice> (typeId, source);
         case 3200: return std::make_unique<DataModelQuadBandSplitDevice> (typeId, source);

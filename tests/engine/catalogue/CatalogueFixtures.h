@@ -11,6 +11,7 @@
 #include "runtime/SynthUnitBase.h"
 
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 namespace tarvex::test
@@ -134,6 +135,25 @@ inline Ports outputConnections (const DataModelUnitBase& unit)
     for (int port = 0; port < 8; ++port)
         codes[(size_t) port] = unit.getOutputConnection (port);
     return codes;
+}
+
+// The texts of a choice over its whole range.
+inline juce::StringArray texts (const DataModelInt& value)
+{
+    juce::StringArray result;
+    for (int v = value.getMinValue(); v <= value.getMaxValue(); ++v)
+        result.add (value.getTextForValue (v));
+    return result;
+}
+
+// The first value child of a target: the one its modulation moves.
+inline const DataModelFloat& mainValue (const DataModelModTargetBase& target)
+{
+    for (auto* child : target.getChildren())
+        if (auto* value = dynamic_cast<const DataModelFloat*> (child))
+            return *value;
+
+    throw std::logic_error ("target without a float");
 }
 
 // The tags of a device's own parameters: its children after "name", "uuid", the layout and "on".

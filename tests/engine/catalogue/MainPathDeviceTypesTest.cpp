@@ -16,14 +16,6 @@ namespace tarvex::test
 {
 namespace
 {
-juce::StringArray texts (const DataModelInt& value)
-{
-    juce::StringArray result;
-    for (int v = value.getMinValue(); v <= value.getMaxValue(); ++v)
-        result.add (value.getTextForValue (v));
-    return result;
-}
-
 // One device of each type, as its own class.
 struct MainPathDevices
 {
@@ -35,16 +27,6 @@ struct MainPathDevices
     DataModelTripleBandSplitDevice& triple = deviceOf<DataModelTripleBandSplitDevice> (3150, holders[2]);
     DataModelParamEqDevice& eq = deviceOf<DataModelParamEqDevice> (4010, holders[3]);
 };
-
-// The first value child of a target: the one its modulation moves.
-const DataModelFloat& mainValue (const DataModelModTargetBase& target)
-{
-    for (auto* child : target.getChildren())
-        if (auto* value = dynamic_cast<const DataModelFloat*> (child))
-            return *value;
-
-    throw std::logic_error ("target without a float");
-}
 } // namespace
 
 TEST (MainPathDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
