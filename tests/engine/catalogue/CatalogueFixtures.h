@@ -11,6 +11,7 @@
 #include "runtime/SynthUnitBase.h"
 
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 namespace tarvex::test
@@ -142,5 +143,24 @@ inline juce::StringArray parameterTags (const DataModelDeviceBase& device)
     auto tags = childTags (device);
     tags.removeRange (0, 7);
     return tags;
+}
+
+// The value texts of an int parameter over its whole range.
+inline juce::StringArray choiceTexts (const DataModelInt& value)
+{
+    juce::StringArray result;
+    for (int v = value.getMinValue(); v <= value.getMaxValue(); ++v)
+        result.add (value.getTextForValue (v));
+    return result;
+}
+
+// The first value child of a target: the one its modulation moves.
+inline const DataModelFloat& mainValue (const DataModelModTargetBase& target)
+{
+    for (auto* child : target.getChildren())
+        if (auto* value = dynamic_cast<const DataModelFloat*> (child))
+            return *value;
+
+    throw std::logic_error ("target without a float");
 }
 } // namespace tarvex::test

@@ -16,14 +16,6 @@ namespace tarvex::test
 {
 namespace
 {
-juce::StringArray texts (const DataModelInt& value)
-{
-    juce::StringArray result;
-    for (int v = value.getMinValue(); v <= value.getMaxValue(); ++v)
-        result.add (value.getTextForValue (v));
-    return result;
-}
-
 // One device of each type, as its own class.
 struct MainPathDevices
 {
@@ -36,15 +28,6 @@ struct MainPathDevices
     DataModelParamEqDevice& eq = deviceOf<DataModelParamEqDevice> (4010, holders[3]);
 };
 
-// The first value child of a target: the one its modulation moves.
-const DataModelFloat& mainValue (const DataModelModTargetBase& target)
-{
-    for (auto* child : target.getChildren())
-        if (auto* value = dynamic_cast<const DataModelFloat*> (child))
-            return *value;
-
-    throw std::logic_error ("target without a float");
-}
 } // namespace
 
 TEST (MainPathDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
@@ -138,13 +121,13 @@ TEST (MainPathDeviceTypes, ChoicesSwitchesAndTheirGates)
     const std::vector<int> silenced { CommitGate::silenced };
 
     EXPECT_EQ (distortion.getCurve().committedValue, 0);
-    EXPECT_EQ (texts (distortion.getCurve()), juce::StringArray ({ "Soft", "Medium", "Hard", "Fuzzy" }));
+    EXPECT_EQ (choiceTexts (distortion.getCurve()), juce::StringArray ({ "Soft", "Medium", "Hard", "Fuzzy" }));
     EXPECT_EQ (distortion.getCurve().getCommitGates(), silenced);
     EXPECT_FALSE (distortion.getDcFilter().committedValue);
     EXPECT_EQ (distortion.getDcFilter().getCommitGates(), silenced);
 
     EXPECT_EQ (eq.getFilterType().committedValue, 0);
-    EXPECT_EQ (texts (eq.getFilterType()), juce::StringArray ({ "Peak", "Lo Shelf", "Hi Shelf" }));
+    EXPECT_EQ (choiceTexts (eq.getFilterType()), juce::StringArray ({ "Peak", "Lo Shelf", "Hi Shelf" }));
     EXPECT_TRUE (eq.getFilterType().getCommitGates().empty());
     EXPECT_EQ (eq.getAnalyserGain().committedValue, 16.0f);
     EXPECT_EQ (eq.getAnalyserGain().getMinValue(), 1.0f);
