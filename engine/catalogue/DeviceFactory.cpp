@@ -1,5 +1,6 @@
 #include "DeviceFactory.h"
 
+#include "catalogue/analysis/DataModelAnalyzerDevice.h"
 #include "catalogue/delays/DataModelFixedDelayDevice.h"
 #include "catalogue/delays/DataModelGrainDelayDevice.h"
 #include "catalogue/delays/DataModelMultitapDelayDevice.h"
@@ -28,10 +29,13 @@
 #include "catalogue/generators/DataModelEvenOddOscDevice.h"
 #include "catalogue/generators/DataModelNoiseDevice.h"
 #include "catalogue/generators/DataModelTestDevice.h"
+#include "catalogue/modfx/DataModelRingModDevice.h"
+#include "catalogue/reverb/DataModelReverbDevice.h"
 #include "catalogue/routing/DataModelBusPortDevices.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerInputDevice.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerOutputDevice.h"
 #include "catalogue/routing/DataModelMidSideDevices.h"
+#include "catalogue/routing/DataModelPanningDevice.h"
 #include "catalogue/routing/DataModelStereoChannelDevices.h"
 #include "UnitFactory.h"
 
@@ -53,6 +57,7 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 1120: return std::make_unique<DataModelEnvelopeFollowerOutputDevice> (typeId, source);
         case 1500: return std::make_unique<DataModelLinearGainDevice> (typeId, source);
         case 1501: return std::make_unique<DataModelExpGainDevice> (typeId, source);
+        case 1510: return std::make_unique<DataModelPanningDevice> (typeId, source);
         case 1600: return std::make_unique<DataModelDistortionDevice> (typeId, source);
         case 1700: return std::make_unique<DataModelWaveshaperDevice> (typeId, source);
         case 1800: return std::make_unique<DataModelVariDriveDevice> (typeId, source);
@@ -61,6 +66,7 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 2010: return std::make_unique<DataModelNoiseDevice> (typeId, source);
         case 2020: return std::make_unique<DataModelEvenOddOscDevice> (typeId, source);
         case 2030: return std::make_unique<DataModelCrackleDevice> (typeId, source);
+        case 3000: return std::make_unique<DataModelRingModDevice> (typeId, source);
         case 3100: return std::make_unique<DataModelDualBandSplitDevice> (typeId, source);
         case 3150: return std::make_unique<DataModelTripleBandSplitDevice> (typeId, source);
         case 3200: return std::make_unique<DataModelQuadBandSplitDevice> (typeId, source);
@@ -84,10 +90,12 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 7030: return std::make_unique<DataModelMsEncodeDevice> (typeId, source);
         case 7100: return std::make_unique<DataModelStereoSplitDevice> (typeId, source);
         case 7110: return std::make_unique<DataModelStereoMergeDevice> (typeId, source);
+        case 8010: return std::make_unique<DataModelReverbDevice> (typeId, source);
         case 9000: return std::make_unique<DataModelCompressorDevice> (typeId, source);
         case 9001: return std::make_unique<DataModelCompressorSCDevice> (typeId, source);
         case 9010: return std::make_unique<DataModelGateDevice> (typeId, source);
         case 9011: return std::make_unique<DataModelGateSCDevice> (typeId, source);
+        case 10000: return std::make_unique<DataModelAnalyzerDevice> (typeId, source);
         default: return nullptr;
     }
 }

@@ -65,7 +65,7 @@ struct RuntimeUnit
         context.setEngineRate (engineRate);
         unit->bind (context, nullptr, 0);
         unit->prepare (engineRate);
-        runCommand (*unit, CommandIndex::initialise);
+        unit->clearIo();
     }
 
     template <typename Value, typename T>
