@@ -65,7 +65,7 @@ struct RuntimeUnit
         context.setEngineRate (engineRate);
         unit->bind (context, nullptr, 0);
         unit->prepare (engineRate);
-        unit->clearIo();
+        runCommand (*unit, CommandIndex::initialise);
     }
 
     template <typename Value, typename T>

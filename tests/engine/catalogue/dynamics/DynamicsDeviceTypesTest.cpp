@@ -14,16 +14,6 @@ namespace tarvex::test
 {
 namespace
 {
-// The first float child of a target: the value its modulation moves.
-const DataModelFloat& mainValue (const DataModelModTargetBase& target)
-{
-    for (auto* child : target.getChildren())
-        if (auto* value = dynamic_cast<const DataModelFloat*> (child))
-            return *value;
-
-    throw std::logic_error ("target without a float");
-}
-
 struct FloatRow
 {
     const char* key;

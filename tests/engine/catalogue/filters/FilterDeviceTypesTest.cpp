@@ -29,24 +29,6 @@ struct FilterDevices
     std::vector<DataModelBandSplitDevice*> splits() { return { &quad, &six }; }
 };
 
-juce::StringArray choiceTexts (const DataModelInt& value)
-{
-    juce::StringArray result;
-    for (int v = value.getMinValue(); v <= value.getMaxValue(); ++v)
-        result.add (value.getTextForValue (v));
-    return result;
-}
-
-// The value child a target's modulation moves.
-const DataModelFloat& movedValue (const DataModelModTargetBase& target)
-{
-    for (auto* child : target.getChildren())
-        if (auto* value = dynamic_cast<const DataModelFloat*> (child))
-            return *value;
-
-    throw std::logic_error ("target without a float");
-}
-
 const std::vector<int> silenced { CommitGate::silenced };
 } // namespace
 
@@ -138,7 +120,7 @@ TEST (FilterDeviceTypes, TargetsHaveTheirKindsNamesIndicesRangesAndDefaults)
         EXPECT_EQ (row.target.getNameValue().getValueVar().toString(), row.name);
         EXPECT_EQ (row.target.getIndex(), row.index);
 
-        const auto& value = movedValue (row.target);
+        const auto& value = mainValue (row.target);
         EXPECT_EQ (value.committedValue, row.defaultValue);
         EXPECT_EQ (value.getMinValue(), row.min);
         EXPECT_EQ (value.getMaxValue(), row.max);
@@ -157,7 +139,7 @@ TEST (FilterDeviceTypes, ChoicesFloatsAndSwitches)
     const auto& filterType = d.multi.getFilterType();
     EXPECT_EQ (filterType.committedValue, 0);
     EXPECT_EQ (filterType.getCommitGates(), silenced);
-    EXPECT_EQ (choiceTexts (filterType),
+    EXPECT_EQ (texts (filterType),
                juce::StringArray ({ "LP12", "LP24", "BP12", "BP24", "HP12", "HP24", "Vintage LP12", "Vintage LP24", "Vintage BP12",
                                     "Vintage BP24", "Vintage HP12", "Vintage HP24", "Notch 12", "Notch 24", "Allpass 12",
                                     "Allpass 24" }));
@@ -165,7 +147,7 @@ TEST (FilterDeviceTypes, ChoicesFloatsAndSwitches)
     const auto& character = d.vowel.getCharacter();
     EXPECT_EQ (character.committedValue, 0);
     EXPECT_EQ (character.getCommitGates(), silenced);
-    EXPECT_EQ (choiceTexts (character), juce::StringArray ({ "Talkbox", "Vowelize" }));
+    EXPECT_EQ (texts (character), juce::StringArray ({ "Talkbox", "Vowelize" }));
 
     struct FloatRow
     {
