@@ -202,12 +202,17 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
 
 const char* usageText()
 {
-    return "usage: tarvex_render --document file.xml|file.bin [options]\n"
-           "  audio in:  --input in.wav | --signal noise|sine|impulse|silence|sweep [--frequency Hz] [--level dBFS]\n"
+    return "usage: tarvex_render [--document] file.xml|file.bin [options]   (readable XML or the binary \"VC2!\" form)\n"
+           "  audio in:  --input in.wav (mono or stereo, played at its own rate)\n"
+           "             | --signal noise|sine|impulse|silence|sweep [--frequency Hz] [--level dBFS] [--seconds 5] [--channels 2]\n"
            "             --sidechain sc.wav | --sidechain-signal noise|sine|impulse|silence|sweep\n"
-           "             --seconds 5 --rate 48000 --block 512 --channels 2 --realtime\n"
-           "  control:   --macro N=value (N 1..6) --bpm 120 --playing --note start,key,velocity,length (repeatable)\n"
-           "             --set \"unit or uuid/key=value\" (repeatable)\n"
-           "  out:       --output out.wav --probe source-uuid-or-name (repeatable) --list\n";
+           "             --rate 48000 --block 512 --realtime (default: offline, waiting for the engine's builds)\n"
+           "  control:   --macro N=value (N 1..6, value 0..1 or 0..100 %) --bpm 120 --playing\n"
+           "             --note start,key,velocity,length (seconds; velocity 1..127 or 0..1; repeatable)\n"
+           "             --set \"unit or uuid/key=value\" (\"document/key\" for the document's own settings; repeatable)\n"
+           "  out:       --output out.wav (32-bit float) --probe source-name-or-uuid (CSV beside the output; repeatable)\n"
+           "             --list (grid, values, sources, assignments, latency, types without a runtime class)\n"
+           "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written,\n"
+           "             4 output holds NaN or infinite samples\n";
 }
 } // namespace quorvane::enginerender

@@ -39,7 +39,7 @@ struct EngineRenderOptions
 
     double seconds = 5.0;
     double sampleRate = 48000.0;
-    bool sampleRateGiven = false; // --rate overrides an input file's own rate
+    bool sampleRateGiven = false; // an input file must then be at this rate
     int blockSize = 512;
     int channels = 2;
     bool realtime = false;

@@ -221,6 +221,12 @@ namespace
 
 int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
+    if (args.contains ("--help") || args.contains ("-h"))
+    {
+        out << usageText();
+        return success;
+    }
+
     juce::String error;
     const auto options = parseOptions (args, error);
     if (! options)

@@ -251,16 +251,30 @@ TEST_F (EngineRenderTool, ProbeOfAMacroSourceFollowsTheMacro)
 {
     const auto doc = write ("gain.xml", gainDocument (1.0f));
 
-    const std::pair<juce::String, float> cases[] = { { "Macro 1", 0.25f }, { macro1Uuid, 0.75f } };
-    for (const auto& [source, value] : cases)
+    struct Case
     {
-        SCOPED_TRACE (source);
-        const auto result = run ({ doc, "--seconds", "0.25", "--macro", "1=" + juce::String (value), "--probe", source, "--output", path ("out.wav") });
+        juce::String source;
+        float value;
+        juce::StringArray extra;
+        size_t rows; // one per engine-rate sample
+    };
+    const Case cases[] = {
+        { "Macro 1", 0.25f, {}, 12000 },
+        { macro1Uuid, 0.75f, { "--block", "100" }, 12000 },
+        { "Macro 1", 0.5f, { "--set", "document/oversampling=4x" }, 48000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source + " " + c.extra.joinIntoString (" "));
+        juce::StringArray args { doc, "--seconds", "0.25", "--macro", "1=" + juce::String (c.value), "--probe", c.source, "--output", path ("out.wav") };
+        args.addArray (c.extra);
+        const auto result = run (args);
         ASSERT_EQ (result.exitCode, success) << result.err;
 
         const auto values = probeValues (folder.getChildFile (juce::String ("out.probe-") + macro1Uuid + ".csv"));
-        ASSERT_EQ (values.size(), (size_t) 12000);
-        EXPECT_NEAR (values.back(), value, 1.0e-4f);
+        ASSERT_EQ (values.size(), c.rows);
+        EXPECT_NEAR (values.back(), c.value, 1.0e-4f);
     }
 }
 
