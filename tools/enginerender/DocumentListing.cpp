@@ -68,6 +68,15 @@ namespace
         }
     }
 
+    // What assignments address: each modulation target's key, display name, uuid and type.
+    void listTargets (const DataModelUnitBase& unit, std::ostream& out)
+    {
+        for (const auto* target : unit.getModTargets())
+            if (target != nullptr)
+                out << "      target " << target->getTag().toString() << "  " << target->getNameValue().getValueVar().toString().quoted()
+                    << "  " << target->getUuidValue().getUuid().toString() << "  type " << target->getTargetTypeId() << "\n";
+    }
+
     void listDevices (const TarvexDataModel& document, std::ostream& out)
     {
         const auto& devices = document.getDevices();
@@ -81,6 +90,7 @@ namespace
                 << device->typeInfo.typeId << " " << device->getTypeName() << "  " << nameOf (*device) << "  " << uuidOf (*device)
                 << "  " << ((bool) device->getOn().getValueVar() ? "on" : "off") << "  " << portsText (*device) << "\n";
             listValues (*device, out);
+            listTargets (*device, out);
         }
     }
 
@@ -93,6 +103,7 @@ namespace
                 out << "  " << source->getParent()->getTag().toString() << "  " << source->typeInfo.typeId << " " << source->getTypeName()
                     << "  " << nameOf (*source) << "  " << uuidOf (*source) << "\n";
                 listValues (*source, out);
+                listTargets (*source, out);
             }
     }
 

@@ -161,7 +161,7 @@ TEST_F (EngineRenderTool, ListingShowsGridValuesAssignmentsLatencyAndTypesWithou
 
     for (const auto* expected : { "row 1 col 0  1501 Gain dB  \"Gain\"  0b4acaf905095d2b9a1759247aad43f4  on  in 1 <- grid 1, out 1 -> grid 1",
                                   "gaintpe = 1 (Boost 6dB)  [Attenuate, Boost 6dB, Boost 12dB, Boost 24dB]",
-                                  "gain/expgain = 0.5  [0 .. 1]",
+                                  "gain/expgain = 0.5  [0 .. 1]\n      target gain  \"Gain\"  2f76f6bd5d075965b020733d6c8117fe  type 200",
                                   "macromodsources  1000 Macro  \"Macro 1\"",
                                   "\"Macro 1\" -> \"Gain\"/gain  amount 0.5",
                                   "devices  9999 Unknown  \"Strange\"  row 3 col 0  has no runtime class",
