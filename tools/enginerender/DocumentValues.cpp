@@ -103,6 +103,12 @@ namespace
         return "outside its range " + number (lowest) + " .. " + number (highest);
     }
 
+    bool refuse (juce::String& error, const juce::String& reason)
+    {
+        error = reason;
+        return false;
+    }
+
     bool matchesUuid (const DataModelUnitBase& unit, const juce::String& text)
     {
         const auto digits = text.removeCharacters ("-").toLowerCase();
@@ -206,9 +212,9 @@ bool setValueFromText (DataModelBase& value, const juce::String& text, juce::Str
     {
         const auto v = leadingNumber (text);
         if (! v)
-            return (error = "not a number"), false;
+            return refuse (error, "not a number");
         if (*v < f->getMinValue() || *v > f->getMaxValue())
-            return (error = outsideRange (f->getMinValue(), f->getMaxValue())), false;
+            return refuse (error, outsideRange (f->getMinValue(), f->getMaxValue()));
         f->setValue ((float) *v);
         return true;
     }
@@ -220,9 +226,9 @@ bool setValueFromText (DataModelBase& value, const juce::String& text, juce::Str
             if (const auto n = leadingNumber (text); n && *n == std::floor (*n) && std::abs (*n) < 1.0e9)
                 v = (int) *n;
         if (! v)
-            return (error = (i->getTextForValue (i->getMinValue()).isNotEmpty() ? "not one of " : "not a whole number in ") + rangeText (*i)), false;
+            return refuse (error, (i->getTextForValue (i->getMinValue()).isNotEmpty() ? "not one of " : "not a whole number in ") + rangeText (*i));
         if (*v < i->getMinValue() || *v > i->getMaxValue())
-            return (error = outsideRange (i->getMinValue(), i->getMaxValue())), false;
+            return refuse (error, outsideRange (i->getMinValue(), i->getMaxValue()));
         i->setValue (*v);
         return true;
     }
@@ -235,7 +241,7 @@ bool setValueFromText (DataModelBase& value, const juce::String& text, juce::Str
         else if (juce::StringArray { "off", "0", "false", "no" }.contains (word))
             b->setValue (false);
         else
-            return (error = "on or off"), false;
+            return refuse (error, "on or off");
         return true;
     }
 
