@@ -29,34 +29,46 @@ bool isAdoptableDocument (const juce::ValueTree& document)
 }
 } // namespace
 
-bool upgradeDocument (juce::ValueTree& outer)
+juce::String documentRefusalReason (const juce::ValueTree& outer)
 {
     using namespace EngineDocumentFormat;
 
-    if (! outer.isValid() || outer.getType() != outerTag || ! outer.hasProperty (versionKey))
-        return false;
+    if (! outer.isValid())
+        return "no document";
 
-    auto document = outer.getChildWithName (documentTag);
+    if (outer.getType() != outerTag)
+        return "the outer element is \"" + outer.getType().toString() + "\", not \"" + outerTag.toString() + "\"";
+
+    if (! outer.hasProperty (versionKey))
+        return "the outer element has no \"" + versionKey.toString() + "\"";
 
     // Without an element the document can adopt, attaching would keep the running document while
     // the load reported success.
-    if (! isAdoptableDocument (document))
-        return false;
+    if (! isAdoptableDocument (outer.getChildWithName (documentTag)))
+        return "no document element \"" + documentTag.toString() + "\" of type \"" + documentType + "\" with a value";
 
     // An optional sign and the leading digits: "58.9" is 58, text without digits 0.
     const int version = outer[versionKey].toString().getIntValue();
 
-    if (version > currentVersion)
+    if (version > currentVersion || version < oldestVersion)
+        return "format version " + juce::String (version) + " is outside " + juce::String (oldestVersion) + " to "
+             + juce::String (currentVersion);
+
+    return {};
+}
+
+bool upgradeDocument (juce::ValueTree& outer)
+{
+    if (documentRefusalReason (outer).isNotEmpty())
         return false;
+
+    auto document = outer.getChildWithName (EngineDocumentFormat::documentTag);
 
     // The running document keeps its own MIDI sources, whatever the stored ones were.
     if (auto midiSources = document.getChildWithName ("midimodsources"); midiSources.isValid())
         document.removeChild (midiSources, nullptr);
 
-    if (version < oldestVersion)
-        return false;
-
-    runDocumentUpgradeSteps (document, version);
+    runDocumentUpgradeSteps (document, outer[EngineDocumentFormat::versionKey].toString().getIntValue());
     return true;
 }
 

@@ -23,6 +23,9 @@ namespace EngineDocumentFormat
 // that a document could take over. The caller then discards the tree.
 bool upgradeDocument (juce::ValueTree& outer);
 
+// Why upgradeDocument refuses an outer element, in words for a user; empty when it takes it.
+juce::String documentRefusalReason (const juce::ValueTree& outer);
+
 // The destination takes the source's properties (dropping those the source lacks) and deep copies
 // of its children. Does nothing unless both trees are valid.
 void copyTreeContents (juce::ValueTree destination, const juce::ValueTree& source);

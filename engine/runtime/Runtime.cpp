@@ -222,6 +222,18 @@ void Runtime::release()
     }
 }
 
+bool Runtime::attachProbe (ModSourceProbe& probe)
+{
+    const juce::ScopedLock sl (runtimeLock);
+    return processor.attachProbe (probe);
+}
+
+void Runtime::detachProbes()
+{
+    const juce::ScopedLock sl (runtimeLock);
+    processor.detachProbes();
+}
+
 void Runtime::requestReset() noexcept
 {
     resetPending.exchange (true);

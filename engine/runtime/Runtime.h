@@ -13,6 +13,7 @@
 
 namespace tarvex
 {
+class ModSourceProbe;
 class TarvexDataModel;
 
 // The engine runtime of one document: where the audio thread, the builder thread, the threads that
@@ -66,6 +67,10 @@ public:
     // The engine processor is reset before the next block.
     void requestReset() noexcept;
     void setNonRealtime (bool shouldBeNonRealtime) noexcept;
+
+    // Under the runtime lock, so never during a block: see RuntimeProcessor::attachProbe.
+    bool attachProbe (ModSourceProbe& probe);
+    void detachProbes();
 
     void addUpdateListener (RuntimeStateUpdateListener* listener);
     void removeUpdateListener (RuntimeStateUpdateListener* listener);

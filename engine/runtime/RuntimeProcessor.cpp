@@ -1,5 +1,6 @@
 #include "RuntimeProcessor.h"
 
+#include "ModSourceProbe.h"
 #include "RuntimeState.h"
 #include "SynthAudioBus.h"
 #include "datamodel/TarvexDataModel.h"
@@ -79,6 +80,7 @@ bool RuntimeProcessor::processBlock (juce::AudioBuffer<float>& buffer, bool nonR
     transport.info = { bpm, ppqPosition, isPlaying };
 
     noteInput.beginBlock (working, midi);
+    findProbedUnits();
 
     const int inUse = voices.getVoicesInUse();
 
@@ -181,6 +183,9 @@ void RuntimeProcessor::runSamples (const juce::dsp::AudioBlock<float>& working, 
                 loudestVoiceGain = *gain;
         }
 
+        if (numProbes > 0)
+            recordProbes();
+
         const auto output = stereoOut != nullptr ? stereoOut->mixOutput (loudestVoiceGain) : SynthAudioOutputBus::StereoSample {};
 
         if (mainRight != nullptr)
@@ -221,6 +226,47 @@ void RuntimeProcessor::publishStatus (juce::AudioBuffer<float>& mainBuffer) noex
     peaks[1] = std::max ((float) peaks[1], peakOf (mainBuffer, rightChannel));
 
     document.auditionActive = context.triggerAudition;
+}
+
+//==============================================================================
+bool RuntimeProcessor::attachProbe (ModSourceProbe& probe) noexcept
+{
+    if (numProbes >= maxProbes)
+        return false;
+
+    probes[(size_t) numProbes] = &probe;
+    probedUnits[(size_t) numProbes] = nullptr;
+    ++numProbes;
+    return true;
+}
+
+void RuntimeProcessor::detachProbes() noexcept
+{
+    probes = {};
+    probedUnits = {};
+    numProbes = 0;
+}
+
+void RuntimeProcessor::findProbedUnits() noexcept
+{
+    const auto& sources = liveState.modulationSources;
+
+    for (int p = 0; p < numProbes; ++p)
+    {
+        // Only a source the live graph holds has a runtime unit no build is making right now.
+        const auto* source = &probes[(size_t) p]->getSource();
+        const bool live = std::any_of (sources.begin(), sources.end(), [source] (const auto& s) { return s.get() == source; });
+        probedUnits[(size_t) p] = live ? source->getRuntimeInstance (0) : nullptr;
+    }
+}
+
+void RuntimeProcessor::recordProbes() noexcept
+{
+    for (int p = 0; p < numProbes; ++p)
+    {
+        const auto* unit = probedUnits[(size_t) p];
+        probes[(size_t) p]->record (unit != nullptr ? unit->modulationOutputs[0] : 0.0f);
+    }
 }
 
 //==============================================================================

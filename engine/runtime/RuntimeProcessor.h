@@ -8,8 +8,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 namespace tarvex
 {
+class ModSourceProbe;
 class RuntimeState;
 class SynthAudioOutputBus;
 class SynthUnitBase;
@@ -50,6 +53,12 @@ public:
     // The fades have silenced the output.
     bool isSilent() const noexcept { return fader.isSilent(); }
 
+    // While no block runs (the runtime holds its lock): probes record their source after every
+    // sample of the blocks that follow. False when all maxProbes places are taken.
+    static constexpr int maxProbes = 8;
+    bool attachProbe (ModSourceProbe& probe) noexcept;
+    void detachProbes() noexcept;
+
     EngineContext& getContext() noexcept { return context; }
     EngineVoiceAllocator& getVoices() noexcept { return voices; }
     SynthControlRuntime& getNoteInput() noexcept { return noteInput; }
@@ -61,6 +70,10 @@ private:
     void runSamples (const juce::dsp::AudioBlock<float>& working, int mainChannels, int sideChainChannels) noexcept;
     void publishStatus (juce::AudioBuffer<float>& mainBuffer) noexcept;
 
+    // Voice 0's runtime unit of each probed source, when the live graph plays the source.
+    void findProbedUnits() noexcept;
+    void recordProbes() noexcept;
+
     TarvexDataModel& document;
     EngineContext context;
     RuntimeState& liveState;
@@ -68,5 +81,9 @@ private:
     SynthControlRuntime noteInput;
     OutputLimiter limiter;
     OutputFader fader;
+
+    std::array<ModSourceProbe*, maxProbes> probes {};
+    std::array<const SynthUnitBase*, maxProbes> probedUnits {};
+    int numProbes = 0;
 };
 } // namespace tarvex

@@ -2,8 +2,7 @@
 
 #include "processor/ParameterIds.h"
 
-#include <cmath>
-#include <span>
+#include "SignalFigures.h"
 
 namespace quorvane::render
 {
@@ -174,93 +173,11 @@ RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<
     result.latencySamples = plugin.getLatencySamples();
     plugin.releaseResources();
 
-    double sumOfSquares = 0.0;
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const auto* samples = result.output.getReadPointer (channel);
-        for (const auto sample : std::span (samples, (size_t) numSamples))
-        {
-            result.finite = result.finite && std::isfinite (sample);
-            result.peak = std::max (result.peak, std::abs (sample));
-            sumOfSquares += (double) sample * sample;
-        }
-    }
-    const auto total = (double) numChannels * numSamples;
-    result.rms = total > 0 ? (float) std::sqrt (sumOfSquares / total) : 0.0f;
+    const auto figures = tools::measureSignal (result.output);
+    result.finite = figures.nonFiniteSamples == 0;
+    result.peak = figures.overallPeak();
+    result.rms = figures.overallRms();
     result.realTimeFactor = processingSeconds > 0 ? (numSamples / options.sampleRate) / processingSeconds : 0.0;
     return result;
-}
-
-std::optional<TestSignal> testSignalFromName (const juce::String& name)
-{
-    if (name == "noise") return TestSignal::noise;
-    if (name == "sine") return TestSignal::sine;
-    if (name == "impulse") return TestSignal::impulse;
-    if (name == "silence") return TestSignal::silence;
-    return std::nullopt;
-}
-
-juce::AudioBuffer<float> makeTestSignal (TestSignal signal, int numChannels, int numSamples, double sampleRate)
-{
-    juce::AudioBuffer<float> audio (numChannels, numSamples);
-    audio.clear();
-    juce::Random random (0x5eed);
-    const auto noiseAmplitude = juce::Decibels::decibelsToGain (-12.0f) * std::sqrt (3.0f); // uniform: rms = a / sqrt 3
-    const auto sineAmplitude = juce::Decibels::decibelsToGain (-6.0f);
-    const auto phaseStep = juce::MathConstants<double>::twoPi * 1000.0 / sampleRate;
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = audio.getWritePointer (channel);
-        switch (signal)
-        {
-            case TestSignal::noise:
-                for (int i = 0; i < numSamples; ++i)
-                    samples[i] = noiseAmplitude * (2.0f * random.nextFloat() - 1.0f);
-                break;
-            case TestSignal::sine:
-                for (int i = 0; i < numSamples; ++i)
-                    samples[i] = sineAmplitude * (float) std::sin (phaseStep * i);
-                break;
-            case TestSignal::impulse:
-                if (numSamples > 0)
-                    samples[0] = 1.0f;
-                break;
-            case TestSignal::silence:
-                break;
-        }
-    }
-    return audio;
-}
-
-std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& sampleRate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return std::nullopt;
-
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
-        return std::nullopt;
-    sampleRate = reader->sampleRate;
-    return audio;
-}
-
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 } // namespace quorvane::render

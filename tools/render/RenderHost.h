@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AudioFiles.h"
+#include "TestSignals.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -65,18 +68,10 @@ struct RenderResult
 // Prepares the plug-in for the input's channel count and renders the whole input in blocks.
 RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderOptions& options);
 
-enum class TestSignal
-{
-    noise,   // white noise at -12 dBFS RMS, fixed seed
-    sine,    // 1 kHz at -6 dBFS
-    impulse, // one full-scale sample at the start
-    silence
-};
-
-std::optional<TestSignal> testSignalFromName (const juce::String& name);
-juce::AudioBuffer<float> makeTestSignal (TestSignal signal, int numChannels, int numSamples, double sampleRate);
-
-// Reads a whole audio file; the rate comes back in sampleRate.
-std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& sampleRate);
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+// The test signals and audio files the tools share.
+using tools::TestSignal;
+using tools::testSignalFromName;
+using tools::makeTestSignal;
+using tools::readAudioFile;
+using tools::writeWavFile;
 } // namespace quorvane::render

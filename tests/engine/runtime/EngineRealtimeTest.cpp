@@ -1,6 +1,7 @@
 #include "EngineFixtures.h"
 
 #include "datamodel/DataModelLinearGainModTarget.h"
+#include "runtime/ModSourceProbe.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace TC = tarvexlib::TarvexCore;
 namespace
 {
 // A playing engine with one control source on the gain, polyphonic voices and MIDI notes in some
-// blocks, driven the way the plug-in drives it.
+// blocks, driven the way the plug-in drives it, with a probe on its first macro source.
 struct PlayingEngine
 {
     PlayingEngine (int oversampling, bool polyphonic)
@@ -22,6 +23,10 @@ struct PlayingEngine
         stored.voicingMode = polyphonic ? 1 : 0;
         stored.polyphony = 4;
         EXPECT_TRUE (engine.load (stored));
+
+        const auto& macro = dynamic_cast<const DataModelUnitBase&> (*engine.holder->dataModel->getMacroModSources().getElement (0));
+        probe = std::make_unique<ModSourceProbe> (macro, blockSize * 4);
+        EXPECT_TRUE (engine.holder->runtime->attachProbe (*probe));
 
         control = TC::addMacroControl (engine.holder, TC::findModTargetIndex (engine.holder, 1, "gain"));
         engine.prepare();
@@ -49,11 +54,13 @@ struct PlayingEngine
         values.macro[0] = (float) (index % 10) / 10.0f;
         values.wetGain = index % 2 == 0 ? 1.0f : 0.8f;
         TC::setMacroValue (engine.holder, control, (float) (index % 5) / 5.0f);
+        probe->beginBlock();
         TC::process (engine.holder, buffer, midi);
         return counter.allocations();
     }
 
     static constexpr int blockSize = 512;
+    std::unique_ptr<ModSourceProbe> probe;
     Engine engine;
     int control = -1;
     juce::AudioBuffer<float> buffer { 2, blockSize };
@@ -83,6 +90,11 @@ TEST (EngineRealtime, SteadyBlocksAllocateNothing)
 
         EXPECT_EQ (allocations, 0) << "oversampling " << oversampling << (polyphonic ? ", polyphonic" : "");
         EXPECT_FALSE (playing.engine.isSilenced());
+
+        // The probe saw every engine-rate sample of the last block, the macro of that block at the end.
+        const auto& probe = *playing.probe;
+        ASSERT_EQ (probe.getNumValues(), PlayingEngine::blockSize << oversampling);
+        EXPECT_NEAR (probe.getValues()[probe.getNumValues() - 1], 0.9f, 0.02f);
     }
 }
 

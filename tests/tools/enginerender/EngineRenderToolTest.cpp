@@ -1,0 +1,333 @@
+#include "EngineRenderTool.h"
+
+#include "AudioFiles.h"
+#include "TestSignals.h"
+#include "engine/runtime/EngineFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quorvane::enginerender
+{
+namespace
+{
+    using tarvex::test::container;
+    using tarvex::test::node;
+    using tarvex::test::SmallDocument;
+
+    constexpr const char* gainUuid = "0b4acaf905095d2b9a1759247aad43f4";
+    constexpr const char* gainTargetUuid = "2f76f6bd5d075965b020733d6c8117fe";
+    constexpr const char* macro1Uuid = "47a9622b5dba4cdb9879c5a1bbbee4cf";
+
+    juce::String document (const juce::String& devices, const juce::String& sources = {}, const juce::String& assignments = {},
+                           const juce::String& version = "58")
+    {
+        return "<Tarvex VERSION=\"" + version + "\">"
+             + node ("tarvex", "tarvexpreset", "1",
+                     node ("enable", "bool", "1") + container ("modsources", "modsource", sources) + container ("devices", "device", devices)
+                         + container ("modassignments", "modassignment", assignments))
+             + "</Tarvex>";
+    }
+
+    // A "Gain dB" device: 0..1 spans -100..0 dB, so 0.94 is -6 dB.
+    juce::String gainDb (float value, int row = 1)
+    {
+        return SmallDocument::device (1501, "Gain", gainUuid, row,
+                                      node ("gaintpe", "int", "0")
+                                          + node ("gain", "modtarget", "200",
+                                                  node ("name", "string", "Gain") + node ("uuid", "uuid", gainTargetUuid)
+                                                      + node ("expgain", "float", juce::String (value))));
+    }
+
+    juce::String stereoIn() { return SmallDocument::device (1000, "Stereo In", "eda28bec7af15c53963c17091eca1427", 0); }
+    juce::String stereoOut (int row) { return SmallDocument::device (1100, "Stereo Out", "902deaa3c3c456e3b2ca888bf39856cb", row); }
+
+    juce::String gainDocument (float value) { return document (stereoIn() + gainDb (value) + stereoOut (2)); }
+
+    struct ToolRun
+    {
+        int exitCode = -1;
+        std::string out, err;
+    };
+
+    float rmsFrom (const juce::AudioBuffer<float>& audio, int channel, int from)
+    {
+        double sum = 0.0;
+        for (int i = from; i < audio.getNumSamples(); ++i)
+            sum += (double) audio.getSample (channel, i) * audio.getSample (channel, i);
+        return (float) std::sqrt (sum / std::max (1, audio.getNumSamples() - from));
+    }
+
+    // The third column of a probe file.
+    std::vector<float> probeValues (const juce::File& file)
+    {
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        std::vector<float> values;
+        for (int i = 1; i < lines.size(); ++i)
+            if (lines[i].isNotEmpty())
+                values.push_back (lines[i].fromLastOccurrenceOf (",", false, false).getFloatValue());
+        return values;
+    }
+} // namespace
+
+class EngineRenderTool : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::String write (const juce::String& name, const juce::String& text) const
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file.getFullPathName();
+    }
+
+    juce::String path (const juce::String& name) const { return folder.getChildFile (name).getFullPathName(); }
+
+    static ToolRun run (const juce::StringArray& args)
+    {
+        std::ostringstream out, err;
+        ToolRun result;
+        result.exitCode = runEngineRender (args, out, err);
+        result.out = out.str();
+        result.err = err.str();
+        return result;
+    }
+
+    juce::AudioBuffer<float> readOutput (const juce::String& name, double expectedRate) const
+    {
+        double rate = 0.0;
+        auto audio = tools::readAudioFile (folder.getChildFile (name), rate);
+        EXPECT_TRUE (audio.has_value());
+        EXPECT_EQ (rate, expectedRate);
+        return audio ? std::move (*audio) : juce::AudioBuffer<float>();
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvex_render", "", false);
+};
+
+TEST_F (EngineRenderTool, GainDbAtMinus6HalvesASine)
+{
+    const auto atMinus6 = write ("minus6.xml", gainDocument (0.94f));
+    const auto atZero = write ("zero.xml", gainDocument (1.0f));
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+        double rate;
+    };
+    const Case cases[] = {
+        { "stored at -6 dB", { "--document", atMinus6 }, 48000.0 },
+        { "set by name", { "--document", atZero, "--set", "Gain/gain=0.94" }, 48000.0 },
+        { "set by uuid, the value child's own key", { "--document", atZero, "--set", juce::String (gainUuid) + "/gain/expgain=0.94" }, 48000.0 },
+        { "blocks of one sample at the lowest rate", { atMinus6, "--block", "1", "--rate", "44100" }, 44100.0 },
+        { "odd blocks at 64 kHz", { atMinus6, "--block", "333", "--rate", "64000" }, 64000.0 },
+        { "mono, real-time", { atMinus6, "--channels", "1", "--realtime", "--block", "256" }, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto args = c.args;
+        args.addArray (juce::StringArray { "--signal", "sine", "--seconds", "0.5", "--output", path ("out.wav") });
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, success) << result.err;
+        EXPECT_NE (result.out.find ("non-finite:   0 samples"), std::string::npos) << result.out;
+        EXPECT_NE (result.out.find ("latency:      0 samples"), std::string::npos) << result.out;
+
+        const auto output = readOutput ("out.wav", c.rate);
+        const auto sineRms = juce::Decibels::decibelsToGain (-6.0f) / std::sqrt (2.0f);
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            EXPECT_NEAR (rmsFrom (output, channel, output.getNumSamples() / 2) / sineRms, 0.501f, 0.005f);
+    }
+}
+
+TEST_F (EngineRenderTool, ListingShowsGridValuesAssignmentsLatencyAndTypesWithoutAClass)
+{
+    const auto assignment = node (tarvex::test::elementTag(), "modassignment", "1",
+                                  node ("sourceuuid", "uuid", macro1Uuid) + node ("targetuuid", "uuid", gainTargetUuid)
+                                      + node ("amount", "float", "0.5"));
+    const auto unknownSource = node (tarvex::test::elementTag(), "modsource", "99", node ("name", "string", "Mystery"));
+    const auto doc = write ("list.xml", document (stereoIn() + gainDb (0.5f) + SmallDocument::device (9999, "Strange", "5c5c5c5c5c5c5c5c5c5c5c5c5c5c5c5c", 3)
+                                                      + stereoOut (2),
+                                                  unknownSource, assignment));
+
+    const auto result = run ({ "--document", doc, "--list", "--set", "Gain/gaintpe=Boost 6dB" });
+    ASSERT_EQ (result.exitCode, success) << result.err;
+
+    for (const auto* expected : { "row 1 col 0  1501 Gain dB  \"Gain\"  0b4acaf905095d2b9a1759247aad43f4  on  in 1 <- grid 1, out 1 -> grid 1",
+                                  "gaintpe = 1 (Boost 6dB)  [Attenuate, Boost 6dB, Boost 12dB, Boost 24dB]",
+                                  "gain/expgain = 0.5  [0 .. 1]\n      target gain  \"Gain\"  2f76f6bd5d075965b020733d6c8117fe  type 200",
+                                  "macromodsources  1000 Macro  \"Macro 1\"",
+                                  "\"Macro 1\" -> \"Gain\"/gain  amount 0.5",
+                                  "devices  9999 Unknown  \"Strange\"  row 3 col 0  has no runtime class",
+                                  "modsources  99 Unknown  \"Mystery\"  has no runtime class",
+                                  "oversampling = 0 (Off)  [Off, 2x, 4x]",
+                                  "latency: 0 samples" })
+        EXPECT_NE (result.out.find (expected), std::string::npos) << expected << "\n" << result.out;
+}
+
+TEST_F (EngineRenderTool, RefusedDocumentsSayWhyAndWriteNothing)
+{
+    juce::MemoryOutputStream garbage;
+    garbage.write ("VC2!", 4);
+    garbage.writeInt (5);
+    garbage.write ("hello", 6);
+    const auto binaryFile = folder.getChildFile ("garbage.bin");
+    ASSERT_TRUE (binaryFile.replaceWithData (garbage.getData(), garbage.getDataSize()));
+
+    const std::pair<juce::String, const char*> cases[] = {
+        { write ("broken.xml", "<Tarvex VERSION=\"58\"><tarvex type=\"tarvexpreset\""), "its XML does not parse" },
+        { write ("future.xml", document (stereoIn() + stereoOut (1), {}, {}, "99")), "format version 99 is outside 7 to 58" },
+        { write ("ancient.xml", document (stereoIn() + stereoOut (1), {}, {}, "6")), "format version 6 is outside 7 to 58" },
+        { write ("other.xml", "<Preset VERSION=\"58\"/>"), "the outer element is \"Preset\", not \"Tarvex\"" },
+        { write ("empty.xml", "<Tarvex VERSION=\"58\"/>"), "no document element \"tarvex\"" },
+        { binaryFile.getFullPathName(), "its binary form holds no XML" },
+    };
+
+    for (const auto& [file, reason] : cases)
+    {
+        SCOPED_TRACE (file);
+        const auto result = run ({ "--document", file, "--output", path ("out.wav"), "--probe", "Macro 1" });
+        EXPECT_EQ (result.exitCode, unusableInput);
+        EXPECT_NE (result.err.find (reason), std::string::npos) << result.err;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.csv").size(), 0);
+    }
+}
+
+TEST_F (EngineRenderTool, BadCommandLinesAndMissingFilesFailWithoutOutput)
+{
+    const auto doc = write ("gain.xml", gainDocument (1.0f));
+    const auto missing = path ("missing.wav");
+
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        { {}, badCommandLine, "no document given" },
+        { { doc, "--volume", "11" }, badCommandLine, "unknown option --volume" },
+        { { doc, "--seconds" }, badCommandLine, "--seconds needs a value" },
+        { { doc, "--signal", "pink" }, badCommandLine, "noise, sine, impulse, silence or sweep" },
+        { { doc, "--block", "0" }, badCommandLine, "--block" },
+        { { doc, "--rate", "fast" }, badCommandLine, "--rate" },
+        { { doc, "--macro", "7=0.5" }, badCommandLine, "--macro" },
+        { { doc, "--macro", "1=1.5" }, badCommandLine, "--macro" },
+        { { doc, "--note", "0,60,100" }, badCommandLine, "--note" },
+        { { doc, "--note", "0,128,100,1" }, badCommandLine, "--note" },
+        { { doc, "--set", "Gain=1" }, badCommandLine, "unit/key=value" },
+        { { doc, doc }, badCommandLine, "one document only" },
+        { { path ("nothing.xml") }, unusableInput, "cannot read the document" },
+        { { doc, "--input", missing }, unusableInput, "cannot read the audio file" },
+        { { doc, "--sidechain", missing }, unusableInput, "cannot read the audio file" },
+        { { doc, "--set", "Gane/gain=0.5" }, unusableInput, "no unit \"Gane\" (units: document, \"Stereo In\", \"Gain\"" },
+        { { doc, "--set", "Gain/volume=0.5" }, unusableInput, "has no value \"volume\" (it has: row, col, width, height, on, gaintpe, smoothoff, pinv, gain/expgain)" },
+        { { doc, "--set", "Gain/gain=1.5" }, unusableInput, "outside its range 0 .. 1" },
+        { { doc, "--set", "Gain/gaintpe=Loud" }, unusableInput, "not one of Attenuate, Boost 6dB" },
+        { { doc, "--set", "Gain/on=maybe" }, unusableInput, "on or off" },
+        { { doc, "--probe", "Gain" }, unusableInput, "no such modulation source" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        juce::StringArray args { "--output", path ("out.wav") };
+        args.addArray (c.args);
+        const auto result = run (args);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        EXPECT_NE (result.err.find (c.mentions), std::string::npos) << result.err;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+}
+
+TEST_F (EngineRenderTool, ProbeOfAMacroSourceFollowsTheMacro)
+{
+    const auto doc = write ("gain.xml", gainDocument (1.0f));
+
+    struct Case
+    {
+        juce::String source;
+        float value;
+        juce::StringArray extra;
+        size_t rows; // one per engine-rate sample
+    };
+    const Case cases[] = {
+        { "Macro 1", 0.25f, {}, 12000 },
+        { macro1Uuid, 0.75f, { "--block", "100" }, 12000 },
+        { "Macro 1", 0.5f, { "--set", "document/oversampling=4x" }, 48000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.source + " " + c.extra.joinIntoString (" "));
+        juce::StringArray args { doc, "--seconds", "0.25", "--macro", "1=" + juce::String (c.value), "--probe", c.source, "--output", path ("out.wav") };
+        args.addArray (c.extra);
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, success) << result.err;
+
+        const auto values = probeValues (folder.getChildFile (juce::String ("out.probe-") + macro1Uuid + ".csv"));
+        ASSERT_EQ (values.size(), c.rows);
+        EXPECT_NEAR (values.back(), c.value, 1.0e-4f);
+    }
+}
+
+TEST_F (EngineRenderTool, NotesDriveAnEnvelopeSource)
+{
+    // The document's own "Voice AR" envelope, attack and release 1 ms, against a note from 0.1 s
+    // to 0.2 s; the document takes MIDI once it is switched on.
+    const auto doc = write ("gain.xml", gainDocument (1.0f));
+    const auto result = run ({ doc, "--seconds", "0.4", "--set", "document/control/ctrlmidion=on", "--note", "0.1,60,100,0.1",
+                               "--probe", "Voice AR", "--output", path ("out.wav") });
+    ASSERT_EQ (result.exitCode, success) << result.err;
+
+    const auto csv = folder.findChildFiles (juce::File::findFiles, false, "out.probe-*.csv");
+    ASSERT_EQ (csv.size(), 1);
+    const auto values = probeValues (csv.getFirst());
+    ASSERT_EQ (values.size(), (size_t) 19200);
+
+    const auto at = [&values] (double seconds) { return values[(size_t) (seconds * 48000.0)]; };
+    EXPECT_EQ (at (0.09), 0.0f);
+    EXPECT_GT (at (0.15), 0.99f);
+    EXPECT_LT (at (0.3), 0.01f);
+}
+
+TEST_F (EngineRenderTool, SideChainInputReachesASidechainInDevice)
+{
+    const auto doc = write ("sidechain.xml", document (SmallDocument::device (1010, "Sidechain In", "1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a", 0) + stereoOut (1)));
+
+    const auto sine = folder.getChildFile ("sine.wav");
+    ASSERT_TRUE (tools::writeWavFile (sine, tools::makeTestSignal (tools::TestSignal::sine, 1, 24000, 48000.0, { 440.0, -12.0 }), 48000.0));
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+        float peakDecibels;
+    };
+    const Case cases[] = {
+        { "a generated side-chain", { "--sidechain-signal", "sine" }, -6.0f },
+        { "a mono side-chain file, shorter than the input", { "--sidechain", sine.getFullPathName() }, -12.0f },
+        { "no side-chain", {}, -1000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto args = c.args;
+        args.addArray (juce::StringArray { doc, "--signal", "noise", "--seconds", "1", "--output", path ("out.wav") });
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, success) << result.err;
+
+        const auto output = readOutput ("out.wav", 48000.0);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (output.getMagnitude (channel, 0, 24000), -1000.0f), c.peakDecibels, 0.1f);
+    }
+}
+} // namespace quorvane::enginerender

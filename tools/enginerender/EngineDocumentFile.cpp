@@ -1,0 +1,67 @@
+#include "EngineDocumentFile.h"
+
+#include "datamodel/EngineDocumentFormat.h"
+
+namespace quorvane::enginerender
+{
+namespace
+{
+    constexpr char binaryTag[] = { 'V', 'C', '2', '!' };
+
+    bool isBinary (const juce::MemoryBlock& bytes)
+    {
+        return bytes.getSize() >= sizeof (binaryTag) && std::memcmp (bytes.getData(), binaryTag, sizeof (binaryTag)) == 0;
+    }
+
+    // The framework's binary XML form: the tag, the text's length (32-bit little-endian), the
+    // text and a zero byte.
+    juce::MemoryBlock toBinary (const juce::String& xml)
+    {
+        const auto text = xml.toUTF8();
+        const auto length = text.sizeInBytes() - 1;
+
+        juce::MemoryOutputStream stream;
+        stream.write (binaryTag, sizeof (binaryTag));
+        stream.writeInt ((int) length);
+        stream.write (text.getAddress(), length + 1);
+        return stream.getMemoryBlock();
+    }
+} // namespace
+
+std::optional<juce::MemoryBlock> readDocumentFile (const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    {
+        error = "cannot read the document " + file.getFullPathName();
+        return std::nullopt;
+    }
+
+    if (isBinary (bytes))
+        return bytes;
+
+    // The readable form: parsed once here only to say what is wrong with it.
+    const auto text = file.loadFileAsString();
+    juce::XmlDocument parser (text);
+    if (parser.getDocumentElement() == nullptr)
+    {
+        const auto parseError = parser.getLastParseError();
+        error = file.getFileName() + " is not an engine document: "
+              + (parseError.isNotEmpty() ? "its XML does not parse (" + parseError + ")" : juce::String ("it holds no XML"));
+        return std::nullopt;
+    }
+    return toBinary (text);
+}
+
+bool loadDocument (tarvexlib::TarvexCore::InstanceHolder& engine, const juce::MemoryBlock& bytes, juce::String& error)
+{
+    if (tarvexlib::TarvexCore::loadDocument (engine, bytes.getData(), bytes.getSize()))
+        return true;
+
+    // The facade only says no; the format says why.
+    const auto parsed = tarvex::parseBinaryDocument (bytes.getData(), bytes.getSize());
+    const auto reason = parsed.isValid() ? tarvex::documentRefusalReason (parsed) : juce::String ("its binary form holds no XML");
+    error = "the engine refuses the document: " + (reason.isNotEmpty() ? reason : juce::String ("it cannot be installed"));
+    return false;
+}
+} // namespace quorvane::enginerender

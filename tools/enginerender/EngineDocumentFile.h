@@ -1,0 +1,19 @@
+#pragma once
+
+#include "runtime/TarvexCore.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace quorvane::enginerender
+{
+// A document file in the form the engine loads, told apart by content: the binary form (starting
+// "VC2!") as it stands, the readable XML form (as in resources/modes/) wrapped into it. Nothing
+// and the reason for a file that cannot be read or holds no XML.
+std::optional<juce::MemoryBlock> readDocumentFile (const juce::File& file, juce::String& error);
+
+// Loads the bytes through the facade, with the engine's own version check and upgrade; false with
+// the engine's reason when it refuses them.
+bool loadDocument (tarvexlib::TarvexCore::InstanceHolder& engine, const juce::MemoryBlock& bytes, juce::String& error);
+} // namespace quorvane::enginerender

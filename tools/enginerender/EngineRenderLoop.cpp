@@ -1,0 +1,191 @@
+#include "EngineRenderLoop.h"
+
+#include "datamodel/TarvexDataModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane::enginerender
+{
+namespace
+{
+    namespace core = tarvexlib::TarvexCore;
+
+    constexpr int largestOversamplingFactor = 4;
+    constexpr double messagePumpIntervalMs = 50.0;
+
+    // Lets this thread's message loop run: here the engine reports latency and releases what a
+    // take-over retired, as on a host's message thread.
+    void pumpMessages (int milliseconds)
+    {
+        if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
+            if (messageManager->isThisTheMessageThread())
+                messageManager->runDispatchLoopUntil (milliseconds);
+    }
+
+    struct TimedMidi
+    {
+        juce::int64 sample;
+        juce::MidiMessage message;
+    };
+
+    // The notes as sample-exact events; a note lasts one sample at least, and at one position an
+    // ending note comes before a starting one.
+    std::vector<TimedMidi> midiEvents (const std::vector<NoteEvent>& notes, double sampleRate)
+    {
+        std::vector<TimedMidi> events;
+        for (const auto& note : notes)
+        {
+            const auto on = (juce::int64) std::llround (note.start * sampleRate);
+            const auto off = std::max (on + 1, (juce::int64) std::llround ((note.start + note.length) * sampleRate));
+            events.push_back ({ on, juce::MidiMessage::noteOn (1, note.key, note.velocity) });
+            events.push_back ({ off, juce::MidiMessage::noteOff (1, note.key) });
+        }
+        std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) {
+            return a.sample != b.sample ? a.sample < b.sample : (a.message.isNoteOff() && b.message.isNoteOn());
+        });
+        return events;
+    }
+
+    void writeControlValues (core::TarvexInstance& instance, const EngineRenderOptions& options)
+    {
+        // The document's own control values, with the macros the command line sets.
+        instance.liveHostValues = instance.documentHostValues;
+        for (const auto& [index, value] : options.macros)
+            instance.liveHostValues.macro[(size_t) index] = value;
+        instance.bpm = options.bpm;
+        instance.isPlaying = options.playing;
+        instance.ppqPosition = 0.0;
+    }
+
+    void prepare (core::InstanceHolder& engine, const EngineRenderOptions& options, int mainChannels, int sideChainChannels)
+    {
+        core::prepare (engine, options.sampleRate, options.blockSize, mainChannels, sideChainChannels, ! options.realtime);
+    }
+
+    void collectProbes (std::vector<ProbeRecording>& probes, const core::TarvexInstance& instance, int hostSamples)
+    {
+        const auto& live = instance.runtime->getLiveState();
+        for (auto& recording : probes)
+        {
+            const auto& probe = *recording.probe;
+            if (probe.getNumValues() > 0)
+            {
+                recording.values.insert (recording.values.end(), probe.getValues(), probe.getValues() + probe.getNumValues());
+                recording.engineRate = live.engineRate;
+            }
+            else
+            {
+                // A block the engine did not play (silenced while building) holds the source at 0.
+                recording.values.insert (recording.values.end(), (size_t) (hostSamples * std::max (1, live.oversamplingFactor)), 0.0f);
+            }
+        }
+    }
+} // namespace
+
+int buildOnce (core::InstanceHolder& engine, const EngineRenderOptions& options, int sideChainChannels)
+{
+    int latency = engine->runtime->getReportedLatency();
+    engine->latencyCallback = [&latency] (int samples) { latency = samples; };
+
+    prepare (engine, options, options.channels, sideChainChannels);
+    writeControlValues (*engine, options);
+    juce::AudioBuffer<float> block (options.channels + sideChainChannels, options.blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    core::process (engine, block, midi);
+    pumpMessages (20);
+    core::release (engine);
+
+    engine->latencyCallback = nullptr;
+    return latency;
+}
+
+EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, const juce::AudioBuffer<float>& input,
+                                        const juce::AudioBuffer<float>& sideChain, const EngineRenderOptions& options,
+                                        std::vector<ProbeRecording>& probes)
+{
+    auto& instance = *engine;
+    const int mainChannels = input.getNumChannels();
+    const int sideChainChannels = sideChain.getNumChannels();
+    const int numSamples = input.getNumSamples();
+
+    EngineRenderResult result;
+    result.latencySamples = instance.runtime->getReportedLatency();
+    instance.latencyCallback = [&result] (int samples) { result.latencySamples = samples; };
+
+    for (auto& recording : probes)
+        instance.runtime->attachProbe (*recording.probe);
+
+    prepare (engine, options, mainChannels, sideChainChannels);
+    writeControlValues (instance, options);
+
+    result.output.setSize (mainChannels, numSamples);
+    juce::AudioBuffer<float> block (mainChannels + sideChainChannels, options.blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    const auto events = midiEvents (options.notes, options.sampleRate);
+    auto nextEvent = events.begin();
+
+    double processingSeconds = 0.0;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto lastPump = started;
+
+    for (int start = 0; start < numSamples; start += options.blockSize)
+    {
+        const auto length = std::min (options.blockSize, numSamples - start);
+        block.setSize (mainChannels + sideChainChannels, length, false, false, true);
+        for (int channel = 0; channel < mainChannels; ++channel)
+            block.copyFrom (channel, 0, input, channel, start, length);
+        for (int channel = 0; channel < sideChainChannels; ++channel)
+            block.copyFrom (mainChannels + channel, 0, sideChain, channel, start, length);
+
+        midi.clear();
+        for (; nextEvent != events.end() && nextEvent->sample < start + length; ++nextEvent)
+            midi.addEvent (nextEvent->message, (int) std::max<juce::int64> (0, nextEvent->sample - start));
+
+        if (options.realtime)
+        {
+            // A live host's callback comes when the audio is due; meanwhile its message thread runs.
+            const auto due = started + 1000.0 * start / options.sampleRate;
+            while (juce::Time::getMillisecondCounterHiRes() < due)
+                pumpMessages (1);
+        }
+        else if (juce::Time::getMillisecondCounterHiRes() - lastPump > messagePumpIntervalMs)
+        {
+            pumpMessages (1);
+            lastPump = juce::Time::getMillisecondCounterHiRes();
+        }
+
+        for (auto& recording : probes)
+            recording.probe->beginBlock();
+
+        const auto began = juce::Time::getMillisecondCounterHiRes();
+        core::process (engine, block, midi);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - began) * 0.001;
+
+        processingSeconds += seconds;
+        result.worstBlockShare = std::max (result.worstBlockShare, seconds / (length / options.sampleRate));
+        if (instance.isPlaying)
+            instance.ppqPosition += length / options.sampleRate * instance.bpm / 60.0;
+
+        for (int channel = 0; channel < mainChannels; ++channel)
+            result.output.copyFrom (channel, start, block, channel, 0, length);
+        collectProbes (probes, instance, length);
+    }
+
+    pumpMessages (20);
+    core::release (engine);
+    instance.runtime->detachProbes();
+    instance.latencyCallback = nullptr;
+
+    result.figures = tools::measureSignal (result.output);
+    result.realTimeFactor = processingSeconds > 0.0 ? (numSamples / options.sampleRate) / processingSeconds : 0.0;
+    return result;
+}
+
+int probeCapacity (const EngineRenderOptions& options)
+{
+    return options.blockSize * largestOversamplingFactor;
+}
+} // namespace quorvane::enginerender

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "EngineRenderOptions.h"
+#include "SignalFigures.h"
+
+#include "runtime/ModSourceProbe.h"
+#include "runtime/TarvexCore.h"
+
+#include <memory>
+#include <vector>
+
+namespace quorvane::enginerender
+{
+// One probed source and everything it recorded, one value per engine-rate sample.
+struct ProbeRecording
+{
+    ProbeRecording (const tarvex::DataModelUnitBase& source, int capacity) : probe (std::make_unique<tarvex::ModSourceProbe> (source, capacity)) {}
+
+    std::unique_ptr<tarvex::ModSourceProbe> probe;
+    std::vector<float> values;
+    double engineRate = 0.0; // of the last block that played
+};
+
+struct EngineRenderResult
+{
+    juce::AudioBuffer<float> output;
+    int latencySamples = 0;      // as the engine reported it to the host
+    tools::SignalFigures figures;
+    double realTimeFactor = 0.0; // seconds of audio per second of processing
+    double worstBlockShare = 0.0; // the slowest block's processing time over its duration
+};
+
+// Plays the input through the loaded document as the plug-in's processor does: prepare for the
+// main and side-chain channels, then per block the transport, the control values and the MIDI
+// notes, and the facade's process. Offline (the default) each block waits for the engine's
+// builds; real-time runs at the pace of the audio. sideChain may be empty (no side-chain input).
+EngineRenderResult renderThroughEngine (tarvexlib::TarvexCore::InstanceHolder& engine, const juce::AudioBuffer<float>& input,
+                                        const juce::AudioBuffer<float>& sideChain, const EngineRenderOptions& options,
+                                        std::vector<ProbeRecording>& probes);
+
+// How many engine-rate samples a probe must hold for one block at any oversampling.
+int probeCapacity (const EngineRenderOptions& options);
+
+// Prepares with the options' settings and plays one silent block, so that the graph is built and
+// its latency reported; returns the latency.
+int buildOnce (tarvexlib::TarvexCore::InstanceHolder& engine, const EngineRenderOptions& options, int sideChainChannels);
+} // namespace quorvane::enginerender

@@ -1,0 +1,218 @@
+#include "EngineRenderOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace quorvane::enginerender
+{
+namespace
+{
+    const juce::StringArray switches { "--realtime", "--playing", "--list" };
+
+    juce::File fileArgument (const juce::String& path)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+
+    // A plain number, the whole text (surrounding blanks aside); nothing for anything else.
+    std::optional<double> number (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        if (trimmed.isEmpty())
+            return std::nullopt;
+        const auto* start = trimmed.toRawUTF8();
+        char* end = nullptr;
+        const double value = std::strtod (start, &end);
+        if (end == start || *end != 0 || ! std::isfinite (value))
+            return std::nullopt;
+        return value;
+    }
+
+    std::optional<double> numberInRange (const juce::String& text, double lowest, double highest)
+    {
+        const auto value = number (text);
+        return value && *value >= lowest && *value <= highest ? value : std::nullopt;
+    }
+
+    // "50 %" or a plain 0..1.
+    std::optional<double> unitValue (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        if (trimmed.endsWithChar ('%'))
+        {
+            const auto percent = numberInRange (trimmed.dropLastCharacters (1), 0.0, 100.0);
+            return percent ? std::optional<double> (*percent / 100.0) : std::nullopt;
+        }
+        return numberInRange (trimmed, 0.0, 1.0);
+    }
+
+    // "start,key,velocity,length": seconds, MIDI key, 1..127 or 0..1 with a decimal point, seconds.
+    std::optional<NoteEvent> parseNote (const juce::String& text)
+    {
+        juce::StringArray fields;
+        fields.addTokens (text, ",", "");
+        if (fields.size() != 4)
+            return std::nullopt;
+
+        const auto start = numberInRange (fields[0], 0.0, 1.0e6);
+        const auto key = numberInRange (fields[1], 0.0, 127.0);
+        const auto length = numberInRange (fields[3], 0.0, 1.0e6);
+        const bool fraction = fields[2].containsChar ('.');
+        const auto velocity = fraction ? numberInRange (fields[2], 0.0, 1.0) : numberInRange (fields[2], 1.0, 127.0);
+        if (! start || ! key || ! length || ! velocity || *key != std::floor (*key) || (! fraction && *velocity != std::floor (*velocity)))
+            return std::nullopt;
+
+        return NoteEvent { *start, (int) *key, (float) (fraction ? *velocity : *velocity / 127.0), *length };
+    }
+
+    std::optional<std::pair<int, float>> parseMacro (const juce::String& text)
+    {
+        if (! text.containsChar ('='))
+            return std::nullopt;
+        const auto index = numberInRange (text.upToFirstOccurrenceOf ("=", false, false), 1.0, 6.0);
+        const auto value = unitValue (text.fromFirstOccurrenceOf ("=", false, false));
+        if (! index || ! value || *index != std::floor (*index))
+            return std::nullopt;
+        return std::pair<int, float> { (int) *index - 1, (float) *value };
+    }
+} // namespace
+
+std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, juce::String& error)
+{
+    EngineRenderOptions options;
+    bool documentGiven = false;
+
+    const auto fail = [&error] (const juce::String& message) -> std::optional<EngineRenderOptions>
+    {
+        error = message;
+        return std::nullopt;
+    };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& option = args[i];
+
+        if (! option.startsWith ("--"))
+        {
+            if (documentGiven)
+                return fail ("one document only: " + option);
+            options.document = fileArgument (option);
+            documentGiven = true;
+            continue;
+        }
+
+        if (switches.contains (option))
+        {
+            if (option == "--realtime") options.realtime = true;
+            else if (option == "--playing") options.playing = true;
+            else options.list = true;
+            continue;
+        }
+
+        if (i + 1 >= args.size())
+            return fail (option + " needs a value");
+        const auto value = args[++i];
+        const auto invalid = [&] (const juce::String& expected) { return fail (option + " " + value.quoted() + ": " + expected); };
+
+        if (option == "--document")
+        {
+            if (documentGiven)
+                return fail ("one document only: " + value);
+            options.document = fileArgument (value);
+            documentGiven = true;
+        }
+        else if (option == "--output") options.output = fileArgument (value);
+        else if (option == "--input") options.input = { fileArgument (value), std::nullopt };
+        else if (option == "--sidechain") options.sideChain = { fileArgument (value), std::nullopt };
+        else if (option == "--signal" || option == "--sidechain-signal")
+        {
+            const auto signal = tools::testSignalFromName (value);
+            if (! signal)
+                return invalid ("noise, sine, impulse, silence or sweep");
+            (option == "--signal" ? options.input : options.sideChain) = { {}, signal };
+        }
+        else if (option == "--frequency")
+        {
+            const auto v = numberInRange (value, 1.0, 1.0e6);
+            if (! v) return invalid ("a frequency in Hz above 0");
+            options.shape.frequency = v;
+        }
+        else if (option == "--level")
+        {
+            const auto v = numberInRange (value, -200.0, 24.0);
+            if (! v) return invalid ("a level in dBFS, -200 to +24");
+            options.shape.levelDecibels = v;
+        }
+        else if (option == "--seconds")
+        {
+            const auto v = numberInRange (value, 1.0e-3, 3600.0);
+            if (! v) return invalid ("a duration of 0.001 to 3600 seconds");
+            options.seconds = *v;
+        }
+        else if (option == "--rate")
+        {
+            const auto v = numberInRange (value, 8000.0, 768000.0);
+            if (! v) return invalid ("a sample rate of 8000 to 768000 Hz");
+            options.sampleRate = *v;
+            options.sampleRateGiven = true;
+        }
+        else if (option == "--block")
+        {
+            const auto v = numberInRange (value, 1.0, 65536.0);
+            if (! v || *v != std::floor (*v)) return invalid ("a whole block size of 1 to 65536 samples");
+            options.blockSize = (int) *v;
+        }
+        else if (option == "--channels")
+        {
+            if (value != "1" && value != "2") return invalid ("1 or 2");
+            options.channels = value.getIntValue();
+        }
+        else if (option == "--macro")
+        {
+            const auto macro = parseMacro (value);
+            if (! macro) return invalid ("N=value with N 1..6 and a value 0..1 or 0..100 %");
+            options.macros.push_back (*macro);
+        }
+        else if (option == "--bpm")
+        {
+            const auto v = numberInRange (value, 1.0, 999.0);
+            if (! v) return invalid ("a tempo of 1 to 999 beats per minute");
+            options.bpm = *v;
+        }
+        else if (option == "--note")
+        {
+            const auto note = parseNote (value);
+            if (! note) return invalid ("start,key,velocity,length: seconds, key 0..127, velocity 1..127 (or 0..1 with a point), seconds");
+            options.notes.push_back (*note);
+        }
+        else if (option == "--set")
+        {
+            if (! value.containsChar ('=') || ! value.upToFirstOccurrenceOf ("=", false, false).containsChar ('/'))
+                return invalid ("\"unit/key=value\", the unit by name or uuid");
+            options.settings.add (value);
+        }
+        else if (option == "--probe") options.probes.add (value);
+        else return fail ("unknown option " + option);
+    }
+
+    if (! documentGiven)
+        return fail ("no document given (--document file.xml)");
+    return options;
+}
+
+const char* usageText()
+{
+    return "usage: tarvex_render [--document] file.xml|file.bin [options]   (readable XML or the binary \"VC2!\" form)\n"
+           "  audio in:  --input in.wav (mono or stereo, played at its own rate)\n"
+           "             | --signal noise|sine|impulse|silence|sweep [--frequency Hz] [--level dBFS] [--seconds 5] [--channels 2]\n"
+           "             --sidechain sc.wav | --sidechain-signal noise|sine|impulse|silence|sweep\n"
+           "             --rate 48000 --block 512 --realtime (default: offline, waiting for the engine's builds)\n"
+           "  control:   --macro N=value (N 1..6, value 0..1 or 0..100 %) --bpm 120 --playing\n"
+           "             --note start,key,velocity,length (seconds; velocity 1..127 or 0..1; repeatable)\n"
+           "             --set \"unit or uuid/key=value\" (\"document/key\" for the document's own settings; repeatable)\n"
+           "  out:       --output out.wav (32-bit float) --probe source-name-or-uuid (CSV beside the output; repeatable)\n"
+           "             --list (grid, values, sources, assignments, latency, types without a runtime class)\n"
+           "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written,\n"
+           "             4 output holds NaN or infinite samples\n";
+}
+} // namespace quorvane::enginerender

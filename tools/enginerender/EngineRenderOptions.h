@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TestSignals.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorvane::enginerender
+{
+// A MIDI note the render plays: on at start, off after length, both in seconds.
+struct NoteEvent
+{
+    double start = 0.0;
+    int key = 60;
+    float velocity = 1.0f; // 0..1
+    double length = 0.0;
+};
+
+// The audio for one input: a file, or a generated signal.
+struct AudioSource
+{
+    juce::File file;
+    std::optional<tools::TestSignal> signal;
+    bool isSet() const { return file != juce::File() || signal.has_value(); }
+};
+
+// Everything the command line asks for.
+struct EngineRenderOptions
+{
+    juce::File document;
+    juce::File output;
+
+    AudioSource input { {}, tools::TestSignal::noise };
+    AudioSource sideChain;
+    tools::SignalShape shape; // --frequency and --level, for both generated signals
+
+    double seconds = 5.0;
+    double sampleRate = 48000.0;
+    bool sampleRateGiven = false; // an input file must then be at this rate
+    int blockSize = 512;
+    int channels = 2;
+    bool realtime = false;
+
+    std::vector<std::pair<int, float>> macros; // index 0..5, value
+    double bpm = 120.0;
+    bool playing = false;
+    std::vector<NoteEvent> notes;
+    juce::StringArray settings; // "unit/key=text"
+    juce::StringArray probes;   // source uuids or names
+
+    bool list = false;
+};
+
+// Parses the arguments after the program name; on failure the error says what is wrong.
+std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, juce::String& error);
+
+// The option summary printed on a bad command line.
+const char* usageText();
+} // namespace quorvane::enginerender
