@@ -7,8 +7,8 @@
 //
 // "profile" renders ten seconds (or the seconds given) of one setup with the parameters held, for an instruction-count
 // profiler, whose counts (unlike times) do not depend on what else the machine runs:
-//   valgrind --tool=callgrind --collect-atstart=no \
-//            --toggle-collect='quorvane::QuorvaneAudioProcessor::processBlock*' \
+//   valgrind --tool=callgrind --collect-atstart=no
+//            --toggle-collect='quorvane::QuorvaneAudioProcessor::processBlock*'
 //            build/bench/quorvane_mode_output profile 8 0 0 512
 //
 // Each render is two seconds of stereo noise at 48 kHz: the first half with the parameters held,
