@@ -37,11 +37,10 @@ juce::MemoryBlock binaryDocument (const char* xml)
     return stream.getMemoryBlock();
 }
 
-// The calling thread becomes the message thread, which delivers the latency before the engine
-// fades in.
+// The main thread is the message thread (the benchmarks' main initialises JUCE), which delivers
+// the latency before the engine fades in.
 void deliverMessages()
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/distortion/DataModelDistortionDevice.h"
 #include "runtime/EngineContext.h"
+#include "units/DirectProcessCommand.h"
 
 #include <cmath>
 
@@ -25,6 +26,7 @@ SynthDistortionDevice::SynthDistortionDevice (DataModelDistortionDevice& device)
     addSmoother (postGainSmoother);
     addSmoother (symmetrySmoother);
     addSmoother (wetSmoother);
+    installDirectProcessCommand (*this);
 }
 
 float SynthDistortionDevice::rationalSine (float c) noexcept

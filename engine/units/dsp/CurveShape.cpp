@@ -39,12 +39,16 @@ namespace
 
     float smoothstep (float u) noexcept { return (3.0f - 2.0f * u) * u * u; }
 
+    // x^e. A shape amount of 0.5 gives the exponent 1, the straight shape of most documents: x^1 is
+    // x itself for every x, so the power is skipped there.
+    float power (float x, float e) noexcept { return e == 1.0f ? x : std::pow (x, e); }
+
     float evaluate (int type, float e, double base, float x) noexcept
     {
         switch (type)
         {
             case 0:
-                return e >= 1.0f ? std::pow (x, e) : 1.0f - std::pow (1.0f - x, 1.0f / e);
+                return e >= 1.0f ? power (x, e) : 1.0f - power (1.0f - x, 1.0f / e);
 
             case 1:
                 return std::pow (e, x - 1.0f) * x;
@@ -52,16 +56,16 @@ namespace
             case 2:
             {
                 const auto exponential = static_cast<float> (std::pow (base, static_cast<double> (x) - 1.0));
-                return (0.75f * exponential + (std::pow (x, e) + x * x) / 8.0f) * x;
+                return (0.75f * exponential + (power (x, e) + x * x) / 8.0f) * x;
             }
 
             case 3:
-                return e >= 1.0f ? 1.0f - std::pow (smoothstep (1.0f - x), e)
-                                 : std::pow (smoothstep (x), 1.0f / e);
+                return e >= 1.0f ? 1.0f - power (smoothstep (1.0f - x), e)
+                                 : power (smoothstep (x), 1.0f / e);
 
             case 4:
-                return 2.0f * x >= 1.0f ? (std::pow (2.0f * x - 1.0f, e) + 1.0f) / 2.0f
-                                        : (1.0f - std::pow (1.0f - 2.0f * x, e)) / 2.0f;
+                return 2.0f * x >= 1.0f ? (power (2.0f * x - 1.0f, e) + 1.0f) / 2.0f
+                                        : (1.0f - power (1.0f - 2.0f * x, e)) / 2.0f;
 
             case 5:
                 return 0.5f * std::tanh ((x - 0.5f) * e) / std::tanh (e / 2.0f) + 0.5f;

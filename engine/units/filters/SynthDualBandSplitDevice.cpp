@@ -1,6 +1,7 @@
 #include "SynthDualBandSplitDevice.h"
 
 #include "catalogue/filters/DataModelDualBandSplitDevice.h"
+#include "units/DirectProcessCommand.h"
 
 namespace tarvex
 {
@@ -10,6 +11,7 @@ SynthDualBandSplitDevice::SynthDualBandSplitDevice (DataModelDualBandSplitDevice
       crossoverSmoother (0, &crossover.value, crossover.value)
 {
     addSmoother (crossoverSmoother);
+    installDirectProcessCommand (*this);
 }
 
 void SynthDualBandSplitDevice::process()

@@ -3,6 +3,7 @@
 #include "catalogue/filters/DataModelParamEqDevice.h"
 #include "runtime/EngineContext.h"
 #include "runtime/VoiceContext.h"
+#include "units/DirectProcessCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@ SynthParamEqDevice::SynthParamEqDevice (DataModelParamEqDevice& device)
     addSmoother (cutoffSmoother);
     addSmoother (gainSmoother);
     addSmoother (qSmoother);
+    installDirectProcessCommand (*this);
 }
 
 void SynthParamEqDevice::prepare (double engineRate)
@@ -113,7 +115,16 @@ void SynthParamEqDevice::process()
     const float f = cutoffSmoother.step();
     const float qValue = qSmoother.step();
 
-    const auto c = design (filterType, g, f, qValue, context->engineRateFloat);
+    const DesignInputs inputs { filterType, g, f, qValue, context->engineRateFloat };
+
+    // A NaN input never compares equal, so it is designed every time, as before.
+    if (! (inputs == designInputs))
+    {
+        coefficients = design (inputs.type, inputs.gain, inputs.cutoff, inputs.q, inputs.rate);
+        designInputs = inputs;
+    }
+
+    const auto& c = coefficients;
 
     const float inLeft = inputLeft[0];
     const float inRight = inputRight[0];

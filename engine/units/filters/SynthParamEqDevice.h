@@ -71,6 +71,19 @@ private:
     };
 
     ChannelState left, right;
+
+    // The design and what it was made from: the smoothers mostly rest, and an unchanged design is
+    // not made again. The rate 0 never occurs, so the first process designs.
+    struct DesignInputs
+    {
+        std::int32_t type = -1;
+        float gain = 0.0f, cutoff = 0.0f, q = 0.0f, rate = 0.0f;
+
+        bool operator== (const DesignInputs&) const = default;
+    };
+
+    DesignInputs designInputs;
+    Coefficients coefficients;
     float displayDecay = 0.9f;
     std::array<float, analyserHop> magnitudes {};
 

@@ -1,6 +1,7 @@
 #include "SynthTripleBandSplitDevice.h"
 
 #include "catalogue/filters/DataModelTripleBandSplitDevice.h"
+#include "units/DirectProcessCommand.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ SynthTripleBandSplitDevice::SynthTripleBandSplitDevice (DataModelTripleBandSplit
 {
     addSmoother (lowSmoother);
     addSmoother (highSmoother);
+    installDirectProcessCommand (*this);
 }
 
 void SynthTripleBandSplitDevice::process()

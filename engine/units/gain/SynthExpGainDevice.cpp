@@ -1,13 +1,12 @@
 #include "SynthExpGainDevice.h"
 
 #include "catalogue/gain/DataModelExpGainDevice.h"
+#include "units/DirectProcessCommand.h"
 
 namespace tarvex
 {
 namespace
 {
-    constexpr float silenceDecibels = -100.0f;
-
     // Law 0 spans -100..0 dB, where -100 is silence; laws 1..3 boost by up to 6, 12 or 24 dB.
     float lawDecibels (int law, float g) noexcept
     {
@@ -16,7 +15,7 @@ namespace
             case 1: return 6.0f * g;
             case 2: return 12.0f * g;
             case 3: return 24.0f * g;
-            default: return 100.0f * g + silenceDecibels;
+            default: return 100.0f * g + SynthExpGainDevice::silenceDecibels;
         }
     }
 } // namespace
@@ -31,6 +30,7 @@ SynthExpGainDevice::SynthExpGainDevice (DataModelExpGainDevice& device)
       smoothingOff (device.getSmoothingOff().committedValue)
 {
     addSmoother (smoother);
+    installDirectProcessCommand (*this);
 }
 
 void SynthExpGainDevice::update()
@@ -43,7 +43,14 @@ void SynthExpGainDevice::process()
 {
     decibelTarget = lawDecibels (law, gain.value);
     const float decibels = smoother.step();
-    const float factor = sign * juce::Decibels::decibelsToGain (decibels, silenceDecibels);
+
+    if (decibels != factorDecibels)
+    {
+        factorDecibels = decibels;
+        unsignedFactor = juce::Decibels::decibelsToGain (decibels, silenceDecibels);
+    }
+
+    const float factor = sign * unsignedFactor;
 
     if (on)
     {

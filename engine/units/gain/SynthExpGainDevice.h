@@ -24,10 +24,17 @@ public:
     SynthExpGainModTarget gain;
 
     // The decibel value the glide aims at, written each sample.
-    float decibelTarget = -100.0f;
+    float decibelTarget = silenceDecibels;
+
+    static constexpr float silenceDecibels = -100.0f;
 
 private:
     ParameterSmoother smoother;
+
+    // The factor of the last decibel value: a glide at rest keeps its value, and so its factor.
+    float factorDecibels = silenceDecibels;
+    float unsignedFactor = 0.0f;
+
     float sign = 1.0f;
 
     const CommittedValue<bool>& on;

@@ -24,7 +24,14 @@ void SynthDecibelGainModTarget::process()
 {
     const float decibels = documentTarget.gain.committedValue.get() + modulationSum * (max - min);
     value = ModulationLaws::clampLowOnNaN (decibels, min, max);
-    gain = value > silenceDecibels ? std::pow (10.0f, value * 0.05f) : 0.0f;
+
+    // An unmodulated or resting value keeps its gain.
+    if (value != gainDecibels || gain != computedGain)
+    {
+        gain = computedGain = value > silenceDecibels ? std::pow (10.0f, value * 0.05f) : 0.0f;
+        gainDecibels = value;
+    }
+
     modulationSum = 0.0f;
 }
 

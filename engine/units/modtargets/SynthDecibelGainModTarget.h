@@ -2,6 +2,8 @@
 
 #include "runtime/SynthModTargetBase.h"
 
+#include <limits>
+
 namespace tarvex
 {
 class DataModelDecibelGainModTarget;
@@ -24,5 +26,9 @@ public:
 
 private:
     DataModelDecibelGainModTarget& documentTarget;
+    // The value the gain was last computed from, and that gain: the public members may be written
+    // from outside, so both are checked. NaN forces the first computation.
+    float gainDecibels = std::numeric_limits<float>::quiet_NaN();
+    float computedGain = 0.0f;
 };
 } // namespace tarvex

@@ -1,6 +1,7 @@
 #include "SynthEnvelopeFollowerInputDevice.h"
 
 #include "catalogue/routing/DataModelEnvelopeFollowerInputDevice.h"
+#include "units/DirectProcessCommand.h"
 
 namespace tarvex
 {
@@ -9,6 +10,7 @@ SynthEnvelopeFollowerInputDevice::SynthEnvelopeFollowerInputDevice (DataModelEnv
       on (device.getOn().committedValue),
       muteOutput (device.getMuteOutput().committedValue)
 {
+    installDirectProcessCommand (*this);
 }
 
 void SynthEnvelopeFollowerInputDevice::update()

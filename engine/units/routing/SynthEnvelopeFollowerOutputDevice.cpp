@@ -2,6 +2,7 @@
 
 #include "catalogue/routing/DataModelEnvelopeFollowerOutputDevice.h"
 #include "runtime/EngineContext.h"
+#include "units/DirectProcessCommand.h"
 
 namespace tarvex
 {
@@ -13,6 +14,7 @@ SynthEnvelopeFollowerOutputDevice::SynthEnvelopeFollowerOutputDevice (DataModelE
       dcFilter (device.getDcFilter().committedValue)
 {
     addSmoother (gainSmoother);
+    installDirectProcessCommand (*this);
 }
 
 void SynthEnvelopeFollowerOutputDevice::resetState()

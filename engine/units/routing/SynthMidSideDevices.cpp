@@ -1,12 +1,16 @@
 #include "SynthMidSideDevices.h"
 
 #include "catalogue/DataModelDeviceBase.h"
+#include "units/DirectProcessCommand.h"
 
 namespace tarvex
 {
 using MidSide::scale;
 
-SynthMsSplitDevice::SynthMsSplitDevice (DataModelDeviceBase& device) : SynthDeviceBase (device, device.portMeters) {}
+SynthMsSplitDevice::SynthMsSplitDevice (DataModelDeviceBase& device) : SynthDeviceBase (device, device.portMeters)
+{
+    installDirectProcessCommand (*this);
+}
 
 void SynthMsSplitDevice::process()
 {
@@ -18,7 +22,10 @@ void SynthMsSplitDevice::process()
     inputLeft[0] = inputRight[0] = 0.0f;
 }
 
-SynthMsMergeDevice::SynthMsMergeDevice (DataModelDeviceBase& device) : SynthDeviceBase (device, device.portMeters) {}
+SynthMsMergeDevice::SynthMsMergeDevice (DataModelDeviceBase& device) : SynthDeviceBase (device, device.portMeters)
+{
+    installDirectProcessCommand (*this);
+}
 
 void SynthMsMergeDevice::process()
 {
@@ -31,7 +38,10 @@ void SynthMsMergeDevice::process()
     inputLeft[1] = inputRight[1] = 0.0f;
 }
 
-SynthMsCodecDevice::SynthMsCodecDevice (DataModelDeviceBase& device) : SynthDeviceBase (device, device.portMeters) {}
+SynthMsCodecDevice::SynthMsCodecDevice (DataModelDeviceBase& device) : SynthDeviceBase (device, device.portMeters)
+{
+    installDirectProcessCommand (*this);
+}
 
 void SynthMsCodecDevice::process()
 {

@@ -1,6 +1,7 @@
 #include "SynthStereoMergeDevice.h"
 
 #include "catalogue/routing/DataModelStereoChannelDevices.h"
+#include "units/DirectProcessCommand.h"
 
 namespace tarvex
 {
@@ -8,6 +9,7 @@ SynthStereoMergeDevice::SynthStereoMergeDevice (DataModelStereoMergeDevice& devi
     : SynthDeviceBase (device, device.portMeters),
       swapChannels (device.getSwapChannels().committedValue)
 {
+    installDirectProcessCommand (*this);
 }
 
 void SynthStereoMergeDevice::update()

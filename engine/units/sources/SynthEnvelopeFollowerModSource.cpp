@@ -2,6 +2,7 @@
 
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
 #include "runtime/EngineContext.h"
+#include "units/DirectProcessCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ SynthEnvelopeFollowerModSource::SynthEnvelopeFollowerModSource (DataModelEnvelop
 {
     addSmoother (preFilterFrequency);
     preFilter.prepare (2, preFilter.sampleRate);
+    installDirectProcessCommand (*this);
 }
 
 float SynthEnvelopeFollowerModSource::timeCoefficient (float seconds, double rate) noexcept
@@ -177,6 +179,8 @@ void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept
         document.historyWriteIndex = (index + 1) % size;
     }
 
-    displayCounter = (displayCounter + 1) % displayStep;
+    // The same as (counter + 1) % step for a counter below the step, without a division per sample.
+    if (++displayCounter >= displayStep)
+        displayCounter = 0;
 }
 } // namespace tarvex

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace tarvex::test
 {
@@ -100,6 +101,39 @@ TEST (CurveShape, EveryFamilyRisesFromZeroToOneAndAgreesWithTheDirectForm)
                 ASSERT_EQ (applyCurveShape (type, amount, x), y);
                 previous = y;
             }
+        }
+    }
+}
+} // namespace tarvex::test
+
+namespace tarvex::test
+{
+// Exponent 1 skips the power: x^1 from the library is x itself, so the skipped form must give
+// exactly what the power gave, over every input the curve may meet (out of range and odd values
+// included).
+TEST (CurveShape, ExponentOneGivesWhatThePowerGives)
+{
+    const auto smoothstep = [] (float u) { return (3.0f - 2.0f * u) * u * u; };
+    const auto inf = std::numeric_limits<float>::infinity();
+    volatile float one = 1.0f; // the library's power, not the compiler's folding of x^1
+    const auto pow = [&] (float base) { return std::pow (base, (float) one); };
+
+    for (const float x : { 0.0f, -0.0f, 1.0e-40f, 1.0e-7f, 0.25f, 0.5f, 0.75f, 0.9999999f, 1.0f, -0.3f, 1.7f, 1.0e30f, inf, -inf,
+                           std::numeric_limits<float>::quiet_NaN() })
+    {
+        const struct { int type; float amount; float expected; } cases[] {
+            { 0, 0.5f, pow (x) },
+            { 3, 0.5f, 1.0f - pow (smoothstep (1.0f - x)) },
+            { 4, 0.0f, 2.0f * x >= 1.0f ? (pow (2.0f * x - 1.0f) + 1.0f) / 2.0f : (1.0f - pow (1.0f - 2.0f * x)) / 2.0f },
+        };
+
+        for (const auto& c : cases)
+        {
+            const float shaped = applyCurveShape (c.type, c.amount, x);
+            if (std::isnan (c.expected))
+                EXPECT_TRUE (std::isnan (shaped)) << "type " << c.type << " x " << x;
+            else
+                EXPECT_EQ (shaped, c.expected) << "type " << c.type << " x " << x;
         }
     }
 }
