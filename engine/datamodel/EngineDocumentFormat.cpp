@@ -27,36 +27,59 @@ bool isAdoptableDocument (const juce::ValueTree& document)
     return document.isValid() && document[DataModelIds::type].toString() == EngineDocumentFormat::documentType
         && document.hasProperty (DataModelIds::value);
 }
+// The document's lists of units, whose elements the catalogue turns into units by their kind.
+constexpr const char* unitContainers[] { "macromodsources", "armodsources", "modsources", "devices" };
+
+// A unit element without "type" cannot be told from a stray element, nor adopted by a unit.
+juce::String findUntypedUnitElement (const juce::ValueTree& document)
+{
+    for (const auto* key : unitContainers)
+        for (const auto& element : document.getChildWithName (key))
+            if (! element.hasProperty (DataModelIds::type))
+                return "the element \"" + element.getType().toString() + "\" in \"" + key + "\" has no \"type\"";
+
+    return {};
+}
+
+bool refuse (juce::String* whyRefused, const juce::String& reason)
+{
+    if (whyRefused != nullptr)
+        *whyRefused = reason;
+
+    return false;
+}
 } // namespace
 
-bool upgradeDocument (juce::ValueTree& outer)
+bool upgradeDocument (juce::ValueTree& outer, juce::String* whyRefused)
 {
     using namespace EngineDocumentFormat;
 
     if (! outer.isValid() || outer.getType() != outerTag || ! outer.hasProperty (versionKey))
-        return false;
+        return refuse (whyRefused, "not a \"Tarvex\" element with a \"VERSION\"");
 
     auto document = outer.getChildWithName (documentTag);
 
     // Without an element the document can adopt, attaching would keep the running document while
     // the load reported success.
     if (! isAdoptableDocument (document))
-        return false;
+        return refuse (whyRefused, "no \"tarvex\" document element of type \"tarvexpreset\" with a value");
 
     // An optional sign and the leading digits: "58.9" is 58, text without digits 0.
     const int version = outer[versionKey].toString().getIntValue();
 
-    if (version > currentVersion)
-        return false;
+    if (version > currentVersion || version < oldestVersion)
+        return refuse (whyRefused, "format version " + juce::String (version) + " is outside "
+                                       + juce::String (oldestVersion) + ".." + juce::String (currentVersion));
 
     // The running document keeps its own MIDI sources, whatever the stored ones were.
     if (auto midiSources = document.getChildWithName ("midimodsources"); midiSources.isValid())
         document.removeChild (midiSources, nullptr);
 
-    if (version < oldestVersion)
-        return false;
-
     runDocumentUpgradeSteps (document, version);
+
+    if (const auto fault = findUntypedUnitElement (document); fault.isNotEmpty())
+        return refuse (whyRefused, fault);
+
     return true;
 }
 
@@ -66,11 +89,11 @@ void copyTreeContents (juce::ValueTree destination, const juce::ValueTree& sourc
         destination.copyPropertiesAndChildrenFrom (source, nullptr);
 }
 
-bool loadDocumentTree (juce::ValueTree& documentTree, juce::ValueTree loaded)
+bool loadDocumentTree (juce::ValueTree& documentTree, juce::ValueTree loaded, juce::String* whyRefused)
 {
     using namespace EngineDocumentFormat;
 
-    if (! upgradeDocument (loaded))
+    if (! upgradeDocument (loaded, whyRefused))
         return false;
 
     const auto running = documentTree.getChildWithName (documentTag);
@@ -107,9 +130,13 @@ juce::ValueTree parseBinaryDocument (const void* data, size_t sizeInBytes)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
-bool loadDocumentTree (juce::ValueTree& documentTree, const void* data, size_t sizeInBytes)
+bool loadDocumentTree (juce::ValueTree& documentTree, const void* data, size_t sizeInBytes, juce::String* whyRefused)
 {
     const auto loaded = parseBinaryDocument (data, sizeInBytes);
-    return loaded.isValid() && loadDocumentTree (documentTree, loaded);
+
+    if (! loaded.isValid())
+        return refuse (whyRefused, "no stored document (\"VC2!\" binary XML) in the data");
+
+    return loadDocumentTree (documentTree, loaded, whyRefused);
 }
 } // namespace tarvex

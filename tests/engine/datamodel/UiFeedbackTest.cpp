@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -112,18 +114,24 @@ TEST (UiFeedbackThreads, AReaderNeverSeesAHalfWrittenSpectrumAndTheWriterNeverWa
     DataModelUiFeedbackMagnitudeSpectrum spectrum ("uimag", 1, bins);
     std::atomic<bool> done { false };
 
+    constexpr int writes = 20000;
+    std::atomic<int> copies { 0 };
+
     std::thread audio ([&]
     {
         std::vector<float> values (bins);
-        for (int k = 1; k <= 20000; ++k)
+        for (int k = 1; k <= writes; ++k)
         {
             std::fill (values.begin(), values.end(), (float) k);
             spectrum.writeChannel (0, values.data(), bins, (float) k);
+
+            // Halfway, until the reader has taken a copy (so the test reads while writes go on).
+            for (int wait = 0; k == writes / 2 && copies.load() == 0 && wait < 5000; ++wait)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
         done = true;
     });
 
-    int copies = 0;
     while (! done.load())
     {
         if (! spectrum.copyToReadSet())
@@ -137,6 +145,11 @@ TEST (UiFeedbackThreads, AReaderNeverSeesAHalfWrittenSpectrumAndTheWriterNeverWa
     }
 
     audio.join();
-    EXPECT_GE (copies, 0);
+    EXPECT_GT (copies.load(), 0);
+
+    // The last write is what a reader finds in the end.
+    spectrum.copyToReadSet();
+    EXPECT_EQ (spectrum.getReadRecord (0).extra, (float) writes);
+    EXPECT_EQ (spectrum.getReadRecord (0).values.front(), (float) writes);
 }
 } // namespace tarvex::test
