@@ -125,9 +125,13 @@ TEST (UiFeedbackThreads, AReaderNeverSeesAHalfWrittenSpectrumAndTheWriterNeverWa
             std::fill (values.begin(), values.end(), (float) k);
             spectrum.writeChannel (0, values.data(), bins, (float) k);
 
-            // Halfway, until the reader has taken a copy (so the test reads while writes go on).
+            // Halfway, again until the reader has taken a copy (a write is skipped while the
+            // reader holds the lock), so the test reads while writes go on.
             for (int wait = 0; k == writes / 2 && copies.load() == 0 && wait < 5000; ++wait)
+            {
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                spectrum.writeChannel (0, values.data(), bins, (float) k);
+            }
         }
         done = true;
     });
@@ -135,7 +139,10 @@ TEST (UiFeedbackThreads, AReaderNeverSeesAHalfWrittenSpectrumAndTheWriterNeverWa
     while (! done.load())
     {
         if (! spectrum.copyToReadSet())
+        {
+            std::this_thread::yield();
             continue;
+        }
 
         ++copies;
         const auto& record = spectrum.getReadRecord (0);
@@ -147,9 +154,11 @@ TEST (UiFeedbackThreads, AReaderNeverSeesAHalfWrittenSpectrumAndTheWriterNeverWa
     audio.join();
     EXPECT_GT (copies.load(), 0);
 
-    // The last write is what a reader finds in the end.
-    spectrum.copyToReadSet();
-    EXPECT_EQ (spectrum.getReadRecord (0).extra, (float) writes);
-    EXPECT_EQ (spectrum.getReadRecord (0).values.front(), (float) writes);
+    // With no reader in the way, a write always lands and is what the next copy finds.
+    const std::vector<float> last (bins, -1.0f);
+    spectrum.writeChannel (0, last.data(), bins, -1.0f);
+    ASSERT_TRUE (spectrum.copyToReadSet());
+    EXPECT_EQ (spectrum.getReadRecord (0).extra, -1.0f);
+    EXPECT_EQ (spectrum.getReadRecord (0).values.front(), -1.0f);
 }
 } // namespace tarvex::test
