@@ -8,7 +8,8 @@
 namespace tarvex
 {
 // A document list of units: each element becomes the unit of the type id in its "value" (0 when it
-// has none). An id no class answers to leaves the element without a node.
+// has none). An id no class answers to, or an element not of the contained kind ("type"), leaves
+// the element without a node.
 template <typename Unit, typename Unit::Ptr (*createUnit) (int, const juce::ValueTree&)>
 class DataModelUnitContainer : public DataModelContainer<Unit>
 {
@@ -20,7 +21,10 @@ public:
 
     DataModelContainableBase::Ptr createElement (const juce::ValueTree& source) override
     {
-        return createUnit (static_cast<int> (source[DataModelIds::value]), source);
+        if (source[DataModelIds::type].toString() != Unit::nodeType)
+            return nullptr;
+
+        return createUnit (DataModelBase::typeIdOf (source[DataModelIds::value]), source);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "DataModelRoot.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tarvex
 {
@@ -319,7 +321,18 @@ bool DataModelBase::hasMatchingType (const juce::ValueTree& element) const
 
 bool DataModelBase::hasMatchingTypeAndId (const juce::ValueTree& element) const
 {
-    return hasMatchingType (element) && element.getProperty (DataModelIds::value) == getValueVar();
+    return hasMatchingType (element) && element.hasProperty (DataModelIds::value)
+        && typeIdOf (element.getProperty (DataModelIds::value)) == typeIdOf (getValueVar());
+}
+
+int DataModelBase::typeIdOf (const juce::var& value)
+{
+    const double number = value.isString() ? value.toString().getDoubleValue() : static_cast<double> (value);
+
+    if (! (std::abs (number) < (double) std::numeric_limits<int>::max())) // also NaN
+        return 0;
+
+    return static_cast<int> (number);
 }
 
 //==============================================================================

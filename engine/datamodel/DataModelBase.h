@@ -70,7 +70,14 @@ public:
     void removeCommitGate (int gate);
 
     bool hasMatchingType (const juce::ValueTree& element) const;
+
+    // hasMatchingType, and the element's "value" names the same type id as the node's: both read
+    // by typeIdOf, so "1500", 1500.0 and "01500" are one id.
     bool hasMatchingTypeAndId (const juce::ValueTree& element) const;
+
+    // A unit type id as stored in a "value": a number, or text read as a number (leading blanks,
+    // a sign and a fraction allowed; the fraction is dropped). 0 for anything else.
+    static int typeIdOf (const juce::var& value);
 
     // The two commit passes over the subtree; each returns whether the subtree is clean after it.
     bool commitValueChanges();

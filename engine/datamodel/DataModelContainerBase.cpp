@@ -31,6 +31,7 @@ DataModelContainerBase::DataModelContainerBase (const juce::Identifier& tag, con
         list->reserve (reservedElements);
 
     ordering.reserve (reservedElements);
+    incoming.reserve (reservedElements);
     children.reserve (reservedElements);
 
     DataModelContainerBase::createValueTree();
@@ -155,10 +156,20 @@ void DataModelContainerBase::sortLiveByElementOrder()
         children[i] = ordering[i].second;
 }
 
-void DataModelContainerBase::addElement (DataModelContainableBase* element)
+bool DataModelContainerBase::addElement (DataModelContainableBase* element)
 {
-    if (element == nullptr || contains (children, element))
-        return;
+    if (element == nullptr)
+        return false;
+
+    if (contains (children, element))
+        return true;
+
+    if (element->getParent() != nullptr)
+        return false;
+
+    // Attaching takes the element's tree from any old parent element, whose listeners may drop
+    // their references to the element: it must outlive that.
+    const DataModelContainableBase::Ptr keepAlive (element);
 
     {
         const ChangeScope scope (ChangeScopeKind::addElement, getRoot());
@@ -168,6 +179,7 @@ void DataModelContainerBase::addElement (DataModelContainableBase* element)
     }
 
     sendChangeMessage();
+    return true;
 }
 
 int DataModelContainerBase::getSelectedIndex() const
@@ -294,8 +306,14 @@ void DataModelContainerBase::valueTreeRedirected (juce::ValueTree& element)
         }
 
         // The new live list in the new element's order: kept elements where their element is,
-        // new nodes for the other children.
+        // new nodes for the other children. Attaching a new node may edit the container's
+        // element, so its children are listed first.
+        incoming.clear();
+
         for (const auto& child : containerElement)
+            incoming.push_back (child);
+
+        for (const auto& child : incoming)
         {
             if (! claimsElement (child))
                 continue;
@@ -321,6 +339,7 @@ void DataModelContainerBase::valueTreeRedirected (juce::ValueTree& element)
             }
         }
 
+        incoming.clear();
         children.clear();
 
         for (auto* e : newLive)

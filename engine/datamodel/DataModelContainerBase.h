@@ -40,7 +40,9 @@ public:
 
     //==============================================================================
     // Adds an element made in memory at the end; ignored when it is already in the live list.
-    void addElement (DataModelContainableBase* element);
+    // Refused (false) for null and for an element that still belongs to another node: taking it
+    // from there would let its old container release it while it is being attached here.
+    bool addElement (DataModelContainableBase* element);
 
     // Stores the selected index (-1 when outside the live list) without a scope or notification.
     void setSelectedIndex (int index);
@@ -78,6 +80,7 @@ private:
 
     // Scratch lists of the commit and the redirect handling, sized once.
     std::vector<DataModelContainableBase*> dropped, removedCommitted, removedUncommitted, newLive;
+    std::vector<juce::ValueTree> incoming; // the new element's children, read before any is attached
     std::vector<std::pair<int, DataModelBase*>> ordering;
 };
 } // namespace tarvex

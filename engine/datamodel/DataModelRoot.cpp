@@ -34,7 +34,10 @@ DataModelRoot::~DataModelRoot() = default;
 void DataModelRoot::beginScope()
 {
     lock.enterWrite();
-    ++scopeDepth;
+
+    // A document made before the message manager (or used without one) has no release timer yet.
+    if (++scopeDepth == 1)
+        retireList.releaseUnattended();
 }
 
 void DataModelRoot::endScope (int kind)

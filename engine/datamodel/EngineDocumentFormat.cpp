@@ -27,6 +27,27 @@ bool isAdoptableDocument (const juce::ValueTree& document)
     return document.isValid() && document[DataModelIds::type].toString() == EngineDocumentFormat::documentType
         && document.hasProperty (DataModelIds::value);
 }
+// The document's lists of units, whose elements the catalogue turns into units by their kind.
+constexpr const char* unitContainers[] { "macromodsources", "armodsources", "modsources", "devices" };
+
+// A unit element without "type" cannot be told from a stray element, nor adopted by a unit.
+juce::String findUntypedUnitElement (const juce::ValueTree& document)
+{
+    for (const auto* key : unitContainers)
+        for (const auto& element : document.getChildWithName (key))
+            if (! element.hasProperty (DataModelIds::type))
+                return "the element \"" + element.getType().toString() + "\" in \"" + key + "\" has no \"type\"";
+
+    return {};
+}
+
+bool refuse (juce::String* whyRefused, const juce::String& reason)
+{
+    if (whyRefused != nullptr)
+        *whyRefused = reason;
+
+    return false;
+}
 } // namespace
 
 juce::String documentRefusalReason (const juce::ValueTree& outer)
@@ -57,10 +78,10 @@ juce::String documentRefusalReason (const juce::ValueTree& outer)
     return {};
 }
 
-bool upgradeDocument (juce::ValueTree& outer)
+bool upgradeDocument (juce::ValueTree& outer, juce::String* whyRefused)
 {
-    if (documentRefusalReason (outer).isNotEmpty())
-        return false;
+    if (const auto reason = documentRefusalReason (outer); reason.isNotEmpty())
+        return refuse (whyRefused, reason);
 
     auto document = outer.getChildWithName (EngineDocumentFormat::documentTag);
 
@@ -69,6 +90,10 @@ bool upgradeDocument (juce::ValueTree& outer)
         document.removeChild (midiSources, nullptr);
 
     runDocumentUpgradeSteps (document, outer[EngineDocumentFormat::versionKey].toString().getIntValue());
+
+    if (const auto fault = findUntypedUnitElement (document); fault.isNotEmpty())
+        return refuse (whyRefused, fault);
+
     return true;
 }
 
@@ -78,11 +103,11 @@ void copyTreeContents (juce::ValueTree destination, const juce::ValueTree& sourc
         destination.copyPropertiesAndChildrenFrom (source, nullptr);
 }
 
-bool loadDocumentTree (juce::ValueTree& documentTree, juce::ValueTree loaded)
+bool loadDocumentTree (juce::ValueTree& documentTree, juce::ValueTree loaded, juce::String* whyRefused)
 {
     using namespace EngineDocumentFormat;
 
-    if (! upgradeDocument (loaded))
+    if (! upgradeDocument (loaded, whyRefused))
         return false;
 
     const auto running = documentTree.getChildWithName (documentTag);
@@ -119,9 +144,13 @@ juce::ValueTree parseBinaryDocument (const void* data, size_t sizeInBytes)
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
-bool loadDocumentTree (juce::ValueTree& documentTree, const void* data, size_t sizeInBytes)
+bool loadDocumentTree (juce::ValueTree& documentTree, const void* data, size_t sizeInBytes, juce::String* whyRefused)
 {
     const auto loaded = parseBinaryDocument (data, sizeInBytes);
-    return loaded.isValid() && loadDocumentTree (documentTree, loaded);
+
+    if (! loaded.isValid())
+        return refuse (whyRefused, "no stored document (\"VC2!\" binary XML) in the data");
+
+    return loadDocumentTree (documentTree, loaded, whyRefused);
 }
 } // namespace tarvex

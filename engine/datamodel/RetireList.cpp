@@ -98,6 +98,9 @@ bool RetireList::pop (Item& item) noexcept
 
 void RetireList::releaseAll()
 {
+    if (releasing.exchange (true))
+        return;
+
     Item item;
 
     while (pop (item))
@@ -107,6 +110,19 @@ void RetireList::releaseAll()
 
         item = std::monostate {};
     }
+
+    releasing.store (false);
+}
+
+void RetireList::releaseUnattended()
+{
+    if (isTimerRunning())
+        return;
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer (releaseIntervalMs);
+    else
+        releaseAll();
 }
 
 void RetireList::timerCallback()

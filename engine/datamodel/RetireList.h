@@ -22,8 +22,8 @@ public:
     static constexpr int capacity = 4096;
     static constexpr int releaseIntervalMs = 50;
 
-    // Starts the release timer when a message manager exists (so it must be made on a thread that
-    // may start timers, like every document).
+    // Starts the release timer when a message manager exists; otherwise releaseUnattended starts
+    // it later, or does its work.
     RetireList();
 
     // Lets go of everything still held, on the destroying thread.
@@ -40,8 +40,14 @@ public:
     void retire (juce::ReferenceCountedObject* object) noexcept;
     void retire (juce::String&& text) noexcept;
 
-    // Lets go of everything retired so far; meant for the message thread.
+    // Lets go of everything retired so far; meant for the message thread. Returns at once when
+    // another thread is letting go meanwhile.
     void releaseAll();
+
+    // For the document's writer, while it holds the write lock (so no commit pass hands anything
+    // in): starts the release timer if it is not running and a message manager now exists; with
+    // no message manager at all, lets go here, since nothing else ever would.
+    void releaseUnattended();
 
     int getNumRetired() const noexcept { return capacity - freeSlots.load(); }
 
@@ -66,5 +72,6 @@ private:
     std::atomic<size_t> pushPosition { 0 };
     std::atomic<size_t> popPosition { 0 };
     std::atomic<int> freeSlots { capacity };
+    std::atomic<bool> releasing { false }; // the queue has one consumer at a time
 };
 } // namespace tarvex

@@ -1,5 +1,7 @@
 #include "GraphCompiler.h"
 
+#include "LatencyMarker.h"
+
 #include "RuntimeState.h"
 #include "catalogue/DataModelDeviceBase.h"
 #include "datamodel/DataModelModTargetBase.h"
@@ -46,8 +48,7 @@ bool GraphCompiler::compileGraph()
     if (! addModulationEdges() || ! addBusEdges())
         return false;
 
-    for (auto* unit : record.allUnits)
-        markLatency (*unit);
+    LatencyMarker().markAll (record.allUnits);
 
     compensateLatency();
     return true;
@@ -270,30 +271,6 @@ bool GraphCompiler::addModulationEdge (DataModelUnitBase* source, DataModelUnitB
 }
 
 //==============================================================================
-void GraphCompiler::markLatency (DataModelUnitBase& unit)
-{
-    auto& fields = unit.buildRecord;
-
-    // Each unit is walked once: without this a grid of parallel paths is walked once per path,
-    // which grows exponentially with its depth.
-    if (fields.latencyMarked)
-        return;
-
-    fields.onStack = true;
-
-    for (auto* predecessor : fields.predecessors)
-    {
-        if (predecessor->buildRecord.onStack)
-            continue; // the edge closes a cycle
-
-        markLatency (*predecessor);
-        fields.maxInputLatency = std::max (fields.maxInputLatency, outputLatencyOf (*predecessor));
-    }
-
-    fields.onStack = false;
-    fields.latencyMarked = true;
-}
-
 void GraphCompiler::compensateLatency()
 {
     record.delayGroups.assign (1, 0);

@@ -43,7 +43,6 @@ public:
     void linkGridNeighbours();
     bool addModulationEdges();
     bool addBusEdges();
-    void markLatency (DataModelUnitBase& unit);
     void compensateLatency();
 
     void addAudioEdge (DataModelUnitBase& source, int sourcePort, DataModelUnitBase& target, int targetPort);

@@ -68,7 +68,6 @@ Runtime::Runtime (TarvexDataModel& doc, int numVoices)
 
 Runtime::~Runtime()
 {
-    cancelPendingUpdate();
     document.removeInvalidationListener (this);
     builder->removeUpdateListener (this);
 
@@ -164,6 +163,9 @@ void Runtime::growBlockCapacity (int numSamples, bool mayWait)
 void Runtime::prepare (double sampleRate, int blockSize, int mainChannels, int sideChainChannels, bool shouldBeNonRealtime)
 {
     setNonRealtime (shouldBeNonRealtime);
+    // The runtime may have been made before the message manager.
+    latencySignal.startPolling();
+    builder->startMessageThreadPolling();
 
     const juce::ScopedLock sl (runtimeLock);
     int workingCapacity = 0;
@@ -456,18 +458,15 @@ void Runtime::setLatency (int samples)
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         if (latencyReportPending.load())
-        {
-            cancelPendingUpdate();
-            handleAsyncUpdate();
-        }
+            deliverLatency();
     }
     else if (changed)
     {
-        triggerAsyncUpdate();
+        latencySignal.signal();
     }
 }
 
-void Runtime::handleAsyncUpdate()
+void Runtime::deliverLatency()
 {
     // Cleared before the value is read: a change arriving meanwhile raises it again.
     latencyReportPending.exchange (false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageThreadSignal.h"
 #include "RuntimeBuilder.h"
 #include "RuntimeBusUnits.h"
 #include "RuntimeProcessor.h"
@@ -28,8 +29,7 @@ class TarvexDataModel;
 // builder lock (short sections). In real-time mode the audio thread only ever tries either lock and
 // the document's read lock; when one is busy it plays silence or retries at the next block.
 class Runtime : public DataModelRoot::InvalidationListener,
-                public RuntimeBuilder::BuildThreadUpdateListener,
-                private juce::AsyncUpdater
+                public RuntimeBuilder::BuildThreadUpdateListener
 {
 public:
     class RuntimeStateUpdateListener
@@ -113,7 +113,7 @@ private:
     void growBlockCapacity (int numSamples, bool mayWait);
 
     void setLatency (int samples);
-    void handleAsyncUpdate() override;
+    void deliverLatency();
 
     TarvexDataModel& document;
     const int maxVoices;
@@ -137,6 +137,9 @@ private:
 
     std::atomic<int> reportedLatency { 0 };
     std::atomic<int> pendingLatency { 0 };
+
+    // The audio and builder threads reach the latency listeners through this.
+    MessageThreadSignal latencySignal { [this] { deliverLatency(); } };
 
     JUCE_DECLARE_NON_COPYABLE (Runtime)
 };

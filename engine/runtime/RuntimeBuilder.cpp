@@ -5,6 +5,7 @@
 #include "units/dsp/Oversampler.h"
 
 #include <array>
+#include <cmath>
 
 namespace tarvex
 {
@@ -53,7 +54,6 @@ RuntimeBuilder::~RuntimeBuilder()
     thread.signalThreadShouldExit();
     wakeEvent.signal();
     thread.waitForThreadToExit (-1);
-    cancelPendingUpdate();
 }
 
 //==============================================================================
@@ -100,7 +100,7 @@ bool RuntimeBuilder::takeOverBuild()
         record.clearFlags();
     }
 
-    triggerAsyncUpdate();
+    retiredSignal.signal();
     return true;
 }
 
@@ -122,7 +122,7 @@ void RuntimeBuilder::removeUpdateListener (BuildThreadUpdateListener* listener)
     updateListeners.removeFirstMatchingValue (listener);
 }
 
-void RuntimeBuilder::handleAsyncUpdate()
+void RuntimeBuilder::releaseRetired()
 {
     const juce::ScopedLock sl (lock);
     retireState.releaseRetired();
@@ -198,7 +198,7 @@ RuntimeBuilder::Attempt RuntimeBuilder::attemptBuild()
     silenceAsked = false;
 
     using Stage = bool (RuntimeBuilder::*)();
-    static constexpr std::array<Stage, 8> stages {
+    static constexpr std::array<Stage, 9> stages {
         &RuntimeBuilder::checkSettings,
         &RuntimeBuilder::setUpOversampler,
         &RuntimeBuilder::registerUnits,
@@ -206,7 +206,8 @@ RuntimeBuilder::Attempt RuntimeBuilder::attemptBuild()
         &RuntimeBuilder::compileGraph,
         &RuntimeBuilder::allocateBuffers,
         &RuntimeBuilder::prepareUnits,
-        &RuntimeBuilder::buildCommandLists
+        &RuntimeBuilder::buildCommandLists,
+        &RuntimeBuilder::makeRoomForTakeOver
     };
 
     for (const auto& stage : stages)
@@ -287,8 +288,19 @@ bool RuntimeBuilder::collectUnits()
         juce::Thread::sleep (1);
     }
 
-    document.commitStructureChanges();
+    const bool committed = document.commitStructureChanges();
     readLock.exitRead();
+
+    // A commit put off (the retire list is full until the message thread empties it) leaves the
+    // committed lists stale: this build is asked for again, after a pause, and restarts before it
+    // uses them.
+    if (! committed)
+    {
+        wakeEvent.wait (structureRetryMs);
+
+        const juce::ScopedLock sl (lock);
+        buildRequested.exchange (true);
+    }
 
     // The committed lists change only in the structure pass above, which runs only here.
     auto& sources = workingState.modulationSources;
@@ -335,7 +347,9 @@ bool RuntimeBuilder::checkSettings()
 {
     const auto& w = workingState;
 
-    if (! (w.sampleRate >= minimumSampleRate && w.engineRate >= w.sampleRate && w.blockCapacity != 0 && w.mainChannels != 0))
+    // The engine rate is a multiple of the host rate truncated to whole hertz (44100.5 Hz runs
+    // the engine at 44100 Hz), so that is what it is checked against.
+    if (! (w.sampleRate >= minimumSampleRate && w.engineRate >= std::trunc (w.sampleRate) && w.blockCapacity != 0 && w.mainChannels != 0))
         return false;
 
     record.rateChanged |= w.sampleRate != staged.sampleRate || w.engineRate != staged.engineRate;
@@ -391,6 +405,21 @@ bool RuntimeBuilder::setUpOversampler()
     staged.blockCapacity = w.blockCapacity;
     staged.oversamplingExponent = w.oversamplingExponent;
     staged.oversamplingFactor = w.oversamplingFactor;
+    return true;
+}
+
+bool RuntimeBuilder::makeRoomForTakeOver()
+{
+    // The take-over copies the staged state into the live one on the audio thread; a graph larger
+    // than the live state's room would allocate there (and free the old arrays there). The room
+    // only grows, in silence, since the audio thread reads the live state while it plays.
+    if (live.hasRoomFor (staged))
+        return true;
+
+    if (! takeLiveGraphOutOfUse())
+        return askForSilence();
+
+    live.reserveRoomFor (staged);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "BuildRecord.h"
 #include "CommandListBuilder.h"
 #include "GraphCompiler.h"
+#include "MessageThreadSignal.h"
 #include "RuntimeState.h"
 
 #include <juce_events/juce_events.h>
@@ -27,7 +28,7 @@ class TarvexDataModel;
 // the runtime grants silence or a newer request arrives. Before a build first changes such a
 // thing, it marks the live state unusable under the builder lock, so the runtime cannot leave
 // silence with a graph whose units were dropped or prepared again (leaveSilence).
-class RuntimeBuilder : private juce::AsyncUpdater
+class RuntimeBuilder
 {
 public:
     class BuildThreadUpdateListener
@@ -41,6 +42,12 @@ public:
         virtual void buildFailed() {}
     };
 
+    // How long a build whose structure pass was put off waits before it tries again.
+    static constexpr int structureRetryMs = 5;
+
+    // How often the message thread looks for units a take-over has retired.
+    static constexpr int retireReleaseIntervalMs = 20;
+
     // No graph is built below this host rate.
     static constexpr double minimumSampleRate = 44100.0;
 
@@ -53,7 +60,7 @@ public:
     RuntimeBuilder (TarvexDataModel& document, RuntimeState& stagedState, RuntimeState& liveState, int maxVoices);
 
     // Wakes the thread and waits for it to finish the stage it is in; it is never killed.
-    ~RuntimeBuilder() override;
+    ~RuntimeBuilder();
 
     //==============================================================================
     // Runtime side.
@@ -74,6 +81,10 @@ public:
     // test and the change happen under the builder lock (tried, like the take-over), where a
     // build marks the live state before it changes anything the live graph uses.
     bool leaveSilence();
+
+    // Starts the message-thread poll that lets retired units go, when it could not start at
+    // construction for want of a message manager.
+    void startMessageThreadPolling() { retiredSignal.startPolling(); }
 
     void addUpdateListener (BuildThreadUpdateListener* listener);
     void removeUpdateListener (BuildThreadUpdateListener* listener);
@@ -121,7 +132,7 @@ private:
     bool startBuild();
     Attempt attemptBuild();
     void report (bool ok);
-    void handleAsyncUpdate() override;
+    void releaseRetired();
 
     bool shouldExit() const { return thread.threadShouldExit(); }
 
@@ -142,6 +153,7 @@ private:
     bool allocateBuffers();
     bool prepareUnits();
     bool buildCommandLists() { return commandListBuilder.build(); }
+    bool makeRoomForTakeOver();
 
     // Ring sizing, planned as a whole against the memory cap before anything is allocated.
     bool historyRingsFitTheCap (bool keepContents) const;
@@ -164,6 +176,10 @@ private:
     GraphCompiler graphCompiler { workingState, staged, record };
     CommandListBuilder commandListBuilder { workingState, staged, record };
     juce::Array<BuildThreadUpdateListener*> updateListeners;
+
+    // Raised by each take-over on the audio thread; the message thread then lets the retired
+    // units go.
+    MessageThreadSignal retiredSignal { [this] { releaseRetired(); }, retireReleaseIntervalMs };
 
     BuilderThread thread { *this };
 

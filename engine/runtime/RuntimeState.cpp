@@ -2,6 +2,8 @@
 
 #include "EngineContext.h"
 
+#include <algorithm>
+
 namespace tarvex
 {
 namespace
@@ -103,6 +105,38 @@ void RuntimeState::setDelayGroups (const std::vector<int>& delays)
 
     for (int v = 0; v < std::min (voices, getMaxVoices()); ++v)
         voiceStates[(size_t) v].setDelayGroups (delays);
+}
+
+bool RuntimeState::hasRoomFor (const RuntimeState& other) const noexcept
+{
+    const auto fits = [] (const auto& array, const auto& contents) { return array.capacity() >= contents.size(); };
+
+    if (! (fits (modulationSources, other.modulationSources) && fits (devices, other.devices)
+           && fits (modulationAssignments, other.modulationAssignments) && fits (tempoLists, other.tempoLists)
+           && fits (delayGroups, other.delayGroups)))
+        return false;
+
+    const auto sharedVoices = std::min (voiceStates.size(), other.voiceStates.size());
+
+    for (size_t i = 0; i < sharedVoices; ++i)
+        if (! voiceStates[i].hasRoomFor (other.voiceStates[i]))
+            return false;
+
+    return true;
+}
+
+void RuntimeState::reserveRoomFor (const RuntimeState& other)
+{
+    modulationSources.reserve (other.modulationSources.size());
+    devices.reserve (other.devices.size());
+    modulationAssignments.reserve (other.modulationAssignments.size());
+    tempoLists.reserve (other.tempoLists.size());
+    delayGroups.reserve (other.delayGroups.size());
+
+    const auto sharedVoices = std::min (voiceStates.size(), other.voiceStates.size());
+
+    for (size_t i = 0; i < sharedVoices; ++i)
+        voiceStates[i].reserveRoomFor (other.voiceStates[i]);
 }
 
 //==============================================================================

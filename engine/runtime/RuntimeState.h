@@ -60,6 +60,11 @@ public:
     // following copy lets go is never freed on the audio thread. Appending twice appends twice.
     void retireInto (RuntimeState& retire) const;
 
+    // Whether copying other into this state fits the room its arrays have, so that the copy
+    // allocates nothing; and room for that, made by the builder while nothing reads this state.
+    bool hasRoomFor (const RuntimeState& other) const noexcept;
+    void reserveRoomFor (const RuntimeState& other);
+
     // Builder side, on the retire state: room for everything stateToRetire would hand over on top of
     // what this state holds, so that retireInto does not allocate on the audio thread.
     void reserveRetireRoom (const RuntimeState& stateToRetire);

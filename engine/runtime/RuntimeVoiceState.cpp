@@ -73,6 +73,23 @@ void RuntimeVoiceState::setDelayGroups (const std::vector<int>& delays)
     delayGroups = delays;
 }
 
+bool RuntimeVoiceState::hasRoomFor (const RuntimeVoiceState& other) const noexcept
+{
+    // Every per-group array holds one list per delay group.
+    const auto groups = other.delayGroups.size();
+    const auto fits = [groups] (const auto& array) { return array.capacity() >= groups; };
+
+    return fits (delayGroups) && fits (voiceStartLists) && fits (keyLists) && fits (triggerLists) && fits (noteOffLists)
+        && fits (tempoLists);
+}
+
+void RuntimeVoiceState::reserveRoomFor (const RuntimeVoiceState& other)
+{
+    const auto groups = other.delayGroups.size();
+    forEachPerGroupArray (*this, [groups] (auto& lists) { lists.reserve (groups); });
+    delayGroups.reserve (groups);
+}
+
 void RuntimeVoiceState::setNoteRingSize (int newSize)
 {
     noteRing.resize (newSize);

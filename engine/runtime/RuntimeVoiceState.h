@@ -30,6 +30,11 @@ public:
     // Builder side: one list per delay group in each per-group array, and a copy of the delays.
     void setDelayGroups (const std::vector<int>& delays);
 
+    // Whether copying other into this record fits the room its arrays have (so copies without
+    // allocating), and room for that, made while nothing reads this record.
+    bool hasRoomFor (const RuntimeVoiceState& other) const noexcept;
+    void reserveRoomFor (const RuntimeVoiceState& other);
+
     // Audio thread, once per sample for an active voice, before its per-sample list: for every
     // delay group, the note event that reaches it now runs the group's voice-start, key, note-off
     // and trigger lists for the flags it carries, with the voice context pointing at its note.

@@ -8,6 +8,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+namespace tarvexlib::TarvexCore
+{
+class TarvexInstance;
+}
 
 namespace quorvane
 {
@@ -19,6 +25,9 @@ struct ProcessorSharedState
 {
     juce::AudioProcessorValueTreeState* hostParameters = nullptr;
     juce::AudioProcessorValueTreeState* internalParameters = nullptr;
+
+    // The processor's holder, so a reader always reaches the instance the processor holds now.
+    std::unique_ptr<tarvexlib::TarvexCore::TarvexInstance>* engineInstance = nullptr;
 
     std::atomic<std::int64_t> lastProcessTimeMs { 0 }; // wall clock at the end of the last block; 0 before
     std::atomic<bool> muted { false };                  // the last block was bypassed or "Enable" was off

@@ -51,6 +51,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 
     sharedState.hostParameters = &hostParameters;
     sharedState.internalParameters = &internalParameters;
+    sharedState.engineInstance = &engineInstance;
 
     // The private "poperation" starts at 0, which names this document.
     loadFactoryDocument (modeFromIndex (0));
@@ -137,6 +138,7 @@ void QuorvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
+    waitForPendingChanges();
     auto& engine = *engineInstance;
 
     if (auto* playHead = getPlayHead())
@@ -242,18 +244,54 @@ void QuorvaneAudioProcessor::applyPendingChanges()
     }
     else
     {
+        ++changesRequested;
         triggerAsyncUpdate();
     }
 }
 
 void QuorvaneAudioProcessor::handleAsyncUpdate()
 {
+    const int requested = changesRequested.load();
+
     if (const auto modeIndex = pendingModeIndex.exchange (-1); modeIndex >= 0)
         loadFactoryDocument (modeFromIndex (modeIndex));
     if (const auto on = pendingLinearPhase.exchange (-1); on >= 0)
         setLinearPhase (on != 0);
     if (const auto exponent = pendingOversampling.exchange (-1); exponent >= 0)
         setOversampling (exponent);
+
+    changesApplied.store (requested);
+    changesAppliedEvent.signal();
+}
+
+void QuorvaneAudioProcessor::waitForPendingChanges()
+{
+    // Offline, a block renders what a restore on another thread asked for: it waits (bounded, as
+    // the engine waits for its builds) for the message thread to apply it. Real time never waits.
+    const auto waited = [this] { return std::max (changesApplied.load(), changesGivenUp.load()); };
+
+    if (! isNonRealtime() || waited() >= changesRequested.load())
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+        return;
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) pendingChangesWaitMs;
+
+    while (waited() < changesRequested.load())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+        {
+            changesGivenUp.store (changesRequested.load());
+            return;
+        }
+
+        changesAppliedEvent.wait (5);
+    }
 }
 
 //==============================================================================

@@ -60,6 +60,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // An offline block waits this long at most for private settings restored on another thread.
+    static constexpr int pendingChangesWaitMs = 5000;
+
     // Message thread. Loads the document of a mode unless that mode was the last one loaded (which
     // counts as success), then adds the control sources for dry gain, wet gain and the crossovers.
     // A load that fails leaves the previous mode, its indices and its control sources in place.
@@ -86,6 +89,7 @@ private:
     void latencyChanged (int newLatency);
     void notifyStateChanged();
     void applyPendingChanges();
+    void waitForPendingChanges();
 
     void setOversampling (int exponent);
     void findModeElements();
@@ -113,6 +117,12 @@ private:
     std::atomic<int> pendingModeIndex { -1 };
     std::atomic<int> pendingLinearPhase { -1 };
     std::atomic<int> pendingOversampling { -1 };
+
+    // Counts of such changes asked for and applied, so an offline block can wait for them.
+    std::atomic<int> changesRequested { 0 };
+    std::atomic<int> changesApplied { 0 };
+    std::atomic<int> changesGivenUp { 0 }; // not waited for again once a wait has timed out
+    juce::WaitableEvent changesAppliedEvent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };

@@ -105,7 +105,7 @@ std::optional<int> read (const void* data,
 
     const auto latency = hostTree.hasProperty (latencyProperty) ? static_cast<double> (hostTree[latencyProperty]) : (double) currentLatency;
     if (std::isnan (latency))
-        return currentLatency;
+        return 0; // as "nan" read as an integer
     return static_cast<int> (juce::jlimit (0.0, (double) maximumLatency, latency));
 }
 } // namespace quorvane::StateChunk

@@ -1,5 +1,9 @@
 #include "DataModelBandSplitDevice.h"
 
+#include "units/dsp/LinearPhaseBandSplitter.h"
+
+#include <algorithm>
+
 namespace tarvex
 {
 namespace
@@ -11,6 +15,16 @@ constexpr float maxCrossoverHz = 16000.0f;
 double DataModelBandSplitDevice::getLatencyMs() const
 {
     return static_cast<bool> (linearPhase->getValueVar()) ? linearPhaseLatencyMs : 0.0;
+}
+
+double DataModelBandSplitDevice::getLatencySamples (double sampleRate) const
+{
+    if (! static_cast<bool> (linearPhase->getValueVar()))
+        return 0.0;
+
+    // The bands are delayed to 48 ms, but never by less than the splitter's own delay.
+    const auto splitterDelay = 2 * LinearPhaseBandSplitter::blockSizeForRate (sampleRate);
+    return std::max (linearPhaseLatencyMs * 0.001 * sampleRate, (double) splitterDelay);
 }
 
 std::unique_ptr<DataModelFrequencyModTarget> DataModelBandSplitDevice::addCrossover (const char* key, float defaultHz,

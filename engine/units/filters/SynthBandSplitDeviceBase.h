@@ -15,7 +15,8 @@ class DataModelBandSplitDevice;
 // What the band-split units share: input port 0 split into numBands output ports, lowest first,
 // either by a tree of zero-latency crossovers (the derived unit's process) or by a linear-phase
 // splitter whose bands are delayed to a total of round(0.048 x rate) samples, the 48 ms the
-// document type reports. "lphase" is read once per block; switching it restarts the newly active
+// document type reports (at rates from 48 to about 85 kHz the splitter's own 2N samples are
+// longer; the bands are not delayed further and the type reports those). "lphase" is read once per block; switching it restarts the newly active
 // path from silence.
 class SynthBandSplitDeviceBase : public SynthDeviceBase
 {

@@ -220,11 +220,34 @@ TEST (DataModelBase, HasMatchingTypeAndId)
 {
     DataModelBase unit ("dev", "device", 6010);
     unit.createValueTree();
-    juce::ValueTree same ("dev"), otherId ("dev"), textId ("dev");
-    same.setProperty (DataModelIds::type, "device", nullptr).setProperty (DataModelIds::value, 6010, nullptr);
-    otherId.setProperty (DataModelIds::type, "device", nullptr).setProperty (DataModelIds::value, 6020, nullptr);
-    EXPECT_TRUE (unit.hasMatchingTypeAndId (same));
-    EXPECT_FALSE (unit.hasMatchingTypeAndId (otherId));
+
+    struct Case
+    {
+        const char* type;
+        juce::var id;
+        bool matches;
+    };
+
+    // Ids compare as the numbers a container reads from them, however they are written.
+    const Case cases[] {
+        { "device", 6010, true },        { "device", "6010", true },   { "device", "6010.0", true },
+        { "device", "06010", true },     { "device", " 6010 ", true }, { "device", "+6010", true },
+        { "device", 6010.0, true },      { "device", 6020, false },    { "device", "6020", false },
+        { "device", "abc", false },      { "device", {}, false },      { "modsource", 6010, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type + juce::String (" ") + c.id.toString());
+        juce::ValueTree element ("dev");
+        element.setProperty (DataModelIds::type, c.type, nullptr);
+
+        if (! c.id.isVoid())
+            element.setProperty (DataModelIds::value, c.id, nullptr);
+
+        EXPECT_EQ (unit.hasMatchingTypeAndId (element), c.matches);
+    }
+
     EXPECT_FALSE (unit.hasMatchingType (juce::ValueTree()));
 }
 } // namespace tarvex::test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace tarvex::test
 {
 using quorvane::test::pumpMessages;
@@ -291,6 +293,54 @@ TEST (DataModelContainer, ACommitThatFindsNoRoomInTheRetireListWaitsForIt)
     retireList.releaseAll();
     EXPECT_TRUE (doc.root.commitStructureChanges());
     EXPECT_TRUE (doc.container.getCommittedElements().empty());
+}
+
+// Taking an element from another container would let that one release it mid-attach.
+TEST (DataModelContainer, AnElementStillInAnotherContainerIsRefused)
+{
+    ContainerDocument first, second;
+    const int aliveBefore = FixtureElement::alive;
+    auto* a = new FixtureElement();
+    ASSERT_TRUE (first.container.addElement (a)); // uncommitted: the container holds its only reference
+
+    EXPECT_FALSE (second.container.addElement (a));
+    EXPECT_FALSE (second.container.addElement (nullptr));
+    EXPECT_EQ (FixtureElement::alive, aliveBefore + 1);
+    EXPECT_EQ (a->getParent(), &first.container);
+    EXPECT_EQ (a->getTree().getParent(), first.element());
+    EXPECT_TRUE (second.live().empty());
+    EXPECT_EQ (second.element().getNumChildren(), 0);
+
+    // Once removed from the first, it may go to the second, its element with it.
+    const DataModelContainableBase::Ptr held (a);
+    first.element().removeChild (a->getTree(), nullptr);
+    EXPECT_TRUE (second.container.addElement (a));
+    EXPECT_EQ (a->getTree().getParent(), second.element());
+    EXPECT_EQ (second.live(), std::vector<DataModelBase*> { a });
+}
+
+// Without a message manager nothing polls the retire list; the document's writer lets go instead,
+// so commits go on past the list's room. (In a child process, which may lose its message manager.)
+TEST (DataModelContainerDeathTest, WithoutAMessageManagerCommitsGoOnPastTheRetireListsRoom)
+{
+    EXPECT_EXIT (
+        {
+            juce::MessageManager::deleteInstance();
+            ContainerDocument doc;
+            bool committed = true;
+
+            for (int i = 0; i < RetireList::capacity + 100 && committed; ++i)
+            {
+                doc.element().appendChild (fixtureElementTree ("e"), nullptr);
+                doc.commit();
+                doc.element().removeChild (0, nullptr);
+                doc.commit();
+                committed = doc.container.getCommittedElements().empty();
+            }
+
+            std::_Exit (committed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST (DataModelContainer, AValueCommittedContainerRetiresWhatItDropsWithoutAllocating)

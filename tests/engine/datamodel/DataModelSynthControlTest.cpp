@@ -37,6 +37,43 @@ TEST (DataModelSynthControl, MidiNotesAndVoicingModesReadAsText)
     EXPECT_EQ (control.triggerDisplay.getNumSamples(), DataModelSynthControl::triggerDisplaySize);
 }
 
+TEST (DataModelSynthControl, ChildrenInOrderWithTheirGatesAndChannels)
+{
+    struct Child
+    {
+        const char* key;
+        const char* type;
+        std::vector<int> gates, channels;
+    };
+
+    const Child expected[] {
+        { "ctrlmidion", "bool", { CommitGate::auditionInactive }, {} },
+        { "ctrlscon", "bool", { CommitGate::auditionInactive }, {} },
+        { "voicingmode", "int", { CommitGate::silenced }, { InvalidationChannel::voicing } },
+        { "polyphony", "int", {}, { InvalidationChannel::voicing } },
+        { "trgmidinote", "int", {}, {} },
+        { "reltime", "float", {}, {} },
+        { "gain", "float", {}, {} },
+        { "prefilt", "bool", { CommitGate::auditionInactive }, {} },
+        { "prefiltaud", "bool", { CommitGate::silenced }, { InvalidationChannel::audition } },
+        { "prefiltfreq", "float", {}, {} },
+        { "polyautofade", "bool", { CommitGate::silenced }, {} },
+    };
+
+    const DataModelSynthControl control ("control");
+    const auto& children = control.getChildren();
+    ASSERT_EQ (children.size(), std::size (expected));
+
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].key);
+        EXPECT_EQ (children[i]->getTag(), juce::Identifier (expected[i].key));
+        EXPECT_EQ (children[i]->getType(), expected[i].type);
+        EXPECT_EQ (children[i]->getCommitGates(), expected[i].gates);
+        EXPECT_EQ (children[i]->getInvalidationChannels(), expected[i].channels);
+    }
+}
+
 TEST (DataModelSynthControl, PolyphonyCommitsAtOnceWhileVoicingWaitsForSilence)
 {
     ControlDocument doc;

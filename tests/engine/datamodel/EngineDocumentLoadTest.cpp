@@ -225,3 +225,79 @@ TEST (EngineDocumentLoad, TheModeDocumentsLoadUnchanged)
     }
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+namespace
+{
+// A Gain Lin element whose type id is spelled as given, with a stored name, row and gain.
+juce::String gainElementXml (const juce::String& typeId)
+{
+    return R"(<g type="device" value=")" + typeId + R"(">
+                <name type="string" value="Kept"/>
+                <row type="int" value="4"/>
+                <gain type="modtarget" value="100"><gain type="float" value="0.125"/></gain>
+              </g>)";
+}
+
+juce::String documentWithDevices (const juce::String& devicesXml)
+{
+    return R"(<Tarvex VERSION="58"><tarvex type="tarvexpreset" value="1">
+                <devices type="container" value="-1" containedtype="device">)"
+         + devicesXml + "</devices></tarvex></Tarvex>";
+}
+
+void expectStoredGainKept (const DataModelContainerBase& devices)
+{
+    ASSERT_EQ (devices.getNumElements(), 1);
+    const auto* gain = dynamic_cast<const DataModelLinearGainDevice*> (devices.getElement (0));
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (gain->getNameValue().getValueVar().toString(), "Kept");
+    EXPECT_EQ (gain->getRow().committedValue, 4);
+    EXPECT_EQ (gain->getGain().gain.committedValue, 0.125f);
+    EXPECT_EQ (gain->getTree().getParent(), devices.getTree()); // its own element, not a default one
+}
+} // namespace
+
+// However a stored type id is spelled, the unit built from it takes that element over, both when a
+// document is loaded and when the element is added to a running one.
+TEST (EngineDocumentLoad, AUnitKeepsItsElementWhateverTheSpellingOfItsTypeId)
+{
+    for (const auto* spelling : { "1500", "1500.0", "01500", "1500 ", " 1500", "+1500" })
+    {
+        SCOPED_TRACE (juce::String ("\"") + spelling + "\"");
+
+        AttachedDocument loaded;
+        ASSERT_TRUE (loadDocumentTree (loaded.documentTree, juce::ValueTree::fromXml (documentWithDevices (gainElementXml (spelling)))));
+        loaded.document.attachToTree (loaded.documentTree, -1);
+        loaded.commit();
+        expectStoredGainKept (loaded.document.getDevices());
+
+        AttachedDocument added;
+        added.document.getDevices().getTree().appendChild (juce::ValueTree::fromXml (gainElementXml (spelling)), nullptr);
+        added.commit();
+        expectStoredGainKept (added.document.getDevices());
+    }
+}
+
+TEST (EngineDocumentLoad, AUnitElementWithoutTypeIsRefusedWithAReason)
+{
+    const auto untyped = documentWithDevices (R"(<g value="1500"><name type="string" value="Kept"/></g>)");
+
+    AttachedDocument doc;
+    const auto runningTree = doc.documentTree;
+    juce::String reason;
+    EXPECT_FALSE (loadDocumentTree (doc.documentTree, juce::ValueTree::fromXml (untyped), &reason));
+    EXPECT_EQ (doc.documentTree, runningTree);
+    EXPECT_TRUE (reason.contains ("\"g\"") && reason.contains ("\"type\"")) << reason;
+
+    // Added to a running document, it stays as it is, without a unit.
+    const auto element = juce::ValueTree::fromXml (R"(<g value="1500"><name type="string" value="Kept"/></g>)");
+    doc.document.getDevices().getTree().appendChild (element, nullptr);
+    doc.commit();
+    EXPECT_EQ (doc.document.getDevices().getNumElements(), 0);
+    EXPECT_EQ (element.getParent(), doc.document.getDevices().getTree());
+    EXPECT_EQ (element.getChildWithName ("name")[DataModelIds::value].toString(), "Kept");
+}
+
+} // namespace tarvex::test

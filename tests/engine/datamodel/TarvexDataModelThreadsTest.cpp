@@ -16,7 +16,17 @@ TEST (TarvexDataModelThreads, LoadsAreTakenOverByTheAudioThreadsValuePass)
 
     std::atomic<bool> stop { false };
     std::atomic<int> resets { 0 };
-    float lastGain = 0.0f;
+    std::atomic<int> unknownGains { 0 };
+
+    // The audio thread only ever sees the gain of some limiter setting.
+    const auto isLimiterGain = [] (float gain)
+    {
+        for (int setting = 0; setting < TarvexDataModel::numLimiterSettings; ++setting)
+            if (gain == TarvexDataModel::limiterGainFor (setting))
+                return true;
+
+        return false;
+    };
 
     std::thread audio ([&]
     {
@@ -27,7 +37,8 @@ TEST (TarvexDataModelThreads, LoadsAreTakenOverByTheAudioThreadsValuePass)
             if (document.commitChanges (false) && document.resetAfterReload)
                 resets.fetch_add (1);
 
-            lastGain = document.limiterGain;
+            if (! isLimiterGain (document.limiterGain))
+                unknownGains.fetch_add (1);
             std::this_thread::yield();
         }
     });
@@ -46,6 +57,6 @@ TEST (TarvexDataModelThreads, LoadsAreTakenOverByTheAudioThreadsValuePass)
     EXPECT_FALSE (document.reloadNeedsReset.load());
     EXPECT_GE (resets.load() + (document.resetAfterReload ? 1 : 0), 1);
     EXPECT_EQ (document.limiterGain, TarvexDataModel::limiterGainFor (199 % TarvexDataModel::numLimiterSettings));
-    EXPECT_GE (lastGain, 0.0f);
+    EXPECT_EQ (unknownGains.load(), 0);
 }
 } // namespace tarvex::test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -112,22 +114,35 @@ TEST (UiFeedbackThreads, AReaderNeverSeesAHalfWrittenSpectrumAndTheWriterNeverWa
     DataModelUiFeedbackMagnitudeSpectrum spectrum ("uimag", 1, bins);
     std::atomic<bool> done { false };
 
+    constexpr int writes = 20000;
+    std::atomic<int> copies { 0 };
+
     std::thread audio ([&]
     {
         std::vector<float> values (bins);
-        for (int k = 1; k <= 20000; ++k)
+        for (int k = 1; k <= writes; ++k)
         {
             std::fill (values.begin(), values.end(), (float) k);
             spectrum.writeChannel (0, values.data(), bins, (float) k);
+
+            // Halfway, again until the reader has taken a copy (a write is skipped while the
+            // reader holds the lock), so the test reads while writes go on.
+            for (int wait = 0; k == writes / 2 && copies.load() == 0 && wait < 5000; ++wait)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                spectrum.writeChannel (0, values.data(), bins, (float) k);
+            }
         }
         done = true;
     });
 
-    int copies = 0;
     while (! done.load())
     {
         if (! spectrum.copyToReadSet())
+        {
+            std::this_thread::yield();
             continue;
+        }
 
         ++copies;
         const auto& record = spectrum.getReadRecord (0);
@@ -137,6 +152,13 @@ TEST (UiFeedbackThreads, AReaderNeverSeesAHalfWrittenSpectrumAndTheWriterNeverWa
     }
 
     audio.join();
-    EXPECT_GE (copies, 0);
+    EXPECT_GT (copies.load(), 0);
+
+    // With no reader in the way, a write always lands and is what the next copy finds.
+    const std::vector<float> last (bins, -1.0f);
+    spectrum.writeChannel (0, last.data(), bins, -1.0f);
+    ASSERT_TRUE (spectrum.copyToReadSet());
+    EXPECT_EQ (spectrum.getReadRecord (0).extra, -1.0f);
+    EXPECT_EQ (spectrum.getReadRecord (0).values.front(), -1.0f);
 }
 } // namespace tarvex::test

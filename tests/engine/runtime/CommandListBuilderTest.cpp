@@ -178,6 +178,76 @@ TEST (CommandListBuilder, AClampingUnitWithoutProcessGetsNoProcessCommands)
     EXPECT_EQ (find (list, clampOutputs (1), &instance), -1);
 }
 
+// Note and tempo events reach each unit in the lists of its own delay group: those of its voice
+// for per-voice units, the shared tempo list for shared ones.
+TEST (CommandListBuilder, NoteAndTempoEventListsFollowTheDelayGroups)
+{
+    struct Listening : GridDevice
+    {
+        bool receivesNoteOn() const override { return true; }
+        bool receivesNoteOff() const override { return true; }
+        bool receivesKey() const override { return true; }
+        bool receivesTempo() const override { return true; }
+    };
+
+    struct TempoSource : ProbeSource
+    {
+        TempoSource() : ProbeSource (SourceType::macro) {}
+        bool receivesTempo() const override { return true; }
+    };
+
+    Lists l (2);
+    l.working.latencyCompensationMode = 2;
+
+    // The latent device delays the listener below it into delay group 1; the one beside it stays
+    // in group 0.
+    auto& latent = l.addDevice (gainLin, 0, 0);
+    auto* early = new Listening();
+    auto* late = new Listening();
+    l.working.devices.emplace_back (early);
+    l.working.devices.emplace_back (late);
+    early->place (0, 1);
+    late->place (1, 0);
+    latent.latencySamples = 100.0;
+    latent.inputs[0] = early->inputs[0] = PortConnection::main;
+    auto* tempo = new TempoSource();
+    l.working.modulationSources.emplace_back (tempo);
+    ASSERT_TRUE (tempo->isSharedAcrossVoices());
+    ASSERT_FALSE (late->isSharedAcrossVoices());
+
+    ASSERT_TRUE (l.compile());
+    ASSERT_TRUE (l.generate());
+    ASSERT_EQ (l.staged.delayGroups, (std::vector<int> { 0, 100 }));
+    ASSERT_EQ (late->buildRecord.delayGroup, 1);
+    ASSERT_EQ (early->buildRecord.delayGroup, 0);
+
+    for (int v = 0; v < 2; ++v)
+    {
+        SCOPED_TRACE (v);
+        const auto& voice = l.staged.voiceStates[(size_t) v];
+
+        for (const auto& [lists, command] : { std::pair { &voice.triggerLists, (int) CommandIndex::noteOn },
+                                              { &voice.noteOffLists, (int) CommandIndex::noteOff },
+                                              { &voice.keyLists, (int) CommandIndex::updateKey },
+                                              { &voice.tempoLists, (int) CommandIndex::updateTempo } })
+        {
+            ASSERT_EQ (lists->size(), 2u);
+            EXPECT_GE (find ((*lists)[0], probeOf (*early, v), command), 0) << command;
+            EXPECT_EQ (find ((*lists)[1], probeOf (*early, v), command), -1) << command;
+            EXPECT_GE (find ((*lists)[1], probeOf (*late, v), command), 0) << command;
+            EXPECT_EQ (find ((*lists)[0], probeOf (*late, v), command), -1) << command;
+            EXPECT_EQ (find ((*lists)[0], probeOf (latent, v), command), -1) << command; // it asks for no events
+        }
+
+        for (const auto& list : voice.tempoLists)
+            EXPECT_EQ (find (list, probeOf (*tempo), CommandIndex::updateTempo), -1);
+    }
+
+    ASSERT_EQ (l.staged.tempoLists.size(), 2u);
+    EXPECT_GE (find (l.staged.tempoLists[0], probeOf (*tempo), CommandIndex::updateTempo), 0);
+    EXPECT_EQ (find (l.staged.tempoLists[1], probeOf (*tempo), CommandIndex::updateTempo), -1);
+}
+
 TEST (CommandListBuilder, ResetAndVoiceStartListsFollowResettableState)
 {
     Lists l (2);

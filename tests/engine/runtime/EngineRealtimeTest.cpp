@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tarvex::test
 {
 namespace TC = tarvexlib::TarvexCore;
@@ -96,6 +98,40 @@ TEST (EngineRealtime, SteadyBlocksAllocateNothing)
         ASSERT_EQ (probe.getNumValues(), PlayingEngine::blockSize << oversampling);
         EXPECT_NEAR (probe.getValues()[probe.getNumValues() - 1], 0.9f, 0.02f);
     }
+}
+
+// Take-overs in real time, each block on an audio thread of its own with the message loop run
+// before it, so no earlier message to the message thread can hide one the block posts.
+TEST (EngineRealtime, TakeOversAndLatencyChangesAllocateNothingOnTheAudioThread)
+{
+    PlayingEngine playing (0, false);
+    auto& engine = playing.engine;
+    auto& runtime = *engine.holder->runtime;
+    const int reportedBefore = runtime.getReportedLatency();
+
+    // Manual compensation: a rebuild whose take-over changes the latency.
+    engine.holder->dataModel->getManualLatency().setValue (5.0f);
+    engine.holder->dataModel->getLatencyCompensation().setValue (1);
+
+    std::int64_t allocations = 0;
+    int takeOvers = 0;
+
+    for (int i = 0; i < 2000 && (takeOvers == 0 || runtime.isLatencyReportPending()); ++i)
+    {
+        quorvane::test::pumpMessages (1);
+        const bool ready = engine.builder().buildReady.load();
+
+        std::thread audio ([&] { allocations += playing.block (i); });
+        audio.join();
+
+        takeOvers += ready && ! engine.builder().buildReady.load() ? 1 : 0;
+    }
+
+    quorvane::test::pumpMessages (20);
+    EXPECT_GT (takeOvers, 0);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_NE (runtime.getReportedLatency(), reportedBefore);
+    EXPECT_EQ (runtime.getReportedLatency(), 240); // 5 ms at 48 kHz
 }
 
 TEST (EngineRealtime, BlocksNeverWaitForTheBuilderOrTheDocument)

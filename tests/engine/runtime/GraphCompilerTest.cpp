@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+
 namespace tarvex::test
 {
 namespace
@@ -21,6 +25,43 @@ namespace
     };
 
     constexpr int gainLin = 1500, twoBandSplit = 3100, stereoOut = 1100;
+
+    // The marking rule walked literally, every path again, from fresh values.
+    std::map<const DataModelUnitBase*, double> literalInputLatencies (const BuildRecord& record)
+    {
+        std::map<const DataModelUnitBase*, double> latencies;
+        std::set<const DataModelUnitBase*> stack;
+
+        std::function<void (const DataModelUnitBase*)> walk = [&] (const DataModelUnitBase* unit)
+        {
+            stack.insert (unit);
+
+            for (const auto* predecessor : unit->buildRecord.predecessors)
+            {
+                if (stack.count (predecessor) != 0)
+                    continue;
+
+                walk (predecessor);
+                latencies[unit] = std::max (latencies[unit], latencies[predecessor] + predecessor->buildRecord.latency);
+            }
+
+            stack.erase (unit);
+        };
+
+        for (const auto* unit : record.allUnits)
+            walk (unit);
+
+        return latencies;
+    }
+
+    void expectLiteralInputLatencies (const BuildRecord& record)
+    {
+        const auto literal = literalInputLatencies (record);
+
+        for (const auto* unit : record.allUnits)
+            EXPECT_EQ (unit->buildRecord.maxInputLatency, literal.count (unit) != 0 ? literal.at (unit) : 0.0)
+                << unit->getTag().toString();
+    }
 } // namespace
 
 TEST (GraphCompiler, NeighboursLinkEveryOutputGroupToTheInputGroupBelowOnce)
@@ -189,6 +230,52 @@ TEST (GraphCompiler, SelfModulationAndFeedbackTerminate)
     EXPECT_EQ (source->buildRecord.predecessors, std::vector<DataModelUnitBase*> { source });
     EXPECT_EQ (source->buildRecord.maxInputLatency, 0.0);
     EXPECT_FALSE (upper.buildRecord.onStack);
+}
+
+// Around a cycle each walk may raise the latencies again, so only what lies off every cycle may be
+// walked once.
+TEST (GraphCompiler, LatenciesAroundCyclesAreThoseOfTheLiteralWalk)
+{
+    {
+        // Two devices in a loop through a mix bus, the lower one 10 samples late.
+        Compiler c;
+        auto& upper = c.addDevice (gainLin, 0, 0);
+        auto& lower = c.addDevice (gainLin, 1, 0);
+        upper.inputs[0] = PortConnection::mixBus (0);
+        lower.outputs[0] = PortConnection::mixBus (0);
+        lower.latencySamples = 10.0;
+        ASSERT_TRUE (c.compile());
+        expectLiteralInputLatencies (c.record);
+        EXPECT_EQ (upper.buildRecord.maxInputLatency, 10.0);
+        EXPECT_EQ (lower.buildRecord.maxInputLatency, 10.0);
+        EXPECT_EQ (c.working.mixBuses[0]->buildRecord.maxInputLatency, 20.0);
+    }
+
+    {
+        // Two loops through two mix buses sharing a device, a self-modulating source feeding
+        // both, and a latent path beside them that no cycle reaches.
+        Compiler c;
+        auto* source = c.addSource (SourceType::envelopeFollower);
+        c.assign (*source, *source->input);
+        auto& top = c.addDevice (gainLin, 0, 0);
+        auto& middle = c.addDevice (gainLin, 1, 0);
+        auto& bottom = c.addDevice (gainLin, 2, 0);
+        auto& side = c.addDevice (gainLin, 0, 3);
+        auto& sideBelow = c.addDevice (gainLin, 1, 3);
+        top.inputs[0] = PortConnection::mixBus (0);
+        middle.outputs[0] = PortConnection::mixBus (0);
+        bottom.outputs[0] = PortConnection::mixBus (1);
+        side.inputs[0] = PortConnection::main;
+        sideBelow.inputs[0] = PortConnection::mixBus (1);
+        middle.latencySamples = 3.0;
+        bottom.latencySamples = 7.0;
+        side.latencySamples = 50.0;
+        c.assign (*source, *top.gain);
+        c.assign (*source, *bottom.gain);
+        ASSERT_TRUE (c.compile());
+        expectLiteralInputLatencies (c.record);
+        EXPECT_GT (sideBelow.buildRecord.maxInputLatency, 0.0);
+    }
 }
 
 TEST (GraphCompiler, ManualAndNoCompensationReportTheOversamplingFilters)

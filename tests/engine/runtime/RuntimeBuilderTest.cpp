@@ -132,6 +132,53 @@ TEST (RuntimeBuilder, TheTakeOverCopiesTheBuildWithoutAllocatingAndClearsTheFlag
     EXPECT_FALSE (engine.builder.getBuildRecord().unitsChanged);
 }
 
+// A graph needing more room than the live state reserved: the builder grows the room in silence,
+// so the take-over still copies without allocating.
+TEST (RuntimeBuilder, AGraphBeyondTheReservedRoomIsTakenOverWithoutAllocating)
+{
+    // One sample late, so each link of a chain of them starts a delay group of its own.
+    struct LateSource : ProbeSource
+    {
+        LateSource() : ProbeSource (SourceType::envelopeFollower) {}
+        double getLatencySamples (double) const override { return 1.0; }
+    };
+
+    BuilderHarness engine;
+    engine.requested.latencyCompensationMode = 2;
+    ASSERT_TRUE (engine.build());
+    ASSERT_TRUE (engine.takeOverAndPlay());
+
+    constexpr int chainLength = RuntimeState::reservedDelayGroups + 6;
+    std::vector<LateSource*> chain;
+
+    for (int i = 0; i < chainLength; ++i)
+    {
+        const juce::ReferenceCountedObjectPtr<LateSource> source (new LateSource());
+        engine.doc.document.getModSources().addElement (source.get());
+        chain.push_back (source.get());
+    }
+
+    for (size_t i = 1; i < chain.size(); ++i)
+        engine.doc.addAssignment (uuidOf (*chain[i - 1]), uuidOf (*chain[i]->input));
+
+    engine.reports.reset();
+    engine.builder.requestBuild (engine.requested);
+    ASSERT_TRUE (eventually ([&] { return engine.builder.needsSilence.load(); }));
+    engine.builder.silenced = true;
+    ASSERT_TRUE (engine.waitForReport());
+    ASSERT_EQ (engine.reports.finished, 1);
+    ASSERT_GT (engine.staged.delayGroups.size(), (size_t) RuntimeState::reservedDelayGroups);
+
+    {
+        const quorvane::test::AllocationCounter counter;
+        EXPECT_TRUE (engine.builder.takeOverBuild());
+        EXPECT_EQ (counter.allocations(), 0);
+    }
+
+    EXPECT_EQ (engine.live.delayGroups, engine.staged.delayGroups);
+    EXPECT_EQ (engine.live.voiceStates[0].tempoLists.size(), engine.staged.delayGroups.size());
+}
+
 TEST (RuntimeBuilder, TheAudioThreadNeverWaitsForTheBuilderLock)
 {
     BuilderHarness engine;

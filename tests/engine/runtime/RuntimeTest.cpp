@@ -124,13 +124,21 @@ TEST_F (RuntimeFixture, OversamplingIsCappedByTheHostRate)
 
 TEST_F (RuntimeFixture, FractionalAndVeryHighHostRatesBuildAndPlay)
 {
-    for (const double sampleRate : { 44100.5, 500000.0 })
+    struct Case
     {
-        SCOPED_TRACE (sampleRate);
+        double sampleRate;
+        int oversampling;
+    };
+
+    // Without oversampling the engine runs at the truncated rate, below the host's own.
+    for (const auto& c : { Case { 44100.5, 0 }, Case { 47999.9, 0 }, Case { 96000.25, 0 }, Case { 44100.5, 1 }, Case { 500000.0, 1 } })
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, oversampling " + juce::String (c.oversampling));
         SmallDocument document;
-        document.oversampling = 1;
-        play (document, sampleRate);
-        EXPECT_EQ (live().engineRate, std::trunc (sampleRate) * live().oversamplingFactor);
+        document.oversampling = c.oversampling;
+        play (document, c.sampleRate);
+        EXPECT_EQ (live().engineRate, std::trunc (c.sampleRate) * live().oversamplingFactor);
+        EXPECT_NEAR (engine.block().getSample (0, 511), level, 1.0e-5f);
     }
 }
 

@@ -43,6 +43,32 @@ TEST (TarvexCore, OutputFollowsTheHostsControlSource)
         EXPECT_NEAR (out.getSample (1, 100), 0.5f * value, 1.0e-4f) << value;
     }
 }
+// A stored type id need not be written in plain decimal: the units adopt their elements (this
+// load used to crash while the containers took the loaded elements over) and the engine plays.
+TEST (TarvexCore, ADocumentWithUnusualTypeIdSpellingsLoadsAndPlays)
+{
+    auto xml = SmallDocument {}.toXml();
+    xml = xml.replace ("type=\"device\" value=\"1000\"", "type=\"device\" value=\"01000\"")
+              .replace ("type=\"device\" value=\"1500\"", "type=\"device\" value=\"1500.0\"")
+              .replace ("type=\"device\" value=\"1100\"", "type=\"device\" value=\" 1100 \"");
+
+    Engine engine;
+    ASSERT_TRUE (engine.load (binaryDocument (xml)));
+    EXPECT_EQ (engine.holder->dataModel->getDevices().getNumElements(), 3);
+
+    const int gainTarget = TC::findModTargetIndex (engine.holder, TC::findDeviceIndex (engine.holder, "Gain"), "gain");
+    ASSERT_GE (gainTarget, 0);
+    const int control = TC::addMacroControl (engine.holder, gainTarget);
+    ASSERT_TRUE (TC::setMacroValue (engine.holder, control, 0.5f));
+    engine.prepare();
+    ASSERT_TRUE (engine.renderUntilPlaying());
+
+    for (int i = 0; i < 40; ++i)
+        engine.block();
+
+    EXPECT_NEAR (levelOf (engine.block (512, 0.5f)), 0.25f, 1.0e-4f);
+}
+
 namespace
 {
 struct Facade : ::testing::Test

@@ -4,6 +4,9 @@
 #include "ProcessorFixtures.h"
 
 #include "processor/ParameterIds.h"
+#include "units/dsp/BandSplitter.h"
+
+#include <array>
 
 #include <cmath>
 #include <thread>
@@ -62,6 +65,37 @@ namespace
         return true;
     }
 
+    // The level in dB of the left channel's last two blocks in three analysis bands: below 250 Hz,
+    // 250 Hz to 2.5 kHz, above 2.5 kHz.
+    std::array<float, 3> bandLevels (const juce::AudioBuffer<float>& audio, double sampleRate)
+    {
+        tarvex::BandSplitter lowSplit, highSplit;
+        lowSplit.prepare (sampleRate);
+        highSplit.prepare (sampleRate);
+        lowSplit.setCutoff (250.0);
+        highSplit.setCutoff (2500.0);
+
+        std::array<double, 3> energy {};
+        const int measuredFrom = audio.getNumSamples() - 2 * renderBlockSize;
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const float x = audio.getSample (0, i);
+            float low, lowR, rest, restR, mid, midR, high, highR;
+            lowSplit.splitStereo (x, x, low, lowR, rest, restR);
+            highSplit.splitStereo (rest, rest, mid, midR, high, highR);
+
+            if (i >= measuredFrom)
+                for (const auto& [band, value] : { std::pair { 0, low }, { 1, mid }, { 2, high } })
+                    energy[(size_t) band] += (double) value * value;
+        }
+
+        std::array<float, 3> levels {};
+        for (size_t band = 0; band < 3; ++band)
+            levels[band] = juce::Decibels::gainToDecibels ((float) std::sqrt (energy[band] / (2 * renderBlockSize)), -200.0f);
+        return levels;
+    }
+
     float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         float largest = 0.0f;
@@ -94,10 +128,22 @@ TEST_P (ProcessorRender, EveryModeSoundsAndEachCharacterIsItsOwn)
         EXPECT_GT (rendered[(size_t) mode].getRMSLevel (0, (numBlocks - 2) * renderBlockSize, 2 * renderBlockSize), 0.01f);
     }
 
+    // A character is heard as level: some analysis band is at least 0.1 dB louder or softer than
+    // in Nice with the same bands.
     for (int bandIndex = 0; bandIndex < 3; ++bandIndex)
+    {
+        const auto nice = bandLevels (rendered[(size_t) bandIndex], sampleRate);
+
         for (const auto character : { 1, 2 })
-            EXPECT_GT (largestDifference (rendered[(size_t) bandIndex], rendered[(size_t) (character * 3 + bandIndex)]), 1.0e-3f)
-                << "character " << character << " of " << bandIndex + 1 << " band(s) sounds like Nice";
+        {
+            const auto levels = bandLevels (rendered[(size_t) (character * 3 + bandIndex)], sampleRate);
+            float largest = 0.0f;
+            for (size_t band = 0; band < 3; ++band)
+                largest = std::max (largest, std::abs (levels[band] - nice[band]));
+
+            EXPECT_GT (largest, 0.1f) << "character " << character << " of " << bandIndex + 1 << " band(s) sounds like Nice";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, ProcessorRender,

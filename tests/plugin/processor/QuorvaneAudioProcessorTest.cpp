@@ -5,6 +5,9 @@
 #include "processor/ParameterIds.h"
 #include "processor/PluginDescriptor.h"
 
+#include <atomic>
+#include <thread>
+
 
 namespace quorvane
 {
@@ -142,6 +145,9 @@ TEST (QuorvaneAudioProcessor, BlocksDriveTheEngineAndPublishMuteAndTime)
     auto& shared = processor.getSharedState();
     EXPECT_EQ (shared.lastProcessTimeMs.load(), 0);
     EXPECT_FALSE (shared.muted.load());
+    EXPECT_EQ (shared.hostParameters, &host);
+    EXPECT_EQ (shared.internalParameters, &internal);
+    ASSERT_EQ (shared.engineInstance, &processor.getEngineInstance());
 
     setRaw (internal, ids::mode, 2.0f); // three bands: both crossover controls
     setRaw (host, ids::band1Push, 0.9f);
@@ -260,6 +266,106 @@ TEST (QuorvaneAudioProcessor, LatencyReachesTheHostOncePerChange)
     ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
     test::pumpMessages (20);
     EXPECT_EQ (processor.getLatencySamples(), 2304);
+}
+
+// With linear phase the host is told the delay the audio really has: 48 ms, or the splitter's own
+// delay at the rates where that is longer.
+TEST (QuorvaneAudioProcessor, LinearPhaseLatencyIsWhereTheImpulseArrives)
+{
+    struct Case
+    {
+        double sampleRate;
+        int latency;
+    };
+
+    for (const auto& c : { Case { 48000.0, 2304 }, Case { 50000.0, 4096 }, Case { 64000.0, 4096 }, Case { 80000.0, 4096 },
+                           Case { 88200.0, 4234 } })
+    {
+        SCOPED_TRACE (c.sampleRate);
+        QuorvaneAudioProcessor processor;
+        setRaw (processor.getInternalParameters(), ids::mode, 1.0f);
+        setRaw (processor.getInternalParameters(), ids::linearPhase, 1.0f);
+
+        constexpr int blockSize = 512;
+        test::prepareOffline (processor, c.sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
+        test::pumpMessages (20);
+        EXPECT_EQ (processor.getLatencySamples(), c.latency);
+
+        // An impulse after a second of silence; where its largest response comes out.
+        for (int i = 0; i < (int) c.sampleRate / blockSize; ++i)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+
+        int peakAt = -1;
+        float peak = 0.0f;
+
+        for (int block = 0; block * blockSize < c.latency + 4 * blockSize; ++block)
+        {
+            buffer.clear();
+            if (block == 0)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, 0, 1.0f);
+
+            processor.processBlock (buffer, midi);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                if (std::abs (buffer.getSample (0, i)) > peak)
+                {
+                    peak = std::abs (buffer.getSample (0, i));
+                    peakAt = block * blockSize + i;
+                }
+            }
+        }
+
+        EXPECT_GT (peak, 0.0f);
+        EXPECT_EQ (peakAt, processor.getLatencySamples());
+    }
+}
+
+// A host that restores on a worker thread and renders offline at once: the first block already
+// renders the restored mode, oversampling and linear phase, which the message thread applies.
+TEST (QuorvaneAudioProcessor, AnOfflineBlockAfterARestoreOffTheMessageThreadRendersTheRestoredSettings)
+{
+    QuorvaneAudioProcessor processor;
+    test::prepareOffline (processor);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
+
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<Quorvane version="2"><Internal>
+                                                                 <PARAM id="poperation" value="1"/><PARAM id="povs" value="2"/>
+                                                                 <PARAM id="plinp" value="1"/></Internal></Quorvane>)"),
+                                           chunk);
+
+    const auto& live = processor.getEngineInstance()->runtime->getLiveState();
+    int exponent = -1;
+    double hostLatency = -1.0;
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        processor.processBlock (buffer, midi);
+        exponent = live.oversamplingExponent;
+        hostLatency = live.hostLatency;
+        done = true;
+    });
+
+    while (! done)
+        test::pumpMessages (1);
+
+    host.join();
+    EXPECT_EQ (exponent, 2);
+    EXPECT_GT (hostLatency, 2000.0); // the split's linear-phase delay
 }
 
 TEST (QuorvaneAudioProcessor, RestoredLatencyGivesWayToTheEnginesOwn)

@@ -144,7 +144,9 @@ TEST (StateChunk, RestoredLatencyIsClamped)
     };
     for (const auto& [xml, latency] : cases)
     {
+        // From a latency none of the cases gives, so that keeping it shows.
         QuorvaneAudioProcessor processor;
+        restore (processor, chunkOf (R"(<Quorvane version="2" lts="300"/>)"));
         restore (processor, chunkOf (xml));
         EXPECT_EQ (processor.getLatencySamples(), latency) << xml;
     }

@@ -147,6 +147,41 @@ TEST (LinearPhaseBandSplitter, LowPassImpulseIsSymmetricAboutItsPeakAtTwiceTheBl
     }
 }
 
+// Forward and backward through a second-order Butterworth section (bilinear, so frequencies read
+// through tan (pi f / rate)): the magnitude squared, 1 / (1 + (f / fc)^4), so half the level
+// (-6 dB) at the crossover.
+TEST (LinearPhaseBandSplitter, LowPassIsSixDecibelsDownAtItsCrossover)
+{
+    for (const auto& [sampleRate, cutoff] : { std::pair { 48000.0, 1000.0 }, { 96000.0, 250.0 }, { 48000.0, 8000.0 } })
+    {
+        const int n = LinearPhaseBandSplitter::blockSizeForRate (sampleRate);
+        const auto response = linearPhaseImpulseResponse (sampleRate, n, cutoff, 5 * n);
+
+        const auto magnitudeAt = [&, sampleRate = sampleRate] (double frequency)
+        {
+            double re = 0.0, im = 0.0;
+            for (size_t t = 0; t < response.size(); ++t)
+            {
+                const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * (double) t / sampleRate;
+                re += response[t] * std::cos (phase);
+                im -= response[t] * std::sin (phase);
+            }
+            return std::hypot (re, im);
+        };
+
+        const auto warped = [sampleRate = sampleRate] (double frequency)
+        {
+            return std::tan (juce::MathConstants<double>::pi * frequency / sampleRate);
+        };
+
+        for (const double ratio : { 0.25, 0.5, 1.0, 2.0, 2.9 })
+        {
+            const double expected = 1.0 / (1.0 + std::pow (warped (cutoff * ratio) / warped (cutoff), 4.0));
+            EXPECT_NEAR (magnitudeAt (cutoff * ratio), expected, 0.02) << sampleRate << " Hz, " << cutoff << " x " << ratio;
+        }
+    }
+}
+
 TEST (LinearPhaseBandSplitter, BandsSumToTheInputDelayedByExactlyTwiceTheBlock)
 {
     constexpr int n = 1024;
