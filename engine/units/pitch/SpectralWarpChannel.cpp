@@ -7,14 +7,16 @@ namespace tarvex
 {
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
-constexpr float hopPhase = juce::MathConstants<float>::halfPi; // bin 1's advance over N / 4
+constexpr double pi = juce::MathConstants<double>::pi;
 
-float wrapToPi (float phase) noexcept
+// Bin i's expected advance over N / 4, i pi / 2, taken modulo 2 pi so that it stays exact.
+double hopPhaseOf (int bin) noexcept { return (bin % 4) * juce::MathConstants<double>::halfPi; }
+
+double wrapToPi (double phase) noexcept
 {
     auto k = (long) (phase / pi);
     k += k % 2;
-    return phase - pi * (float) k;
+    return phase - pi * (double) k;
 }
 } // namespace
 
@@ -25,8 +27,10 @@ void SpectralWarpChannel::prepare (double sampleRate, int frameSize)
         stft = std::make_unique<StftProcessor> (frameSize, frameSize / 4, 2);
         fftSize = frameSize;
         halfSize = frameSize / 2;
-        for (auto* values : { &analysisPhase, &magnitude, &frequency, &warpedMagnitude, &warpedFrequency, &synthesisPhase, &phaseOffset })
+        for (auto* values : { &analysisPhase, &magnitude, &warpedMagnitude, &synthesisPhase, &phaseOffset })
             values->assign ((size_t) halfSize, 0.0f);
+        for (auto* values : { &frequency, &warpedFrequency })
+            values->assign ((size_t) halfSize, 0.0);
     }
 
     binWidth = (float) (sampleRate / frameSize);
@@ -61,31 +65,31 @@ void SpectralWarpChannel::processFrame (const UserCurveView& curve, float amount
 
     for (int i = 0; i < halfSize; ++i)
     {
-        const float re = spectrum[2 * i], im = spectrum[2 * i + 1];
-        const float phase = std::atan2 (im, re);
-        const float d = wrapToPi (phase - analysisPhase[(size_t) i] - (float) i * hopPhase);
+        const double re = spectrum[2 * i], im = spectrum[2 * i + 1];
+        const auto phase = (float) std::atan2 (im, re);
+        const double d = wrapToPi ((double) phase - analysisPhase[(size_t) i] - hopPhaseOf (i));
         analysisPhase[(size_t) i] = phase;
-        magnitude[(size_t) i] = std::sqrt (re * re + im * im);
-        frequency[(size_t) i] = ((float) i + d * 2.0f / pi) * binWidth;
+        magnitude[(size_t) i] = (float) std::sqrt (re * re + im * im);
+        frequency[(size_t) i] = (i + d * 2.0 / pi) * binWidth;
     }
 
     std::fill (warpedMagnitude.begin(), warpedMagnitude.end(), 0.0f);
-    std::fill (warpedFrequency.begin(), warpedFrequency.end(), 0.0f);
+    std::fill (warpedFrequency.begin(), warpedFrequency.end(), 0.0);
 
     const int mapped = std::min ((int) std::floor (highestFrequency / binWidth), halfSize);
     for (int i = 0; i < mapped; ++i)
     {
-        float factor = 1.0f;
+        double factor = 1.0;
         if (i > 0)
         {
-            const float f = (float) i * binWidth;
-            const float u = (std::log10 (f) - logMin) / logRange;
+            const double f = i * (double) binWidth;
+            const auto u = (float) ((std::log10 (f) - logMin) / logRange);
             const float v = evaluateUserCurve (curve, u);
-            const float target = std::pow (10.0f, v * logRange + logMin);
-            factor = 1.0f + amount * (target / f - 1.0f);
+            const double target = std::pow (10.0, (double) v * logRange + logMin);
+            factor = 1.0 + amount * (target / f - 1.0);
         }
 
-        const auto k = (int) std::lround ((float) i * factor);
+        const auto k = (int) std::lround (i * factor);
         if (k >= 1 && k < halfSize)
         {
             warpedMagnitude[(size_t) k] += magnitude[(size_t) i];
@@ -95,19 +99,19 @@ void SpectralWarpChannel::processFrame (const UserCurveView& curve, float amount
 
     for (int i = 0; i < halfSize; ++i)
     {
-        const float q = wrapToPi (synthesisPhase[(size_t) i] + (warpedFrequency[(size_t) i] - (float) i * binWidth) / binWidth * hopPhase
-                                  + (float) i * hopPhase);
-        synthesisPhase[(size_t) i] = q;
+        const double deviation = (warpedFrequency[(size_t) i] - i * (double) binWidth) / binWidth;
+        const double q = wrapToPi (synthesisPhase[(size_t) i] + deviation * juce::MathConstants<double>::halfPi + hopPhaseOf (i));
+        double ph = q;
 
         // Steady partials are drawn slowly back towards the analysis phase.
-        const float e = wrapToPi (analysisPhase[(size_t) i] - q);
+        const auto e = (float) wrapToPi (analysisPhase[(size_t) i] - q);
         if (std::abs (e - phaseOffset[(size_t) i]) < 0.01f)
-            synthesisPhase[(size_t) i] = q + 0.1f * e;
+            ph = q + 0.1 * e;
         phaseOffset[(size_t) i] = e;
+        synthesisPhase[(size_t) i] = (float) ph;
 
-        const float ph = synthesisPhase[(size_t) i];
-        spectrum[2 * i] = warpedMagnitude[(size_t) i] * std::cos (ph);
-        spectrum[2 * i + 1] = warpedMagnitude[(size_t) i] * std::sin (ph);
+        spectrum[2 * i] = (float) (warpedMagnitude[(size_t) i] * std::cos (ph));
+        spectrum[2 * i + 1] = (float) (warpedMagnitude[(size_t) i] * std::sin (ph));
     }
 }
 } // namespace tarvex

@@ -32,7 +32,8 @@ private:
 
     std::unique_ptr<StftProcessor> stft;
     int fftSize = 0, halfSize = 0;
-    std::vector<float> analysisPhase, magnitude, frequency, warpedMagnitude, warpedFrequency, synthesisPhase, phaseOffset;
+    std::vector<float> analysisPhase, magnitude, warpedMagnitude, synthesisPhase, phaseOffset;
+    std::vector<double> frequency, warpedFrequency; // Hz; in double so that integrated phases do not drift
     float binWidth = 0.0f;
 };
 } // namespace tarvex

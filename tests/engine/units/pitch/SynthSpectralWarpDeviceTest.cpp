@@ -28,11 +28,12 @@ struct Warp : RuntimeDevice<DataModelSpectralWarpDevice>
     }
 };
 
-// A few partials well inside the band, none at DC.
+// A few partials well inside the band, far enough from DC that the removed bin 0 holds nothing
+// of them.
 std::vector<float> partials (int numSamples)
 {
     std::vector<float> signal ((size_t) numSamples, 0.0f);
-    for (const double frequency : { 110.0, 437.0, 1234.5, 5021.0, 12000.0 })
+    for (const double frequency : { 437.0, 1234.5, 5021.0, 12000.0 })
     {
         const auto partial = sine (frequency, 48000.0, numSamples, 0.15f);
         for (size_t n = 0; n < signal.size(); ++n)
@@ -65,10 +66,9 @@ TEST (SynthSpectralWarpDevice, NoMovementGivesTheInputScaledByTheMidSideRoundTri
             reference.push_back (input[n - 1152]);
             ASSERT_EQ (out.left[n], out.right[n]) << "a mono input stays mono at " << n;
         }
-        // What remains is the float rounding of the phase integration, which phase locking holds.
-        const double residualDb = decibels (rms (residual) / rms (reference));
-        EXPECT_LT (residualDb, -60.0);
-        RecordProperty ("residualDb", juce::String (residualDb).toStdString());
+        // The identity curve moves each frequency by the float rounding of its round trip through
+        // the log axis, which the phase integration gathers and the phase locking holds.
+        EXPECT_LT (decibels (rms (residual) / rms (reference)), amountZero ? -80.0 : -60.0);
     }
 }
 
