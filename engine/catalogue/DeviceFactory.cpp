@@ -30,6 +30,13 @@
 #include "catalogue/generators/DataModelNoiseDevice.h"
 #include "catalogue/generators/DataModelTestDevice.h"
 #include "catalogue/modfx/DataModelRingModDevice.h"
+#include "catalogue/pitch/DataModelFFTPitchDevice.h"
+#include "catalogue/pitch/DataModelFrequencyShifterDevice.h"
+#include "catalogue/pitch/DataModelOctaverDevice.h"
+#include "catalogue/pitch/DataModelPhaseAlignDevice.h"
+#include "catalogue/pitch/DataModelPitchShiftDevice.h"
+#include "catalogue/pitch/DataModelSpectralWarpDevice.h"
+#include "catalogue/pitch/DataModelVocalPitchDevice.h"
 #include "catalogue/reverb/DataModelReverbDevice.h"
 #include "catalogue/routing/DataModelBusPortDevices.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerInputDevice.h"
@@ -84,6 +91,11 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 5200: return std::make_unique<DataModelFixedDelayDevice> (typeId, source);
         case 5300: return std::make_unique<DataModelMultitapDelayDevice> (typeId, source);
         case 5400: return std::make_unique<DataModelGrainDelayDevice> (typeId, source);
+        case 6000: return std::make_unique<DataModelFrequencyShifterDevice> (typeId, source);
+        case 6010: return std::make_unique<DataModelFFTPitchDevice> (typeId, source);
+        case 6015: return std::make_unique<DataModelPitchShiftDevice> (typeId, source);
+        case 6020: return std::make_unique<DataModelVocalPitchDevice> (typeId, source);
+        case 6030: return std::make_unique<DataModelOctaverDevice> (typeId, source);
         case 7000: return std::make_unique<DataModelMsSplitDevice> (typeId, source);
         case 7010: return std::make_unique<DataModelMsMergeDevice> (typeId, source);
         case 7020: return std::make_unique<DataModelMsDecodeDevice> (typeId, source);
@@ -95,7 +107,9 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 9001: return std::make_unique<DataModelCompressorSCDevice> (typeId, source);
         case 9010: return std::make_unique<DataModelGateDevice> (typeId, source);
         case 9011: return std::make_unique<DataModelGateSCDevice> (typeId, source);
+        case 9510: return std::make_unique<DataModelSpectralWarpDevice> (typeId, source);
         case 10000: return std::make_unique<DataModelAnalyzerDevice> (typeId, source);
+        case 11000: return std::make_unique<DataModelPhaseAlignDevice> (typeId, source);
         default: return nullptr;
     }
 }

@@ -89,15 +89,23 @@ bool CrossCorrelator::findPeakLag (float& lag, bool positiveOnly) noexcept
     peaks.clear();
     lag = 0.0f;
 
-    // The first step compares result[0] whatever the start index; from then on current is result[i].
-    float previous = result[fftSize - 1];
-    float current = result[0];
+    if (fftSize < 2)
+        return false;
+
+    // A positive-only search starts at lag 0 and judges it against lag -1.
+    const int first = positiveOnly ? half : 0;
+    float previous = result[first == 0 ? fftSize - 1 : first - 1];
+    float current = result[first];
     bool inLobe = true;
     float best = 0.0f;
 
-    for (int i = positiveOnly ? half : 0; i < fftSize - 1; ++i)
+    for (int i = first; i < fftSize - 1; ++i)
     {
         const float next = result[i + 1];
+
+        // Opened before the peak test, so a lobe whose first positive value is its peak counts.
+        if (current > 0.0f && previous < 0.0f)
+            inLobe = true;
 
         if (inLobe && current > best && current > previous && current > next && current > 0.0f)
         {
@@ -110,9 +118,6 @@ bool CrossCorrelator::findPeakLag (float& lag, bool positiveOnly) noexcept
             inLobe = false;
             best = 0.0f;
         }
-
-        if (current > 0.0f && previous < 0.0f)
-            inLobe = true;
 
         previous = current;
         current = next;

@@ -84,6 +84,25 @@ float StftProcessor::processSample (float input, bool& frameReady, bool skipSynt
     return result;
 }
 
+float StftProcessor::exchangeSample (float input) noexcept
+{
+    auto& slot = outputRing[readIndex];
+    const float result = slot;
+    slot = 0.0f;
+    readIndex = (readIndex + 1) & ringMask;
+
+    inputRing[writeIndex] = input;
+    writeIndex = (writeIndex + 1) & ringMask;
+    return result;
+}
+
+void StftProcessor::addToOutput (const float* samples, int count, int offset) noexcept
+{
+    count = std::min (count, ringMask + 1);
+    for (int i = 0; i < count; ++i)
+        outputRing[((readIndex + offset + i) & ringMask)] += samples[i];
+}
+
 float* StftProcessor::analyseExtraInput (int spectrumIndex, int delay) noexcept
 {
     auto* const spectrum = spectra[spectrumIndex].data();

@@ -43,6 +43,16 @@ public:
     float* getFftWork() noexcept { return fftWork.data(); }
     const float* getWindow() const noexcept { return window.data(); }
 
+    // For owners that place their own frames: the synthesis buffer (interleaved, N complex
+    // values), the scale that makes overlapped Hann frames of hop N/4 sum to unit gain, one
+    // sample through the rings without any frame processing (returns the output slot at the read
+    // position and clears it), and an overlap-add of `count` samples (at most 2N) into the output
+    // ring, starting `offset` slots after the read position.
+    float* getSynthesis() noexcept { return synthesis.data(); }
+    float getNormalisation() const noexcept { return normalisation; }
+    float exchangeSample (float input) noexcept;
+    void addToOutput (const float* samples, int count, int offset) noexcept;
+
 private:
     void windowInputInto (int firstSample, float* target) noexcept;
     void synthesise() noexcept;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "catalogue/DataModelDeviceBase.h"
+#include "datamodel/DataModelGenericModTarget.h"
+#include "datamodel/DataModelUserCurve.h"
+
+namespace tarvex
+{
+// "Warp": moves every frequency along a drawn curve ("spmcurve", input to output position on a
+// log axis from 10 Hz to 22050 Hz), blended in by "amount". Reports a constant 24 ms, which its
+// runtime unit delays both paths by. Its "on" acts live.
+class DataModelSpectralWarpDevice final : public DataModelDeviceBase
+{
+public:
+    DataModelSpectralWarpDevice (int typeId, const juce::ValueTree& source);
+
+    double getLatencyMs() const override { return 24.0; }
+
+    std::unique_ptr<SynthUnitBase> createSynthUnit() override;
+
+    DataModelUserCurve& getCurve() const noexcept { return *curve; }
+    DataModelGenericModTarget& getAmount() const noexcept { return *amount; }
+
+protected:
+    void createParameters() override;
+
+private:
+    std::unique_ptr<DataModelUserCurve> curve;         // "spmcurve"
+    std::unique_ptr<DataModelGenericModTarget> amount; // "amount"
+};
+} // namespace tarvex

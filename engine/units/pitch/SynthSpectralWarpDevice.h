@@ -1,0 +1,44 @@
+#pragma once
+
+#include "datamodel/CommittedValue.h"
+#include "runtime/SynthDeviceBase.h"
+#include "units/dsp/StereoDelayLine.h"
+#include "units/modtargets/SynthLinearModTarget.h"
+#include "units/pitch/SpectralWarpChannel.h"
+
+namespace tarvex
+{
+class DataModelSpectralWarpDevice;
+
+// "Warp": mid and side each through a SpectralWarpChannel, crossfaded with the dry input by "on";
+// both paths come out round(0.024 R) samples late, as the document reports.
+class SynthSpectralWarpDevice final : public SynthDeviceBase
+{
+public:
+    explicit SynthSpectralWarpDevice (DataModelSpectralWarpDevice& device);
+
+    void prepare (double engineRate) override;
+    void resetState() override;
+    void update() override;
+    void process() override;
+
+    int getFftSize() const noexcept { return fftSize; }
+    int getLatencySamples() const noexcept { return dryDelay.getDelay(); }
+
+    SynthGenericModTarget amount;
+
+    static constexpr float midSideScale = 0.70794624f; // -3 dB each way
+
+private:
+    ParameterSmoother wetMix;
+    float wetMixTarget = 1.0f;
+    double sampleRate = 0.0;
+    int fftSize = 1024;
+    SpectralWarpChannel mid, side;
+    UserCurveView curveView;
+    StereoDelayLine wetDelay, dryDelay;
+
+    DataModelSpectralWarpDevice& document;
+    const CommittedValue<bool>& on;
+};
+} // namespace tarvex

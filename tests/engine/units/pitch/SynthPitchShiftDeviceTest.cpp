@@ -1,0 +1,124 @@
+#include "engine/units/pitch/PitchTestSupport.h"
+
+#include "catalogue/pitch/DataModelPitchShiftDevice.h"
+#include "units/pitch/SynthPitchShiftDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex::test
+{
+namespace
+{
+struct PitchShift : RuntimeDevice<DataModelPitchShiftDevice>
+{
+    explicit PitchShift (double rate = 48000.0, int algorithm = 0, int size = 1, float semitones = 0.0f) : RuntimeDevice (6015, rate)
+    {
+        set (device.getAlgorithm(), algorithm);
+        set (device.getAnalysisSize(), size);
+        set (device.getPitch().generic, semitones);
+    }
+
+    SynthPitchShiftDevice& shifter() { return dynamic_cast<SynthPitchShiftDevice&> (*unit); }
+};
+
+// The largest difference between the output and the input delayed by `delay`, from `from` on.
+float worstDifference (const std::vector<float>& input, const std::vector<float>& out, int delay, size_t from)
+{
+    float worst = 0.0f;
+    for (size_t n = from; n < out.size(); ++n)
+        worst = std::max (worst, std::abs (out[n] - input[n - (size_t) delay]));
+    return worst;
+}
+
+} // namespace
+
+TEST (SynthPitchShiftDevice, BlockAndLatencyFollowRateAndAnalysisSize)
+{
+    struct Row
+    {
+        double rate;
+        int size, block, latency;
+    };
+
+    for (const auto& row : { Row { 48000.0, 1, 2048, 2304 }, Row { 48000.0, 0, 1024, 1152 }, Row { 44100.0, 1, 2048, 2117 },
+                             Row { 44100.0, 0, 1024, 1058 }, Row { 96000.0, 1, 4096, 4608 } })
+    {
+        SCOPED_TRACE (row.rate);
+        SCOPED_TRACE (row.size);
+        for (const int algorithm : { 0, 1 })
+        {
+            PitchShift shift (row.rate, algorithm, row.size, 5.0f);
+            shift.set (shift.device.getDryWet().generic, 0.0f);
+            const auto input = whiteNoise (6000);
+            const auto out = render (shift, input);
+            EXPECT_EQ (shift.shifter().getBlockSize(), row.block);
+            EXPECT_EQ (shift.shifter().getLatencySamples(), row.latency);
+
+            // Dry only (once the wet amount has glided to 0): the input exactly c late.
+            EXPECT_LT (worstDifference (input, out.left, row.latency, 4800), 1.0e-5f);
+        }
+    }
+}
+
+TEST (SynthPitchShiftDevice, GranularAtNoShiftIsTheInputExactlyTheLatencyLate)
+{
+    for (const auto& input : { whiteNoise (24000, 5), sine (440.0, 48000.0, 24000) })
+    {
+        for (const int size : { 0, 1 })
+        {
+            SCOPED_TRACE (size);
+            PitchShift shift (48000.0, 0, size);
+            const auto out = render (shift, input);
+            const int c = size == 0 ? 1152 : 2304;
+            // Within the rounding of the correlation's lag 0.
+            EXPECT_LT (worstDifference (input, out.left, c, (size_t) (3 * c)), 1.0e-4f);
+            EXPECT_LT (worstDifference (input, out.right, c, (size_t) (3 * c)), 1.0e-4f);
+        }
+    }
+}
+
+TEST (SynthPitchShiftDevice, AnOctaveUpOrDownMovesTheSineAtItsLevel)
+{
+    struct Row
+    {
+        int algorithm;
+        float semitones;
+        double to;
+    };
+
+    for (const auto& row : { Row { 0, 12.0f, 880.0 }, Row { 0, -12.0f, 220.0 }, Row { 1, 12.0f, 2000.0 }, Row { 1, -12.0f, 500.0 } })
+    {
+        SCOPED_TRACE (row.algorithm);
+        SCOPED_TRACE (row.semitones);
+        const double from = row.algorithm == 0 ? 440.0 : 1000.0;
+        PitchShift shift (48000.0, row.algorithm, 1, row.semitones);
+        const auto out = render (shift, sine (from, 48000.0, 48000)).left;
+
+        const double level = windowedToneLevel (out, row.to, 48000.0, 9600);
+        if (row.algorithm == 0)
+        {
+            EXPECT_NEAR (decibels (level / 0.5), 0.0, 0.3);
+        }
+        else
+        {
+            EXPECT_GT (level, 0.2);
+        }
+        EXPECT_LT (windowedToneLevel (out, from, 48000.0, 9600), 0.05 * level);
+    }
+}
+
+TEST (SynthPitchShiftDevice, SpectralAtNoShiftKeepsTheLevelOneHopLaterThanTheDryPath)
+{
+    PitchShift shift (48000.0, 1, 1);
+    const auto input = sine (1000.0, 48000.0, 24000);
+    const auto out = render (shift, input).left;
+
+    EXPECT_NEAR (rms (out, 9600) / rms (input, 9600), 0.9986, 0.01);
+
+    // The wet frames land a hop (N / 4 = 512) after c = 2304; measured on noise.
+    const auto noise = whiteNoise (24000, 6);
+    PitchShift onNoise (48000.0, 1, 1);
+    const auto noiseOut = render (onNoise, noise).left;
+    EXPECT_NEAR (bestDelay (noise, noiseOut, 2200, 3000, 9600), 2304 + 512, 2);
+}
+} // namespace tarvex::test
