@@ -6,6 +6,11 @@
 #include "catalogue/filters/DataModelTripleBandSplitDevice.h"
 #include "catalogue/gain/DataModelExpGainDevice.h"
 #include "catalogue/gain/DataModelLinearGainDevice.h"
+#include "catalogue/modfx/DataModelCepstralWarpDevice.h"
+#include "catalogue/modfx/DataModelChorusDevice.h"
+#include "catalogue/modfx/DataModelCombFilterDevice.h"
+#include "catalogue/modfx/DataModelPhaserDevice.h"
+#include "catalogue/modfx/DataModelSpectralBlendDevice.h"
 #include "catalogue/routing/DataModelBusPortDevices.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerInputDevice.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerOutputDevice.h"
@@ -35,12 +40,17 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 3100: return std::make_unique<DataModelDualBandSplitDevice> (typeId, source);
         case 3150: return std::make_unique<DataModelTripleBandSplitDevice> (typeId, source);
         case 4010: return std::make_unique<DataModelParamEqDevice> (typeId, source);
+        case 4100: return std::make_unique<DataModelCombFilterDevice> (typeId, source);
+        case 4200: return std::make_unique<DataModelPhaserDevice> (typeId, source);
+        case 5500: return std::make_unique<DataModelChorusDevice> (typeId, source);
         case 7000: return std::make_unique<DataModelMsSplitDevice> (typeId, source);
         case 7010: return std::make_unique<DataModelMsMergeDevice> (typeId, source);
         case 7020: return std::make_unique<DataModelMsDecodeDevice> (typeId, source);
         case 7030: return std::make_unique<DataModelMsEncodeDevice> (typeId, source);
         case 7100: return std::make_unique<DataModelStereoSplitDevice> (typeId, source);
         case 7110: return std::make_unique<DataModelStereoMergeDevice> (typeId, source);
+        case 9500: return std::make_unique<DataModelSpectralBlendDevice> (typeId, source);
+        case 9520: return std::make_unique<DataModelCepstralWarpDevice> (typeId, source);
         default: return nullptr;
     }
 }
