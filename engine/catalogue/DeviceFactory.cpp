@@ -29,7 +29,12 @@
 #include "catalogue/generators/DataModelEvenOddOscDevice.h"
 #include "catalogue/generators/DataModelNoiseDevice.h"
 #include "catalogue/generators/DataModelTestDevice.h"
+#include "catalogue/modfx/DataModelCepstralWarpDevice.h"
+#include "catalogue/modfx/DataModelChorusDevice.h"
+#include "catalogue/modfx/DataModelCombFilterDevice.h"
+#include "catalogue/modfx/DataModelPhaserDevice.h"
 #include "catalogue/modfx/DataModelRingModDevice.h"
+#include "catalogue/modfx/DataModelSpectralBlendDevice.h"
 #include "catalogue/pitch/DataModelFFTPitchDevice.h"
 #include "catalogue/pitch/DataModelFrequencyShifterDevice.h"
 #include "catalogue/pitch/DataModelOctaverDevice.h"
@@ -85,12 +90,15 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 4070: return std::make_unique<DataModelTameDevice> (typeId, source);
         case 4075: return std::make_unique<DataModelTameSCDevice> (typeId, source);
         case 4080: return std::make_unique<DataModelToneDevice> (typeId, source);
+        case 4100: return std::make_unique<DataModelCombFilterDevice> (typeId, source);
+        case 4200: return std::make_unique<DataModelPhaserDevice> (typeId, source);
         case 5000: return std::make_unique<DataModelTapeDelayDevice> (typeId, source);
         case 5010: return std::make_unique<DataModelShiftDelayDevice> (typeId, source);
         case 5100: return std::make_unique<DataModelRepeaterDevice> (typeId, source);
         case 5200: return std::make_unique<DataModelFixedDelayDevice> (typeId, source);
         case 5300: return std::make_unique<DataModelMultitapDelayDevice> (typeId, source);
         case 5400: return std::make_unique<DataModelGrainDelayDevice> (typeId, source);
+        case 5500: return std::make_unique<DataModelChorusDevice> (typeId, source);
         case 6000: return std::make_unique<DataModelFrequencyShifterDevice> (typeId, source);
         case 6010: return std::make_unique<DataModelFFTPitchDevice> (typeId, source);
         case 6015: return std::make_unique<DataModelPitchShiftDevice> (typeId, source);
@@ -107,7 +115,9 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 9001: return std::make_unique<DataModelCompressorSCDevice> (typeId, source);
         case 9010: return std::make_unique<DataModelGateDevice> (typeId, source);
         case 9011: return std::make_unique<DataModelGateSCDevice> (typeId, source);
+        case 9500: return std::make_unique<DataModelSpectralBlendDevice> (typeId, source);
         case 9510: return std::make_unique<DataModelSpectralWarpDevice> (typeId, source);
+        case 9520: return std::make_unique<DataModelCepstralWarpDevice> (typeId, source);
         case 10000: return std::make_unique<DataModelAnalyzerDevice> (typeId, source);
         case 11000: return std::make_unique<DataModelPhaseAlignDevice> (typeId, source);
         default: return nullptr;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "datamodel/CommittedValue.h"
+#include "runtime/SynthDeviceBase.h"
+#include "units/dsp/StereoDelayLine.h"
+#include "units/modfx/VocoderChannel.h"
+#include "units/modtargets/SynthDecibelGainModTarget.h"
+#include "units/modtargets/SynthLinearModTarget.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tarvex
+{
+class DataModelSpectralBlendDevice;
+
+// "Vocoder": per channel the carrier (input 1) is reshaped by the modulator's (input 2) spectral
+// envelope in a transform of N = 512 at 44.1 / 48 kHz (scaled with the rate), then delayed to
+// round(0.012 rate) samples in all. The dry path is the modulator, delayed alike; the output is
+// dry + (boost x wet - dry) x the smoothed "on" x "drywet".
+class SynthSpectralBlendDevice final : public SynthDeviceBase
+{
+public:
+    explicit SynthSpectralBlendDevice (DataModelSpectralBlendDevice& device);
+
+    void prepare (double engineRate) override;
+    void resetState() override;
+    void update() override;
+    void process() override;
+
+    // The transform size for a rate: the power of two at or above 10.67 ms.
+    static int fftSizeFor (double engineRate) noexcept;
+
+    // Samples both paths lag: 12 ms.
+    static int latencyFor (double engineRate) noexcept { return (int) std::lround (engineRate * 0.012); }
+
+    SynthGenericModTarget resolution;
+    SynthGenericModTarget attack;
+    SynthGenericModTarget release;
+    SynthGenericModTarget shift;
+    SynthDecibelGainModTarget boost;
+    SynthGenericModTarget dryWet;
+
+    const VocoderChannel& getChannel (int index) const noexcept { return index == 0 ? left : right; }
+
+private:
+    ParameterSmoother wetMix; // "on" x "drywet"
+    ParameterSmoother boostSmoother;
+
+    double sampleRate = 0.0;
+    int fftSize = 512;
+    int lastMode = 0;
+
+    VocoderChannel left, right;
+    StereoDelayLine wetDelay, dryDelay;
+
+    const CommittedValue<bool>& on;
+    const CommittedValue<std::int32_t>& mode;
+};
+} // namespace tarvex
