@@ -12,6 +12,7 @@
 #include "catalogue/sources/DataModelMacroModSource.h"
 #include "catalogue/sources/DataModelMappingModSource.h"
 #include "catalogue/sources/DataModelMidiModSources.h"
+#include "catalogue/sources/DataModelScriptModSource.h"
 #include "catalogue/sources/DataModelSpringModSource.h"
 #include "catalogue/sources/DataModelTransientFollowerModSource.h"
 #include "UnitFactory.h"
@@ -37,6 +38,7 @@ std::unique_ptr<DataModelModSourceBase> constructModSource (int typeId, const ju
         case 410: return std::make_unique<DataModelMappingModSource> (typeId, source);
         case 430: return std::make_unique<DataModelFilterModSource> (typeId, source);
         case 440: return std::make_unique<DataModelSpringModSource> (typeId, source);
+        case 600: return std::make_unique<DataModelScriptModSource> (typeId, source);
         case 700: return std::make_unique<DataModelDelayModSource> (typeId, source);
         case 1000: return std::make_unique<DataModelMacroModSource> (typeId, source);
         case 2000: return std::make_unique<DataModelMidiVelocityModSource> (typeId, source);
