@@ -2,6 +2,9 @@
 #include "catalogue/sources/DataModelDelayModSource.h"
 #include "catalogue/sources/DataModelLfoModSource.h"
 #include "catalogue/sources/DataModelMappingModSource.h"
+#include "catalogue/sources/DataModelScriptModSource.h"
+#include "catalogue/sources/DataModelTransientFollowerModSource.h"
+#include "units/sources/FormulaExpression.h"
 #include "datamodel/DataModelIds.h"
 #include "runtime/EngineContext.h"
 #include "runtime/SynthModTargetBase.h"
@@ -58,6 +61,8 @@ struct SourceRig
                 runCommand (*target, CommandIndex::process);
             }
 
+            // An audio follower hears a decaying click train on its input port.
+            unit->inputLeft[0] = unit->inputRight[0] = (i % 16 == 0 ? 1.0f : 0.1f) * position;
             runCommand (*unit, CommandIndex::process);
         }
 
@@ -107,6 +112,29 @@ const bool registered = []
         registerSource ("MappingSource/" + DataModelMappingModSource::curveTypeToText (type).removeCharacters (" "), 410,
                         [type] (auto& source) { dynamic_cast<DataModelMappingModSource&> (source).getCurveType().committedValue = type; });
 
+    registerSource ("TransientSource/NoPreFilter", 310);
+    registerSource ("TransientSource/BandPass", 310, [] (auto& source)
+                    { dynamic_cast<DataModelTransientFollowerModSource&> (source).getPreFilterType().committedValue = 1; });
+    registerSource ("SpringSource", 440);
+
+    for (const float hz : { 50.0f, 1000.0f })
+        registerSource ("FormulaSource/" + juce::String (hz) + "Hz", 600, [hz] (auto& source)
+                        { dynamic_cast<DataModelScriptModSource&> (source).getEvaluationRate().getTimeValue().committedValue = hz; });
+
     return true;
 }();
+
+// One evaluation of the default expression.
+void formulaEvaluation (benchmark::State& state)
+{
+    const auto expression = FormulaExpression::compile (DataModelScriptModSource::defaultExpression);
+    FormulaExpression::Inputs inputs { 0.25, 0.5, 0.0 };
+
+    for (auto _ : state)
+    {
+        inputs.out = expression.evaluate (inputs).number;
+        benchmark::DoNotOptimize (inputs.out);
+    }
+}
+BENCHMARK (formulaEvaluation);
 } // namespace

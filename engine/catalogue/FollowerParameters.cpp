@@ -15,6 +15,12 @@ juce::String inputToText (int input)
 {
     return choiceText (inputNames, input);
 }
+
+juce::String preFilterTypeToText (int type)
+{
+    static constexpr std::array<const char*, 4> names { "Off", "BP", "LP", "HP" };
+    return choiceText (names, type);
+}
 } // namespace
 
 std::unique_ptr<DataModelInt> createInputSource()
@@ -28,6 +34,13 @@ int inputConnection (const DataModelInt& inputSource)
 {
     // The inputs are numbered in the order of their connection codes, from the main input on.
     return PortConnection::main + inputSource.getLiveValue();
+}
+
+std::unique_ptr<DataModelInt> createPreFilterType()
+{
+    auto type = std::make_unique<DataModelInt> ("prefilttpe", 0, 0, 3, 1, preFilterTypeToText);
+    type->addCommitGate (CommitGate::auditionInactive);
+    return type;
 }
 
 std::unique_ptr<DataModelBool> createPreFilterAudition()

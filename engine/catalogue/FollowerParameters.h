@@ -19,6 +19,9 @@ namespace FollowerParameters
     // builder sees a new input before the commit does.
     int inputConnection (const DataModelInt& inputSource);
 
+    // "prefilttpe": 0 off, 1 band-pass, 2 low-pass, 3 high-pass; committed while no audition plays.
+    std::unique_ptr<DataModelInt> createPreFilterType();
+
     // "prefiltaud": committed only in silence, and reported on the audition channel so the document
     // can keep the other auditions off.
     std::unique_ptr<DataModelBool> createPreFilterAudition();

@@ -12,6 +12,9 @@
 #include "catalogue/sources/DataModelMacroModSource.h"
 #include "catalogue/sources/DataModelMappingModSource.h"
 #include "catalogue/sources/DataModelMidiModSources.h"
+#include "catalogue/sources/DataModelScriptModSource.h"
+#include "catalogue/sources/DataModelSpringModSource.h"
+#include "catalogue/sources/DataModelTransientFollowerModSource.h"
 #include "UnitFactory.h"
 
 namespace tarvex
@@ -30,9 +33,12 @@ std::unique_ptr<DataModelModSourceBase> constructModSource (int typeId, const ju
         case 150: return std::make_unique<DataModelCurveModSource> (typeId, source);
         case 200: return std::make_unique<DataModelLfoModSource> (typeId, source);
         case 300: return std::make_unique<DataModelEnvelopeFollowerModSource> (typeId, source);
+        case 310: return std::make_unique<DataModelTransientFollowerModSource> (typeId, source);
         case 400: return std::make_unique<DataModelChangeAnalyzerModSource> (typeId, source);
         case 410: return std::make_unique<DataModelMappingModSource> (typeId, source);
         case 430: return std::make_unique<DataModelFilterModSource> (typeId, source);
+        case 440: return std::make_unique<DataModelSpringModSource> (typeId, source);
+        case 600: return std::make_unique<DataModelScriptModSource> (typeId, source);
         case 700: return std::make_unique<DataModelDelayModSource> (typeId, source);
         case 1000: return std::make_unique<DataModelMacroModSource> (typeId, source);
         case 2000: return std::make_unique<DataModelMidiVelocityModSource> (typeId, source);

@@ -2,10 +2,7 @@
 
 #include "catalogue/CurveShapeText.h"
 #include "catalogue/FollowerParameters.h"
-#include "datamodel/ChoiceText.h"
 #include "units/sources/SynthEnvelopeFollowerModSource.h"
-
-#include <array>
 
 namespace tarvex
 {
@@ -42,18 +39,11 @@ void DataModelEnvelopeFollowerModSource::createParameters()
     responseType = addParameter (std::make_unique<DataModelInt> ("resctpe", 0, 0, 5, 1, curveShapeToText));
     responseShape = addParameter (makeFloat ("rescshp", 0.5f, 0.0f, 1.0f, 0.01f));
     inputSource = addParameter (gated (FollowerParameters::createInputSource(), CommitGate::auditionInactive));
-    preFilterType = addParameter (gated (std::make_unique<DataModelInt> ("prefilttpe", 0, 0, 3, 1, preFilterTypeToText),
-                                         CommitGate::auditionInactive));
+    preFilterType = addParameter (FollowerParameters::createPreFilterType());
     preFilterAudition = addParameter (FollowerParameters::createPreFilterAudition());
     preFilterFrequency = addParameter (makeFloat ("prefiltfreq", 500.0f, 20.0f, 16000.0f, 1.0f));
     highQuality = addParameter (std::make_unique<DataModelBool> ("hqmode", true));
     decibelMode = addParameter (std::make_unique<DataModelBool> ("dbmode", false));
-}
-
-juce::String DataModelEnvelopeFollowerModSource::preFilterTypeToText (int type)
-{
-    static constexpr std::array<const char*, 4> names { "Off", "BP", "LP", "HP" };
-    return choiceText (names, type);
 }
 
 int DataModelEnvelopeFollowerModSource::getInputConnection (int port) const

@@ -43,9 +43,6 @@ public:
     DataModelBool& getHighQuality() const noexcept { return *highQuality; }    // "hqmode"
     DataModelBool& getDecibelMode() const noexcept { return *decibelMode; }    // "dbmode"
 
-    // "Off", "BP", "LP", "HP".
-    static juce::String preFilterTypeToText (int type);
-
     // The output at the runtime unit's display rate, written on the audio thread without a lock.
     juce::AudioBuffer<float> history { 1, historySize };
     RelaxedAtomic<int> historyWriteIndex { 0 };

@@ -1,0 +1,106 @@
+#include "engine/runtime/EngineFixtures.h"
+
+#include "catalogue/sources/DataModelScriptModSource.h"
+#include "catalogue/sources/DataModelSpringModSource.h"
+#include "catalogue/sources/DataModelTransientFollowerModSource.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex::test
+{
+namespace
+{
+juce::String hexUuid() { return juce::Uuid().toString(); }
+
+juce::String modSource (int typeId, const juce::String& name, const juce::String& uuid, const juce::String& children)
+{
+    return node (elementTag(), "modsource", juce::String (typeId), node ("name", "string", name) + node ("uuid", "uuid", uuid) + children);
+}
+
+juce::String genericTarget (const juce::String& tag, float value)
+{
+    return node (tag, "modtarget", "400", node ("uuid", "uuid", hexUuid()) + node ("generic", "float", juce::String (value)));
+}
+
+// The main input through an unsmoothed "Gain Lin" at 0 to the main output, its gain driven by a
+// Formula of "inputa" 0.8 (halved, stepped, unipolar); beside it a Spring following 0.8 and a
+// Transient with a 0.1 s attack listening to the main input.
+struct FollowerDocument
+{
+    const juce::String gainTarget = hexUuid(), formula = hexUuid();
+
+    juce::String toXml() const
+    {
+        const auto gain = node ("gain", "modtarget", "100", node ("uuid", "uuid", gainTarget) + node ("gain", "float", "0"))
+                        + node ("smoothoff", "bool", "1");
+
+        const auto devices = container ("devices", "device",
+                                        SmallDocument::device (1000, "Stereo In", hexUuid(), 0)
+                                            + SmallDocument::device (1500, "Gain", hexUuid(), 1, gain)
+                                            + SmallDocument::device (1100, "Stereo Out", hexUuid(), 2));
+
+        const auto sources = modSource (600, "Formula", formula,
+                                        genericTarget ("inputa", 0.8f) + node ("bipol", "bool", "0") + node ("interm", "int", "0")
+                                            + node ("scode", "string", "Mod.in1 * 0.5"))
+                           + modSource (440, "Spring", hexUuid(), genericTarget ("input", 0.8f))
+                           + modSource (310, "Transient", hexUuid(), node ("atktime", "float", "0.1"));
+
+        const auto assignments = container ("modassignments", "modassignment",
+                                            node (elementTag(), "modassignment", "1",
+                                                  node ("sourceuuid", "uuid", formula) + node ("targetuuid", "uuid", gainTarget)
+                                                      + node ("amount", "float", "1")));
+
+        const auto control = node ("control", "synthctrl", "0", node ("ctrlmidion", "bool", "1"));
+        const auto document = node ("tarvex", "tarvexpreset", "1",
+                                    node ("enable", "bool", "1") + node ("latcomp", "int", "2") + node ("limiter", "int", "0") + control
+                                        + container ("modsources", "modsource", sources) + devices + assignments);
+
+        return "<Tarvex VERSION=\"58\">" + document + "</Tarvex>";
+    }
+};
+
+template <typename Source>
+Source& sourceOfType (TarvexDataModel& document)
+{
+    auto& sources = document.getModSources();
+
+    for (int i = 0; i < sources.getNumElements(); ++i)
+        if (auto* source = dynamic_cast<Source*> (sources.getElement (i)))
+            return *source;
+
+    throw std::runtime_error ("no such source");
+}
+} // namespace
+
+TEST (TransientSpringFormulaSourcesEngine, PlayThroughAnEngineDocument)
+{
+    const FollowerDocument stored;
+    Engine engine;
+    ASSERT_TRUE (engine.load (binaryDocument (stored.toXml())));
+    engine.prepare (48000.0, 480);
+    ASSERT_TRUE (engine.renderUntilFadedIn (480));
+
+    auto& document = *engine.holder->dataModel;
+    auto& formula = sourceOfType<DataModelScriptModSource> (document);
+    auto& spring = sourceOfType<DataModelSpringModSource> (document);
+    auto& transient = sourceOfType<DataModelTransientFollowerModSource> (document);
+
+    for (int block = 0; block < 200; ++block)
+        engine.block (480, 0.01f);
+
+    // The Formula's 0.4 is the gain; the Spring has settled on its input; the steady input has
+    // left the Transient at rest.
+    const auto out = engine.block (480, 1.0f);
+    EXPECT_NEAR (out.getSample (0, 479), 0.4f, 1.0e-6f);
+    EXPECT_FALSE (formula.hasError());
+    EXPECT_NEAR (spring.outputValue, 0.8f, 1.0e-4f);
+
+    // The jump from -40 dB to 0 dB, 10 ms ago, lifts the Transient; holding the level lets it fall.
+    EXPECT_GT (transient.outputValue, 0.5f);
+    EXPECT_GT (transient.history.writeIndex, 0);
+
+    for (int block = 0; block < 200; ++block)
+        engine.block (480, 1.0f);
+    EXPECT_LT (transient.outputValue, 0.01f);
+}
+} // namespace tarvex::test
