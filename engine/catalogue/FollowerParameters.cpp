@@ -3,6 +3,7 @@
 #include "datamodel/ChoiceText.h"
 #include "datamodel/PortConnection.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tarvex::FollowerParameters
@@ -11,9 +12,10 @@ namespace
 {
 constexpr std::array<const char*, 6> inputNames { "Main In", "SC In", "Tap 1", "Tap 2", "Tap 3", "Tap 4" };
 
+// Out-of-range values read as the nearest input, as the wiring clamps them.
 juce::String inputToText (int input)
 {
-    return choiceText (inputNames, input);
+    return choiceText (inputNames, std::clamp (input, 0, (int) inputNames.size() - 1));
 }
 
 juce::String preFilterTypeToText (int type)

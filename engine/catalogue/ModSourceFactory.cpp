@@ -8,10 +8,13 @@
 #include "catalogue/sources/DataModelDelayModSource.h"
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
 #include "catalogue/sources/DataModelFilterModSource.h"
+#include "catalogue/sources/DataModelIntonationToolModSource.h"
 #include "catalogue/sources/DataModelLfoModSource.h"
 #include "catalogue/sources/DataModelMacroModSource.h"
 #include "catalogue/sources/DataModelMappingModSource.h"
 #include "catalogue/sources/DataModelMidiModSources.h"
+#include "catalogue/sources/DataModelOSCSenderModSource.h"
+#include "catalogue/sources/DataModelPitchTrackerModSource.h"
 #include "catalogue/sources/DataModelScriptModSource.h"
 #include "catalogue/sources/DataModelSpringModSource.h"
 #include "catalogue/sources/DataModelTransientFollowerModSource.h"
@@ -38,6 +41,7 @@ std::unique_ptr<DataModelModSourceBase> constructModSource (int typeId, const ju
         case 410: return std::make_unique<DataModelMappingModSource> (typeId, source);
         case 430: return std::make_unique<DataModelFilterModSource> (typeId, source);
         case 440: return std::make_unique<DataModelSpringModSource> (typeId, source);
+        case 500: return std::make_unique<DataModelPitchTrackerModSource> (typeId, source);
         case 600: return std::make_unique<DataModelScriptModSource> (typeId, source);
         case 700: return std::make_unique<DataModelDelayModSource> (typeId, source);
         case 1000: return std::make_unique<DataModelMacroModSource> (typeId, source);
@@ -46,6 +50,8 @@ std::unique_ptr<DataModelModSourceBase> constructModSource (int typeId, const ju
         case 2100: return std::make_unique<DataModelMidiPitchBendModSource> (typeId, source);
         case 2200: return std::make_unique<DataModelMidiCCModSource> (typeId, source);
         case 2300: return std::make_unique<DataModelMidiGateModSource> (typeId, source);
+        case 10000: return std::make_unique<DataModelIntonationToolModSource> (typeId, source);
+        case 11000: return std::make_unique<DataModelOSCSenderModSource> (typeId, source);
         case 100000: return std::make_unique<DataModelCoreMacroModSource> (typeId, source);
         default: return nullptr;
     }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "OscSendChannel.h"
+#include "runtime/SynthModSourceBase.h"
+#include "units/modtargets/SynthLinearModTarget.h"
+
+namespace tarvex
+{
+class DataModelOSCSenderModSource;
+
+// "OSC Send": modulation output 1 is the "input" target every sample. A phase advancing by
+// "evalrate" / engine rate (at least 0.0001 Hz) queues the value for sending whenever
+// phase - increment <= 0: the first two samples after a start or note-on, then once per period.
+// The module's sender thread connects and sends (see OscSendChannel); this unit only asks for a
+// connection while none is open and shows the state in its document.
+class SynthOSCSenderModSource final : public SynthModSourceBase
+{
+public:
+    explicit SynthOSCSenderModSource (DataModelOSCSenderModSource& source);
+
+    void prepare (double engineRate) override;
+    void update() override;
+    void process() override;
+    void noteOn() override;
+    void updateTempo() override;
+
+    double getPhaseIncrement() const noexcept { return phaseIncrement; }
+
+    SynthGenericModTarget input;
+    OscSendChannel channel;
+
+private:
+    DataModelOSCSenderModSource& source;
+    double phaseIncrement = 0.0, phase = 0.0;
+    double bpm = 120.0;
+};
+} // namespace tarvex

@@ -1,0 +1,264 @@
+#include "engine/units/RuntimeModSourceFixture.h"
+
+#include "catalogue/sources/DataModelOSCSenderModSource.h"
+#include "runtime/TransportInfo.h"
+#include "units/sources/SynthOSCSenderModSource.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarvex::test
+{
+namespace
+{
+using namespace std::chrono_literals;
+
+struct Sender : RuntimeControlSource<DataModelOSCSenderModSource, SynthOSCSenderModSource>
+{
+    explicit Sender (double rate = 48000.0) : RuntimeControlSource (11000, rate)
+    {
+        source.getReceiverAddress().commitValueChanges();
+        source.getReceiverPort().commitValueChanges();
+        source.getOscAddress().commitValueChanges();
+    }
+
+    // One sample with the input moved to v by routed modulation; whether it queued a message.
+    bool step (float v)
+    {
+        const int before = runtime.channel.valuesQueued.load();
+        runtime.input.modulationSum += v;
+        const float out = sample();
+        EXPECT_EQ (out, v);
+        return runtime.channel.valuesQueued.load() != before;
+    }
+
+    // The sample indices that queued a message among n samples in blocks of 64.
+    std::vector<int> sendingSamples (int n)
+    {
+        std::vector<int> sent;
+        for (int i = 0; i < n; ++i)
+        {
+            if (i % 64 == 0)
+                runWithTargets (runtime, CommandIndex::update);
+            if (step ((float) (i % 1000) / 1000.0f))
+                sent.push_back (i);
+        }
+        return sent;
+    }
+
+    // Waits (bounded) until the sender thread has taken every queued value.
+    void drain()
+    {
+        for (int i = 0; i < 2000 && runtime.channel.getNumQueued() > 0; ++i)
+            std::this_thread::sleep_for (1ms);
+    }
+};
+
+// A receiver on the loopback address that keeps every message's address and float.
+struct LoopbackReceiver : juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
+{
+    LoopbackReceiver()
+    {
+        auto random = juce::Random::getSystemRandom();
+        for (int attempt = 0; attempt < 50 && port == 0; ++attempt)
+        {
+            const int candidate = 20000 + random.nextInt (40000);
+            if (socket.bindToPort (candidate, "127.0.0.1") && receiver.connectToSocket (socket))
+                port = candidate;
+        }
+        receiver.addListener (this);
+    }
+
+    ~LoopbackReceiver() override
+    {
+        receiver.removeListener (this);
+        receiver.disconnect();
+    }
+
+    void oscMessageReceived (const juce::OSCMessage& message) override
+    {
+        const std::scoped_lock guard (lock);
+        addresses.add (message.getAddressPattern().toString());
+        values.push_back (message.size() == 1 && message[0].isFloat32() ? message[0].getFloat32() : -1.0f);
+    }
+
+    size_t count()
+    {
+        const std::scoped_lock guard (lock);
+        return values.size();
+    }
+
+    bool waitFor (size_t n)
+    {
+        for (int i = 0; i < 3000 && count() < n; ++i)
+            std::this_thread::sleep_for (1ms);
+        return count() >= n;
+    }
+
+    juce::DatagramSocket socket { false };
+    juce::OSCReceiver receiver;
+    int port = 0;
+    std::mutex lock;
+    juce::StringArray addresses;
+    std::vector<float> values;
+};
+
+bool failToOpen (juce::OSCSender&) { return false; }
+} // namespace
+
+TEST (SynthOSCSenderModSource, SendsTheFirstTwoSamplesThenOncePerPeriod)
+{
+    struct Case { double rate; float evalRate; int period; };
+
+    for (const auto& c : { Case { 48000.0, 50.0f, 960 }, Case { 44100.0, 50.0f, 882 }, Case { 48000.0, 1000.0f, 48 } })
+    {
+        Sender sender (c.rate);
+        sender.set (sender.source.getEvaluationRate().getTimeValue(), c.evalRate);
+        const auto sent = sender.sendingSamples (3 * c.period + 5);
+        ASSERT_GE (sent.size(), 4u) << c.rate;
+        EXPECT_EQ (sent[0], 0);
+        EXPECT_EQ (sent[1], 1);
+        for (size_t i = 2; i < sent.size(); ++i)
+            EXPECT_NEAR (sent[i] - sent[i - 1], c.period, 1) << c.rate << " " << i;
+
+        // A note-on restarts the phase: its first two samples send again.
+        sender.note (CommandIndex::noteOn);
+        EXPECT_TRUE (sender.step (0.25f));
+        EXPECT_TRUE (sender.step (0.5f));
+        EXPECT_FALSE (sender.step (0.75f));
+    }
+
+    // "evalrate" 0 counts as 0.0001 Hz: one message per 10000 s after the first two.
+    Sender slow;
+    slow.set (slow.source.getEvaluationRate().getTimeValue(), 0.0f);
+    EXPECT_EQ (slow.sendingSamples (48000), (std::vector<int> { 0, 1 }));
+    EXPECT_NEAR (slow.runtime.getPhaseIncrement(), 0.0001 / 48000.0, 1.0e-15);
+}
+
+TEST (SynthOSCSenderModSource, TempoSyncedRateFollowsTheTransport)
+{
+    Sender sender;
+    auto& rate = sender.source.getEvaluationRate();
+    sender.set (rate.getTempoSync(), true);
+
+    TransportInfo transport;
+    transport.bpm = 60.0;
+    sender.context.transport = &transport;
+    runCommand (sender.runtime, CommandIndex::updateTempo);
+    runWithTargets (sender.runtime, CommandIndex::update);
+    EXPECT_NEAR (sender.runtime.getPhaseIncrement() * 48000.0, rate.getRateHz (60.0), 1.0e-9);
+    EXPECT_NE (rate.getRateHz (60.0), rate.getRateHz (120.0));
+    sender.context.transport = nullptr;
+}
+
+TEST (SynthOSCSenderModSource, PortTextsAndAddressesThatCanAndCannotSend)
+{
+    struct PortCase { const char* text; int port; };
+    for (const auto& c : { PortCase { "1337", 1337 }, PortCase { "1337x", 1337 }, PortCase { "  +42", 42 },
+                           PortCase { "x1337", 0 }, PortCase { "", 0 }, PortCase { "-5", -5 },
+                           PortCase { "99999999999999999999", INT_MAX } })
+        EXPECT_EQ (OscSendChannel::parsePort (c.text), c.port) << c.text;
+
+    struct AddressCase { const char* text; bool valid; };
+    for (const auto& c : { AddressCase { "/tarvex/mod", true }, AddressCase { "/a/*/b?", true }, AddressCase { "", false },
+                           AddressCase { "tarvex/mod", false }, AddressCase { "/with space", false },
+                           AddressCase { "/hash#", false }, AddressCase { "/comma,", false } })
+        EXPECT_EQ (OscSendChannel::isValidAddress (c.text), c.valid) << c.text;
+}
+
+TEST (SynthOSCSenderModSource, ReceiverGetsEveryScheduledValueInOrder)
+{
+    LoopbackReceiver receiver;
+    ASSERT_NE (receiver.port, 0);
+
+    Sender sender;
+    EXPECT_EQ (sender.source.getConnectionStatus(), "");
+    sender.set (sender.source.getReceiverPort(), juce::String (receiver.port) + "x");
+
+    std::vector<float> expected;
+    for (int i = 0; i < 480000; ++i)
+    {
+        if (i % 480 == 0)
+        {
+            sender.drain();
+            runWithTargets (sender.runtime, CommandIndex::update);
+        }
+        const float v = (float) (i + 1) / 1.0e6f;
+        if (sender.step (v))
+            expected.push_back (v);
+    }
+
+    EXPECT_EQ (expected.size(), 501u);
+    ASSERT_TRUE (receiver.waitFor (expected.size())) << receiver.count();
+    EXPECT_EQ (receiver.values, expected);
+    EXPECT_EQ (receiver.addresses[0], "/tarvex/mod");
+    EXPECT_EQ (sender.source.getConnectionStatus(), "Connected");
+    EXPECT_EQ (sender.runtime.channel.connectAttempts.load(), 1);
+}
+
+TEST (SynthOSCSenderModSource, InvalidAddressesAndPortsSendNothingAndSendingResumes)
+{
+    LoopbackReceiver receiver;
+    ASSERT_NE (receiver.port, 0);
+
+    Sender sender;
+    sender.set (sender.source.getReceiverPort(), juce::String (receiver.port));
+
+    const auto sendOne = [&] (float v)
+    {
+        sender.note (CommandIndex::noteOn);
+        runWithTargets (sender.runtime, CommandIndex::update);
+        sender.step (v);
+        sender.drain();
+    };
+
+    for (const char* address : { "", "no/slash", "/bad address", "/bad,comma" })
+    {
+        sender.set (sender.source.getOscAddress(), juce::String (address));
+        sendOne (0.5f);
+    }
+    sender.set (sender.source.getOscAddress(), juce::String ("/ok"));
+    sender.set (sender.source.getReceiverPort(), juce::String ("nodigits"));
+    sendOne (0.5f);
+    sender.set (sender.source.getReceiverPort(), juce::String ("70000"));
+    sendOne (0.5f);
+
+    sender.set (sender.source.getReceiverPort(), juce::String (receiver.port));
+    sendOne (0.75f);
+    ASSERT_TRUE (receiver.waitFor (1));
+    std::this_thread::sleep_for (20ms);
+    EXPECT_EQ (receiver.values, std::vector<float> { 0.75f });
+    EXPECT_EQ (receiver.addresses[0], "/ok");
+}
+
+TEST (SynthOSCSenderModSource, FailedConnectionsShowDisconnectedAndRetryEachBlock)
+{
+    Sender sender;
+    sender.runtime.channel.connector = &failToOpen;
+
+    for (int block = 1; block <= 3; ++block)
+    {
+        runWithTargets (sender.runtime, CommandIndex::update);
+        EXPECT_EQ (sender.source.getConnectionStatus(), "Disonnected");
+        for (int i = 0; i < 2000 && sender.runtime.channel.connectAttempts.load() < block; ++i)
+            std::this_thread::sleep_for (1ms);
+        EXPECT_EQ (sender.runtime.channel.connectAttempts.load(), block);
+    }
+
+    sender.runtime.channel.connector = &OscSendChannel::openSocket;
+    runWithTargets (sender.runtime, CommandIndex::update);
+    for (int i = 0; i < 2000 && ! sender.runtime.channel.isConnected(); ++i)
+        std::this_thread::sleep_for (1ms);
+
+    for (int block = 0; block < 3; ++block)
+    {
+        runWithTargets (sender.runtime, CommandIndex::update);
+        EXPECT_EQ (sender.source.getConnectionStatus(), "Connected");
+    }
+    std::this_thread::sleep_for (10ms);
+    EXPECT_EQ (sender.runtime.channel.connectAttempts.load(), 4);
+}
+} // namespace tarvex::test
