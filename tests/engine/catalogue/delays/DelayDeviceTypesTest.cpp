@@ -18,14 +18,6 @@ namespace tarvex::test
 {
 namespace
 {
-juce::StringArray texts (const DataModelInt& value)
-{
-    juce::StringArray result;
-    for (int v = value.getMinValue(); v <= value.getMaxValue(); ++v)
-        result.add (value.getTextForValue (v));
-    return result;
-}
-
 juce::StringArray targetTags (const DataModelUnitBase& unit)
 {
     juce::StringArray tags;
