@@ -25,6 +25,7 @@
 #include "catalogue/filters/DataModelTripleBandSplitDevice.h"
 #include "catalogue/gain/DataModelExpGainDevice.h"
 #include "catalogue/gain/DataModelLinearGainDevice.h"
+#include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "catalogue/generators/DataModelCrackleDevice.h"
 #include "catalogue/generators/DataModelEvenOddOscDevice.h"
 #include "catalogue/generators/DataModelNoiseDevice.h"
@@ -96,6 +97,7 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 9010: return std::make_unique<DataModelGateDevice> (typeId, source);
         case 9011: return std::make_unique<DataModelGateSCDevice> (typeId, source);
         case 10000: return std::make_unique<DataModelAnalyzerDevice> (typeId, source);
+        case 10010: return std::make_unique<DataModelDebugSampleDevice> (typeId, source);
         default: return nullptr;
     }
 }
