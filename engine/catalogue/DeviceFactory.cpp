@@ -31,6 +31,7 @@
 #include "catalogue/generators/DataModelNoiseDevice.h"
 #include "catalogue/generators/DataModelTestDevice.h"
 #include "catalogue/modfx/DataModelRingModDevice.h"
+#include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "catalogue/reverb/DataModelReverbDevice.h"
 #include "catalogue/routing/DataModelBusPortDevices.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerInputDevice.h"
@@ -91,6 +92,7 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 7030: return std::make_unique<DataModelMsEncodeDevice> (typeId, source);
         case 7100: return std::make_unique<DataModelStereoSplitDevice> (typeId, source);
         case 7110: return std::make_unique<DataModelStereoMergeDevice> (typeId, source);
+        case 8000: return std::make_unique<DataModelConvolutionDevice> (typeId, source);
         case 8010: return std::make_unique<DataModelReverbDevice> (typeId, source);
         case 9000: return std::make_unique<DataModelCompressorDevice> (typeId, source);
         case 9001: return std::make_unique<DataModelCompressorSCDevice> (typeId, source);
