@@ -7,8 +7,10 @@
 #include "runtime/SynthUnitBase.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 
 namespace
