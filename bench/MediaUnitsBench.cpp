@@ -64,6 +64,12 @@ void playBlocks (benchmark::State& state, int typeId, const std::function<void (
     for (auto* target : unit->modTargets)
         runCommand (*target, CommandIndex::update);
     runCommand (*unit, CommandIndex::update);
+
+    // A long response takes longer than one offline wait to prepare.
+    if (auto* verb = dynamic_cast<DataModelConvolutionDevice*> (document.get()))
+        for (int i = 0; i < 120 && verb->getJob() != nullptr && verb->getJob()->getState() != ConvolutionDataManager::ready; ++i)
+            runCommand (*unit, CommandIndex::update);
+
     context.nonRealtime = false;
 
     std::mt19937 generator (1);
