@@ -26,6 +26,7 @@
 #include "catalogue/gain/DataModelExpGainDevice.h"
 #include "catalogue/gain/DataModelLinearGainDevice.h"
 #include "catalogue/generators/DataModelCrackleDevice.h"
+#include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "catalogue/generators/DataModelEvenOddOscDevice.h"
 #include "catalogue/generators/DataModelNoiseDevice.h"
 #include "catalogue/generators/DataModelTestDevice.h"
@@ -42,6 +43,7 @@
 #include "catalogue/pitch/DataModelPitchShiftDevice.h"
 #include "catalogue/pitch/DataModelSpectralWarpDevice.h"
 #include "catalogue/pitch/DataModelVocalPitchDevice.h"
+#include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "catalogue/reverb/DataModelReverbDevice.h"
 #include "catalogue/routing/DataModelBusPortDevices.h"
 #include "catalogue/routing/DataModelEnvelopeFollowerInputDevice.h"
@@ -110,6 +112,7 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 7030: return std::make_unique<DataModelMsEncodeDevice> (typeId, source);
         case 7100: return std::make_unique<DataModelStereoSplitDevice> (typeId, source);
         case 7110: return std::make_unique<DataModelStereoMergeDevice> (typeId, source);
+        case 8000: return std::make_unique<DataModelConvolutionDevice> (typeId, source);
         case 8010: return std::make_unique<DataModelReverbDevice> (typeId, source);
         case 9000: return std::make_unique<DataModelCompressorDevice> (typeId, source);
         case 9001: return std::make_unique<DataModelCompressorSCDevice> (typeId, source);
@@ -119,6 +122,7 @@ std::unique_ptr<DataModelDeviceBase> constructDevice (int typeId, const juce::Va
         case 9510: return std::make_unique<DataModelSpectralWarpDevice> (typeId, source);
         case 9520: return std::make_unique<DataModelCepstralWarpDevice> (typeId, source);
         case 10000: return std::make_unique<DataModelAnalyzerDevice> (typeId, source);
+        case 10010: return std::make_unique<DataModelDebugSampleDevice> (typeId, source);
         case 11000: return std::make_unique<DataModelPhaseAlignDevice> (typeId, source);
         default: return nullptr;
     }

@@ -2,8 +2,270 @@
 
 namespace tarvex::SampleFileManager
 {
-void SampleDataCache::requestSample (const juce::String&)
+JUCE_IMPLEMENT_SINGLETON (SampleDataCache)
+
+void SampleLoaderThread::run()
 {
-    // No loader exists yet: a request is accepted and nothing is loaded.
+    while (! threadShouldExit())
+    {
+        cache.runLoaderPass ([this] { return threadShouldExit(); });
+        wait (10);
+    }
+}
+
+SampleDataCache::SampleDataCache (bool startLoader) : loader (*this)
+{
+    formatManager.registerBasicFormats();
+    loaderFormats.registerBasicFormats();
+
+    if (startLoader)
+        loader.startThread();
+}
+
+SampleDataCache::~SampleDataCache()
+{
+    loader.signalThreadShouldExit();
+    loader.notify();
+    while (! loader.stopThread (100))
+    {
+    }
+
+    const juce::ScopedLock sl (lock);
+    entries.clear();
+    requests.clear();
+    clearSingletonInstance();
+}
+
+void SampleDataCache::requestSample (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    if (auto* cache = getInstance())
+        cache->request (name);
+}
+
+void SampleDataCache::request (const juce::String& name)
+{
+    if (name.isEmpty())
+        return;
+
+    getOrCreate (name);
+    wakeLoader();
+}
+
+SampleEntry::Ptr SampleDataCache::getOrCreate (const juce::String& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto* entry : entries)
+    {
+        if (entry->name == name)
+        {
+            entry->keepAlive = keepAlivePasses;
+            return entry;
+        }
+    }
+
+    SampleEntry::Ptr entry (new SampleEntry (name));
+    readProperties (*entry);
+    entries.add (entry);
+    return entry;
+}
+
+SampleEntry::Ptr SampleDataCache::find (const juce::String& name) const
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* entry : entries)
+        if (entry->name == name)
+            return entry;
+    return nullptr;
+}
+
+int SampleDataCache::getNumEntries() const
+{
+    const juce::ScopedLock sl (lock);
+    return entries.size();
+}
+
+void SampleDataCache::addRequest (const SampleRequest::Ptr& request)
+{
+    const juce::ScopedLock sl (lock);
+    requests.add (request);
+}
+
+SampleDataCache::ResolvedStream SampleDataCache::resolvePath (const juce::String& name) const
+{
+    ResolvedStream result;
+
+    const bool rooted = juce::File::isAbsolutePath (name) || name.startsWithChar ('/') || name.startsWithChar ('~')
+                     || name.startsWithChar ('\\') || (name.length() > 1 && name[1] == ':');
+
+    if (rooted)
+    {
+        auto path = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+        result.fileName = name.fromLastOccurrenceOf ("\\", false, false);
+
+        if (! path.existsAsFile())
+        {
+            for (const auto& folder : searchFolders)
+            {
+                const juce::File dir (folder);
+                if (dir.isDirectory())
+                    if (const auto candidate = dir.getChildFile (result.fileName); candidate.existsAsFile())
+                        path = candidate;
+            }
+        }
+
+        if (path.existsAsFile())
+        {
+            result.isRwav = path.hasFileExtension (".rwav");
+            auto stream = std::make_unique<juce::FileInputStream> (path);
+            if (stream->openedOk())
+                result.stream = std::move (stream);
+        }
+    }
+    else if (archive != nullptr)
+    {
+        if (const auto index = archive->getIndexOfFileName (name); index >= 0)
+        {
+            result.fileName = name.fromLastOccurrenceOf ("/", false, false);
+            result.stream.reset (archive->createStreamForEntry (index));
+        }
+    }
+
+    return result;
+}
+
+void SampleDataCache::readProperties (SampleEntry& entry) const
+{
+    entry.length = 0;
+    entry.numChannels = 0;
+
+    auto resolved = resolvePath (entry.name);
+    entry.fileName = resolved.fileName;
+
+    if (resolved.stream == nullptr)
+    {
+        entry.setState (fileMissing);
+        return;
+    }
+
+    int state = queued;
+    auto reader = createSampleReader (formatManager, std::move (resolved.stream),
+                                      resolved.isRwav, entry.points, entry.dataOffset, state);
+    if (reader != nullptr)
+    {
+        SampleProperties properties;
+        state = examineReader (*reader, properties);
+        if (state == queued)
+            entry.setProperties (properties);
+    }
+
+    entry.setState (state);
+}
+
+void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& shouldExit)
+{
+    entry.progress = 0.0f;
+
+    auto resolved = resolvePath (entry.name);
+    if (resolved.stream == nullptr)
+    {
+        entry.setState (openFailed);
+        return;
+    }
+
+    int state = queued;
+    RwavPoints points = entry.points;
+    juce::int64 dataOffset = 0;
+    auto reader = createSampleReader (loaderFormats, std::move (resolved.stream), resolved.isRwav, points, dataOffset, state);
+    if (reader == nullptr)
+    {
+        // The file changed since it was examined: it no longer opens as it did.
+        entry.setState (openFailed);
+        return;
+    }
+
+    SampleProperties properties;
+    if (state = examineReader (*reader, properties); state != queued)
+    {
+        entry.setState (state);
+        return;
+    }
+
+    entry.setProperties (properties);
+
+    juce::AudioBuffer<float> audio;
+    const bool complete = decodeSample (*reader, properties, audio, [&] (float progress) {
+        entry.progress = progress;
+        return ! shouldExit() && entry.getState() == queued;
+    });
+
+    if (! complete)
+        return;
+
+    entry.audio = std::move (audio);
+    entry.overview.clear();
+    buildSampleOverview (entry.audio, entry.length, entry.overview);
+    entry.setState (loaded);
+}
+
+bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
+{
+    juce::ReferenceCountedArray<SampleEntry> forgotten;
+    juce::ReferenceCountedArray<SampleRequest> pending;
+    SampleEntry::Ptr picked;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = entries.size(); --i >= 0;)
+        {
+            auto* entry = entries.getObjectPointerUnchecked (i);
+            if (entry->keepAlive > 0 && --entry->keepAlive == 0)
+                forgotten.add (entries.removeAndReturn (i));
+        }
+
+        for (int i = requests.size(); --i >= 0;)
+        {
+            if (requests.getObjectPointerUnchecked (i)->removeRequested.load())
+                requests.remove (i);
+        }
+        pending = requests;
+
+        for (auto* entry : entries)
+        {
+            if (entry->getState() == queued)
+            {
+                picked = entry;
+                break;
+            }
+        }
+    }
+
+    // Forgotten entries die here, off the lock, unless a reader still holds them.
+    forgotten.clear();
+
+    for (auto* request : pending)
+    {
+        request->dropHandedBack();
+        if (request->getStatus() == SampleRequest::requested)
+            request->serve (getOrCreate (request->getName()));
+    }
+
+    if (picked == nullptr)
+        return false;
+
+    load (*picked, shouldExit);
+
+    for (auto* request : pending)
+        if (request->getStatus() == SampleRequest::requested && request->getName() == picked->name)
+            request->serve (picked);
+
+    return picked->getState() == loaded;
 }
 } // namespace tarvex::SampleFileManager

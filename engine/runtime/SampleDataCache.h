@@ -1,15 +1,84 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "SampleEntry.h"
+#include "SampleRequest.h"
+
+#include <juce_events/juce_events.h>
 
 namespace tarvex::SampleFileManager
 {
-// The process-wide cache of decoded sample files. For now it offers only the preload request that
-// document sample-file values make when their path is set; it does not load anything yet.
-class SampleDataCache
+class SampleDataCache;
+
+// Decodes queued entries and forgets entries nobody asked for lately, one pass every 10 ms.
+class SampleLoaderThread final : public juce::Thread
 {
 public:
-    // Asks for the named file to be loaded ahead of use; no result. An empty name asks for nothing.
+    explicit SampleLoaderThread (SampleDataCache& owner) : juce::Thread ("Tarvex Sample Loader Thread"), cache (owner) {}
+    void run() override;
+
+private:
+    SampleDataCache& cache;
+};
+
+// The process-wide cache of decoded sample files, keyed by the name they were requested under.
+// Names that are not rooted paths are looked up in `archive` (none is set in this system).
+class SampleDataCache final : public juce::DeletedAtShutdown
+{
+public:
+    // Loader passes an entry lives after its last repeated request.
+    static constexpr int keepAlivePasses = 1000;
+
+    // The singleton starts its loader thread; tests make caches without one and run passes directly.
+    explicit SampleDataCache (bool startLoader = true);
+    ~SampleDataCache() override;
+
+    JUCE_DECLARE_SINGLETON (SampleDataCache, false)
+
+    // Preload request of a document sample-file value; an empty name asks for nothing. Safe while
+    // the cache is being made (the request is then dropped).
     static void requestSample (const juce::String& name);
+    void request (const juce::String& name);
+
+    // The entry for name, made and examined at once when new; null for an empty name. Refreshes the
+    // entry's countdown.
+    SampleEntry::Ptr getOrCreate (const juce::String& name);
+
+    // The entry for name when one exists; nothing is refreshed or made.
+    SampleEntry::Ptr find (const juce::String& name) const;
+    int getNumEntries() const;
+
+    // Players' hand-overs (see SampleRequest), served by every pass until they ask to be removed.
+    void addRequest (const SampleRequest::Ptr& request);
+
+    // One loader pass: counts down, forgets, serves player requests, decodes the first queued
+    // entry. Returns whether an entry was decoded.
+    bool runLoaderPass (const std::function<bool()>& shouldExit = [] { return false; });
+
+    // Wakes the loader for an early pass.
+    void wakeLoader() { loader.notify(); }
+
+    juce::StringArray searchFolders;
+    std::unique_ptr<juce::ZipFile> archive;
+
+private:
+    struct ResolvedStream
+    {
+        std::unique_ptr<juce::InputStream> stream;
+        bool isRwav = false;
+        juce::String fileName;
+    };
+
+    ResolvedStream resolvePath (const juce::String& name) const;
+    void readProperties (SampleEntry& entry) const;
+    void load (SampleEntry& entry, const std::function<bool()>& shouldExit);
+
+    mutable juce::CriticalSection lock;
+    juce::ReferenceCountedArray<SampleEntry> entries; // in request order
+    juce::ReferenceCountedArray<SampleRequest> requests;
+    SampleLoaderThread loader;
+    mutable juce::AudioFormatManager formatManager; // properties, on requesting threads under the lock
+    juce::AudioFormatManager loaderFormats;    // decoding, on the loader
+
+    JUCE_DECLARE_NON_COPYABLE (SampleDataCache)
 };
 } // namespace tarvex::SampleFileManager

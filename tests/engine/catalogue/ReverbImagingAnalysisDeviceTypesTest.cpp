@@ -22,6 +22,8 @@ TEST (ReverbImagingAnalysisDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
     };
 
     const Row rows[] {
+        { 8000, { "sfile", "snorm", "snormleg", "srev", "soff", "pdly", "drywet" }, true, true, true, { 1 } },
+        { 10010, { "spath" }, true, true, false, {} },
         { 8010, { "sz", "damp", "stwidth", "mscale", "mint", "drywet" }, true, true, true, { 1 } },
         { 1510, { "stwidth", "stpan", "cmpgn", "pnlaw" }, false, true, false, { 1 } },
         { 3000, { "drywet" }, false, false, true, { 1, 2 } },

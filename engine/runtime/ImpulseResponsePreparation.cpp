@@ -1,0 +1,121 @@
+#include "ImpulseResponsePreparation.h"
+
+#include "SampleFileReader.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace tarvex::ConvolutionDataManager
+{
+namespace
+{
+    void resample (const juce::AudioBuffer<float>& file, int numChannels, int numFrames, double ratio, double engineRate,
+                   int outputFrames, juce::AudioBuffer<float>& out)
+    {
+        juce::AudioBuffer<float> source (numChannels, numFrames);
+        for (int ch = 0; ch < numChannels; ++ch)
+            source.copyFrom (ch, 0, file, ch, 0, numFrames);
+
+        juce::ResamplingAudioSource resampler (new juce::MemoryAudioSource (source, false), true, numChannels);
+        resampler.setResamplingRatio (ratio > 0.0 ? ratio : 0.0);
+        resampler.prepareToPlay (std::max (1, outputFrames), engineRate);
+
+        out.setSize (numChannels, outputFrames);
+        juce::AudioSourceChannelInfo info (&out, 0, outputFrames);
+        resampler.getNextAudioBlock (info);
+    }
+
+    float normalisingGain (const juce::AudioBuffer<float>& audio, int frames, double engineRate, bool peak)
+    {
+        const int channels = audio.getNumChannels();
+
+        if (peak)
+        {
+            float largest = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                largest = std::max (largest, audio.getMagnitude (ch, 0, frames));
+            return largest > 0.0f ? 0.03125f / largest : 1.0f;
+        }
+
+        // The loudest 10 ms of the response, in energy summed over the channels.
+        const int window = (int) (engineRate * 0.01);
+        double running = 0.0, loudest = 0.0;
+        for (int i = 0; i < frames; ++i)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                running += (double) audio.getSample (ch, i) * (double) audio.getSample (ch, i);
+            if (window > 0 && i >= window)
+                for (int ch = 0; ch < channels; ++ch)
+                    running -= (double) audio.getSample (ch, i - window) * (double) audio.getSample (ch, i - window);
+            loudest = std::max (loudest, running);
+        }
+
+        const double level = window > 0 ? std::sqrt (loudest / ((double) window * channels)) : 0.0;
+        return level > 1e-7 ? (float) ((double) 0.01f / level) : 1.0f;
+    }
+} // namespace
+
+PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& file, int numFrames, double fileRate,
+                                                const ImpulseResponseSettings& settings)
+{
+    PreparedImpulseResponse result;
+    const double rate = settings.engineSampleRate;
+    const int channels = std::min (2, file.getNumChannels());
+    numFrames = std::min (numFrames, file.getNumSamples());
+
+    if (! (rate > 0.0) || channels < 1 || numFrames < 1)
+        return result;
+
+    const auto maxFrames = (juce::int64) std::ceil (rate * SampleFileManager::maxSampleSeconds);
+    float rateGain = 1.0f;
+
+    if (fileRate != rate)
+    {
+        const double ratio = fileRate / rate;
+        const auto converted = (juce::int64) ((double) numFrames / ratio);
+        result.frames = (int) std::min (converted, maxFrames);
+        if (result.frames < 1)
+            return result; // nothing survives the conversion
+
+        resample (file, channels, numFrames, ratio, rate, result.frames, result.audio);
+        rateGain = (float) ratio;
+    }
+    else
+    {
+        result.frames = (int) std::min ((juce::int64) numFrames, maxFrames);
+        result.audio.setSize (channels, result.frames);
+        for (int ch = 0; ch < channels; ++ch)
+            result.audio.copyFrom (ch, 0, file, ch, 0, result.frames);
+    }
+
+    auto& audio = result.audio;
+    const int frames = result.frames;
+
+    if (settings.normalise)
+        if (const float gain = normalisingGain (audio, frames, rate, settings.peakNormalise); gain != 1.0f)
+            audio.applyGain (0, frames, gain);
+
+    if (rateGain != 1.0f)
+        audio.applyGain (0, frames, rateGain);
+
+    if (settings.reverse)
+        audio.reverse (0, frames);
+
+    if (settings.startFraction > 1e-8f)
+    {
+        const int b = juce::jlimit (0, frames - 1, juce::roundToInt ((double) (frames - 1) * settings.startFraction));
+        result.start = b;
+        if (b > 0)
+        {
+            const int fade = std::min (frames - b, juce::roundToInt (rate * 0.01));
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                for (int i = 0; i < fade; ++i)
+                    audio.setSample (ch, b + i, audio.getSample (ch, b + i) * (float) i / (float) fade);
+        }
+    }
+
+    result.ok = frames - result.start > 0;
+    return result;
+}
+} // namespace tarvex::ConvolutionDataManager

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SampleFileReader.h"
+
+#include <atomic>
+
+namespace tarvex::SampleFileManager
+{
+// One requested name of the sample cache. Held by reference count: the cache forgets an entry by
+// dropping its own reference, so a reader still using it keeps it alive. The loader writes the
+// audio and the properties before it sets `state` to loaded, and never changes them after that.
+class SampleEntry : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SampleEntry>;
+
+    explicit SampleEntry (const juce::String& requestedName) : name (requestedName) {}
+
+    int getState() const noexcept { return state.load (std::memory_order_acquire); }
+    void setState (int newState) noexcept { state.exchange (newState, std::memory_order_acq_rel); }
+
+    void setProperties (const SampleProperties& p) noexcept
+    {
+        length = p.length;
+        numChannels = p.numChannels;
+        sampleRate = p.sampleRate;
+        hasLoop = p.hasLoop;
+        loopStart = p.loopStart;
+        loopEnd = p.loopEnd;
+        loopType = p.loopType;
+        hasRootNote = p.hasRootNote;
+        rootNote = p.rootNote;
+    }
+
+    int length = 0;
+    int numChannels = 0;
+    juce::AudioBuffer<float> audio;
+    juce::AudioBuffer<float> overview { 2, 512 };
+    double sampleRate = 44100.0;
+    bool hasLoop = false;
+    int loopStart = 0, loopEnd = 0;
+    int loopType = 0;
+    bool hasRootNote = false;
+    float rootNote = 43.0f;
+    juce::int64 dataOffset = 0;
+    RwavPoints points;
+    int keepAlive = -1; // loader passes left; -1 = no countdown. Guarded by the cache lock.
+    std::atomic<float> progress { 0.0f };
+    const juce::String name;
+    juce::String fileName;
+
+private:
+    std::atomic<int> state { created };
+};
+} // namespace tarvex::SampleFileManager

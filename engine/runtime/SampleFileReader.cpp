@@ -1,0 +1,196 @@
+#include "SampleFileReader.h"
+
+#include <cmath>
+
+namespace tarvex::SampleFileManager
+{
+namespace
+{
+    constexpr int maxRwavPairs = 65535;
+    constexpr int decodeChunkFrames = 8192;
+
+    // A five-byte text field: the four letters and a zero byte.
+    bool readTag (juce::InputStream& stream, const char (&tag)[5])
+    {
+        char bytes[5] {};
+        return stream.read (bytes, 5) == 5 && std::memcmp (bytes, tag, 5) == 0;
+    }
+
+    int metadataInt (const juce::StringPairArray& values, const char* key, const char* fallback)
+    {
+        return values.getValue (key, fallback).getIntValue();
+    }
+
+    int loopTypeFromFile (int fileType) noexcept
+    {
+        switch (fileType)
+        {
+            case 0: return 1; // forward
+            case 1: return 3; // alternating
+            case 2: return 2; // backward
+            default: return 0;
+        }
+    }
+} // namespace
+
+bool readRwavHeader (juce::InputStream& stream, RwavPoints& points, juce::int64& dataOffset)
+{
+    if (! readTag (stream, "RWAV") || stream.readInt() != 1)
+        return false;
+
+    if (const int claimed = stream.readInt(); claimed > 0)
+    {
+        const int count = std::min (claimed, maxRwavPairs);
+
+        if ((size_t) count == points.size())
+        {
+            stream.skipNextBytes (16 * (juce::int64) count);
+        }
+        else
+        {
+            // Never reserve from the claim: the pairs are appended as they are actually read.
+            points.clear();
+            for (int i = 0; i < count && ! stream.isExhausted(); ++i)
+            {
+                const double first = stream.readDouble();
+                points.emplace_back (first, stream.readDouble());
+            }
+        }
+    }
+
+    if (! readTag (stream, "VAWR"))
+        return false;
+
+    dataOffset = stream.getPosition();
+    return true;
+}
+
+int examineReader (const juce::AudioFormatReader& reader, SampleProperties& p)
+{
+    p = SampleProperties {};
+
+    if (reader.lengthInSamples <= 0 || reader.numChannels == 0)
+        return empty;
+    if (reader.numChannels > 2)
+        return tooManyChannels;
+    if (! (reader.sampleRate > 0.0) || ! std::isfinite (reader.sampleRate))
+        return unreadable;
+    if (reader.lengthInSamples > maxSampleFrames || (double) reader.lengthInSamples / reader.sampleRate > maxSampleSeconds)
+        return tooLong;
+
+    p.length = (int) reader.lengthInSamples;
+    p.numChannels = (int) reader.numChannels;
+    p.sampleRate = reader.sampleRate;
+
+    const auto& meta = reader.metadataValues;
+    p.rootNote = (float) metadataInt (meta, "MidiUnityNote", "-1")
+               + (float) ((double) (juce::uint32) metadataInt (meta, "MidiPitchFraction", "0") * std::ldexp (1.0, -32));
+    p.hasRootNote = p.rootNote >= 0.0f;
+
+    if (metadataInt (meta, "NumSampleLoops", "0") <= 0)
+    {
+        p.loopStart = 0;
+        p.loopEnd = p.length - 1;
+        p.loopType = 0;
+        p.hasLoop = true;
+    }
+    else
+    {
+        p.loopStart = metadataInt (meta, "Loop0Start", "0");
+        p.loopEnd = metadataInt (meta, "Loop0End", "0");
+        p.loopType = loopTypeFromFile (metadataInt (meta, "Loop0Type", "-1"));
+        p.hasLoop = p.loopStart < p.loopEnd;
+    }
+
+    return queued;
+}
+
+std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,
+                                                             std::unique_ptr<juce::InputStream> stream,
+                                                             bool isRwav, RwavPoints& points,
+                                                             juce::int64& dataOffset, int& state)
+{
+    dataOffset = 0;
+
+    if (isRwav)
+    {
+        if (! readRwavHeader (*stream, points, dataOffset))
+        {
+            state = unreadable;
+            return nullptr;
+        }
+
+        // The audio after the header is read as a file of its own.
+        stream = std::make_unique<juce::SubregionStream> (stream.release(), dataOffset, -1, true);
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    if (reader == nullptr)
+        state = unreadable;
+
+    return reader;
+}
+
+bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& p,
+                   juce::AudioBuffer<float>& audio, const std::function<bool (float)>& keepGoing)
+{
+    audio.setSize (p.numChannels, p.length);
+    audio.clear();
+
+    for (int done = 0; done < p.length;)
+    {
+        const int count = std::min (p.length - done, decodeChunkFrames);
+        reader.read (&audio, done, count, done, true, p.numChannels > 1);
+        done += count;
+
+        if (! keepGoing ((float) done / (float) p.length))
+            return false;
+    }
+
+    return true;
+}
+
+int buildSampleOverview (const juce::AudioBuffer<float>& audio, int length, juce::AudioBuffer<float>& overview)
+{
+    const int numPoints = overview.getNumSamples();
+    const int step = std::max (1, (length + numPoints - 1) / numPoints);
+
+    if (audio.getNumChannels() > 2)
+        return step;
+
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        const float* samples = audio.getReadPointer (ch);
+        for (int g = 0; (g + 1) * step <= length && g < numPoints; ++g)
+        {
+            float peak = 0.0f;
+            for (int i = g * step; i < (g + 1) * step; ++i)
+                peak = std::max (peak, std::abs (samples[i]));
+            overview.setSample (ch, g, peak);
+        }
+    }
+
+    return step;
+}
+
+DecodedSample decodeSampleBytes (const void* data, size_t numBytes, bool isRwav)
+{
+    DecodedSample result;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    juce::int64 dataOffset = 0;
+    auto reader = createSampleReader (formats, std::make_unique<juce::MemoryInputStream> (data, numBytes, false),
+                                      isRwav, result.points, dataOffset, result.state);
+    if (reader == nullptr)
+        return result;
+
+    result.state = examineReader (*reader, result.properties);
+    if (result.state != queued)
+        return result;
+
+    decodeSample (*reader, result.properties, result.audio, [] (float) { return true; });
+    result.state = loaded;
+    return result;
+}
+} // namespace tarvex::SampleFileManager

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tarvex::SampleFileManager
+{
+// What a sample entry can be: loaded, waiting, or why it failed. Codes 3..8 are failures.
+enum SampleState : int
+{
+    created = 0,
+    queued = 1,
+    loaded = 2,
+    fileMissing = 3,
+    unreadable = 4,
+    openFailed = 5,
+    tooLong = 6,
+    empty = 7,
+    tooManyChannels = 8
+};
+
+inline bool isFailure (int state) noexcept { return state >= fileMissing; }
+
+// The longest accepted file, and a frame count no file may exceed whatever rate it claims: 60 s at
+// 768 kHz, well inside int, so a header cannot make the loader allocate without bound.
+inline constexpr double maxSampleSeconds = 60.0;
+inline constexpr juce::int64 maxSampleFrames = 46080000;
+
+// The sampler facts of a file, as its reader exposes them.
+struct SampleProperties
+{
+    int length = 0;
+    int numChannels = 0;
+    double sampleRate = 44100.0;
+    bool hasLoop = false;
+    int loopStart = 0, loopEnd = 0;
+    int loopType = 0; // 0 none or unknown, 1 forward, 2 backward, 3 alternating
+    bool hasRootNote = false;
+    float rootNote = 43.0f;
+};
+
+using RwavPoints = std::vector<std::pair<double, double>>;
+
+// The engine's own header ahead of the audio of a ".rwav" file: "RWAV\0", version 1, a pair count,
+// the pairs, "VAWR\0". Reads at most the header's own bytes (the texts five bytes each, at most
+// 65535 pairs); on success points holds the pairs (kept as they are when the count matches) and
+// dataOffset the stream position after the header.
+bool readRwavHeader (juce::InputStream& stream, RwavPoints& points, juce::int64& dataOffset);
+
+// Checks a reader's claims and reads its sampler metadata: queued when the file may be loaded,
+// otherwise the failure. Nothing is allocated from the claimed length.
+int examineReader (const juce::AudioFormatReader& reader, SampleProperties& properties);
+
+// A reader for the stream (which it takes), past a ".rwav" header when isRwav; null with the
+// failure in state (unreadable when no format reads it or the header is wrong).
+std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,
+                                                             std::unique_ptr<juce::InputStream> stream,
+                                                             bool isRwav, RwavPoints& points,
+                                                             juce::int64& dataOffset, int& state);
+
+// Decodes an examined reader into audio (numChannels x length), chunk by chunk; shouldStop is asked
+// between chunks and progress told the share done. False when stopped early.
+bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& properties,
+                   juce::AudioBuffer<float>& audio, const std::function<bool (float)>& keepGoing);
+
+// The peak overview: step = max(1, ceil(length / 512)); point g of a channel is the largest
+// magnitude of frames g x step .. (g + 1) x step - 1; a last short group is left out. Mono and
+// stereo only. Returns the step.
+int buildSampleOverview (const juce::AudioBuffer<float>& audio, int length, juce::AudioBuffer<float>& overview);
+
+// The whole reading path on a file held in memory: the entry point for fuzzing and for tests.
+struct DecodedSample
+{
+    int state = created;
+    SampleProperties properties;
+    RwavPoints points;
+    juce::AudioBuffer<float> audio;
+};
+
+DecodedSample decodeSampleBytes (const void* data, size_t numBytes, bool isRwav);
+} // namespace tarvex::SampleFileManager

@@ -1,0 +1,72 @@
+#include "SampleRequest.h"
+
+#include "datamodel/RetireList.h"
+
+namespace tarvex::SampleFileManager
+{
+bool SampleRequest::request (const juce::String& newName, RetireList* retireList) noexcept
+{
+    // A handed-back entry may stay in `offer`: the loader drops or replaces it on its own thread.
+    const int s = getStatus();
+    if (s == requested || s == offered)
+        return false;
+
+    if (retireList != nullptr)
+    {
+        if (! retireList->reserve (1))
+            return false;
+        retireList->retire (std::move (name));
+    }
+
+    name = newName; // shares the text: no allocation
+    status.store (requested, std::memory_order_release);
+    return true;
+}
+
+bool SampleRequest::take (SampleEntry::Ptr& held) noexcept
+{
+    if (getStatus() != offered)
+        return false;
+
+    std::swap (held, offer);
+    status.store (handedBack, std::memory_order_release);
+    return true;
+}
+
+void SampleRequest::waitWhileRequested (int timeoutMs) const noexcept
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (getStatus() == requested && juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs)
+        juce::Thread::sleep (1);
+}
+
+void SampleRequest::serve (const SampleEntry::Ptr& entry)
+{
+    if (getStatus() != requested)
+        return;
+
+    const int entryState = entry != nullptr ? entry->getState() : fileMissing;
+
+    if (entryState == loaded)
+    {
+        offer = entry;
+        status.store (offered, std::memory_order_release);
+    }
+    else if (isFailure (entryState))
+    {
+        offer = nullptr;
+        status.store (failed, std::memory_order_release);
+    }
+}
+
+void SampleRequest::dropHandedBack()
+{
+    if (getStatus() == handedBack)
+    {
+        offer = nullptr;
+        // The player may have asked again meanwhile; that request stands.
+        int expected = handedBack;
+        status.compare_exchange_strong (expected, idle, std::memory_order_acq_rel);
+    }
+}
+} // namespace tarvex::SampleFileManager

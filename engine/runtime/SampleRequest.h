@@ -1,0 +1,56 @@
+#pragma once
+
+#include "SampleEntry.h"
+
+namespace tarvex
+{
+class RetireList;
+}
+
+namespace tarvex::SampleFileManager
+{
+// A player's hand-over with the sample loader, made for the audio thread: the player asks for a
+// name, the loader finds or loads it and offers the entry, the player takes it at a block boundary
+// by swapping pointers, and the loader lets go of the entry it replaced. So no file is read and no
+// buffer is freed on the audio thread.
+class SampleRequest : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SampleRequest>;
+
+    enum Status : int
+    {
+        idle = 0,      // nothing asked, or the last offer taken and its leftover dropped
+        requested = 1, // `name` waits for the loader
+        offered = 2,   // `offer` holds the loaded entry of `name`
+        failed = 3,    // `name` does not load
+        handedBack = 4 // `offer` holds the entry the player let go of, for the loader to drop
+    };
+
+    // Audio thread. Asks for a new name; false (nothing changes) while the loader works on the last
+    // request or offers its entry, or when the old name cannot be retired yet. The old name goes to retireList when there is one, so it
+    // is never freed here.
+    bool request (const juce::String& newName, RetireList* retireList) noexcept;
+
+    // Audio thread. When an entry is offered, swaps it into held (the old held entry goes back to
+    // the loader) and returns true.
+    bool take (SampleEntry::Ptr& held) noexcept;
+
+    // Audio thread, offline only: waits up to timeoutMs for the loader to answer.
+    void waitWhileRequested (int timeoutMs) const noexcept;
+
+    // Loader side.
+    void serve (const SampleEntry::Ptr& entry);
+    void dropHandedBack();
+
+    int getStatus() const noexcept { return status.load (std::memory_order_acquire); }
+    const juce::String& getName() const noexcept { return name; }
+
+    std::atomic<bool> removeRequested { false };
+
+private:
+    std::atomic<int> status { idle };
+    juce::String name;
+    SampleEntry::Ptr offer;
+};
+} // namespace tarvex::SampleFileManager

@@ -1,0 +1,61 @@
+#include "PartitionedImpulseResponse.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvex
+{
+namespace
+{
+    bool usableBlock (int size) noexcept { return size >= 16 && juce::isPowerOfTwo (size); }
+
+    // Taps first .. end-1 in partitions of B, each padded to 2B and transformed.
+    bool makeStage (PartitionedImpulseResponse::Stage& stage, const float* response, int first, int end, int blockSize)
+    {
+        stage.blockSize = blockSize;
+        stage.numPartitions = end > first ? (end - first + blockSize - 1) / blockSize : 0;
+        stage.fft = createFftSetup (2 * blockSize, FftKind::real);
+        if (stage.fft == nullptr)
+            return false;
+
+        const int n = 2 * blockSize;
+        stage.spectra.allocate ((size_t) stage.numPartitions * (size_t) n);
+        std::vector<float> padded ((size_t) n), work ((size_t) stage.fft->getWorkSize());
+        const float scale = 1.0f / (float) n;
+
+        for (int q = 0; q < stage.numPartitions; ++q)
+        {
+            std::fill (padded.begin(), padded.end(), 0.0f);
+            const int start = first + q * blockSize;
+            const int count = std::min (blockSize, end - start);
+            for (int i = 0; i < count; ++i)
+                padded[(size_t) i] = response[start + i] * scale;
+
+            auto* spectrum = stage.spectra.data() + (size_t) q * (size_t) n;
+            performFft (*stage.fft, padded.data(), spectrum, work.data(), FftDirection::forward);
+        }
+
+        return true;
+    }
+} // namespace
+
+std::shared_ptr<const PartitionedImpulseResponse> PartitionedImpulseResponse::create (const float* response, int length,
+                                                                                    int headBlock, int tailBlock)
+{
+    if (length < 0 || (length > 0 && response == nullptr) || ! usableBlock (headBlock) || ! usableBlock (tailBlock) || headBlock > tailBlock)
+        return nullptr;
+
+    auto result = std::make_shared<PartitionedImpulseResponse>();
+    result->length = length;
+    result->directLength = std::min (length, headBlock);
+    result->direct.allocate ((size_t) headBlock);
+    std::copy (response, response + result->directLength, result->direct.data());
+
+    const int headEnd = std::min (length, 2 * tailBlock);
+    if (! makeStage (result->headStage, response, headBlock, headEnd, headBlock)
+        || ! makeStage (result->tailStage, response, 2 * tailBlock, length, tailBlock))
+        return nullptr;
+
+    return result;
+}
+} // namespace tarvex

@@ -1,0 +1,72 @@
+#include "SynthDebugSampleDevice.h"
+
+#include "catalogue/generators/DataModelDebugSampleDevice.h"
+#include "runtime/EngineContext.h"
+#include "runtime/SampleDataCache.h"
+
+namespace tarvex
+{
+using namespace SampleFileManager;
+
+SynthDebugSampleDevice::SynthDebugSampleDevice (DataModelDebugSampleDevice& device)
+    : SynthDeviceBase (device, device.portMeters),
+      document (device),
+      path (device.getPath().committedValue)
+{
+    if (auto* cache = SampleDataCache::getInstance())
+        cache->addRequest (request);
+}
+
+SynthDebugSampleDevice::~SynthDebugSampleDevice()
+{
+    request->removeRequested = true;
+}
+
+void SynthDebugSampleDevice::resetState()
+{
+    started = false;
+    playing = true;
+}
+
+void SynthDebugSampleDevice::update()
+{
+    if (path != request->getName() && request->request (path, document.getRetireList()))
+        if (auto* cache = SampleDataCache::getInstanceWithoutCreating())
+            cache->wakeLoader();
+
+    if (context != nullptr && context->nonRealtime)
+        request->waitWhileRequested (offlineWaitMs);
+
+    if (request->take (sample))
+    {
+        started = false;
+        playing = false;
+    }
+}
+
+void SynthDebugSampleDevice::process()
+{
+    if (! started)
+    {
+        position = 0;
+        started = true;
+    }
+
+    outputLeft[0] = 0.0f;
+    outputRight[0] = 0.0f;
+
+    if (! playing)
+        return;
+
+    if (sample == nullptr || position >= sample->length)
+    {
+        playing = false;
+        return;
+    }
+
+    const auto& audio = sample->audio;
+    outputLeft[0] = audio.getSample (0, position);
+    outputRight[0] = audio.getSample (audio.getNumChannels() > 1 ? 1 : 0, position);
+    ++position;
+}
+} // namespace tarvex

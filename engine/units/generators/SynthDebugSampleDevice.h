@@ -1,0 +1,37 @@
+#pragma once
+
+#include "runtime/SampleRequest.h"
+#include "runtime/SynthDeviceBase.h"
+
+namespace tarvex
+{
+class DataModelDebugSampleDevice;
+
+// "Sample": after each reset plays the loaded file once from its first frame, then silence. A mono
+// file plays on both channels. A new "spath" is loaded by the sample loader; the unit takes the
+// finished file at a block boundary, which stops playback until the next reset. A path that does
+// not load keeps the file held before. Offline, a block waits up to a second for the loader.
+class SynthDebugSampleDevice final : public SynthDeviceBase
+{
+public:
+    static constexpr int offlineWaitMs = 1000;
+
+    explicit SynthDebugSampleDevice (DataModelDebugSampleDevice& device);
+    ~SynthDebugSampleDevice() override;
+
+    void resetState() override;
+    void update() override;
+    void process() override;
+
+    // The file in play; null until one has loaded.
+    const SampleFileManager::SampleEntry* getSample() const noexcept { return sample.get(); }
+
+private:
+    DataModelDebugSampleDevice& document;
+    const juce::String& path;
+    SampleFileManager::SampleRequest::Ptr request { new SampleFileManager::SampleRequest() };
+    SampleFileManager::SampleEntry::Ptr sample;
+    int position = 0;
+    bool started = false, playing = false;
+};
+} // namespace tarvex

@@ -1,0 +1,111 @@
+#include "SynthConvolutionDevice.h"
+
+#include "catalogue/reverb/DataModelConvolutionDevice.h"
+#include "runtime/EngineContext.h"
+#include "runtime/TransportInfo.h"
+#include "units/dsp/CubicInterpolation.h"
+
+namespace tarvex
+{
+using namespace ConvolutionDataManager;
+
+SynthConvolutionDevice::SynthConvolutionDevice (DataModelConvolutionDevice& device)
+    : SynthDeviceBase (device, device.portMeters),
+      dryWet (*this, device.getDryWet()),
+      document (device),
+      wetSmoother (0, nullptr, dryWet.value),
+      preDelaySmoother (4, nullptr, 0.0f),
+      on (device.getOn().committedValue)
+{
+    addSmoother (wetSmoother);
+    addSmoother (preDelaySmoother);
+}
+
+void SynthConvolutionDevice::prepare (double engineRate)
+{
+    const int length = (int) (engineRate * maxPreDelaySeconds + 1024.0);
+    if (delayBuffer.getNumChannels() != 2 || delayBuffer.getNumSamples() != length)
+        delayBuffer.setSize (2, length);
+    delayLength = length;
+    resetState();
+}
+
+void SynthConvolutionDevice::resetState()
+{
+    delayBuffer.clear();
+    writeIndex = 0;
+    convolversReset = false;
+}
+
+void SynthConvolutionDevice::computePreDelay() noexcept
+{
+    preDelaySeconds = (float) std::min (document.getPreDelay().getDurationSeconds (bpm), maxPreDelaySeconds);
+}
+
+void SynthConvolutionDevice::update()
+{
+    convolversReady = false;
+
+    if (auto* job = document.getJob())
+    {
+        const ConvolutionRequest request { context->engineRate, document.getSampleFile().committedValue,
+                                           document.getReverse().committedValue, document.getNormalise().committedValue,
+                                           document.getPeakNormalise().committedValue, document.getStartOffset().committedValue };
+        job->requestUpdate (request, context->nonRealtime, document.getRetireList());
+
+        if (job->getState() == ready)
+        {
+            left = &job->getLeft (voiceIndex);
+            right = &job->getRight (voiceIndex);
+            convolversReady = true;
+        }
+    }
+
+    computePreDelay();
+}
+
+void SynthConvolutionDevice::updateTempo()
+{
+    if (context->transport != nullptr)
+        bpm = context->transport->bpm;
+    computePreDelay();
+}
+
+void SynthConvolutionDevice::process()
+{
+    const float inL = inputLeft[0], inR = inputRight[0];
+    float wetL = 0.0f, wetR = 0.0f;
+
+    if (convolversReady)
+    {
+        if (! convolversReset)
+        {
+            left->reset();
+            right->reset();
+            convolversReset = true;
+        }
+
+        wetL = left->process (inL);
+        wetR = right->process (inR);
+    }
+
+    float* const ringL = delayBuffer.getWritePointer (0);
+    float* const ringR = delayBuffer.getWritePointer (1);
+    ringL[writeIndex] = wetL;
+    ringR[writeIndex] = wetR;
+
+    const float delaySeconds = preDelaySmoother.stepTowards (preDelaySeconds);
+    float delayedL = 0.0f, delayedR = 0.0f;
+    readCubicDelayStereo (ringL, ringR, delayLength, writeIndex, delaySeconds * context->engineRateFloat, delayedL, delayedR);
+
+    const float x = wetSmoother.stepTowards (on ? dryWet.value : 0.0f);
+    const float dry = std::min (2.0f - 2.0f * x, 1.0f);
+    const float wet = std::min (2.0f * x, 1.0f);
+    outputLeft[0] = dry * inL + wet * delayedL;
+    outputRight[0] = dry * inR + wet * delayedR;
+
+    writeIndex = writeIndex + 1 == delayLength ? 0 : writeIndex + 1;
+    inputLeft[0] = 0.0f;
+    inputRight[0] = 0.0f;
+}
+} // namespace tarvex

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "datamodel/CommittedValue.h"
+#include "runtime/SynthDeviceBase.h"
+#include "units/modtargets/SynthLinearModTarget.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace tarvex
+{
+class DataModelConvolutionDevice;
+class PartitionedConvolver;
+
+// "IR Verb": the input convolved by the device job's convolver pair of this voice slot, delayed by
+// the pre-delay (gliding at speed 4, read with cubic interpolation) and mixed with the dry input:
+// dry = min(2 - 2x, 1), wet = min(2x, 1) for the smoothed "on" x "drywet" x. Until the job is
+// ready, and when it failed, the wet path is silent. The convolvers restart at the first ready
+// sample after each reset.
+class SynthConvolutionDevice final : public SynthDeviceBase
+{
+public:
+    static constexpr double maxPreDelaySeconds = 5.0;
+
+    explicit SynthConvolutionDevice (DataModelConvolutionDevice& device);
+
+    void prepare (double engineRate) override;
+    void resetState() override;
+    void update() override;
+    void process() override;
+    void updateTempo() override;
+
+    int getPreDelayCapacity() const noexcept { return delayLength; }
+    float getPreDelaySeconds() const noexcept { return preDelaySeconds; }
+    float getSmoothedPreDelaySeconds() const noexcept { return preDelaySmoother.value; }
+    const PartitionedConvolver* getLeftConvolver() const noexcept { return left; }
+
+    SynthGenericModTarget dryWet;
+
+private:
+    void computePreDelay() noexcept;
+
+    DataModelConvolutionDevice& document;
+    PartitionedConvolver* left = nullptr;
+    PartitionedConvolver* right = nullptr;
+    ParameterSmoother wetSmoother;
+    ParameterSmoother preDelaySmoother;
+    float preDelaySeconds = 0.0f;
+    bool convolversReset = false, convolversReady = false;
+
+    juce::AudioBuffer<float> delayBuffer;
+    int delayLength = 0, writeIndex = 0;
+    double bpm = 120.0;
+
+    const CommittedValue<bool>& on;
+};
+} // namespace tarvex

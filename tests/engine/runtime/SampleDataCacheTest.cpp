@@ -1,0 +1,224 @@
+#include "runtime/SampleDataCache.h"
+#include "support/SampleFileFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvex::SampleFileManager
+{
+namespace
+{
+    using test::makeWav;
+    using test::WavSpec;
+
+    juce::MemoryBlock makeRwav (int version, int pairCount, bool closed, const juce::MemoryBlock& audio)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RWAV", 5);
+        out.writeInt (version);
+        out.writeInt (pairCount);
+        for (int i = 0; i < pairCount; ++i)
+        {
+            out.writeDouble (i + 0.25);
+            out.writeDouble (-i);
+        }
+        if (closed)
+            out.write ("VAWR", 5);
+        out << audio;
+        return out.getMemoryBlock();
+    }
+
+    struct CacheFixture : ::testing::Test
+    {
+        SampleEntry::Ptr load (const juce::String& name, const juce::MemoryBlock& bytes)
+        {
+            folder.write (name, bytes);
+            auto entry = cache.getOrCreate (folder.path (name));
+            while (cache.runLoaderPass())
+            {
+            }
+            return entry;
+        }
+
+        test::TemporaryFolder folder;
+        SampleDataCache cache { false };
+    };
+} // namespace
+
+TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
+{
+    const auto wav = makeWav ({});
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int state;
+    } cases[] {
+        { "version2.rwav", makeRwav (2, 0, true, wav), unreadable },
+        { "unclosed.rwav", makeRwav (1, 0, false, wav), unreadable },
+        { "manypairs.rwav", makeRwav (1, 70000, true, wav), unreadable },
+        { "garbage.wav", juce::MemoryBlock ("not audio at all", 16), unreadable },
+        { "six.wav", makeWav ({ .numChannels = 6 }), tooManyChannels },
+        { "none.wav", makeWav ({ .numFrames = 0 }), empty },
+        { "long.wav", makeWav ({ .numFrames = 61000, .sampleRate = 1000 }), tooLong },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entry = load (c.name, c.bytes);
+        EXPECT_EQ (entry->getState(), c.state) << c.name;
+        EXPECT_EQ (entry->audio.getNumSamples(), 0) << c.name;
+    }
+
+    EXPECT_EQ (cache.getOrCreate (folder.path ("missing.wav"))->getState(), fileMissing);
+    EXPECT_EQ (cache.getOrCreate ("relative.wav")->getState(), fileMissing);
+    EXPECT_EQ (cache.getOrCreate ({}), nullptr);
+}
+
+TEST_F (CacheFixture, HeaderClaimingHugeLengthIsRefusedBeforeAllocating)
+{
+    // 50 s at 1 MHz is within the time limit but beyond any frame count the loader accepts.
+    auto bytes = makeWav ({ .numFrames = 4, .sampleRate = 1000000 });
+    const juce::uint32 claimed = 50000000u * 2u;
+    bytes.copyFrom (&claimed, (int) bytes.getSize() - 8 - 4, 4); // the data chunk's size field
+    bytes.copyFrom (&claimed, 40, 4);
+    EXPECT_EQ (load ("huge.wav", bytes)->getState(), tooLong);
+}
+
+TEST_F (CacheFixture, SixtySecondsLoadWithTheirSamples)
+{
+    const auto entry = load ("sixty.wav", makeWav ({ .numChannels = 2, .numFrames = 60000, .sampleRate = 1000,
+                                                     .sample = [] (int ch, int i) { return ch == 0 ? 0.5f : (i == 7 ? -0.25f : 0.0f); } }));
+    ASSERT_EQ (entry->getState(), loaded);
+    EXPECT_EQ (entry->length, 60000);
+    EXPECT_EQ (entry->numChannels, 2);
+    EXPECT_EQ (entry->sampleRate, 1000.0);
+    EXPECT_EQ (entry->fileName, folder.path ("sixty.wav"));
+    EXPECT_NEAR (entry->audio.getSample (0, 59999), 0.5f, 1e-4f);
+    EXPECT_NEAR (entry->audio.getSample (1, 7), -0.25f, 1e-4f);
+    EXPECT_EQ (entry->progress.load(), 1.0f);
+}
+
+TEST_F (CacheFixture, RwavPairsAreKeptAndAudioReadAfterTheHeader)
+{
+    const auto entry = load ("three.rwav", makeRwav (1, 3, true, makeWav ({ .numFrames = 10, .sample = [] (int, int i) { return i * 0.05f; } })));
+    ASSERT_EQ (entry->getState(), loaded);
+    ASSERT_EQ (entry->points.size(), 3u);
+    EXPECT_EQ (entry->points[2], std::make_pair (2.25, -2.0));
+    EXPECT_EQ (entry->dataOffset, 5 + 4 + 4 + 3 * 16 + 5);
+    EXPECT_EQ (entry->length, 10);
+    EXPECT_NEAR (entry->audio.getSample (0, 9), 0.45f, 1e-4f);
+}
+
+TEST_F (CacheFixture, OverviewHoldsThePeakOfEachWholeGroup)
+{
+    const struct
+    {
+        int frames, points;
+    } cases[] { { 1000, 500 }, { 1025, 341 }, { 3, 3 } };
+
+    for (const auto& c : cases)
+    {
+        const auto entry = load ("o" + juce::String (c.frames) + ".wav",
+                                 makeWav ({ .numChannels = 2, .numFrames = c.frames, .sample = [] (int ch, int i) { return (ch + 1) * (i % 2 == 0 ? -0.25f : 0.125f); } }));
+        ASSERT_EQ (entry->getState(), loaded);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_NEAR (entry->overview.getSample (ch, c.points - 1), (ch + 1) * 0.25f, 1e-4f) << c.frames;
+            EXPECT_EQ (entry->overview.getSample (ch, c.points), 0.0f) << c.frames;
+        }
+    }
+}
+
+TEST_F (CacheFixture, LoopsAndRootNoteComeFromTheSamplerChunk)
+{
+    const auto alternating = load ("alt.wav", makeWav ({ .loopType = 1 }));
+    EXPECT_EQ (alternating->loopType, 3);
+    EXPECT_EQ (alternating->loopStart, 10);
+    EXPECT_EQ (alternating->loopEnd, 50);
+    EXPECT_TRUE (alternating->hasLoop);
+    EXPECT_TRUE (alternating->hasRootNote);
+    EXPECT_EQ (alternating->rootNote, 60.0f);
+
+    const auto plain = load ("plain.wav", makeWav ({ .numFrames = 77 }));
+    EXPECT_EQ (plain->loopType, 0);
+    EXPECT_EQ (plain->loopStart, 0);
+    EXPECT_EQ (plain->loopEnd, 76);
+    EXPECT_TRUE (plain->hasLoop);
+    EXPECT_FALSE (plain->hasRootNote);
+}
+
+TEST_F (CacheFixture, EntriesAreForgottenOnlyAfterARepeatedRequest)
+{
+    folder.write ("twice.wav", makeWav ({}));
+    folder.write ("once.wav", makeWav ({}));
+    cache.request (folder.path ("twice.wav"));
+    cache.request (folder.path ("twice.wav"));
+    cache.request (folder.path ("once.wav"));
+    const SampleEntry* const twice = cache.find (folder.path ("twice.wav")).get();
+
+    for (int pass = 0; pass < SampleDataCache::keepAlivePasses - 1; ++pass)
+        cache.runLoaderPass();
+    EXPECT_EQ (cache.find (folder.path ("twice.wav")).get(), twice);
+
+    cache.runLoaderPass();
+    EXPECT_EQ (cache.find (folder.path ("twice.wav")), nullptr);
+
+    for (int pass = 0; pass < 2 * SampleDataCache::keepAlivePasses; ++pass)
+        cache.runLoaderPass();
+    EXPECT_NE (cache.find (folder.path ("once.wav")), nullptr);
+}
+
+TEST_F (CacheFixture, AForgottenEntryLivesOnWhileHeld)
+{
+    const auto held = load ("held.wav", makeWav ({ .numFrames = 5 }));
+    cache.getOrCreate (folder.path ("held.wav"));
+    for (int pass = 0; pass < SampleDataCache::keepAlivePasses; ++pass)
+        cache.runLoaderPass();
+
+    EXPECT_EQ (cache.getNumEntries(), 0);
+    EXPECT_EQ (held->getState(), loaded);
+    EXPECT_EQ (held->audio.getNumSamples(), 5);
+}
+
+TEST (SampleBytes, EveryTruncationOfAFileIsReadSafely)
+{
+    juce::MemoryOutputStream rwav;
+    rwav.write ("RWAV", 5);
+    rwav.writeInt (1);
+    rwav.writeInt (2);
+    for (int i = 0; i < 4; ++i)
+        rwav.writeDouble (i);
+    rwav.write ("VAWR", 5);
+    rwav << makeWav ({ .numChannels = 2, .numFrames = 20 });
+    const auto bytes = rwav.getMemoryBlock();
+
+    for (size_t size = 0; size <= bytes.getSize(); ++size)
+    {
+        const auto decoded = decodeSampleBytes (bytes.getData(), size, true);
+        if (decoded.state == loaded)
+            EXPECT_EQ (decoded.audio.getNumSamples(), decoded.properties.length);
+        else
+            EXPECT_TRUE (isFailure (decoded.state)) << size;
+    }
+
+    EXPECT_EQ (decodeSampleBytes (bytes.getData(), bytes.getSize(), true).properties.length, 20);
+}
+
+TEST (SampleBytes, AiffIsRead)
+{
+    juce::MemoryBlock bytes;
+    {
+        auto* out = new juce::MemoryOutputStream (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::AiffAudioFormat().createWriterFor (out, 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> audio (1, 30);
+        for (int i = 0; i < 30; ++i)
+            audio.setSample (0, i, i / 64.0f);
+        writer->writeFromAudioSampleBuffer (audio, 0, 30);
+    }
+
+    const auto decoded = decodeSampleBytes (bytes.getData(), bytes.getSize(), false);
+    ASSERT_EQ (decoded.state, loaded);
+    EXPECT_EQ (decoded.properties.length, 30);
+    EXPECT_NEAR (decoded.audio.getSample (0, 29), 29 / 64.0f, 1e-4f);
+}
+} // namespace tarvex::SampleFileManager

@@ -1,0 +1,176 @@
+#include "engine/units/RuntimeDeviceFixture.h"
+
+#include "catalogue/reverb/DataModelConvolutionDevice.h"
+#include "support/AllocationCounter.h"
+#include "support/SampleFileFixtures.h"
+#include "units/reverb/SynthConvolutionDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarvex::test
+{
+namespace
+{
+using ConvolutionDataManager::ready;
+
+// Offline unless told otherwise, so that each block waits for the job as a render does.
+struct IrVerb : RuntimeDevice<DataModelConvolutionDevice>
+{
+    explicit IrVerb (bool offline = true) : RuntimeDevice (8000) { context.nonRealtime = offline; }
+
+    void settle (int samples, Frame in = {})
+    {
+        for (int i = 0; i < samples; ++i)
+            sample (in);
+    }
+
+    SynthConvolutionDevice& verb() { return dynamic_cast<SynthConvolutionDevice&> (*unit); }
+};
+
+// A one-frame response of full scale (as 16-bit PCM stores it) at 48 kHz.
+juce::String unitResponse (const TemporaryFolder& folder)
+{
+    return folder.write ("unit.wav", makeWav ({ .numChannels = 1, .numFrames = 1, .sample = [] (int, int) { return 1.0f; } }))
+        .getFullPathName();
+}
+constexpr float unitTap = 32767.0f / 32768.0f;
+} // namespace
+
+TEST (SynthConvolutionDevice, PreDelayBufferHoldsFiveSecondsAndABlock)
+{
+    IrVerb verb;
+    EXPECT_EQ (verb.verb().getPreDelayCapacity(), 241024);
+}
+
+TEST (SynthConvolutionDevice, WithoutAResponseOnlyTheDryShareRemains)
+{
+    const TemporaryFolder folder;
+    for (const juce::String& file : { juce::String(), folder.path ("missing.wav") })
+    {
+        for (const float x : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+        {
+            IrVerb verb;
+            verb.set (verb.device.getSampleFile(), file);
+            verb.set (verb.device.getDryWet().generic, x);
+            verb.block();
+            verb.settle (4800, { 0.5f, -0.5f });
+            const auto out = verb.sample ({ 0.5f, -0.5f });
+            EXPECT_NEAR (out.left, 0.5f * std::min (2.0f - 2.0f * x, 1.0f), 1e-5f) << x;
+            EXPECT_NEAR (out.right, -0.5f * std::min (2.0f - 2.0f * x, 1.0f), 1e-5f) << x;
+        }
+    }
+}
+
+TEST (SynthConvolutionDevice, UnitResponseMakesTheWetPathTheInput)
+{
+    const TemporaryFolder folder;
+    const auto path = unitResponse (folder);
+
+    for (const auto& [x, dry, wet] : { std::tuple { 1.0f, 0.0f, 1.0f }, std::tuple { 0.5f, 1.0f, 1.0f }, std::tuple { 0.0f, 1.0f, 0.0f } })
+    {
+        IrVerb verb;
+        verb.set (verb.device.getNormalise(), false);
+        verb.set (verb.device.getSampleFile(), path);
+        verb.set (verb.device.getDryWet().generic, x);
+        verb.block();
+        ASSERT_EQ (verb.device.getJob()->getState(), ready);
+        verb.settle (4800);
+
+        for (int i = 0; i < 100; ++i)
+        {
+            const float in = std::sin ((float) i * 0.3f);
+            const auto out = verb.sample ({ in, -in });
+            ASSERT_NEAR (out.left, dry * in + wet * unitTap * in, 1e-4f) << x << " " << i;
+            ASSERT_NEAR (out.right, -(dry * in + wet * unitTap * in), 1e-4f) << x << " " << i;
+        }
+    }
+}
+
+TEST (SynthConvolutionDevice, PreDelayGlidesToItsLengthAndIsHeldAtFiveSeconds)
+{
+    const TemporaryFolder folder;
+    IrVerb verb;
+    verb.set (verb.device.getNormalise(), false);
+    verb.set (verb.device.getSampleFile(), unitResponse (folder));
+    verb.set (verb.device.getPreDelay().getTimeValue(), 0.01f);
+    verb.set (verb.device.getDryWet().generic, 1.0f);
+    verb.block();
+    verb.settle (200000);
+    EXPECT_NEAR (verb.verb().getSmoothedPreDelaySeconds(), 0.01f, 1e-6f);
+
+    std::vector<float> out;
+    for (int i = 0; i < 1000; ++i)
+        out.push_back (verb.sample ({ i == 0 ? 1.0f : 0.0f, 0.0f }).left);
+    EXPECT_EQ (std::max_element (out.begin(), out.end()) - out.begin(), 480);
+    EXPECT_NEAR (out[480], unitTap, 1e-3f);
+
+    verb.set (verb.device.getPreDelay().getTempoSync(), true);
+    verb.set (verb.device.getPreDelay().getNoteValue(), 0);  // a whole note: 2 s at 120 BPM
+    verb.set (verb.device.getPreDelay().getNoteFactor(), 3);
+    verb.block();
+    EXPECT_EQ (verb.verb().getPreDelaySeconds(), 5.0f);
+}
+
+TEST (SynthConvolutionDevice, EachVoiceUsesTheConvolversOfItsSlot)
+{
+    const TemporaryFolder folder;
+    IrVerb verb;
+    verb.set (verb.device.getSampleFile(), unitResponse (folder));
+
+    for (int voice = 0; voice < 4; ++voice)
+    {
+        verb.unit->voiceIndex = voice;
+        verb.block();
+        EXPECT_EQ (verb.verb().getLeftConvolver(), &verb.device.getJob()->getLeft (voice));
+    }
+}
+
+TEST (SynthConvolutionDevice, EachDeviceHasItsOwnJob)
+{
+    auto first = createDevice (8000, emptyTree());
+    auto second = createDevice (8000, emptyTree());
+    ConvolutionDataManager::ConvolutionJob::Ptr firstJob = dynamic_cast<DataModelConvolutionDevice&> (*first).getJob();
+    ConvolutionDataManager::ConvolutionJob::Ptr secondJob = dynamic_cast<DataModelConvolutionDevice&> (*second).getJob();
+    ASSERT_NE (firstJob, nullptr);
+    ASSERT_NE (firstJob, secondJob);
+
+    first = nullptr;
+    EXPECT_TRUE (firstJob->removeRequested);
+    EXPECT_FALSE (secondJob->removeRequested);
+}
+
+TEST (SynthConvolutionDevice, SwappingResponsesWhilePlayingDoesNotAllocate)
+{
+    const TemporaryFolder folder;
+    const juce::String a = folder.write ("a.wav", makeWav ({ .numChannels = 2, .numFrames = 3000 })).getFullPathName();
+    const juce::String b = folder.write ("b.wav", makeWav ({ .numFrames = 1200, .sampleRate = 44100 })).getFullPathName();
+    IrVerb verb (false);
+    verb.set (verb.device.getSampleFile(), a);
+    verb.set (verb.device.getSampleFile(), b);
+    verb.device.getSampleFile().committedValue = a;
+
+    float peak = 0.0f;
+    int readyBlocks = 0;
+    const quorvane::test::AllocationCounter counter;
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block == 200)
+            verb.device.getSampleFile().committedValue = b;
+        if (block % 100 == 0)
+            runCommand (*verb.unit, CommandIndex::resetState);
+
+        verb.block();
+        readyBlocks += verb.device.getJob()->getState() == ready;
+        for (int i = 0; i < 64; ++i)
+            peak = std::max (peak, std::abs (verb.sample ({ i == 0 ? 1.0f : 0.0f, 0.5f }).left));
+        verb.publish();
+        juce::Thread::sleep (1);
+    }
+
+    EXPECT_EQ (counter.allocations(), 0);
+    EXPECT_GT (readyBlocks, 0);
+    EXPECT_GT (peak, 0.0f);
+}
+} // namespace tarvex::test
