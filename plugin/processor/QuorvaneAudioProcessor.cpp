@@ -11,6 +11,8 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
 
+#include <cmath>
+
 namespace quorvane
 {
 namespace
@@ -28,6 +30,20 @@ namespace
     const char* const bandEnvelopeNames[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
 
     constexpr int latencyResyncIntervalMs = 50;
+
+    // Hosts do send NaN, infinities and absurd levels; once inside, they would stay in the
+    // followers' and filters' state for good. Such samples become silence, anything else is
+    // held within +60 dB of full scale.
+    void sanitiseInput (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        constexpr float limit = 1000.0f;
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-limit, limit, samples[i]) : 0.0f;
+        }
+    }
 
     // The element of a container at an index; null out of range (-1 included) and for an element
     // of another kind.
@@ -167,6 +183,7 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
         if (sources.crossovers[i] >= 0)
             core::setMacroValue (engineInstance, sources.crossovers[i], controls.crossovers[i]);
 
+    sanitiseInput (buffer);
     core::process (engineInstance, buffer, midi);
 
     sharedState.lastProcessTimeMs.store (juce::Time::currentTimeMillis());

@@ -1,6 +1,7 @@
 #include "StateChunk.h"
 
 #include "ParameterIds.h"
+#include "StateChunkText.h"
 
 #include <cmath>
 
@@ -15,22 +16,67 @@ namespace
     const juce::Identifier valueProperty { "value" };
     const juce::String internalTag { "Internal" };
 
-    // A value the parameter set can take: a finite number, else the parameter's default.
+    std::optional<double> numberIn (const juce::var& value)
+    {
+        if (value.isString())
+        {
+            const auto text = value.toString();
+            return parseNumber (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        }
+        if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
+            return static_cast<double> (value);
+        return std::nullopt;
+    }
+
+    // Every child that the parameter set will read gets the value its parameter will hold (a
+    // readable finite number brought into the parameter's range, else the default) as a number,
+    // so that neither the framework's own number parsing nor the next saved state sees the text
+    // as it came. Parameter elements naming no parameter are dropped.
     void sanitiseValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
     {
-        for (auto child : tree)
+        for (int i = tree.getNumChildren(); --i >= 0;)
         {
-            if (! child.hasType (paramType) || ! child.hasProperty (valueProperty))
+            auto child = tree.getChild (i);
+            if (! child.hasProperty (idProperty))
                 continue;
 
             auto* parameter = parameters.getParameter (child[idProperty].toString());
             if (parameter == nullptr)
+            {
+                if (child.hasType (paramType))
+                    tree.removeChild (i, nullptr);
+                continue;
+            }
+
+            const auto number = numberIn (child[valueProperty]);
+            const auto normalised = number.has_value() && std::isfinite (*number)
+                                        ? parameter->convertTo0to1 (static_cast<float> (juce::jlimit (-1.0e30, 1.0e30, *number)))
+                                        : parameter->getDefaultValue();
+            child.setProperty (valueProperty, static_cast<double> (parameter->convertFrom0to1 (normalised)), nullptr);
+        }
+    }
+
+    // The set's state with every parameter's element holding the value the parameter holds; the
+    // framework leaves elements alone that a restore did not mention or gave no readable value.
+    std::unique_ptr<juce::XmlElement> heldValuesXml (juce::AudioProcessorValueTreeState& parameters)
+    {
+        auto tree = parameters.copyState();
+        for (auto* each : parameters.processor.getParameters())
+        {
+            const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (each);
+            if (parameter == nullptr)
                 continue;
 
-            const auto value = static_cast<double> (child[valueProperty]);
-            if (! std::isfinite (value))
-                child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            auto child = tree.getChildWithProperty (idProperty, parameter->getParameterID());
+            if (! child.isValid())
+            {
+                child = juce::ValueTree (paramType);
+                child.setProperty (idProperty, parameter->getParameterID(), nullptr);
+                tree.appendChild (child, nullptr);
+            }
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
         }
+        return tree.createXml();
     }
 
     // Chunks of the older format kept the working mode in the host "poperation"; it moves into
@@ -59,8 +105,8 @@ void write (juce::AudioProcessorValueTreeState& hostParameters,
     hostParameters.state.setProperty (versionProperty, formatVersion, nullptr);
     hostParameters.state.setProperty (latencyProperty, latencySamples, nullptr);
 
-    const auto hostXml = hostParameters.copyState().createXml();
-    auto internalXml = internalParameters.copyState().createXml();
+    const auto hostXml = heldValuesXml (hostParameters);
+    auto internalXml = heldValuesXml (internalParameters);
     if (hostXml == nullptr || internalXml == nullptr)
         return;
 
@@ -78,11 +124,16 @@ std::optional<int> read (const void* data,
                          juce::AudioProcessorValueTreeState& internalParameters,
                          int currentLatency)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    // Checked before the framework's parser sees it: that parser trusts its input.
+    const auto text = checkedText (data, sizeInBytes);
+    if (! text.has_value())
+        return std::nullopt;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text->data(), (int) text->size()));
     if (xml == nullptr)
         return std::nullopt;
 
-    const auto version = xml->getDoubleAttribute (versionProperty, 0.0);
+    const auto version = numberIn (xml->getStringAttribute (versionProperty)).value_or (0.0);
 
     juce::ValueTree internalTree (internalTag);
     if (auto* internalXml = xml->getChildByName (internalTag))
@@ -93,19 +144,22 @@ std::optional<int> read (const void* data,
 
     auto hostTree = juce::ValueTree::fromXml (*xml);
 
-    if (version < formatVersion)
-        migrateMode (hostTree, internalTree);
-
-    sanitiseValues (internalTree, internalParameters);
     sanitiseValues (hostTree, hostParameters);
+    if (! (version >= formatVersion))
+        migrateMode (hostTree, internalTree);
+    sanitiseValues (internalTree, internalParameters);
 
     // The private set first: its mode load then runs before the host values arrive.
     internalParameters.replaceState (internalTree);
     hostParameters.replaceState (hostTree);
 
-    const auto latency = hostTree.hasProperty (latencyProperty) ? static_cast<double> (hostTree[latencyProperty]) : (double) currentLatency;
-    if (std::isnan (latency))
+    if (! hostTree.hasProperty (latencyProperty))
+        return currentLatency;
+    const auto latency = numberIn (hostTree[latencyProperty]);
+    if (! latency.has_value())
+        return currentLatency;
+    if (std::isnan (*latency))
         return 0; // as "nan" read as an integer
-    return static_cast<int> (juce::jlimit (0.0, (double) maximumLatency, latency));
+    return static_cast<int> (juce::jlimit (0.0, (double) maximumLatency, *latency));
 }
 } // namespace quorvane::StateChunk

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/StateChunk.h"
+#include "processor/StateChunkText.h"
 
 namespace quorvane
 {
@@ -15,6 +16,18 @@ namespace
     {
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+        return block;
+    }
+
+    // The binary form around any text, built without parsing it.
+    juce::MemoryBlock rawChunk (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
         return block;
     }
 
@@ -194,10 +207,108 @@ TEST (StateChunk, JunkLeavesTheStateUnchanged)
     }
     processor.setStateInformation (nullptr, 0);
     EXPECT_EQ (stateOf (processor), before);
+}
 
-    // An oversized length reads only what is there.
-    restore (processor, withLength (good, 0x7fffffffu));
+TEST (StateChunk, DamagedChunksAreRefusedAndTheStateKept)
+{
+    QuorvaneAudioProcessor processor;
+    setRaw (processor.getHostParameters(), ids::band2Push, 0.75f);
+    setRaw (processor.getInternalParameters(), ids::mode, 4.0f);
+    const auto before = stateOf (processor);
+
+    const auto damaged = [&] (auto&& change)
+    {
+        auto chunk = before;
+        change (chunk);
+        return chunk;
+    };
+    const auto setLength = [] (juce::MemoryBlock& chunk, std::uint32_t length)
+    {
+        for (int i = 0; i < 4; ++i)
+            chunk[4 + i] = static_cast<char> (length >> (8 * i));
+    };
+    const auto text = [] (const juce::MemoryBlock& chunk) { return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9); };
+
+    juce::String nested;
+    for (int i = 0; i < 9000; ++i)
+        nested << "<a>";
+    for (int i = 0; i < 9000; ++i)
+        nested << "</a>";
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "a UTF-8 lead byte as the last '>'", damaged ([] (juce::MemoryBlock& c) { c[c.getSize() - 2] = static_cast<char> (0xe2); }) },
+        { "no zero terminator", damaged ([] (juce::MemoryBlock& c) { c[c.getSize() - 1] = ' '; }) },
+        { "length past the end", damaged ([&] (juce::MemoryBlock& c) { setLength (c, (std::uint32_t) c.getSize() - 8); }) },
+        { "oversized length", damaged ([&] (juce::MemoryBlock& c) { setLength (c, 0x7fffffffu); }) },
+        { "length short of the text", damaged ([&] (juce::MemoryBlock& c) { setLength (c, (std::uint32_t) c.getSize() - 20); }) },
+        { "a zero byte inside the text", damaged ([] (juce::MemoryBlock& c) { c[c.getSize() / 2] = 0; }) },
+        { "a stray continuation byte", damaged ([] (juce::MemoryBlock& c) { c[c.getSize() / 2] = static_cast<char> (0x80); }) },
+        { "9000 nested elements", rawChunk ("<Quorvane version=\"2\">" + nested + "</Quorvane>") },
+        { "65 nested elements", rawChunk ("<Quorvane>" + juce::String::repeatedString ("<a>", 64) + juce::String::repeatedString ("</a>", 64) + "</Quorvane>") },
+        { "a comment", rawChunk (text (before).replace ("<Internal>", "<!-- </a> --><Internal>")) },
+    };
+    for (const auto& [what, data] : cases)
+    {
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        EXPECT_EQ (stateOf (processor), before) << what;
+    }
+
+    // Quoted text and self-closing elements do not count as nesting.
+    const auto deepButQuoted = rawChunk (R"(<Quorvane version="2"><PARAM id="pb2push" value="0.1" x=")" + juce::String::repeatedString ("<a>", 100)
+                                        + "\"/>" + juce::String::repeatedString ("<b/>", 100) + "</Quorvane>");
+    restore (processor, deepButQuoted);
     EXPECT_FLOAT_EQ (getRaw (processor.getHostParameters(), ids::band2Push), 0.1f);
+}
+
+TEST (StateChunk, MalformedValuesAreReadSafelyAndNotWrittenBack)
+{
+    QuorvaneAudioProcessor processor;
+    restore (processor, chunkOf (R"(<Quorvane version="2" lts="2749.9E9755859375">)"
+                                 R"(<PARAM id="pb1push" value="abc"/><PARAM id="pb2push" value="-1e308"/>)"
+                                 R"(<PARAM id="pb3push" value="2749.9E9755859375"/><PARAM id="pingain" value=" +0.5 "/>)"
+                                 R"(<PARAM id="nosuchparameter" value="abc"/>)"
+                                 R"(<Internal><PARAM id="povs" value="1e400"/></Internal></Quorvane>)"));
+
+    auto& host = processor.getHostParameters();
+    const auto defaultOf = [&] (const char* id)
+    {
+        auto* parameter = host.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getDefaultValue());
+    };
+    EXPECT_FLOAT_EQ (getRaw (host, ids::band1Push), defaultOf (ids::band1Push));
+    EXPECT_FLOAT_EQ (getRaw (host, ids::band2Push), host.getParameter (ids::band2Push)->convertFrom0to1 (0.0f));
+    EXPECT_FLOAT_EQ (getRaw (host, ids::band3Push), defaultOf (ids::band3Push));
+    EXPECT_NEAR (getRaw (host, ids::inputGain), 0.5f, 1.0e-4f);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    // The next saved state holds what the parameters hold, as numbers.
+    const auto saved = stateOf (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (auto* set : { xml.get(), xml->getChildByName ("Internal") })
+    {
+        ASSERT_NE (set, nullptr);
+        for (auto* param : set->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = param->getStringAttribute ("id");
+            const auto value = StateChunk::parseNumber (param->getStringAttribute ("value").toStdString());
+            ASSERT_TRUE (value.has_value()) << id << " = " << param->getStringAttribute ("value");
+            auto& parameters = set == xml.get() ? host : processor.getInternalParameters();
+            ASSERT_NE (parameters.getParameter (id), nullptr) << id;
+            EXPECT_FLOAT_EQ ((float) *value, getRaw (parameters, id.toRawUTF8())) << id;
+        }
+    }
+}
+
+TEST (StateChunk, NumbersAreParsedWhole)
+{
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        { "0.25", 0.25 }, { " -3 ", -3.0 }, { "+1e3", 1000.0 }, { "1E-5", 1.0e-5 },
+        { "", std::nullopt }, { "abc", std::nullopt }, { "12abc", std::nullopt }, { "++1", std::nullopt },
+        { "-+1", std::nullopt }, { "2749.9E9755859375", std::nullopt }, { "1e400", std::nullopt },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (StateChunk::parseNumber (text), expected) << text;
 }
 
 TEST (StateChunk, NonFiniteValuesRestoreAsDefaults)

@@ -1,0 +1,93 @@
+# JUCE 7.0.5's VST3 wrapper, as compiled into our module, with two faults mended. The system's
+# files stay untouched: the wrapper and its shared header are copied into the build tree at
+# configure time, each change is applied to the copy, and configuring fails when the text a change
+# expects is not found exactly once (a different JUCE needs these changes looked at again).
+#
+# 1. The per-block channel mapping copied a struct holding a vector for every bus: an allocation
+#    and a free per bus per block on the audio thread. It is taken by reference.
+# 2. The 64-bit size of the wrapper's private data at the end of a saved state was trusted: one
+#    damaged byte of it made the wrapper read outside the state. A size that does not fit refuses
+#    the state.
+
+function(quorvane_replace_once text_var file_label old new)
+    string(FIND "${${text_var}}" "${old}" first)
+    if(first EQUAL -1)
+        message(FATAL_ERROR "VST3 wrapper patch: text not found in ${file_label}:\n${old}")
+    endif()
+    string(LENGTH "${old}" old_length)
+    math(EXPR after "${first} + ${old_length}")
+    string(SUBSTRING "${${text_var}}" ${after} -1 rest)
+    string(FIND "${rest}" "${old}" second)
+    if(NOT second EQUAL -1)
+        message(FATAL_ERROR "VST3 wrapper patch: text found more than once in ${file_label}:\n${old}")
+    endif()
+    string(REPLACE "${old}" "${new}" result "${${text_var}}")
+    set(${text_var} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(quorvane_patch_vst3_wrapper)
+    get_target_property(wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    set(unit_source "")
+    foreach(source IN LISTS wrapper_sources)
+        if(source MATCHES "/juce_audio_plugin_client_VST3\\.cpp$")
+            set(unit_source "${source}")
+        endif()
+    endforeach()
+    if(unit_source STREQUAL "")
+        message(FATAL_ERROR "VST3 wrapper patch: juce_audio_plugin_client_VST3.cpp not among the wrapper's sources")
+    endif()
+
+    get_filename_component(client_dir "${unit_source}" DIRECTORY)
+    get_filename_component(modules_dir "${client_dir}" DIRECTORY)
+    set(wrapper_file "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
+    set(common_file "${modules_dir}/juce_audio_processors/format_types/juce_VST3Common.h")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper_file}" "${common_file}")
+
+    set(out_dir "${CMAKE_BINARY_DIR}/patched-juce")
+    file(READ "${common_file}" common)
+    file(READ "${wrapper_file}" wrapper)
+
+    quorvane_replace_once(common juce_VST3Common.h
+        "            const auto mapping = map[busIndex];\n"
+        "            const auto& mapping = map[busIndex];\n")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
+        "#include \"juce_VST3Common.h\"\n") # the patched copy beside this one
+    # The copy lives elsewhere: its includes relative to the module folder become rooted ones.
+    foreach(header juce_CheckSettingMacros.h juce_IncludeSystemHeaders.h juce_IncludeModuleHeaders.h
+                   juce_WindowsHooks.h juce_LinuxMessageThread.h)
+        quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+            "#include \"../utility/${header}\"\n"
+            "#include <juce_audio_plugin_client/utility/${header}>\n")
+    endforeach()
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+"
+"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                // A size that does not fit within the state is damage: refuse the whole state.
+                const auto trailerSize = (uint64) (jucePrivDataIdentifierSize + 2 * sizeof (uint64));
+                if (size < trailerSize || privateDataSize > size - trailerSize)
+                    return;
+
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+")
+
+    file(WRITE "${out_dir}/juce_VST3Common.h.new" "${common}")
+    file(WRITE "${out_dir}/juce_VST3_Wrapper.cpp.new" "${wrapper}")
+    file(WRITE "${out_dir}/juce_audio_plugin_client_VST3.cpp.new" "#include \"juce_VST3_Wrapper.cpp\"\n")
+    foreach(name juce_VST3Common.h juce_VST3_Wrapper.cpp juce_audio_plugin_client_VST3.cpp)
+        # Unchanged copies keep their time stamps, so reconfiguring rebuilds nothing.
+        file(COPY_FILE "${out_dir}/${name}.new" "${out_dir}/${name}" ONLY_IF_DIFFERENT)
+        file(REMOVE "${out_dir}/${name}.new")
+    endforeach()
+
+    list(TRANSFORM wrapper_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
+         "${out_dir}/juce_audio_plugin_client_VST3.cpp")
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${wrapper_sources}")
+endfunction()
+
+quorvane_patch_vst3_wrapper()

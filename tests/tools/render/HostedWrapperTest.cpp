@@ -1,0 +1,168 @@
+#include "RenderHost.h"
+
+#include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+// The framework's VST3 wrapper as compiled into the built module, driven through JUCE's own VST3
+// hosting the way a host drives it.
+namespace quorvane::render
+{
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    std::unique_ptr<juce::AudioPluginInstance> loadStereo()
+    {
+        auto loaded = loadPlugin (builtPluginBundle(), sampleRate, blockSize);
+        EXPECT_NE (loaded.instance, nullptr) << loaded.error;
+        if (loaded.instance == nullptr)
+            return nullptr;
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        loaded.instance->setBusesLayout (layout);
+        return std::move (loaded.instance);
+    }
+
+    bool processFinite (juce::AudioPluginInstance& plugin, int blocks)
+    {
+        juce::Random random (7);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        bool finite = true;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
+            plugin.processBlock (buffer, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    finite = finite && std::isfinite (buffer.getSample (channel, i));
+        }
+        return finite;
+    }
+
+    // The module's own bytes within the host's saved state, and the way back.
+    struct HostState
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        juce::MemoryBlock component;
+
+        static HostState of (juce::AudioPluginInstance& plugin)
+        {
+            juce::MemoryBlock state;
+            plugin.getStateInformation (state);
+            HostState result;
+            result.xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            if (auto* component = result.xml != nullptr ? result.xml->getChildByName ("IComponent") : nullptr)
+                result.component.fromBase64Encoding (component->getAllSubText());
+            return result;
+        }
+
+        void restoreInto (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& componentBytes) const
+        {
+            auto copy = std::make_unique<juce::XmlElement> (*xml);
+            auto* component = copy->getChildByName ("IComponent");
+            component->deleteAllTextElements();
+            component->addTextElement (componentBytes.toBase64Encoding());
+            juce::MemoryBlock state;
+            juce::AudioProcessor::copyXmlToBinary (*copy, state);
+            plugin.setStateInformation (state.getData(), (int) state.getSize());
+        }
+    };
+} // namespace
+
+TEST (HostedWrapper, ProcessingAllocatesNothingPerBlockInSteadyState)
+{
+    struct Case
+    {
+        const char* what;
+        PrivateSettings settings;
+    };
+    const Case cases[] = {
+        { "default", {} },
+        { "3 bands, 4x, linear phase", { 8, 2, true } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto plugin = loadStereo();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (applyPrivateSettings (*plugin, c.settings));
+        plugin->setNonRealtime (false);
+        plugin->prepareToPlay (sampleRate, blockSize);
+
+        // Let the engine finish its builds and the first blocks settle.
+        for (int i = 0; i < 20; ++i)
+        {
+            EXPECT_TRUE (processFinite (*plugin, 5));
+            test::pumpMessages (10);
+        }
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::int64_t allocations = 0;
+        for (int b = 0; b < 100; ++b)
+        {
+            buffer.clear();
+            buffer.setSample (0, 0, 0.5f);
+            const test::AllocationCounter counter;
+            plugin->processBlock (buffer, midi);
+            allocations += counter.allocations();
+        }
+        EXPECT_EQ (allocations, 0);
+        plugin->releaseResources();
+    }
+}
+
+TEST (HostedWrapper, DamagedPrivateDataTrailerIsSurvived)
+{
+    const auto plugin = loadStereo();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    ASSERT_TRUE (setParameterFromText (*plugin, "Band 2 Push", "70 %"));
+    const auto saved = HostState::of (*plugin);
+    ASSERT_NE (saved.xml, nullptr);
+
+    // The wrapper ends the module's state with its own data, a 64-bit size and this text.
+    const juce::String identifier ("JUCEPrivateData");
+    const auto size = saved.component.getSize();
+    ASSERT_GT (size, (size_t) identifier.length() + 16);
+    const auto* bytes = static_cast<const char*> (saved.component.getData());
+    ASSERT_EQ (juce::String (bytes + size - (size_t) identifier.length(), (size_t) identifier.length()), identifier);
+
+    auto* push = findParameter (*plugin, "Band 2 Push");
+    ASSERT_NE (push, nullptr);
+    const auto savedValue = push->getValue();
+    const auto trailerStart = size - (size_t) identifier.length() - 16;
+
+    for (auto position = trailerStart; position < size; ++position)
+    {
+        for (const auto damage : { 0xff, 0x01, 0x80 })
+        {
+            SCOPED_TRACE (juce::String ("byte ") + juce::String ((int) (position - trailerStart)) + " of the trailer ^ " + juce::String (damage));
+            push->setValueNotifyingHost (0.2f);
+            auto damaged = saved.component;
+            static_cast<char*> (damaged.getData())[position] ^= (char) damage;
+
+            saved.restoreInto (*plugin, damaged);
+
+            const auto value = push->getValue();
+            EXPECT_TRUE (std::abs (value - 0.2f) < 1.0e-6f || std::abs (value - savedValue) < 1.0e-6f) << value;
+            EXPECT_TRUE (processFinite (*plugin, 2));
+        }
+    }
+
+    // And the undamaged state still restores.
+    push->setValueNotifyingHost (0.2f);
+    saved.restoreInto (*plugin, saved.component);
+    EXPECT_FLOAT_EQ (push->getValue(), savedValue);
+    plugin->releaseResources();
+}
+} // namespace quorvane::render
