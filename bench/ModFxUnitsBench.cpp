@@ -119,7 +119,7 @@ const bool registered = []
 
     std::vector<Case> cases {
         { "Flanger/feedback", 4100, as<DataModelCombFilterDevice> ([] (auto& d) { d.getFeedback().generic.committedValue = 0.7f; }) },
-        { "Phaser/6 stages", 4200, as<DataModelPhaserDevice> ([] (auto& d) { d.getNumStages().committedValue = 6; }) },
+        { "Phaser/6-stages", 4200, as<DataModelPhaserDevice> ([] (auto& d) { d.getNumStages().committedValue = 6; }) },
         { "Chorus", 5500, as<DataModelChorusDevice> ([] (auto& d) { d.getSpread().committedValue = 0; }) },
         { "Chorus/spread", 5500, as<DataModelChorusDevice> ([] (auto& d) { d.getSpread().committedValue = 1; }) },
         { "Vocoder/Adaptive", 9500, as<DataModelSpectralBlendDevice> ([] (auto& d) { d.getMode().committedValue = 0; }) },
@@ -127,7 +127,7 @@ const bool registered = []
     };
 
     for (int mode = 0; mode < 4; ++mode)
-        cases.push_back ({ "Timbre/mode " + juce::String (mode), 9520, as<DataModelCepstralWarpDevice> ([mode] (auto& d)
+        cases.push_back ({ "Timbre/mode-" + juce::String (mode), 9520, as<DataModelCepstralWarpDevice> ([mode] (auto& d)
                           {
                               d.getWarpMode().committedValue = mode;
                               d.getWarp().generic.committedValue = 0.5f;

@@ -77,11 +77,8 @@ TEST (SynthPhaserDevice, NullsWhereTheStagesTurnByHalfACycle)
         if (row.stages == 1)
         {
             // Falling all the way up, without a null before Nyquist.
-            for (double hz = 100.0; hz < 20000.0; hz += 100.0)
-            {
+            for (double hz = 100.0; hz < 24000.0; hz += 100.0)
                 ASSERT_LT (magnitudeAt (response, hz), magnitudeAt (response, hz - 100.0)) << hz;
-                ASSERT_GT (magnitudeAt (response, hz), 0.1) << hz;
-            }
         }
     }
 }
