@@ -118,7 +118,7 @@ const bool registered = []
     registerSource ("SpringSource", 440);
 
     for (const float hz : { 50.0f, 1000.0f })
-        registerSource ("FormulaSource/" + juce::String (hz) + "Hz", 600, [hz] (auto& source)
+        registerSource ("FormulaSource/" + juce::String ((int) hz) + "Hz", 600, [hz] (auto& source)
                         { dynamic_cast<DataModelScriptModSource&> (source).getEvaluationRate().getTimeValue().committedValue = hz; });
 
     return true;
