@@ -88,7 +88,8 @@ TEST (SynthPitchTrackerModSource, SmoothingLagsWithATimeConstantOfTenMillisecond
     // distance by 1 - coefficient, and ten time constants later the lag has arrived.
     tracker.set (tracker.document.getSmoothing(), 0.0f);
     tracker.block();
-    tracker.tone (130.81, 0.3);
+    const float start = tracker.tone (130.81, 0.3);
+    EXPECT_NEAR (start, 0.5f, 0.005f);
     tracker.set (tracker.document.getSmoothing(), 0.5f);
     tracker.block();
 
@@ -96,7 +97,7 @@ TEST (SynthPitchTrackerModSource, SmoothingLagsWithATimeConstantOfTenMillisecond
     for (int i = 0; i < 4800; ++i)
         outputs.push_back (tracker.tone (220.0, 1.0 / 48000.0));
 
-    const auto moved = std::find_if (outputs.begin(), outputs.end(), [] (float y) { return std::abs (y - 0.5f) > 1.0e-4f; });
+    const auto moved = std::find_if (outputs.begin(), outputs.end(), [start] (float y) { return std::abs (y - start) > 1.0e-4f; });
     ASSERT_TRUE (moved < outputs.end() - 2400);
     const auto k = (size_t) (moved - outputs.begin()) + 5;
     EXPECT_NEAR ((outputs[k + 1] - outputs[k]) / (outputs[k] - outputs[k - 1]), 1.0f - 0.004158f, 5.0e-4f);
