@@ -16,24 +16,6 @@ namespace tarvex::test
 {
 namespace
 {
-juce::StringArray texts (const DataModelInt& value)
-{
-    juce::StringArray result;
-    for (int v = value.getMinValue(); v <= value.getMaxValue(); ++v)
-        result.add (value.getTextForValue (v));
-    return result;
-}
-
-// The first float child of a target: the value its modulation moves.
-const DataModelFloat& mainValue (const DataModelModTargetBase& target)
-{
-    for (auto* child : target.getChildren())
-        if (auto* value = dynamic_cast<const DataModelFloat*> (child))
-            return *value;
-
-    throw std::logic_error ("target without a float");
-}
-
 struct ModFxDevices
 {
     DataModelDeviceBase::Ptr holders[5];

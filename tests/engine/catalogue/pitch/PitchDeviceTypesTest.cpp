@@ -16,14 +16,6 @@ namespace tarvex::test
 {
 namespace
 {
-juce::StringArray texts (const DataModelInt& value)
-{
-    juce::StringArray result;
-    for (int v = value.getMinValue(); v <= value.getMaxValue(); ++v)
-        result.add (value.getTextForValue (v));
-    return result;
-}
-
 DataModelInt& analysisSizeOf (DataModelDeviceBase& device)
 {
     if (auto* pitchShift = dynamic_cast<DataModelPitchShiftDevice*> (&device))
