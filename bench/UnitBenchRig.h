@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/filters/DataModelBandSplitDevice.h"
+#include "catalogue/DataModelDeviceBase.h"
+#include "catalogue/DataModelModSourceBase.h"
 #include "catalogue/DeviceFactory.h"
 #include "catalogue/ModSourceFactory.h"
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
@@ -22,7 +24,9 @@ enum class Mode
     steady,     // targets processed once per block, as for unmodulated targets
     modulated,  // targets processed every sample with a moving modulation sum
     linearPhase, // steady, band splits in linear phase
-    preFiltered  // steady, the follower with its band-pass pre-filter
+    preFiltered, // steady, the follower with its band-pass pre-filter
+    moving,      // modulated with a five times deeper sum, so cutoffs and crossovers glide widely
+    ramped       // targets processed every sample on a slow 0..0.5 ramp, as routed modulation moves them
 };
 
 inline DataModelUnitBase::Ptr createUnit (int typeId)
@@ -41,20 +45,27 @@ inline void runCommand (SynthCommandReceiver& receiver, int index)
         function (receiver.getInstanceData(), nullptr);
 }
 
-// One device's runtime unit driven as the command lists drive it, on white noise: per block its
-// targets' and its own update, per sample its targets' process (every sample only while they are
-// modulated, else once per block) and its own. Modulated crossovers move every sample, which
-// makes the band splits recompute their coefficients each time.
+// One unit driven as the command lists drive it, on white noise into the inputs its type has (a
+// modulation source gets the first): per block its targets' and its own update, per sample its
+// targets' process (every sample only while they are modulated, else once per block) and its own.
+// Modulated crossovers move every sample, which makes the band splits recompute their
+// coefficients each time. A modulation source starts as a voice does, with a note-on.
 struct UnitRig
 {
     // configure: sets the document's values before the unit is made, for the variants of a type.
     using Configure = std::function<void (DataModelUnitBase&)>;
 
     UnitRig (int typeId, double rate, Mode mode, const Configure& configure = {})
-        : document (makeDocument (typeId, configure)), unit (document->createSynthUnit()), modulated (mode == Mode::modulated)
+        : document (makeDocument (typeId, configure)),
+          unit (document->createSynthUnit()),
+          modulated (mode == Mode::modulated || mode == Mode::moving || mode == Mode::ramped),
+          modulationDepth (mode == Mode::moving ? 0.05f : 0.01f),
+          ramped (mode == Mode::ramped),
+          numInputs (countInputs (*document))
     {
-        if (auto* split = dynamic_cast<DataModelBandSplitDevice*> (document.get()))
-            split->getLinearPhase().committedValue = mode == Mode::linearPhase;
+        if (mode == Mode::linearPhase)
+            if (auto* split = dynamic_cast<DataModelBandSplitDevice*> (document.get()))
+                split->getLinearPhase().committedValue = true;
 
         // The followers of the mode documents: a dB window with the analytic detector.
         if (auto* follower = dynamic_cast<DataModelEnvelopeFollowerModSource*> (document.get()))
@@ -67,6 +78,9 @@ struct UnitRig
         unit->bind (context, nullptr, 0);
         unit->prepare (rate);
         runCommand (*unit, CommandIndex::initialise);
+
+        if (dynamic_cast<DataModelModSourceBase*> (document.get()) != nullptr)
+            runCommand (*unit, CommandIndex::noteOn);
 
         for (auto* target : unit->modTargets)
             runCommand (*target, CommandIndex::update);
@@ -101,14 +115,27 @@ struct UnitRig
     {
         const float x = noise[position];
         position = (position + 1) & (noise.size() - 1);
-        unit->inputLeft[0] += x;
-        unit->inputRight[0] += 0.5f * x;
+
+        if (numInputs > 0)
+        {
+            unit->inputLeft[0] += x;
+            unit->inputRight[0] += 0.5f * x;
+        }
+
+        if (numInputs > 1)
+        {
+            unit->inputLeft[1] += 0.25f * x;
+            unit->inputRight[1] -= 0.25f * x;
+        }
 
         if (modulated)
         {
+            ramp = ramp < 1.0f ? ramp + 1.0f / 4096.0f : 0.0f;
+            const float sum = ramped ? 0.5f * ramp : modulationDepth * x;
+
             for (auto* target : unit->modTargets)
             {
-                target->modulationSum = 0.01f * x;
+                target->modulationSum = sum;
                 runCommand (*target, CommandIndex::process);
             }
         }
@@ -124,13 +151,32 @@ struct UnitRig
         return made;
     }
 
+    static int countInputs (const DataModelUnitBase& made)
+    {
+        if (const auto* device = dynamic_cast<const DataModelDeviceBase*> (&made))
+            return device->typeInfo.numInputs;
+
+        return 1;
+    }
+
     EngineContext context;
     DataModelUnitBase::Ptr document;
     std::unique_ptr<SynthUnitBase> unit;
     const bool modulated;
+    const float modulationDepth;
+    const bool ramped;
+    const int numInputs;
     std::vector<float> noise = std::vector<float> (4096);
     size_t position = 0;
+    float ramp = 0.0f;
 };
+
+// A configure step for one document class.
+template <typename Document, typename Setter>
+UnitRig::Configure with (Setter setter)
+{
+    return [setter] (DataModelUnitBase& unit) { setter (dynamic_cast<Document&> (unit)); };
+}
 
 // Time per block; the counter reads as time per sample frame.
 inline void unitPerSample (benchmark::State& state, int typeId, double rate, Mode mode, UnitRig::Configure configure)
@@ -142,6 +188,7 @@ inline void unitPerSample (benchmark::State& state, int typeId, double rate, Mod
     {
         rig.block();
         benchmark::DoNotOptimize (rig.unit->outputLeft.data());
+        benchmark::DoNotOptimize (rig.unit->modulationOutputs.data());
     }
 
     state.counters["per_sample"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate

@@ -8,9 +8,13 @@
 #include "datamodel/DataModelFloat.h"
 #include "datamodel/DataModelGenericModTarget.h"
 #include "datamodel/DataModelLinearGainModTarget.h"
+#include "runtime/SynthDeviceBase.h"
 #include "runtime/SynthUnitBase.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -154,6 +158,52 @@ inline const DataModelFloat& mainValue (const DataModelModTargetBase& target)
             return *value;
 
     throw std::logic_error ("target without a float");
+}
+
+// A device's runtime unit: made, pointing back at its document, with one runtime target for each
+// of the document's.
+inline void expectRuntimeUnitOf (DataModelDeviceBase& device)
+{
+    const auto unit = device.createSynthUnit();
+    ASSERT_NE (unit, nullptr);
+    EXPECT_EQ (dynamic_cast<SynthDeviceBase&> (*unit).documentUnit, &device);
+    ASSERT_EQ (unit->modTargets.size(), device.getModTargets().size());
+    for (size_t i = 0; i < unit->modTargets.size(); ++i)
+        EXPECT_NE (unit->modTargets[i], nullptr) << "runtime target " << i;
+}
+
+// What a type's target should be: its kind, name and index, its main value's default, range and
+// interval, and, where given, its tag.
+struct TargetRow
+{
+    const DataModelModTargetBase& target;
+    int kind;
+    const char* name;
+    float defaultValue, min, max, interval;
+    int index;
+    const char* tag = nullptr;
+};
+
+inline void expectTargets (std::span<const TargetRow> rows)
+{
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.tag != nullptr ? row.tag : row.name);
+        if (row.tag != nullptr)
+        {
+            EXPECT_EQ (row.target.getTag().toString(), row.tag);
+        }
+
+        EXPECT_EQ (row.target.getTargetTypeId(), row.kind);
+        EXPECT_EQ (row.target.getNameValue().getValueVar().toString(), row.name);
+        EXPECT_EQ (row.target.getIndex(), row.index);
+
+        const auto& value = mainValue (row.target);
+        EXPECT_EQ (value.committedValue, row.defaultValue);
+        EXPECT_EQ (value.getMinValue(), row.min);
+        EXPECT_EQ (value.getMaxValue(), row.max);
+        EXPECT_EQ (value.getInterval(), row.interval);
+    }
 }
 
 // The tags of a device's own parameters: its children after "name", "uuid", the layout and "on".

@@ -63,10 +63,7 @@ TEST (MainPathDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
         EXPECT_EQ (inputConnections (*device), (Ports { 1 }));
         EXPECT_EQ (outputConnections (*device), row.outputs);
 
-        const auto unit = device->createSynthUnit();
-        ASSERT_NE (unit, nullptr);
-        EXPECT_EQ (dynamic_cast<SynthDeviceBase&> (*unit).documentUnit, device.get());
-        EXPECT_EQ (unit->modTargets.size(), device->getModTargets().size());
+        expectRuntimeUnitOf (*device);
     }
 }
 
@@ -76,16 +73,7 @@ TEST (MainPathDeviceTypes, TargetsHaveTheirKindsNamesRangesAndDefaults)
     const auto& [distortion, dual, triple, eq] = devices.refs();
 
     using T = DataModelModTargetBase;
-    struct Row
-    {
-        const DataModelModTargetBase& target;
-        int kind;
-        const char* name;
-        float defaultValue, min, max, interval;
-        int index;
-    };
-
-    const Row rows[] {
+    const TargetRow rows[] {
         { distortion.getPreGain(), T::decibelGain, "Pre Gain", 0.0f, -12.0f, 48.0f, 0.01f, 0 },
         { distortion.getSymmetry(), T::generic, "Symmetry", 0.0f, -1.0f, 1.0f, 0.001f, 1 },
         { distortion.getPostGain(), T::decibelGain, "Post Gain", 0.0f, -100.0f, 0.0f, 0.01f, 2 },
@@ -98,19 +86,7 @@ TEST (MainPathDeviceTypes, TargetsHaveTheirKindsNamesRangesAndDefaults)
         { eq.getGain(), T::decibelGain, "Gain", 0.0f, -36.0f, 36.0f, 0.01f, 2 },
     };
 
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        EXPECT_EQ (row.target.getTargetTypeId(), row.kind);
-        EXPECT_EQ (row.target.getNameValue().getValueVar().toString(), row.name);
-        EXPECT_EQ (row.target.getIndex(), row.index);
-
-        const auto& value = mainValue (row.target);
-        EXPECT_EQ (value.committedValue, row.defaultValue);
-        EXPECT_EQ (value.getMinValue(), row.min);
-        EXPECT_EQ (value.getMaxValue(), row.max);
-        EXPECT_EQ (value.getInterval(), row.interval);
-    }
+    expectTargets (rows);
 }
 
 TEST (MainPathDeviceTypes, ChoicesSwitchesAndTheirGates)

@@ -46,10 +46,7 @@ TEST (ReverbImagingAnalysisDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
         EXPECT_EQ (inputConnections (*device), row.inputs);
         EXPECT_EQ (outputConnections (*device), (Ports { 1 }));
 
-        const auto unit = device->createSynthUnit();
-        ASSERT_NE (unit, nullptr);
-        EXPECT_EQ (dynamic_cast<SynthDeviceBase&> (*unit).documentUnit, device.get());
-        EXPECT_EQ (unit->modTargets.size(), device->getModTargets().size());
+        expectRuntimeUnitOf (*device);
     }
 }
 
@@ -60,37 +57,18 @@ TEST (ReverbImagingAnalysisDeviceTypes, TargetsHaveTheirNamesOrderRangesAndDefau
     auto& panning = deviceOf<DataModelPanningDevice> (1510, holders[1]);
     auto& ring = deviceOf<DataModelRingModDevice> (3000, holders[2]);
 
-    struct Row
-    {
-        const DataModelModTargetBase& target;
-        const char* name;
-        float defaultValue, min, max;
-        int index;
+    using T = DataModelModTargetBase;
+    const TargetRow rows[] {
+        { verb.getSize(), T::generic, "Size", 0.5f, 0.0f, 1.0f, 0.001f, 0 },
+        { verb.getDamping(), T::generic, "Damp", 0.2f, 0.0f, 1.0f, 0.001f, 1 },
+        { verb.getWidth(), T::generic, "Width", 1.0f, 0.0f, 1.0f, 0.001f, 2 },
+        { verb.getDryWet(), T::generic, "Dry/Wet", 0.25f, 0.0f, 1.0f, 0.001f, 3 },
+        { panning.getWidth(), T::generic, "Width", 1.0f, 0.0f, 1.0f, 0.001f, 0 },
+        { panning.getPan(), T::generic, "Pan", 0.0f, -1.0f, 1.0f, 0.001f, 1 },
+        { ring.getDryWet(), T::generic, "Dry/Wet", 1.0f, 0.0f, 1.0f, 0.001f, 0 },
     };
 
-    const Row rows[] {
-        { verb.getSize(), "Size", 0.5f, 0.0f, 1.0f, 0 },
-        { verb.getDamping(), "Damp", 0.2f, 0.0f, 1.0f, 1 },
-        { verb.getWidth(), "Width", 1.0f, 0.0f, 1.0f, 2 },
-        { verb.getDryWet(), "Dry/Wet", 0.25f, 0.0f, 1.0f, 3 },
-        { panning.getWidth(), "Width", 1.0f, 0.0f, 1.0f, 0 },
-        { panning.getPan(), "Pan", 0.0f, -1.0f, 1.0f, 1 },
-        { ring.getDryWet(), "Dry/Wet", 1.0f, 0.0f, 1.0f, 0 },
-    };
-
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        EXPECT_EQ (row.target.getTargetTypeId(), DataModelModTargetBase::generic);
-        EXPECT_EQ (row.target.getNameValue().getValueVar().toString(), row.name);
-        EXPECT_EQ (row.target.getIndex(), row.index);
-
-        const auto& value = mainValue (row.target);
-        EXPECT_EQ (value.committedValue, row.defaultValue);
-        EXPECT_EQ (value.getMinValue(), row.min);
-        EXPECT_EQ (value.getMaxValue(), row.max);
-        EXPECT_EQ (value.getInterval(), 0.001f);
-    }
+    expectTargets (rows);
 
     EXPECT_EQ (verb.getDelayScale().committedValue, 1.0f);
     EXPECT_EQ (verb.getDelayScale().getMinValue(), 0.5f);

@@ -105,13 +105,7 @@ TEST (DelayDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
         EXPECT_EQ (inputConnections (*device), (Ports { 1 }));
         EXPECT_EQ (outputConnections (*device), (Ports { 1 }));
 
-        const auto unit = device->createSynthUnit();
-        ASSERT_NE (unit, nullptr);
-        EXPECT_EQ (dynamic_cast<SynthDeviceBase&> (*unit).documentUnit, device.get());
-        EXPECT_EQ (unit->modTargets.size(), device->getModTargets().size());
-
-        for (size_t i = 0; i < unit->modTargets.size(); ++i)
-            EXPECT_NE (unit->modTargets[i], nullptr) << "runtime target " << i;
+        expectRuntimeUnitOf (*device);
     }
 }
 

@@ -41,12 +41,7 @@ TEST (DistortionDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
         EXPECT_EQ (inputConnections (*device), (Ports { 1 }));
         EXPECT_EQ (outputConnections (*device), (Ports { 1 }));
 
-        const auto unit = device->createSynthUnit();
-        ASSERT_NE (unit, nullptr);
-        EXPECT_EQ (dynamic_cast<SynthDeviceBase&> (*unit).documentUnit, device.get());
-        ASSERT_EQ (unit->modTargets.size(), device->getModTargets().size());
-        for (auto* target : unit->modTargets)
-            EXPECT_NE (target, nullptr);
+        expectRuntimeUnitOf (*device);
     }
 }
 
@@ -59,16 +54,7 @@ TEST (DistortionDeviceTypes, TargetsHaveTheirKindsNamesRangesAndDefaults)
 
     using T = DataModelModTargetBase;
     using V = DataModelVariDriveDevice;
-    struct Row
-    {
-        const DataModelModTargetBase& target;
-        int kind;
-        const char* name;
-        float defaultValue, min, max, interval;
-        int index;
-    };
-
-    const Row rows[] {
+    const TargetRow rows[] {
         { shaper.getDryWet(), T::generic, "Dry/Wet", 1.0f, 0.0f, 1.0f, 0.001f, 0 },
         { drive.getShaping (V::drive), T::generic, "Balance", 0.0f, 0.0f, 1.0f, 0.001f, 0 },
         { drive.getShaping (V::evenA), T::generic, "Even A", 0.0f, 0.0f, 1.0f, 0.001f, 1 },
@@ -81,19 +67,7 @@ TEST (DistortionDeviceTypes, TargetsHaveTheirKindsNamesRangesAndDefaults)
         { decimator.getDryWet(), T::generic, "Dry/Wet", 1.0f, 0.0f, 1.0f, 0.001f, 2 },
     };
 
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        EXPECT_EQ (row.target.getTargetTypeId(), row.kind);
-        EXPECT_EQ (row.target.getNameValue().getValueVar().toString(), row.name);
-        EXPECT_EQ (row.target.getIndex(), row.index);
-
-        const auto& value = mainValue (row.target);
-        EXPECT_EQ (value.committedValue, row.defaultValue);
-        EXPECT_EQ (value.getMinValue(), row.min);
-        EXPECT_EQ (value.getMaxValue(), row.max);
-        EXPECT_EQ (value.getInterval(), row.interval);
-    }
+    expectTargets (rows);
 
     EXPECT_EQ (drive.getShaping (V::drive).getTag().toString(), "drive");
     EXPECT_FALSE (drive.getDcFilter().committedValue);

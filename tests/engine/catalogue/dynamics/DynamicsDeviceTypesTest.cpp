@@ -97,10 +97,7 @@ TEST (DynamicsDeviceTypes, EachPairSharesItsParametersAndDiffersInItsInputs)
         EXPECT_EQ (device->getLatencyMs(), row.latencyMs);
         EXPECT_DOUBLE_EQ (device->getLatencySamples (48000.0), row.latencyMs == 0.0 ? 0.0 : 1152.0);
 
-        const auto unit = device->createSynthUnit();
-        ASSERT_NE (unit, nullptr);
-        EXPECT_EQ (dynamic_cast<SynthDeviceBase&> (*unit).documentUnit, device.get());
-        EXPECT_EQ (unit->modTargets.size(), device->getModTargets().size());
+        expectRuntimeUnitOf (*device);
     }
 
     DataModelDeviceBase::Ptr holders[3];

@@ -67,12 +67,7 @@ TEST (FilterDeviceTypes, EachTypeHasItsParametersInOrderFlagsAndPorts)
         EXPECT_EQ (inputConnections (*device), (Ports { 1 }));
         EXPECT_EQ (outputConnections (*device), row.outputs);
 
-        const auto unit = device->createSynthUnit();
-        ASSERT_NE (unit, nullptr);
-        EXPECT_EQ (dynamic_cast<SynthDeviceBase&> (*unit).documentUnit, device.get());
-        EXPECT_EQ (unit->modTargets.size(), device->getModTargets().size());
-        for (size_t i = 0; i < unit->modTargets.size(); ++i)
-            EXPECT_NE (unit->modTargets[i], nullptr) << i;
+        expectRuntimeUnitOf (*device);
     }
 }
 
@@ -81,16 +76,7 @@ TEST (FilterDeviceTypes, TargetsHaveTheirKindsNamesIndicesRangesAndDefaults)
     FilterDevices d;
 
     using T = DataModelModTargetBase;
-    struct Row
-    {
-        const DataModelModTargetBase& target;
-        int kind;
-        const char* name;
-        float defaultValue, min, max, interval;
-        int index;
-    };
-
-    const Row rows[] {
+    const TargetRow rows[] {
         { d.quad.getCrossover (0), T::frequency, "Low", 200.0f, 20.0f, 16000.0f, 0.001f, 0 },
         { d.quad.getCrossover (1), T::frequency, "Mid", 1000.0f, 20.0f, 16000.0f, 0.001f, 1 },
         { d.quad.getCrossover (2), T::frequency, "High", 4000.0f, 20.0f, 16000.0f, 0.001f, 2 },
@@ -113,19 +99,7 @@ TEST (FilterDeviceTypes, TargetsHaveTheirKindsNamesIndicesRangesAndDefaults)
         { d.tone.getHigh(), T::generic, "High", 1.0f, 0.0f, 1.0f, 0.01f, 2 },
     };
 
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        EXPECT_EQ (row.target.getTargetTypeId(), row.kind);
-        EXPECT_EQ (row.target.getNameValue().getValueVar().toString(), row.name);
-        EXPECT_EQ (row.target.getIndex(), row.index);
-
-        const auto& value = mainValue (row.target);
-        EXPECT_EQ (value.committedValue, row.defaultValue);
-        EXPECT_EQ (value.getMinValue(), row.min);
-        EXPECT_EQ (value.getMaxValue(), row.max);
-        EXPECT_EQ (value.getInterval(), row.interval);
-    }
+    expectTargets (rows);
 
     // The vowel filter's character is created first but is no target.
     EXPECT_EQ (d.vowel.getModTargets().size(), 3u);

@@ -43,12 +43,7 @@ TEST (GeneratorDeviceTypes, EachTypeHasItsParametersFlagsAndPorts)
         EXPECT_EQ (inputConnections (*device), Ports {});
         EXPECT_EQ (outputConnections (*device), (Ports { 1 }));
 
-        const auto unit = device->createSynthUnit();
-        ASSERT_NE (unit, nullptr);
-        EXPECT_EQ (dynamic_cast<SynthDeviceBase&> (*unit).documentUnit, device.get());
-        ASSERT_EQ (unit->modTargets.size(), device->getModTargets().size());
-        for (auto* target : unit->modTargets)
-            EXPECT_NE (target, nullptr);
+        expectRuntimeUnitOf (*device);
     }
 }
 
@@ -62,44 +57,21 @@ TEST (GeneratorDeviceTypes, TargetsHaveTheirKindsNamesRangesAndDefaults)
 
     using T = DataModelModTargetBase;
     using C = DataModelCrackleDevice;
-    struct Row
-    {
-        const DataModelModTargetBase& target;
-        const char* key;
-        int kind;
-        const char* name;
-        float defaultValue, min, max, interval;
-        int index;
+    const TargetRow rows[] {
+        { sine.getGain(), T::linearGain, "Gain", 0.501187f, 0.0f, 1.0f, 1.0e-5f, 0, "gain" },
+        { sine.getFrequency(), T::frequency, "Frequency", 440.0f, 16.0f, 16000.0f, 0.001f, 1, "freq" },
+        { noise.getGain(), T::linearGain, "Gain", 0.501187f, 0.0f, 1.0f, 1.0e-5f, 0, "gain" },
+        { noise.getRate(), T::frequency, "Frequency", 523.25f, 20.0f, 16000.0f, 0.001f, 1, "rate" },
+        { osc.getGain(), T::linearGain, "Gain", 0.501187f, 0.0f, 1.0f, 1.0e-5f, 0, "gain" },
+        { osc.getFrequency(), T::frequency, "Frequency", 440.0f, 16.0f, 16000.0f, 0.001f, 1, "freq" },
+        { osc.getColour(), T::generic, "Color", 1.0f, 0.0f, 1.0f, 0.001f, 2, "color" },
+        { osc.getHarmonics(), T::generic, "Harmonics", 1.0f, 0.0f, 1.0f, 0.001f, 3, "harmonics" },
+        { crackle.getShapeAmount (C::interval), T::generic, "Dly Distr.", 0.5f, 0.0f, 1.0f, 0.001f, 0, "dlydshp" },
+        { crackle.getShapeAmount (C::gain), T::generic, "Gain Distr.", 0.5f, 0.0f, 1.0f, 0.001f, 1, "gndshp" },
+        { crackle.getShapeAmount (C::pan), T::generic, "Pan Distr.", 0.0f, 0.0f, 1.0f, 0.001f, 2, "pandshp" },
     };
 
-    const Row rows[] {
-        { sine.getGain(), "gain", T::linearGain, "Gain", 0.501187f, 0.0f, 1.0f, 1.0e-5f, 0 },
-        { sine.getFrequency(), "freq", T::frequency, "Frequency", 440.0f, 16.0f, 16000.0f, 0.001f, 1 },
-        { noise.getGain(), "gain", T::linearGain, "Gain", 0.501187f, 0.0f, 1.0f, 1.0e-5f, 0 },
-        { noise.getRate(), "rate", T::frequency, "Frequency", 523.25f, 20.0f, 16000.0f, 0.001f, 1 },
-        { osc.getGain(), "gain", T::linearGain, "Gain", 0.501187f, 0.0f, 1.0f, 1.0e-5f, 0 },
-        { osc.getFrequency(), "freq", T::frequency, "Frequency", 440.0f, 16.0f, 16000.0f, 0.001f, 1 },
-        { osc.getColour(), "color", T::generic, "Color", 1.0f, 0.0f, 1.0f, 0.001f, 2 },
-        { osc.getHarmonics(), "harmonics", T::generic, "Harmonics", 1.0f, 0.0f, 1.0f, 0.001f, 3 },
-        { crackle.getShapeAmount (C::interval), "dlydshp", T::generic, "Dly Distr.", 0.5f, 0.0f, 1.0f, 0.001f, 0 },
-        { crackle.getShapeAmount (C::gain), "gndshp", T::generic, "Gain Distr.", 0.5f, 0.0f, 1.0f, 0.001f, 1 },
-        { crackle.getShapeAmount (C::pan), "pandshp", T::generic, "Pan Distr.", 0.0f, 0.0f, 1.0f, 0.001f, 2 },
-    };
-
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.key);
-        EXPECT_EQ (row.target.getTag().toString(), row.key);
-        EXPECT_EQ (row.target.getTargetTypeId(), row.kind);
-        EXPECT_EQ (row.target.getNameValue().getValueVar().toString(), row.name);
-        EXPECT_EQ (row.target.getIndex(), row.index);
-
-        const auto& value = mainValue (row.target);
-        EXPECT_EQ (value.committedValue, row.defaultValue);
-        EXPECT_EQ (value.getMinValue(), row.min);
-        EXPECT_EQ (value.getMaxValue(), row.max);
-        EXPECT_EQ (value.getInterval(), row.interval);
-    }
+    expectTargets (rows);
 }
 
 TEST (GeneratorDeviceTypes, ChoicesAndCrackleIntervals)
