@@ -17,12 +17,12 @@ struct WavSpec
     int loopType = -1; // >= 0 adds a sampler chunk with one loop of this file type
 };
 
-inline juce::MemoryBlock makeWav (const WavSpec& spec)
+inline juce::MemoryBlock makeWav (const WavSpec& format)
 {
     juce::MemoryOutputStream out;
-    const int blockAlign = spec.numChannels * 2;
-    const int dataBytes = spec.numFrames * blockAlign;
-    const int smplBytes = spec.loopType >= 0 ? 36 + 24 : 0;
+    const int blockAlign = format.numChannels * 2;
+    const int dataBytes = format.numFrames * blockAlign;
+    const int smplBytes = format.loopType >= 0 ? 36 + 24 : 0;
 
     out.write ("RIFF", 4);
     out.writeInt (4 + 24 + (smplBytes > 0 ? 8 + smplBytes : 0) + 8 + dataBytes);
@@ -30,9 +30,9 @@ inline juce::MemoryBlock makeWav (const WavSpec& spec)
     out.write ("fmt ", 4);
     out.writeInt (16);
     out.writeShort (1);
-    out.writeShort ((short) spec.numChannels);
-    out.writeInt (spec.sampleRate);
-    out.writeInt (spec.sampleRate * blockAlign);
+    out.writeShort ((short) format.numChannels);
+    out.writeInt (format.sampleRate);
+    out.writeInt (format.sampleRate * blockAlign);
     out.writeShort ((short) blockAlign);
     out.writeShort (16);
 
@@ -42,15 +42,15 @@ inline juce::MemoryBlock makeWav (const WavSpec& spec)
         out.writeInt (smplBytes);
         for (const int v : { 0, 0, 0, 60, 0, 0, 0, 1, 0 }) // ..., unity note 60, ..., one loop, no extra data
             out.writeInt (v);
-        for (const int v : { 0, spec.loopType, 10, 50, 0, 0 }) // id, type, start, end, fraction, play count
+        for (const int v : { 0, format.loopType, 10, 50, 0, 0 }) // id, type, start, end, fraction, play count
             out.writeInt (v);
     }
 
     out.write ("data", 4);
     out.writeInt (dataBytes);
-    for (int i = 0; i < spec.numFrames; ++i)
-        for (int ch = 0; ch < spec.numChannels; ++ch)
-            out.writeShort ((short) juce::roundToInt (juce::jlimit (-1.0f, 1.0f, spec.sample (ch, i)) * 32767.0f));
+    for (int i = 0; i < format.numFrames; ++i)
+        for (int ch = 0; ch < format.numChannels; ++ch)
+            out.writeShort ((short) juce::roundToInt (juce::jlimit (-1.0f, 1.0f, format.sample (ch, i)) * 32767.0f));
 
     return out.getMemoryBlock();
 }

@@ -58,9 +58,9 @@ void SynthTapeDelayDevice::prepare (double engineRate)
 
     // Every filter is sized here, off the audio thread; the block update only switches types.
     filter.prepare (4, sampleRate);
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) ladderBlockSize, 1 };
-    ladderLeft.prepare (spec);
-    ladderRight.prepare (spec);
+    const juce::dsp::ProcessSpec ladderSettings { sampleRate, (juce::uint32) ladderBlockSize, 1 };
+    ladderLeft.prepare (ladderSettings);
+    ladderRight.prepare (ladderSettings);
 
     needsFilterSetup = true;
     resetState();

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/runtime/EngineFixtures.h"
+
+#include "catalogue/DeviceTypeRegistry.h"
+
+// Engine documents of one device between the main input and output, played offline, for the
+// family tests that check a type through the whole engine.
+namespace tarvex::test::oneDevice
+{
+// A device element at its place on the grid.
+inline juce::String placedDevice (int typeId, int row, int col, int width, const juce::String& values = {})
+{
+    return node (elementTag(), "device", juce::String (typeId),
+                 node ("name", "string", "Device " + juce::String (typeId)) + node ("uuid", "uuid", juce::Uuid().toString())
+                     + node ("row", "int", juce::String (row)) + node ("col", "int", juce::String (col))
+                     + node ("width", "int", juce::String (width)) + node ("height", "int", "1") + node ("on", "bool", "1") + values);
+}
+
+// The main input through one device of the type to the main output. A two-input type spans two
+// columns; its second input hears a second main input beside the first when fed, else nothing.
+inline juce::MemoryBlock oneDeviceDocument (int typeId, const juce::String& values, bool secondInputFed)
+{
+    const bool twoInputs = getDeviceTypeInfo (typeId).numInputs == 2;
+    auto devices = placedDevice (1000, 0, 0, 1) + placedDevice (typeId, 1, 0, twoInputs ? 2 : 1, values)
+                 + placedDevice (1100, 2, 0, 1);
+
+    if (secondInputFed)
+        devices += placedDevice (1000, 0, 1, 1);
+
+    const auto control = node ("control", "synthctrl", "0",
+                               node ("ctrlmidion", "bool", "1") + node ("voicingmode", "int", "0") + node ("polyphony", "int", "1"));
+
+    const auto document = node ("tarvex", "tarvexpreset", "1",
+                                node ("enable", "bool", "1") + node ("oversampling", "int", "0") + node ("latcomp", "int", "2")
+                                    + node ("limiter", "int", "0") + control + container ("modsources", "modsource", {})
+                                    + container ("devices", "device", devices) + container ("modassignments", "modassignment", {}));
+
+    return binaryDocument ("<Tarvex VERSION=\"58\">" + document + "</Tarvex>");
+}
+
+// A stored generic target's value.
+inline juce::String targetValue (const char* key, const char* name, float value)
+{
+    return node (key, "modtarget", "400", node ("name", "string", name) + node ("uuid", "uuid", juce::Uuid().toString())
+                                             + node ("generic", "float", juce::String (value)));
+}
+
+struct Played
+{
+    float last;  // the last output sample of the left channel
+    int latency; // the latency the engine reported, 0 when none
+};
+
+// Plays a constant input offline for about a second at 48 kHz.
+inline Played play (const juce::MemoryBlock& document, float input)
+{
+    Engine engine;
+    EXPECT_TRUE (engine.load (document));
+    engine.prepare (48000.0, 512, 2, true);
+
+    juce::AudioBuffer<float> out;
+    for (int b = 0; b < 100; ++b)
+        out = engine.block (512, input);
+
+    quorvane::test::pumpMessages (5);
+    return { out.getSample (0, 511), engine.latencies.empty() ? 0 : engine.latencies.back() };
+}
+} // namespace tarvex::test::oneDevice
