@@ -11,7 +11,7 @@
 
 namespace tarvex::test
 {
-using quorvane::test::pumpMessages;
+using quorvane::test::pumpMessagesUntil;
 
 namespace
 {
@@ -77,8 +77,7 @@ TEST (DataModelContainer, ACommittedElementIsReleasedOnlyOnTheMessageThreadAfter
     EXPECT_TRUE (doc.container.getCommittedElements().empty());
     EXPECT_EQ (FixtureElement::alive, aliveBefore); // retired, not freed by the pass
 
-    pumpMessages (3 * RetireList::releaseIntervalMs);
-    EXPECT_EQ (FixtureElement::alive, aliveBefore - 1);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return FixtureElement::alive == aliveBefore - 1; }));
 }
 
 TEST (DataModelContainer, AnUncommittedElementIsDeletedInsideTheRemovalScope)
@@ -253,8 +252,8 @@ TEST (DataModelContainer, ARedirectKeepsDropsAndAddsElementsAndReportsWhatHappen
 
     doc.commit();
     EXPECT_EQ (doc.committedTags(), (std::vector<juce::Identifier> { "c", "a", "d" }));
-    pumpMessages (3 * RetireList::releaseIntervalMs);
-    EXPECT_EQ (b->getReferenceCount(), 1); // the container's reference went on the message thread
+    // The container's reference goes on the message thread.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return b->getReferenceCount() == 1; }));
     b->decReferenceCount();
 
     // A redirect that only reorders.

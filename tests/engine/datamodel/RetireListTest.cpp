@@ -40,8 +40,7 @@ TEST (RetireList, HandsInWithoutAllocatingAndLetsGoOnTheMessageThread)
     EXPECT_EQ (list.getNumRetired(), 2);
     EXPECT_EQ (deleted, 0);
 
-    quorvane::test::pumpMessages (3 * RetireList::releaseIntervalMs);
-    EXPECT_EQ (deleted, 1);
+    EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([&] { return deleted == 1; }));
     EXPECT_EQ (list.getNumRetired(), 0);
 }
 
