@@ -157,8 +157,7 @@ TEST (SynthVocalPitchDevice, ADetected40HzBelowTheRangeKeepsThePreviousPeriod)
     render (voice, sine (200.0, rate, 32000));
     EXPECT_NEAR (rate / voice.shifter().getPeriod(), 200.0, 10.0);
     const auto low = sine (40.0, rate, 72000);
-    const auto settle = std::vector<float> (low.begin(), low.begin() + 8000);
-    render (voice, settle);
+    render (voice, std::vector<float> (low.begin(), low.begin() + 8000)); // four windows
     const float held = voice.shifter().getPeriod();
     EXPECT_LT (held, rate / 50.0);
 
@@ -201,7 +200,8 @@ TEST (SynthVocalPitchDevice, WithAllTwelveGrainsBusyGrainZeroIsTakenOver)
         if (busy < SynthVocalPitchDevice::numGrains)
             continue;
 
-        // A grain that started this sample has gone back to an age below 1.
+        // All twelve were busy: a grain that starts now may only replace grain 0, whose age then
+        // falls back below 1; every other grain just ages by one sample.
         for (int i = 1; i < SynthVocalPitchDevice::numGrains; ++i)
             ASSERT_EQ (shifter.getGrain (i).age, before[(size_t) i].age + 1.0f) << "grain " << i << " at " << n;
         if (shifter.getGrain (0).age < before[0].age)
