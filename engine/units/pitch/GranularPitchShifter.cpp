@@ -60,11 +60,16 @@ void GranularPitchShifter::startGrain (float k) noexcept
         const float o = (k > 1.0f ? w - 2.0f * (g - g / k) : w) - a;
         float start = w - a * k;
 
-        // Where the input best continues the previous grain's read, a later start only.
-        correlator->correlate (ringMono.data(), (int) o, ringMono.data(), (int) (a + lastStart));
+        // Where the input best continues the previous grain's read, a later start only. The
+        // segments start on whole samples: the lag is taken from the whole search start and
+        // carries the previous read's fraction, so that joins stay in phase instead of slipping
+        // by up to a sample each (which would detune the output).
+        const float previousRead = a + lastStart;
+        const auto searchStart = (int) o, previousStart = (int) previousRead;
+        correlator->correlate (ringMono.data(), searchStart, ringMono.data(), previousStart);
         float lag = 0.0f;
         if (correlator->findPeakLag (lag, true) && std::isfinite (lag))
-            start = lag + o;
+            start = (float) searchStart + lag + (previousRead - (float) previousStart);
 
         *free = { writeIndex, position, g, w - start, 1.0f - k };
         lastStart = start;

@@ -85,8 +85,11 @@ void SpectralWarpChannel::processFrame (const UserCurveView& curve, float amount
             const double f = i * (double) binWidth;
             const auto u = (float) ((std::log10 (f) - logMin) / logRange);
             const float v = evaluateUserCurve (curve, u);
-            const double target = std::pow (10.0, (double) v * logRange + logMin);
-            factor = 1.0 + amount * (target / f - 1.0);
+            // target / f, taken as the curve's step on the log axis from the very position it
+            // was given: a curve that returns its input then moves nothing, where the rounding
+            // of u would otherwise shift every bin slightly and let the phases drift.
+            const double ratio = std::pow (10.0, ((double) v - (double) u) * logRange);
+            factor = 1.0 + amount * (ratio - 1.0);
         }
 
         const auto k = (int) std::lround (i * factor);

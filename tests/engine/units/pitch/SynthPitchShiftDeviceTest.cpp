@@ -30,6 +30,43 @@ float worstDifference (const std::vector<float>& input, const std::vector<float>
     return worst;
 }
 
+// A tone followed through stretches of 50 ms, each a whole number of cycles long: its lowest and
+// highest amplitude, and how far its frequency lies from the nominal one (from the phase drift).
+struct ToneTrack
+{
+    double lowest = 1.0e30, highest = 0.0, offset = 0.0;
+};
+
+ToneTrack trackTone (const std::vector<float>& signal, double frequency, double rate, size_t start)
+{
+    ToneTrack track;
+    const auto stretch = (size_t) (0.05 * rate), step = stretch / 10;
+    double previousPhase = 0.0, drift = 0.0;
+    size_t first = 0, last = 0;
+    for (size_t s = start; s + stretch <= signal.size(); s += step)
+    {
+        double re = 0.0, im = 0.0;
+        for (size_t n = s; n < s + stretch; ++n)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * (double) n / rate;
+            re += signal[n] * std::cos (phase);
+            im -= signal[n] * std::sin (phase);
+        }
+        const double amplitude = 2.0 * std::sqrt (re * re + im * im) / (double) stretch;
+        track.lowest = std::min (track.lowest, amplitude);
+        track.highest = std::max (track.highest, amplitude);
+
+        const double phase = std::atan2 (im, re);
+        if (s == start)
+            first = s;
+        else
+            drift += std::remainder (phase - previousPhase, juce::MathConstants<double>::twoPi);
+        previousPhase = phase;
+        last = s;
+    }
+    track.offset = drift / (juce::MathConstants<double>::twoPi * (double) (last - first) / rate);
+    return track;
+}
 } // namespace
 
 TEST (SynthPitchShiftDevice, BlockAndLatencyFollowRateAndAnalysisSize)
@@ -77,33 +114,44 @@ TEST (SynthPitchShiftDevice, GranularAtNoShiftIsTheInputExactlyTheLatencyLate)
     }
 }
 
-TEST (SynthPitchShiftDevice, AnOctaveUpOrDownMovesTheSineAtItsLevel)
+TEST (SynthPitchShiftDevice, GranularOctavesKeepTheLevelAndLandInTune)
 {
     struct Row
     {
-        int algorithm;
         float semitones;
-        double to;
+        int size;
+        double to, centsWithin;
     };
 
-    for (const auto& row : { Row { 0, 12.0f, 880.0 }, Row { 0, -12.0f, 220.0 }, Row { 1, 12.0f, 2000.0 }, Row { 1, -12.0f, 500.0 } })
+    // Each join places the next grain within a fraction of a sample of the previous grain's read,
+    // so the tone stays in tune to a fraction of a cent; the shorter grains join twice as often.
+    for (const auto& row : { Row { 12.0f, 1, 880.0, 0.25 }, Row { -12.0f, 1, 220.0, 0.25 }, Row { 12.0f, 0, 880.0, 0.7 },
+                             Row { -12.0f, 0, 220.0, 0.7 } })
     {
-        SCOPED_TRACE (row.algorithm);
         SCOPED_TRACE (row.semitones);
-        const double from = row.algorithm == 0 ? 440.0 : 1000.0;
-        PitchShift shift (48000.0, row.algorithm, 1, row.semitones);
-        const auto out = render (shift, sine (from, 48000.0, 48000)).left;
+        SCOPED_TRACE (row.size);
+        PitchShift shift (48000.0, 0, row.size, row.semitones);
+        const auto out = render (shift, sine (440.0, 48000.0, 96000)).left;
 
-        const double level = windowedToneLevel (out, row.to, 48000.0, 9600);
-        if (row.algorithm == 0)
-        {
-            EXPECT_NEAR (decibels (level / 0.5), 0.0, 0.3);
-        }
-        else
-        {
-            EXPECT_GT (level, 0.2);
-        }
-        EXPECT_LT (windowedToneLevel (out, from, 48000.0, 9600), 0.05 * level);
+        const auto track = trackTone (out, row.to, 48000.0, 9600);
+        EXPECT_NEAR (decibels (track.lowest / 0.5), 0.0, 0.2);
+        EXPECT_NEAR (decibels (track.highest / 0.5), 0.0, 0.2);
+        EXPECT_LT (std::abs (1200.0 * std::log2 ((row.to + track.offset) / row.to)), row.centsWithin);
+        EXPECT_LT (windowedToneLevel (out, 440.0, 48000.0, 9600), 0.01);
+    }
+}
+
+TEST (SynthPitchShiftDevice, SpectralOctavesMoveTheSine)
+{
+    for (const auto& [semitones, to] : { std::pair { 12.0f, 2000.0 }, std::pair { -12.0f, 500.0 } })
+    {
+        SCOPED_TRACE (semitones);
+        PitchShift shift (48000.0, 1, 1, semitones);
+        const auto out = render (shift, sine (1000.0, 48000.0, 48000)).left;
+
+        const double level = windowedToneLevel (out, to, 48000.0, 9600);
+        EXPECT_GT (level, 0.2);
+        EXPECT_LT (windowedToneLevel (out, 1000.0, 48000.0, 9600), 0.05 * level);
     }
 }
 

@@ -11,7 +11,7 @@ namespace
 {
 struct Warp : RuntimeDevice<DataModelSpectralWarpDevice>
 {
-    Warp() : RuntimeDevice (9510) {}
+    explicit Warp (double rate = 48000.0) : RuntimeDevice (9510, rate) {}
 
     SynthSpectralWarpDevice& warp() { return dynamic_cast<SynthSpectralWarpDevice&> (*unit); }
 
@@ -30,12 +30,12 @@ struct Warp : RuntimeDevice<DataModelSpectralWarpDevice>
 
 // A few partials well inside the band, far enough from DC that the removed bin 0 holds nothing
 // of them.
-std::vector<float> partials (int numSamples)
+std::vector<float> partials (int numSamples, double rate = 48000.0)
 {
     std::vector<float> signal ((size_t) numSamples, 0.0f);
     for (const double frequency : { 437.0, 1234.5, 5021.0, 12000.0 })
     {
-        const auto partial = sine (frequency, 48000.0, numSamples, 0.15f);
+        const auto partial = sine (frequency, rate, numSamples, 0.15f);
         for (size_t n = 0; n < signal.size(); ++n)
             signal[n] += partial[n];
     }
@@ -45,30 +45,40 @@ std::vector<float> partials (int numSamples)
 
 TEST (SynthSpectralWarpDevice, NoMovementGivesTheInputScaledByTheMidSideRoundTripAndDelayed)
 {
-    for (const bool amountZero : { true, false })
+    const double gain = 2.0 * SynthSpectralWarpDevice::midSideScale * SynthSpectralWarpDevice::midSideScale;
+    EXPECT_NEAR (gain, 1.00237, 1.0e-5);
+
+    struct Row
     {
-        SCOPED_TRACE (amountZero);
-        Warp warp;
-        if (amountZero)
-            warp.set (warp.device.getAmount().generic, 0.0f);
-        EXPECT_EQ (warp.warp().getFftSize(), 1024);
-        EXPECT_EQ (warp.warp().getLatencySamples(), 1152);
+        double rate;
+        int fftSize, latency;
+    };
 
-        const auto input = partials (24000);
-        const auto out = render (warp, input);
-        const double gain = 2.0 * SynthSpectralWarpDevice::midSideScale * SynthSpectralWarpDevice::midSideScale;
-        EXPECT_NEAR (gain, 1.00237, 1.0e-5);
-
-        std::vector<float> residual, reference;
-        for (size_t n = 4800; n < input.size(); ++n)
+    for (const auto& row : { Row { 48000.0, 1024, 1152 }, Row { 44100.0, 1024, 1058 }, Row { 96000.0, 2048, 2304 } })
+    {
+        // "amount" 0, or the default identity curve at full amount.
+        for (const bool amountZero : { true, false })
         {
-            residual.push_back (out.left[n] - (float) gain * input[n - 1152]);
-            reference.push_back (input[n - 1152]);
-            ASSERT_EQ (out.left[n], out.right[n]) << "a mono input stays mono at " << n;
+            SCOPED_TRACE (row.rate);
+            SCOPED_TRACE (amountZero);
+            Warp warp (row.rate);
+            if (amountZero)
+                warp.set (warp.device.getAmount().generic, 0.0f);
+            EXPECT_EQ (warp.warp().getFftSize(), row.fftSize);
+            EXPECT_EQ (warp.warp().getLatencySamples(), row.latency);
+
+            const auto input = partials ((int) (0.5 * row.rate), row.rate);
+            const auto out = render (warp, input);
+
+            std::vector<float> residual, reference;
+            for (auto n = (size_t) (0.1 * row.rate); n < input.size(); ++n)
+            {
+                residual.push_back (out.left[n] - (float) gain * input[n - (size_t) row.latency]);
+                reference.push_back (input[n - (size_t) row.latency]);
+                ASSERT_EQ (out.left[n], out.right[n]) << "a mono input stays mono at " << n;
+            }
+            EXPECT_LT (decibels (rms (residual) / rms (reference)), -80.0);
         }
-        // The identity curve moves each frequency by the float rounding of its round trip through
-        // the log axis, which the phase integration gathers and the phase locking holds.
-        EXPECT_LT (decibels (rms (residual) / rms (reference)), amountZero ? -80.0 : -60.0);
     }
 }
 

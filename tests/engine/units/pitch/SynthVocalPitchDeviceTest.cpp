@@ -1,9 +1,12 @@
 #include "engine/units/pitch/PitchTestSupport.h"
 
 #include "catalogue/pitch/DataModelVocalPitchDevice.h"
+#include "units/dsp/PitchDetector.h"
 #include "units/pitch/SynthVocalPitchDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace tarvex::test
 {
@@ -124,5 +127,89 @@ TEST (SynthVocalPitchDevice, QuantiseSnapsToTheNearestNoteAndOddDetectionsAreIgn
     EXPECT_EQ (voice.shifter().getPeriod(), 480.0f);
     for (const float y : out)
         ASSERT_TRUE (std::isfinite (y));
+}
+
+TEST (SynthVocalPitchDevice, ADetected40HzBelowTheRangeKeepsThePreviousPeriod)
+{
+    // At 64 kHz the window is 2048 samples, long enough for the detector to find 40 Hz (a period
+    // of 1600 samples).
+    constexpr double rate = 64000.0;
+    {
+        PitchDetector detector;
+        detector.prepare (2048);
+        const auto tone = sine (40.0, rate, 2048);
+        std::vector<float> squares (tone.size());
+        for (size_t n = 0; n < tone.size(); ++n)
+            squares[n] = tone[n] * tone[n];
+        float period = 0.0f, clarity = 0.0f;
+        ASSERT_TRUE (detector.detect (squares.data(), tone.data(), 0, 0.5f, 0.9f, period, clarity));
+        EXPECT_NEAR (rate / period, 40.0, 1.0);
+    }
+
+    VoiceShift voice (rate);
+    ASSERT_EQ (voice.shifter().getWindowSize(), 2048);
+
+    // Long periods inside the range are taken...
+    render (voice, sine (60.0, rate, 32000));
+    EXPECT_NEAR (rate / voice.shifter().getPeriod(), 60.0, 2.0);
+
+    // ...but once the window holds only 40 Hz, the period stays where the voice before left it.
+    render (voice, sine (200.0, rate, 32000));
+    EXPECT_NEAR (rate / voice.shifter().getPeriod(), 200.0, 10.0);
+    const auto low = sine (40.0, rate, 72000);
+    render (voice, std::vector<float> (low.begin(), low.begin() + 8000)); // four windows
+    const float held = voice.shifter().getPeriod();
+    EXPECT_LT (held, rate / 50.0);
+
+    const auto out = render (voice, std::vector<float> (low.begin() + 8000, low.end())).left;
+    EXPECT_EQ (voice.shifter().getPeriod(), held);
+    for (const float y : out)
+        ASSERT_TRUE (std::isfinite (y));
+}
+
+TEST (SynthVocalPitchDevice, WithAllTwelveGrainsBusyGrainZeroIsTakenOver)
+{
+    // An octave up with the formants an octave down overlaps eight long grains at a steady pitch;
+    // when a low voice jumps high, the new short, frequent grains come on top of the old long ones.
+    VoiceShift voice;
+    voice.set (voice.device.getPitch().generic, 12.0f);
+    voice.set (voice.device.getFormants().generic, -1.0f);
+
+    auto input = sine (60.0, 48000.0, 24000);
+    const auto high = sine (1000.0, 48000.0, 12000);
+    input.insert (input.end(), high.begin(), high.end());
+
+    const auto& shifter = voice.shifter();
+    int takeovers = 0;
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        if (n % 64 == 0)
+            voice.block();
+
+        std::array<SynthVocalPitchDevice::Grain, SynthVocalPitchDevice::numGrains> before;
+        int busy = 0;
+        for (int i = 0; i < SynthVocalPitchDevice::numGrains; ++i)
+        {
+            before[(size_t) i] = shifter.getGrain (i);
+            busy += before[(size_t) i].age < before[(size_t) i].length ? 1 : 0;
+        }
+
+        const auto frame = voice.sample ({ input[n], input[n] });
+        ASSERT_TRUE (std::isfinite (frame.left) && std::abs (frame.left) < 8.0f) << n;
+
+        if (busy < SynthVocalPitchDevice::numGrains)
+            continue;
+
+        // All twelve were busy: a grain that starts now may only replace grain 0, whose age then
+        // falls back below 1; every other grain just ages by one sample.
+        for (int i = 1; i < SynthVocalPitchDevice::numGrains; ++i)
+            ASSERT_EQ (shifter.getGrain (i).age, before[(size_t) i].age + 1.0f) << "grain " << i << " at " << n;
+        if (shifter.getGrain (0).age < before[0].age)
+        {
+            ++takeovers;
+            EXPECT_LE (shifter.getGrain (0).age, 1.0f);
+        }
+    }
+    EXPECT_GT (takeovers, 0);
 }
 } // namespace tarvex::test
