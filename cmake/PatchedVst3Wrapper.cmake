@@ -8,6 +8,12 @@
 # 2. The 64-bit size of the wrapper's private data at the end of a saved state was trusted: one
 #    damaged byte of it made the wrapper read outside the state. A size that does not fit refuses
 #    the state.
+# 3. The edit controller's setComponentState called the host's restartComponent from within the
+#    call. A host may hold a lock there that its restartComponent waits for (Ardour loading a user
+#    preset hangs). The restart is posted to the message loop through the controller's own
+#    restarter, which cancels it if the controller goes first, when that loop runs on the host's
+#    UI thread (the host has attached its run loop); otherwise it is left out, since our internal
+#    message thread must not call the host, and the host re-reads the values after this call.
 
 function(quorvane_replace_once text_var file_label old new)
     string(FIND "${${text_var}}" "${old}" first)
@@ -50,6 +56,51 @@ function(quorvane_patch_vst3_wrapper)
     quorvane_replace_once(common juce_VST3Common.h
         "            const auto mapping = map[busIndex];\n"
         "            const auto& mapping = map[busIndex];\n")
+
+    quorvane_replace_once(common juce_VST3Common.h
+"        flags.fetch_or (newFlags);
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            handleAsyncUpdate();
+        else
+            triggerAsyncUpdate();
+    }
+"
+"        flags.fetch_or (newFlags);
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            handleAsyncUpdate();
+        else
+            triggerAsyncUpdate();
+    }
+
+    // From the message loop, even when called on the message thread: for calls within which the
+    // host may not be re-entered.
+    void restartLater (int32 newFlags)
+    {
+        if (newFlags == 0)
+            return;
+
+        flags.fetch_or (newFlags);
+        triggerAsyncUpdate();
+    }
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        if (auto* handler = getComponentHandler())
+            handler->restartComponent (Vst::kParamValuesChanged);
+
+        return Vst::EditController::setComponentState (stream);
+"
+"        // The host may hold a lock here that its restartComponent waits for: ask from the message
+        // loop once this has returned, and only when that loop is the host's own (its run loop is
+        // attached), as a restart from our internal message thread would call the host from a
+        // thread not its UI thread. The host that calls this re-reads the values anyway.
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            componentRestarter.restartLater (Vst::kParamValuesChanged);
+
+        return Vst::EditController::setComponentState (stream);
+")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"

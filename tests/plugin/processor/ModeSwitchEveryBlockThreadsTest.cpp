@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace quorvane
@@ -63,6 +64,7 @@ TEST (ModeSwitchEveryBlockThreads, EveryBlockInAnotherModeStaysFiniteAndSettlesO
         test::pumpMessages (1);
     }
     audio.join();
+    std::cout << "[ switches ] " << switches << " mode switches in " << numBlocks << " blocks\n";
 
     EXPECT_FALSE (nonFinite.load());
     EXPECT_GT (switches, 9);
