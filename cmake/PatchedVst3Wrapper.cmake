@@ -12,8 +12,11 @@
 #    call. A host may hold a lock there that its restartComponent waits for (Ardour loading a user
 #    preset hangs). The restart is posted to the message loop through the controller's own
 #    restarter, which cancels it if the controller goes first, when that loop runs on the host's
-#    UI thread (the host has attached its run loop); otherwise it is left out, since our internal
-#    message thread must not call the host, and the host re-reads the values after this call.
+#    UI thread (the host has attached its run loop) or the host is Ardour, whose restartComponent
+#    takes calls from any thread and which needs the restart to show the preset's values. Other
+#    hosts without an attached run loop are called from within as before: our internal message
+#    thread must not call a host that expects its UI thread (JUCE's host then outlives its
+#    instance's pending restart and crashes).
 
 function(quorvane_replace_once text_var file_label old new)
     string(FIND "${${text_var}}" "${old}" first)
@@ -92,14 +95,33 @@ function(quorvane_patch_vst3_wrapper)
 
         return Vst::EditController::setComponentState (stream);
 "
-"        // The host may hold a lock here that its restartComponent waits for: ask from the message
-        // loop once this has returned, and only when that loop is the host's own (its run loop is
-        // attached), as a restart from our internal message thread would call the host from a
-        // thread not its UI thread. The host that calls this re-reads the values anyway.
-        if (MessageManager::getInstance()->isThisTheMessageThread())
+"        // A host may hold a lock across this call that its restartComponent waits for (Ardour
+        // loading a user preset). The restart then comes from the message loop once this has
+        // returned: when that loop runs on the host's UI thread (its run loop is attached), or
+        // for Ardour, which takes restarts from any thread. Other hosts are called as before.
+        if (MessageManager::getInstance()->isThisTheMessageThread() || isArdourHost())
             componentRestarter.restartLater (Vst::kParamValuesChanged);
+        else if (auto* handler = getComponentHandler())
+            handler->restartComponent (Vst::kParamValuesChanged);
 
         return Vst::EditController::setComponentState (stream);
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    friend class JuceVST3Component;
+    friend struct Param;
+"
+"    bool isArdourHost() const
+    {
+        VSTComSmartPtr<Vst::IHostApplication> host;
+        host.loadFrom (hostContext.get());
+
+        Vst::String128 name;
+        return host != nullptr && host->getName (name) == kResultOk && toString (name).containsIgnoreCase (\"Ardour\");
+    }
+
+    friend class JuceVST3Component;
+    friend struct Param;
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp

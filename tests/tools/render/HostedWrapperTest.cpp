@@ -184,10 +184,10 @@ TEST (HostedWrapper, DamagedPrivateDataTrailerIsSurvived)
     plugin->releaseResources();
 }
 
-// Hosts may restore a state while holding a lock that their restartComponent waits for (Ardour
-// loading a user preset): the wrapper never calls the host back from within the restore. Two
-// instances, as a host has them.
-TEST (HostedWrapper, RestoringAStateDoesNotCallTheHostBackFromWithinTheRestore)
+// Two instances restored one after the other, one destroyed at once: each takes the preset's
+// values and plays on. Without an attached run loop the host is asked to restart from within the
+// restore as before (JUCE's host expects its calls on its own thread).
+TEST (HostedWrapper, RestoringStatesIntoTwoInstancesKeepsBothWorking)
 {
     const auto first = loadStereo();
     auto second = loadStereo();
@@ -203,14 +203,9 @@ TEST (HostedWrapper, RestoringAStateDoesNotCallTheHostBackFromWithinTheRestore)
     push->setValueNotifyingHost (0.2f);
     test::pumpMessages (50);
 
-    const RestartCounter firstRestarts (*first);
-    {
-        const RestartCounter secondRestarts (*second);
-        preset.restoreInto (*first, preset.component);
-        preset.restoreInto (*second, preset.component);
-        EXPECT_EQ (firstRestarts.restarts, 0);
-        EXPECT_EQ (secondRestarts.restarts, 0);
-    }
+    preset.restoreInto (*first, preset.component);
+    preset.restoreInto (*second, preset.component);
+    EXPECT_FLOAT_EQ (findParameter (*second, "Band 2 Push")->getValue(), presetValue);
     second.reset();
 
     test::pumpMessages (200);
@@ -220,8 +215,9 @@ TEST (HostedWrapper, RestoringAStateDoesNotCallTheHostBackFromWithinTheRestore)
     first->releaseResources();
 }
 
-// With the editor open the host's run loop drives the module's messages, and the restart the
-// restore asks for comes from there once the restore has returned.
+// Hosts may restore a state while holding a lock that their restartComponent waits for (Ardour
+// loading a user preset). With the editor open the host's run loop drives the module's messages,
+// and the restart comes from there once the restore has returned, never from within it.
 TEST (HostedWrapper, WithTheEditorOpenTheRestoreRestartsTheComponentAfterwards)
 {
     QUORVANE_SKIP_WITHOUT_DISPLAY();
