@@ -8,6 +8,15 @@
 # 2. The 64-bit size of the wrapper's private data at the end of a saved state was trusted: one
 #    damaged byte of it made the wrapper read outside the state. A size that does not fit refuses
 #    the state.
+# 3. The edit controller's setComponentState called the host's restartComponent from within the
+#    call. A host may hold a lock there that its restartComponent waits for (Ardour loading a user
+#    preset hangs). The restart is posted to the message loop through the controller's own
+#    restarter, which cancels it if the controller goes first, when that loop runs on the host's
+#    UI thread (the host has attached its run loop) or the host is Ardour, whose restartComponent
+#    takes calls from any thread and which needs the restart to show the preset's values. Other
+#    hosts without an attached run loop are called from within as before: our internal message
+#    thread must not call a host that expects its UI thread (JUCE's host then outlives its
+#    instance's pending restart and crashes).
 
 function(quorvane_replace_once text_var file_label old new)
     string(FIND "${${text_var}}" "${old}" first)
@@ -50,6 +59,70 @@ function(quorvane_patch_vst3_wrapper)
     quorvane_replace_once(common juce_VST3Common.h
         "            const auto mapping = map[busIndex];\n"
         "            const auto& mapping = map[busIndex];\n")
+
+    quorvane_replace_once(common juce_VST3Common.h
+"        flags.fetch_or (newFlags);
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            handleAsyncUpdate();
+        else
+            triggerAsyncUpdate();
+    }
+"
+"        flags.fetch_or (newFlags);
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            handleAsyncUpdate();
+        else
+            triggerAsyncUpdate();
+    }
+
+    // From the message loop, even when called on the message thread: for calls within which the
+    // host may not be re-entered.
+    void restartLater (int32 newFlags)
+    {
+        if (newFlags == 0)
+            return;
+
+        flags.fetch_or (newFlags);
+        triggerAsyncUpdate();
+    }
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        if (auto* handler = getComponentHandler())
+            handler->restartComponent (Vst::kParamValuesChanged);
+
+        return Vst::EditController::setComponentState (stream);
+"
+"        // A host may hold a lock across this call that its restartComponent waits for (Ardour
+        // loading a user preset). The restart then comes from the message loop once this has
+        // returned: when that loop runs on the host's UI thread (its run loop is attached), or
+        // for Ardour, which takes restarts from any thread. Other hosts are called as before.
+        if (MessageManager::getInstance()->isThisTheMessageThread() || isArdourHost())
+            componentRestarter.restartLater (Vst::kParamValuesChanged);
+        else if (auto* handler = getComponentHandler())
+            handler->restartComponent (Vst::kParamValuesChanged);
+
+        return Vst::EditController::setComponentState (stream);
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    friend class JuceVST3Component;
+    friend struct Param;
+"
+"    bool isArdourHost() const
+    {
+        VSTComSmartPtr<Vst::IHostApplication> host;
+        host.loadFrom (hostContext.get());
+
+        Vst::String128 name;
+        return host != nullptr && host->getName (name) == kResultOk && toString (name).containsIgnoreCase (\"Ardour\");
+    }
+
+    friend class JuceVST3Component;
+    friend struct Param;
+")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"

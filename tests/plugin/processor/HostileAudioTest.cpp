@@ -128,6 +128,7 @@ TEST (HostileAudio, CallsInOddOrdersAreSurvived)
     }
     {
         SCOPED_TRACE ("destroyed while a build runs");
+        // A little later each time, so that the destruction meets the builds at different stages.
         for (int mode = 0; mode < 9; ++mode)
         {
             QuorvaneAudioProcessor processor;
@@ -135,6 +136,7 @@ TEST (HostileAudio, CallsInOddOrdersAreSurvived)
             processor.prepareToPlay (48000.0, 512);
             configure (processor, mode, 2);
             processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (mode));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "RenderHost.h"
 
+#include "plugin/editor/EditorTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 
@@ -74,6 +75,23 @@ namespace
             juce::AudioProcessor::copyXmlToBinary (*copy, state);
             plugin.setStateInformation (state.getData(), (int) state.getSize());
         }
+    };
+
+    // Counts the host's answers to the plug-in's restartComponent: JUCE's host re-reads the
+    // parameters and announces changed parameter information.
+    struct RestartCounter : juce::AudioProcessorListener
+    {
+        explicit RestartCounter (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+        ~RestartCounter() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            restarts += details.parameterInfoChanged;
+        }
+
+        juce::AudioProcessor& processor;
+        int restarts = 0;
     };
 } // namespace
 
@@ -164,5 +182,66 @@ TEST (HostedWrapper, DamagedPrivateDataTrailerIsSurvived)
     saved.restoreInto (*plugin, saved.component);
     EXPECT_FLOAT_EQ (push->getValue(), savedValue);
     plugin->releaseResources();
+}
+
+// Two instances restored one after the other, one destroyed at once: each takes the preset's
+// values and plays on. Without an attached run loop the host is asked to restart from within the
+// restore as before (JUCE's host expects its calls on its own thread).
+TEST (HostedWrapper, RestoringStatesIntoTwoInstancesKeepsBothWorking)
+{
+    const auto first = loadStereo();
+    auto second = loadStereo();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    ASSERT_TRUE (setParameterFromText (*first, "Band 2 Push", "70 %"));
+    const auto preset = HostState::of (*first);
+    ASSERT_NE (preset.xml, nullptr);
+    auto* push = findParameter (*first, "Band 2 Push");
+    ASSERT_NE (push, nullptr);
+    const auto presetValue = push->getValue();
+    push->setValueNotifyingHost (0.2f);
+    test::pumpMessages (50);
+
+    preset.restoreInto (*first, preset.component);
+    preset.restoreInto (*second, preset.component);
+    EXPECT_FLOAT_EQ (findParameter (*second, "Band 2 Push")->getValue(), presetValue);
+    second.reset();
+
+    test::pumpMessages (200);
+    EXPECT_FLOAT_EQ (push->getValue(), presetValue);
+    first->prepareToPlay (sampleRate, blockSize);
+    EXPECT_TRUE (processFinite (*first, 4));
+    first->releaseResources();
+}
+
+// Hosts may restore a state while holding a lock that their restartComponent waits for (Ardour
+// loading a user preset). With the editor open the host's run loop drives the module's messages,
+// and the restart comes from there once the restore has returned, never from within it.
+TEST (HostedWrapper, WithTheEditorOpenTheRestoreRestartsTheComponentAfterwards)
+{
+    QUORVANE_SKIP_WITHOUT_DISPLAY();
+    const auto plugin = loadStereo();
+    ASSERT_NE (plugin, nullptr);
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const test::OnDesktop window (*editor);
+    test::pumpMessages (200);
+
+    ASSERT_TRUE (setParameterFromText (*plugin, "Band 2 Push", "70 %"));
+    const auto preset = HostState::of (*plugin);
+    ASSERT_NE (preset.xml, nullptr);
+    auto* push = findParameter (*plugin, "Band 2 Push");
+    ASSERT_NE (push, nullptr);
+    const auto presetValue = push->getValue();
+    push->setValueNotifyingHost (0.2f);
+    test::pumpMessages (50);
+
+    const RestartCounter restarts (*plugin);
+    preset.restoreInto (*plugin, preset.component);
+    EXPECT_EQ (restarts.restarts, 0);
+    test::pumpMessages (200);
+    EXPECT_GE (restarts.restarts, 1);
+    EXPECT_FLOAT_EQ (push->getValue(), presetValue);
 }
 } // namespace quorvane::render
