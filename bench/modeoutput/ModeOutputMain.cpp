@@ -8,8 +8,9 @@
 // "profile" renders ten seconds (or the seconds given) of one setup with the parameters held, for an instruction-count
 // profiler, whose counts (unlike times) do not depend on what else the machine runs:
 //   valgrind --tool=callgrind --collect-atstart=no
-//            --toggle-collect='quorvane::QuorvaneAudioProcessor::processBlock*'
+//            --toggle-collect='quorvane::QuorvaneAudioProcessor::processBlockInternal*'
 //            build/bench/quorvane_mode_output profile 8 0 0 512
+// (processBlock itself only jumps to processBlockInternal, so toggling on it collects nothing.)
 //
 // Each render is two seconds of stereo noise at 48 kHz: the first half with the parameters held,
 // the second half with every host parameter moving from block to block, as automation does. The

@@ -96,6 +96,11 @@ public:
     // engine context after a successful commit. Audio thread only.
     HostValues hostValues;
 
+    // Whether anything reads the devices' port meters (an editor, a tool). Written by the host
+    // side each block; the engine tracks port peaks only while it is set, as that costs a share
+    // of every sample.
+    RelaxedAtomic<bool> meteringRequested { false };
+
     RelaxedAtomic<bool> gatePending { false };      // the last value pass held a change back at a gate
     RelaxedAtomic<bool> resetAfterReload { false }; // the last value pass took over a loaded document
     RelaxedAtomic<float> limiterGain { 0.0f };      // output limiter on while above 0.001

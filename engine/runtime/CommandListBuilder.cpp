@@ -1,5 +1,6 @@
 #include "CommandListBuilder.h"
 
+#include "ClampedProcessCommands.h"
 #include "RuntimeState.h"
 #include "SynthAudioBus.h"
 #include "SynthModTargetBase.h"
@@ -34,7 +35,41 @@ namespace
     {
         return index >= 0 && index < (int) instance.modTargets.size() ? instance.modTargets[(size_t) index] : nullptr;
     }
+
+    // The fused process-and-clamp commands, while the unit's process entry is still theirs.
+    const ClampedProcessCommands* fusedClampOf (const SynthUnitBase& instance) noexcept
+    {
+        const auto* fused = instance.clampedProcessCommands;
+        return fused != nullptr && fused->process == instance.commands[CommandIndex::process] ? fused : nullptr;
+    }
 } // namespace
+
+//==============================================================================
+// The per-sample list that tracks port peaks for the meters and the one that does not: both get
+// every command, except the units' process commands and the audio routes.
+struct CommandListBuilder::PerSampleLists
+{
+    SynthCommandList& metered;
+    SynthCommandList& unmetered;
+
+    template <typename Function>
+    void addToBoth (Function&& add) const
+    {
+        add (metered);
+        add (unmetered);
+    }
+};
+
+CommandListBuilder::PerSampleLists CommandListBuilder::sharedPerSampleLists() const noexcept
+{
+    return { working.perSampleList, working.unmeteredPerSampleList };
+}
+
+CommandListBuilder::PerSampleLists CommandListBuilder::voicePerSampleLists (int voice) const noexcept
+{
+    auto& lists = working.voiceStates[(size_t) voice];
+    return { lists.perSampleList, lists.unmeteredPerSampleList };
+}
 
 CommandListBuilder::CommandListBuilder (RuntimeState& workingState, RuntimeState& stagedState, BuildRecord& buildRecord)
     : working (workingState), staged (stagedState), record (buildRecord)
@@ -62,7 +97,7 @@ bool CommandListBuilder::build()
     if (working.voices < 0 || working.voices > working.getMaxVoices())
         return false;
 
-    for (auto* list : { &working.resetList, &working.blockUpdateList, &working.perSampleList, &working.publishList })
+    for (auto* list : { &working.resetList, &working.blockUpdateList, &working.perSampleList, &working.unmeteredPerSampleList, &working.publishList })
         list->clear();
 
     working.tempoLists.clear();
@@ -100,6 +135,11 @@ bool CommandListBuilder::build()
 
     for (auto* unit : record.allUnits)
         addEventCommands (*unit);
+
+    working.unmeteredPerSampleList.fuseAudioRoutesIntoNextCommand();
+
+    for (int v = 0; v < numVoices(); ++v)
+        working.voiceStates[(size_t) v].unmeteredPerSampleList.fuseAudioRoutesIntoNextCommand();
 
     staged.delayGroups = record.delayGroups;
     staged.copyGlobalListsFrom (working);
@@ -170,16 +210,22 @@ void CommandListBuilder::emitUnitCommands (DataModelUnitBase& unit)
     {
         emitModTargetCommands (unit, instance, voice);
 
-        auto& list = isShared (&unit) ? working.perSampleList : working.voiceStates[(size_t) voice].perSampleList;
+        const auto lists = isShared (&unit) ? sharedPerSampleLists() : voicePerSampleLists (voice);
 
         if (unit.hasProcess (working))
-            emitProcessCommands (unit, instance, list);
+        {
+            emitProcessCommands (unit, instance, lists.metered);
+            emitUnmeteredProcessCommands (unit, instance, lists.unmetered);
+        }
 
         // Delayed routes read the rings these fill, after the unit has run in the same sample.
-        if (fields.hasDelayedModulationOutputs)
-            list.addUnitFunction (SynthCommandFunctions::writeModulationHistory (delayedOutputCount (fields.modulationOutputDelays)), instance);
-        else if (fields.hasDelayedAudioOutputs)
-            list.addUnitFunction (SynthCommandFunctions::writeAudioHistory (delayedOutputCount (fields.audioPortDelays)), instance);
+        lists.addToBoth ([&] (SynthCommandList& list)
+        {
+            if (fields.hasDelayedModulationOutputs)
+                list.addUnitFunction (SynthCommandFunctions::writeModulationHistory (delayedOutputCount (fields.modulationOutputDelays)), instance);
+            else if (fields.hasDelayedAudioOutputs)
+                list.addUnitFunction (SynthCommandFunctions::writeAudioHistory (delayedOutputCount (fields.audioPortDelays)), instance);
+        });
     });
 }
 
@@ -214,7 +260,7 @@ void CommandListBuilder::emitModTargetCommands (const DataModelUnitBase& unit, S
         // A target that nothing modulates needs its value only when its base may have changed.
         if (target->modulated || target->processesEverySample())
         {
-            lists.perSampleList.addUnitCommand (receiver, CommandIndex::process);
+            voicePerSampleLists (voice).addToBoth ([&receiver] (SynthCommandList& list) { list.addUnitCommand (receiver, CommandIndex::process); });
         }
         else
         {
@@ -255,6 +301,30 @@ void CommandListBuilder::emitProcessCommands (const DataModelUnitBase& unit, Syn
 
     if (tracksPeaks)
         list.addUnitFunction (trackOutputPeaks (outputs), instance);
+}
+
+void CommandListBuilder::emitUnmeteredProcessCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, SynthCommandList& list) const
+{
+    const int outputs = unit.buildRecord.numOutputPorts;
+
+    if (! unit.clampsOutputs() || outputs <= 0)
+    {
+        list.addUnitCommand (instance, CommandIndex::process);
+        return;
+    }
+
+    // As in the metered list, a clamping unit without a process gets no commands.
+    if (instance.commands[CommandIndex::process] == nullptr)
+        return;
+
+    if (const auto* fused = fusedClampOf (instance))
+    {
+        list.addUnitFunction (fused->forPorts (outputs), instance);
+        return;
+    }
+
+    list.addUnitCommand (instance, CommandIndex::process);
+    list.addUnitFunction (SynthCommandFunctions::clampOutputs (outputs), instance);
 }
 
 void CommandListBuilder::addEventCommands (DataModelUnitBase& unit)
@@ -308,7 +378,7 @@ void CommandListBuilder::emitAudioRoute (const GraphEdge& edge, int delay)
 {
     const bool withPeaks = edge.source->tracksOutputPeaks() && edge.target->tracksOutputPeaks();
 
-    const auto addRoute = [&] (SynthCommandList& list, int voice)
+    const auto addRoute = [&] (const PerSampleLists& lists, int voice)
     {
         auto* source = edge.source->getRuntimeInstance (voice);
         auto* target = edge.target->getRuntimeInstance (voice);
@@ -317,19 +387,21 @@ void CommandListBuilder::emitAudioRoute (const GraphEdge& edge, int delay)
             return;
 
         if (withPeaks)
-            list.addAudioRouteWithPeaks (*source, edge.sourcePort, *target, edge.targetPort, delay);
+            lists.metered.addAudioRouteWithPeaks (*source, edge.sourcePort, *target, edge.targetPort, delay);
         else
-            list.addAudioRoute (*source, edge.sourcePort, *target, edge.targetPort, delay);
+            lists.metered.addAudioRoute (*source, edge.sourcePort, *target, edge.targetPort, delay);
+
+        lists.unmetered.addAudioRoute (*source, edge.sourcePort, *target, edge.targetPort, delay);
     };
 
     if (isShared (edge.source) && isShared (edge.target))
     {
-        addRoute (working.perSampleList, 0);
+        addRoute (sharedPerSampleLists(), 0);
         return;
     }
 
     for (int v = 0; v < numVoices(); ++v)
-        addRoute (working.voiceStates[(size_t) v].perSampleList, v);
+        addRoute (voicePerSampleLists (v), v);
 }
 
 void CommandListBuilder::emitModulationRoute (const GraphEdge& edge, int delay)
@@ -346,16 +418,20 @@ void CommandListBuilder::emitModulationRoute (const GraphEdge& edge, int delay)
         if (source == nullptr || target == nullptr || runtimeTargetOf (*target, edge.targetPort) == nullptr)
             continue;
 
-        auto& list = working.voiceStates[(size_t) v].perSampleList;
-
         if (edge.secondSource == nullptr)
         {
-            list.addModulationRoute (*source, edge.sourcePort, *target, edge.targetPort, edge.amount, delay);
+            voicePerSampleLists (v).addToBoth ([&] (SynthCommandList& list)
+            {
+                list.addModulationRoute (*source, edge.sourcePort, *target, edge.targetPort, edge.amount, delay);
+            });
         }
         else if (auto* secondSource = edge.secondSource->getRuntimeInstance (v))
         {
-            list.addDualModulationRoute (*source, edge.sourcePort, *secondSource, edge.secondSourcePort,
-                                         *target, edge.targetPort, edge.amount, delay, secondDelay);
+            voicePerSampleLists (v).addToBoth ([&] (SynthCommandList& list)
+            {
+                list.addDualModulationRoute (*source, edge.sourcePort, *secondSource, edge.secondSourcePort,
+                                             *target, edge.targetPort, edge.amount, delay, secondDelay);
+            });
         }
     }
 }

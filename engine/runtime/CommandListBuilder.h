@@ -30,6 +30,10 @@ public:
     void emitRoute (GraphEdge& edge);
 
 private:
+    struct PerSampleLists;
+    PerSampleLists sharedPerSampleLists() const noexcept;
+    PerSampleLists voicePerSampleLists (int voice) const noexcept;
+
     // Calls function (voice, instance) for each runtime instance of the unit: the shared one as
     // voice 0, or one per voice of the build.
     template <typename Function>
@@ -37,6 +41,7 @@ private:
 
     void emitModTargetCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, int voice);
     void emitProcessCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, SynthCommandList& list) const;
+    void emitUnmeteredProcessCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, SynthCommandList& list) const;
     void emitAudioRoute (const GraphEdge& edge, int delay);
     void emitModulationRoute (const GraphEdge& edge, int delay);
 

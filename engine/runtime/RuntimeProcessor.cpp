@@ -135,6 +135,10 @@ void RuntimeProcessor::runSamples (const juce::dsp::AudioBlock<float>& working, 
     const int inUse = voices.getVoicesInUse();
     const double engineLatency = liveState.engineLatency;
 
+    // Port peaks cost a share of every sample: they are tracked only for a block whose meters are read.
+    const bool metered = document.meteringRequested;
+    const auto& sharedList = metered ? liveState.perSampleList : liveState.unmeteredPerSampleList;
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (stereoIn != nullptr)
@@ -151,7 +155,7 @@ void RuntimeProcessor::runSamples (const juce::dsp::AudioBlock<float>& working, 
 
         noteInput.dispatchEvents();
         liveState.deliverTransport();
-        liveState.perSampleList.run();
+        sharedList.run();
 
         // The loudest voice gain (active voices or not), for the auto fade; a NaN gain counts as 0.
         float loudestVoiceGain = 0.0f;
@@ -165,7 +169,7 @@ void RuntimeProcessor::runSamples (const juce::dsp::AudioBlock<float>& working, 
             if (voice.active)
             {
                 record.dispatchEvents();
-                record.perSampleList.run();
+                (metered ? record.perSampleList : record.unmeteredPerSampleList).run();
                 record.advanceNoteRing();
 
                 if (! context.monoVoiceMode)

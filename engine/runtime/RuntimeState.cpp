@@ -94,6 +94,7 @@ void RuntimeState::copyGlobalListsFrom (const RuntimeState& other)
     resetList = other.resetList;
     blockUpdateList = other.blockUpdateList;
     perSampleList = other.perSampleList;
+    unmeteredPerSampleList = other.unmeteredPerSampleList;
     publishList = other.publishList;
     tempoLists = other.tempoLists;
 }

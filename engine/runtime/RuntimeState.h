@@ -95,7 +95,7 @@ public:
     template <typename Function>
     void forEachCommandList (Function&& function) const
     {
-        for (const auto* list : { &resetList, &blockUpdateList, &perSampleList, &publishList })
+        for (const auto* list : { &resetList, &blockUpdateList, &perSampleList, &unmeteredPerSampleList, &publishList })
             function (*list);
 
         for (const auto& list : tempoLists)
@@ -132,6 +132,7 @@ public:
     SynthCommandList resetList;       // shared units: clear I/O, and initialise
     SynthCommandList blockUpdateList; // shared units' per-block commands
     SynthCommandList perSampleList;   // shared units' per-sample commands and routes
+    SynthCommandList unmeteredPerSampleList; // the same without port-peak tracking, while no meter is read
     SynthCommandList publishList;     // shared units' publish commands
     std::vector<SynthCommandList> tempoLists; // shared units' tempo commands, one per delay group
 

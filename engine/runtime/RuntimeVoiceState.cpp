@@ -47,6 +47,7 @@ void RuntimeVoiceState::copyListsFrom (const RuntimeVoiceState& other)
     resetList = other.resetList;
     blockUpdateList = other.blockUpdateList;
     perSampleList = other.perSampleList;
+    unmeteredPerSampleList = other.unmeteredPerSampleList;
     publishList = other.publishList;
     voiceStartLists = other.voiceStartLists;
     keyLists = other.keyLists;
@@ -60,7 +61,7 @@ void RuntimeVoiceState::clear() noexcept
 {
     gainBus = nullptr;
 
-    for (auto* list : { &resetList, &blockUpdateList, &perSampleList, &publishList })
+    for (auto* list : { &resetList, &blockUpdateList, &perSampleList, &unmeteredPerSampleList, &publishList })
         list->clear();
 
     forEachPerGroupArray (*this, [] (auto& lists) { lists.clear(); });

@@ -63,7 +63,7 @@ public:
     template <typename Function>
     void forEachCommandList (Function&& function) const
     {
-        for (const auto* list : { &resetList, &blockUpdateList, &perSampleList, &publishList })
+        for (const auto* list : { &resetList, &blockUpdateList, &perSampleList, &unmeteredPerSampleList, &publishList })
             function (*list);
 
         for (const auto* lists : { &voiceStartLists, &keyLists, &triggerLists, &noteOffLists, &tempoLists })
@@ -75,6 +75,7 @@ public:
     SynthCommandList resetList;       // clear I/O, and initialise units with resettable state
     SynthCommandList blockUpdateList; // per-block commands of the voice's units and targets
     SynthCommandList perSampleList;   // per-sample commands and routes, modulation routes
+    SynthCommandList unmeteredPerSampleList; // the same without port-peak tracking, while no meter is read
     SynthCommandList publishList;     // publish commands of units and modulated targets
 
     // One list per delay group each.

@@ -74,6 +74,19 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    template <int... ns>
+    constexpr auto routeRunTable (std::integer_sequence<int, ns...>) noexcept
+    {
+        return std::array<SynthCommandFunction, sizeof...(ns)> { &AudioRoutesThenCommand::run<ns + 1>... };
+    }
+
+    constexpr auto routeRuns = routeRunTable (std::make_integer_sequence<int, AudioRoutesThenCommand::maxRoutes>());
+} // namespace
+
+SynthCommandFunction AudioRoutesThenCommand::forRoutes (int numRoutes) noexcept { return variant (routeRuns, numRoutes); }
+
 SynthCommandFunction clampOutputs (int numPorts) noexcept { return variant (clampTable, numPorts); }
 SynthCommandFunction trackOutputPeaks (int numPorts) noexcept { return variant (peakTable, numPorts); }
 SynthCommandFunction clampAndTrackOutputPeaks (int numPorts) noexcept { return variant (clampAndPeakTable, numPorts); }

@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <tuple>
 
@@ -128,6 +129,45 @@ namespace SynthCommandFunctions
     {
         using InstanceData = AudioRoute<StereoDelayed, PeakLink>;
     }
+
+    //==============================================================================
+    // A run of plain audio routes and the command that follows them, as one command: the same
+    // additions in the same order, with one step of the list walk per run instead of per route.
+    // Each run length has its own function, so the additions unroll.
+    struct AudioRoutesThenCommand : RouteRecord
+    {
+        static constexpr int maxRoutes = 8;
+
+        struct Route
+        {
+            const float* sourceLeft;
+            const float* sourceRight;
+            float* destinationLeft;
+            float* destinationRight;
+        };
+
+        template <int numRoutes>
+        static void run (void* data, const void* args)
+        {
+            const auto& fused = *static_cast<const AudioRoutesThenCommand*> (data);
+
+            for (size_t i = 0; i < (size_t) numRoutes; ++i)
+            {
+                const auto& route = fused.routes[i];
+                *route.destinationLeft += *route.sourceLeft;
+                *route.destinationRight += *route.sourceRight;
+            }
+
+            fused.next.function (fused.next.instanceData, args);
+        }
+
+        // The function for a run of numRoutes (1 .. maxRoutes) routes.
+        static SynthCommandFunction forRoutes (int numRoutes) noexcept;
+
+        std::array<Route, maxRoutes> routes {};
+        int numRoutes = 0;
+        SynthCommand next;
+    };
 
     //==============================================================================
     // Adds the product of its factors into a modulation target's sum.

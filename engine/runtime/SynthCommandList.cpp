@@ -3,6 +3,7 @@
 #include "SynthModTargetBase.h"
 #include "SynthUnitBase.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarvex
@@ -107,6 +108,51 @@ void SynthCommandList::addAudioRouteWithPeaks (SynthUnitBase& source, int source
         appendRoute<RouteUnitAudioOutputsAndPeaks::InstanceData> (peaks, StereoDirect { &source.outputLeft[sp], &source.outputRight[sp] }, left, right);
     else
         appendRoute<RouteUnitAudioOutputsAndPeaksDelayed::InstanceData> (peaks, StereoDelayed { &source.audioHistory[sp], delaySamples }, left, right);
+}
+
+void SynthCommandList::fuseAudioRoutesIntoNextCommand()
+{
+    if (isEmpty())
+        return;
+
+    const auto isPlainRoute = [] (const SynthCommand& command) { return command.function == &RouteUnitAudioOutputs::InstanceData::run; };
+    auto& own = ownContents();
+    const auto original = own.commands;
+    std::vector<SynthCommand> fused;
+    fused.reserve (original.size());
+
+    for (size_t i = 0; i < original.size();)
+    {
+        size_t end = i;
+
+        while (end < original.size() && end - i < (size_t) AudioRoutesThenCommand::maxRoutes && isPlainRoute (original[end]))
+            ++end;
+
+        // No run, or one with no command of another kind after it: kept as it is.
+        if (end == i || end == original.size() || isPlainRoute (original[end]))
+        {
+            const auto keep = std::max (end, i + 1);
+            fused.insert (fused.end(), original.begin() + (std::ptrdiff_t) i, original.begin() + (std::ptrdiff_t) keep);
+            i = keep;
+            continue;
+        }
+
+        RouteRecord::Ptr record (new AudioRoutesThenCommand());
+        auto& routes = static_cast<AudioRoutesThenCommand&> (*record);
+
+        for (size_t k = i; k < end; ++k)
+        {
+            const auto& route = *static_cast<const RouteUnitAudioOutputs::InstanceData*> (original[k].instanceData);
+            routes.routes[(size_t) routes.numRoutes++] = { route.source.left, route.source.right, route.destinationLeft, route.destinationRight };
+        }
+
+        routes.next = original[end];
+        own.records.add (record);
+        fused.push_back ({ AudioRoutesThenCommand::forRoutes (routes.numRoutes), record.get() });
+        i = end + 1;
+    }
+
+    own.commands = std::move (fused);
 }
 
 void SynthCommandList::addModulationRoute (SynthUnitBase& source, int sourceOutput, SynthUnitBase& targetUnit,

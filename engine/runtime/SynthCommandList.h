@@ -52,6 +52,11 @@ public:
                                  SynthUnitBase& targetUnit, int targetIndex, const CommittedValue<float>* amount,
                                  int delay1, int delay2);
 
+    // Builder side, once the list is complete: folds each run of up to
+    // AudioRoutesThenCommand::maxRoutes plain audio routes (no delay, no peaks) into the command
+    // that follows it. Every addition and command runs in the same order as before.
+    void fuseAudioRoutesIntoNextCommand();
+
     // Empties this handle; contents still shared by other copies stay as they are.
     void clear() noexcept { contents = nullptr; }
 

@@ -1,5 +1,6 @@
 #include "SynthUnitBase.h"
 
+#include "ClampedProcessCommands.h"
 #include "EngineContext.h"
 #include "SynthModTargetBase.h"
 
@@ -11,13 +12,20 @@ namespace
 {
     SynthUnitBase& unitOf (void* instanceData) noexcept { return *static_cast<SynthUnitBase*> (instanceData); }
 
+    struct VirtualProcessCommand
+    {
+        static void run (void* u, const void*) { unitOf (u).process(); }
+    };
+
+    using VirtualClampedProcess = ClampedProcess<VirtualProcessCommand>;
+
     // The unit's part of the command table: clearIo and plain forwarders to the virtual operations.
     constexpr std::array<SynthCommandFunction, CommandIndex::count> unitCommands {
         [] (void* u, const void*) { unitOf (u).clearIo(); },
         [] (void* u, const void*) { unitOf (u).initialise(); },
         [] (void* u, const void*) { unitOf (u).resetState(); },
         [] (void* u, const void*) { unitOf (u).update(); },
-        [] (void* u, const void*) { unitOf (u).process(); },
+        VirtualClampedProcess::commands.process,
         [] (void* u, const void*) { unitOf (u).publish(); },
         [] (void* u, const void*) { unitOf (u).noteOn(); },
         [] (void* u, const void*) { unitOf (u).noteOff(); },
@@ -29,6 +37,7 @@ namespace
 SynthUnitBase::SynthUnitBase()
 {
     commands = unitCommands;
+    clampedProcessCommands = &VirtualClampedProcess::commands;
     audioHistory[0].resize (0, 2, false);
     modTargets.reserve (reservedModTargets);
     clearIo();

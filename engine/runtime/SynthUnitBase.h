@@ -12,6 +12,7 @@ namespace tarvex
 {
 class EngineContext;
 class SynthModTargetBase;
+struct ClampedProcessCommands;
 struct VoiceContext;
 
 // The base of every runtime unit: devices, modulation sources and the fixed buses. Units never call
@@ -89,6 +90,10 @@ public:
     std::vector<SynthModTargetBase*> modTargets;
 
     ParameterSmootherList smoothers;
+
+    // The process entry of the command table with the output clamp fused in; the builder uses it
+    // while the table's process entry is still this one's. The base's forwards to process().
+    const ClampedProcessCommands* clampedProcessCommands = nullptr;
 
     bool prepared = false;
 

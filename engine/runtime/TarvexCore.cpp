@@ -125,6 +125,7 @@ void process (InstanceHolder& holder, juce::AudioBuffer<float>& buffer, juce::Mi
 {
     auto& instance = *holder;
     instance.dataModel->hostValues = instance.liveHostValues;
+    instance.dataModel->meteringRequested = instance.meteringRequested;
     instance.runtime->process (buffer, midi, instance.bpm, instance.isPlaying, instance.ppqPosition);
 }
 

@@ -22,8 +22,9 @@ namespace tarvexlib::TarvexCore
 // loaded document, the host's transport and control values, and the numbering of the loaded
 // document's sources and modulation targets that the TarvexCore functions work with.
 //
-// The host writes bpm, isPlaying, ppqPosition and liveHostValues before each block on the audio
-// thread; everything else changes only in the TarvexCore functions of the editing thread.
+// The host writes bpm, isPlaying, ppqPosition, liveHostValues and meteringRequested before each
+// block on the audio thread; everything else changes only in the TarvexCore functions of the
+// editing thread.
 class TarvexInstance : public tarvex::Runtime::RuntimeStateUpdateListener
 {
 public:
@@ -47,6 +48,9 @@ public:
     double bpm = 120.0;
     bool isPlaying = false;
     double ppqPosition = 0.0;
+
+    // Set while something reads the devices' port meters; they stay at 0 otherwise.
+    bool meteringRequested = false;
 
     // The control values the loaded document asks for, and those the host drives (copied into
     // the document before each block).

@@ -18,7 +18,7 @@ namespace quorvane
     been processed for half a second.
 
     It reads the processor's shared state and the band meters the processor retains, on the
-    message thread and without locks.
+    message thread and without locks; while it exists the engine feeds those meters.
 */
 class QuorvaneVisualizer : public juce::AnimatedAppComponent
 {
@@ -63,6 +63,7 @@ private:
     float readClipperAmount() const;
 
     ProcessorSharedState& sharedState;
+    const ScopedMeterReader meterReader { sharedState };
     const Clock clock;
 
     std::array<BandHistory, numBands> histories;

@@ -31,6 +31,7 @@ struct ProcessorSharedState
 
     std::atomic<std::int64_t> lastProcessTimeMs { 0 }; // wall clock at the end of the last block; 0 before
     std::atomic<bool> muted { false };                  // the last block was bypassed or "Enable" was off
+    std::atomic<int> meterReaders { 0 };                // views reading the band meters; the engine feeds them only then
 
     std::array<int, 3> bandInputDevice { -1, -1, -1 };    // "Src 1" .. "Src 3"
     std::array<int, 3> bandOutputDevice { -1, -1, -1 };   // "Gain Low 2", "Gain Mid 2", "Gain High 2"
@@ -51,5 +52,19 @@ struct ProcessorSharedState
         tarvex::DataModelModSourceBase::Ptr envelope;
     };
     std::array<BandMeterSources, 3> bandMeters;
+};
+
+// Counts one reader of the band meters in ProcessorSharedState::meterReaders while it lives.
+class ScopedMeterReader
+{
+public:
+    explicit ScopedMeterReader (ProcessorSharedState& state) noexcept : readers (state.meterReaders) { readers.fetch_add (1); }
+    ~ScopedMeterReader() { readers.fetch_sub (1); }
+
+    ScopedMeterReader (const ScopedMeterReader&) = delete;
+    ScopedMeterReader& operator= (const ScopedMeterReader&) = delete;
+
+private:
+    std::atomic<int>& readers;
 };
 } // namespace quorvane

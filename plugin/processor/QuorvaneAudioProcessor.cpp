@@ -175,6 +175,7 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
     live.dryGain = 0.0f;
     live.wetGain = 1.0f;
     live.outputGain = 1.0f;
+    engine.meteringRequested = sharedState.meterReaders.load (std::memory_order_relaxed) > 0;
 
     const auto sources = controlSources.load();
     core::setMacroValue (engineInstance, sources.wetGain, controls.wetGain);

@@ -1,11 +1,15 @@
 #include "BuilderFixtures.h"
 
 #include "datamodel/PortConnection.h"
+#include "runtime/ClampedProcessCommands.h"
 #include "runtime/CommandListBuilder.h"
 #include "runtime/GraphCompiler.h"
 #include "runtime/SynthAudioBus.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace tarvex::test
 {
@@ -164,6 +168,105 @@ TEST (CommandListBuilder, TargetsOfSharedUnitsRunInTheFirstVoiceEverySampleOnlyW
     }
 }
 
+// The list run while no meter is read: the same commands in the same order, but each clamping
+// unit's process and clamp fused into one command, the plain audio routes folded into the command
+// after them, and no port peaks, neither at the units nor along the routes between them.
+TEST (CommandListBuilder, TheUnmeteredListFusesEachClampAndTracksNoPeaks)
+{
+    // The list with every folded run of routes spelled out again as one entry per route.
+    const auto unfold = [] (const SynthCommandList& list)
+    {
+        std::vector<SynthCommand> commands;
+
+        for (const auto& command : list.getCommands())
+        {
+            bool isFold = false;
+            for (int n = 1; n <= AudioRoutesThenCommand::maxRoutes; ++n)
+                isFold = isFold || command.function == AudioRoutesThenCommand::forRoutes (n);
+
+            if (isFold)
+            {
+                const auto* fused = static_cast<const AudioRoutesThenCommand*> (command.instanceData);
+                commands.insert (commands.end(), (size_t) fused->numRoutes, SynthCommand { &RouteUnitAudioOutputs::InstanceData::run, nullptr });
+                commands.push_back (fused->next);
+            }
+            else
+            {
+                commands.push_back (command);
+            }
+        }
+
+        return commands;
+    };
+
+    const auto count = [] (const std::vector<SynthCommand>& commands, SynthCommandFunction function)
+    {
+        return std::count_if (commands.begin(), commands.end(), [function] (const SynthCommand& c) { return c.function == function; });
+    };
+
+    const auto position = [] (const std::vector<SynthCommand>& commands, SynthCommandFunction function, const void* data)
+    {
+        const auto found = std::find_if (commands.begin(), commands.end(), [&] (const SynthCommand& c) { return c.function == function && c.instanceData == data; });
+        return found != commands.end() ? (int) (found - commands.begin()) : -1;
+    };
+
+    for (const int voices : { 1, 2 })
+    {
+        SCOPED_TRACE (voices);
+        Lists l (voices);
+        auto& upper = l.addDevice (gainLin, 0, 0);
+        auto& lower = l.addDevice (gainLin, 1, 0);
+        upper.inputs[0] = PortConnection::main;
+        lower.outputs[0] = PortConnection::main;
+        ASSERT_TRUE (l.compile());
+        ASSERT_TRUE (l.generate());
+
+        for (int v = 0; v < voices; ++v)
+        {
+            const auto metered = unfold (l.staged.voiceStates[(size_t) v].perSampleList);
+            const auto unmetered = unfold (l.staged.voiceStates[(size_t) v].unmeteredPerSampleList);
+            ASSERT_EQ (unmetered.size(), metered.size() - 2);
+            EXPECT_LT (l.staged.voiceStates[(size_t) v].unmeteredPerSampleList.size(), (int) unmetered.size());
+
+            const auto withPeaks = &RouteUnitAudioOutputsAndPeaks::InstanceData::run;
+            const auto plain = &RouteUnitAudioOutputs::InstanceData::run;
+            EXPECT_EQ (count (metered, withPeaks), 1);
+            EXPECT_EQ (count (unmetered, withPeaks), 0);
+            EXPECT_EQ (count (unmetered, plain), count (metered, plain) + 1);
+
+            for (auto* device : { &upper, &lower })
+            {
+                auto& instance = probeOf (*device, v);
+                ASSERT_NE (instance.clampedProcessCommands, nullptr);
+                const auto process = instance.commands[CommandIndex::process];
+                EXPECT_GE (position (unmetered, instance.clampedProcessCommands->forPorts (1), &instance), 0);
+                EXPECT_EQ (position (unmetered, process, &instance), -1);
+                EXPECT_EQ (position (unmetered, clampAndTrackOutputPeaks (1), &instance), -1);
+                EXPECT_EQ (position (metered, clampAndTrackOutputPeaks (1), &instance), position (metered, process, &instance) + 1);
+            }
+        }
+
+        // The buses' commands, in the shared lists, are the same in both.
+        EXPECT_EQ (unfold (l.staged.unmeteredPerSampleList).size(), unfold (l.staged.perSampleList).size());
+    }
+}
+
+// A unit whose process entry was replaced after construction keeps it, with the clamp after it.
+TEST (CommandListBuilder, TheUnmeteredListKeepsAReplacedProcessEntry)
+{
+    Lists l;
+    auto& device = l.addDevice (gainLin, 0, 0);
+    ASSERT_TRUE (l.compile());
+    auto& instance = probeOf (device);
+    instance.commands[CommandIndex::process] = [] (void*, const void*) {};
+    ASSERT_TRUE (l.generate());
+
+    const auto& list = l.staged.voiceStates[0].unmeteredPerSampleList;
+    const int process = find (list, instance, CommandIndex::process);
+    ASSERT_GE (process, 0);
+    EXPECT_EQ (find (list, clampOutputs (1), &instance), process + 1);
+}
+
 TEST (CommandListBuilder, AClampingUnitWithoutProcessGetsNoProcessCommands)
 {
     Lists l;
@@ -173,9 +276,12 @@ TEST (CommandListBuilder, AClampingUnitWithoutProcessGetsNoProcessCommands)
     instance.commands[CommandIndex::process] = nullptr;
     ASSERT_TRUE (l.generate());
 
-    const auto& list = l.staged.voiceStates[0].perSampleList;
-    EXPECT_EQ (find (list, clampAndTrackOutputPeaks (1), &instance), -1);
-    EXPECT_EQ (find (list, clampOutputs (1), &instance), -1);
+    for (const auto* list : { &l.staged.voiceStates[0].perSampleList, &l.staged.voiceStates[0].unmeteredPerSampleList })
+    {
+        EXPECT_EQ (find (*list, clampAndTrackOutputPeaks (1), &instance), -1);
+        EXPECT_EQ (find (*list, clampOutputs (1), &instance), -1);
+        EXPECT_EQ (find (*list, instance.clampedProcessCommands->forPorts (1), &instance), -1);
+    }
 }
 
 // Note and tempo events reach each unit in the lists of its own delay group: those of its voice

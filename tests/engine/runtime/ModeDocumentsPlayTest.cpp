@@ -1,5 +1,7 @@
 #include "EngineFixtures.h"
 
+#include "catalogue/DataModelDeviceBase.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,6 +59,66 @@ TEST (ModeDocumentsPlay, EveryModeDocumentRendersFiniteAudio)
             EXPECT_GT (loudest, 0.01f);
             EXPECT_LT (loudest, 16.0f);
         }
+    }
+}
+
+// Port peaks are tracked only while metering is requested, and tracking them changes no sample:
+// the same mode renders bit for bit alike with and without, and only the metered engine's band
+// output meter moves.
+TEST (ModeDocumentsPlay, MetersMoveOnlyWhenRequestedAndChangeNoSample)
+{
+    const auto document = binaryDocument (juce::File (QUORVANE_MODE_DOCUMENTS_DIR).getChildFile ("mode_3band_stress.xml").loadFileAsString());
+
+    struct Render
+    {
+        juce::AudioBuffer<float> audio { 2, 20 * 256 };
+        float bandOutputPeak = 0.0f;
+    };
+
+    const auto render = [&document] (bool metered, int blockSize)
+    {
+        Render result;
+        Engine engine;
+        EXPECT_TRUE (engine.load (document));
+        engine.holder->liveHostValues = engine.holder->documentHostValues;
+        engine.holder->meteringRequested = metered;
+        engine.prepare (48000.0, blockSize, 2, true);
+
+        auto& devices = engine.holder->dataModel->getDevices();
+        auto* band = dynamic_cast<DataModelDeviceBase*> (devices.getElement (TC::findDeviceIndex (engine.holder, "Gain Low 2")));
+        EXPECT_NE (band, nullptr);
+
+        juce::Random random (3);
+        auto& audio = result.audio;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+
+        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, blockSize);
+            engine.process (block);
+
+            if (band != nullptr)
+                result.bandOutputPeak = std::max (result.bandOutputPeak, band->portMeters.takeOutputPeak (0));
+        }
+
+        return result;
+    };
+
+    for (const int blockSize : { 1, 256 })
+    {
+        SCOPED_TRACE (blockSize);
+        const auto metered = render (true, blockSize);
+        const auto unmetered = render (false, blockSize);
+
+        EXPECT_GT (metered.bandOutputPeak, 0.0f);
+        EXPECT_EQ (unmetered.bandOutputPeak, 0.0f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < metered.audio.getNumSamples(); ++i)
+                ASSERT_EQ (metered.audio.getSample (c, i), unmetered.audio.getSample (c, i)) << c << " " << i;
     }
 }
 } // namespace tarvex::test

@@ -1,3 +1,4 @@
+#include "runtime/ClampedProcessCommands.h"
 #include "runtime/SynthCommandList.h"
 #include "runtime/SynthModTargetBase.h"
 #include "runtime/SynthUnitBase.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace tarvex::test
@@ -221,6 +224,107 @@ TEST (SynthCommandList, ClampAndPeakFamiliesHandleExactlyTheirPorts)
                 // Clamping first means the peak is 16, never 20 or 30.
                 EXPECT_EQ (unit.outputPeaks[(size_t) k], inside && family.tracks ? (family.clamps ? 16.0f : 30.0f) : 0.0f) << k;
             }
+        }
+    }
+}
+
+// The fused process-and-clamp commands run the process first and then clamp exactly the ports the
+// plain clamp would; a NaN output stays NaN, as with the plain clamp.
+TEST (SynthCommandList, FusedProcessAndClampRunsTheProcessThenClampsItsPorts)
+{
+    struct WriteOutOfRange
+    {
+        static void run (void* data, const void*) noexcept
+        {
+            auto& unit = *static_cast<SynthUnitBase*> (data);
+            unit.outputLeft.fill (20.0f);
+            unit.outputRight.fill (-30.0f);
+            unit.outputRight[0] = std::numeric_limits<float>::quiet_NaN();
+        }
+    };
+
+    const auto& fused = ClampedProcess<WriteOutOfRange>::commands;
+    EXPECT_EQ (fused.process, &WriteOutOfRange::run);
+
+    for (int n = 0; n <= 8; ++n)
+    {
+        SCOPED_TRACE (n);
+        SynthUnitBase unit;
+        SynthCommandList list;
+        list.addUnitFunction (fused.forPorts (n), unit);
+        list.run();
+
+        const int handled = n >= 1 && n <= numClampVariants ? n : 1;
+        EXPECT_TRUE (std::isnan (unit.outputRight[0]));
+
+        for (int k = 0; k < SynthUnitBase::numPorts; ++k)
+        {
+            const bool inside = k < handled;
+            EXPECT_EQ (unit.outputLeft[(size_t) k], inside ? 16.0f : 20.0f) << k;
+            if (k > 0)
+            {
+                EXPECT_EQ (unit.outputRight[(size_t) k], inside ? -16.0f : -30.0f) << k;
+            }
+            EXPECT_EQ (unit.outputPeaks[(size_t) k], 0.0f) << k;
+        }
+    }
+}
+
+// Folding runs of plain audio routes into the command after them changes no addition and no
+// order: runs of every length up to past the record's room, at the end of the list or not, mixed
+// with delayed routes (never folded), give exactly the sums of the unfolded list.
+TEST (SynthCommandList, FoldedAudioRoutesAddTheSameInTheSameOrder)
+{
+    for (int runLength = 0; runLength <= AudioRoutesThenCommand::maxRoutes + 2; ++runLength)
+    {
+        for (const bool endsWithRoutes : { false, true })
+        {
+            SCOPED_TRACE (std::to_string (runLength) + (endsWithRoutes ? " at the end" : ""));
+            SynthUnitBase source, destination;
+            source.audioHistory[0].resize (4, 2, false);
+
+            // Each port feeds a different share of the destination's ports, and the process records
+            // what it saw, so that any change of order or of a pointer shows.
+            for (int k = 0; k < SynthUnitBase::numPorts; ++k)
+            {
+                source.outputLeft[(size_t) k] = 0.1f * (float) (k + 1);
+                source.outputRight[(size_t) k] = -0.3f * (float) (k + 1);
+            }
+
+            SynthCommandList list;
+            const auto addRun = [&] (int length)
+            {
+                for (int r = 0; r < length; ++r)
+                    list.addAudioRoute (source, r % SynthUnitBase::numPorts, destination, (r * 3) % SynthUnitBase::numPorts, 0);
+            };
+
+            addRun (runLength);
+            list.addUnitFunction (writeAudioHistory (1), source);
+            list.addAudioRoute (source, 0, destination, 1, 1);
+            addRun (2);
+            list.addUnitFunction (clampOutputs (8), destination);
+            if (endsWithRoutes)
+                addRun (runLength);
+
+            SynthCommandList folded = list;
+            folded.fuseAudioRoutesIntoNextCommand();
+            EXPECT_FALSE (folded.sharesContentsWith (list));
+            EXPECT_LE (folded.size(), list.size());
+            if (runLength > 0 && runLength <= AudioRoutesThenCommand::maxRoutes)
+            {
+                EXPECT_LT (folded.size(), list.size());
+            }
+
+            const auto runTwice = [&] (const SynthCommandList& l)
+            {
+                destination.clearIo();
+                source.audioHistory[0].clear();
+                l.run();
+                l.run();
+                return std::make_pair (destination.inputLeft, destination.inputRight);
+            };
+
+            EXPECT_EQ (runTwice (folded), runTwice (list));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "ProcessorFixtures.h"
 #include "support/AllocationCounter.h"
 
+#include "editor/QuorvaneVisualizer.h"
 #include "processor/ControlMapping.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginDescriptor.h"
@@ -200,6 +201,42 @@ TEST (QuorvaneAudioProcessor, BlocksDriveTheEngineAndPublishMuteAndTime)
         EXPECT_FALSE (engine.runtime->isLatencyReportPending());
         EXPECT_EQ (processor.getLatencySamples(), latency);
     }
+}
+
+// Port peaks cost the engine a share of every sample: it is asked for them only for blocks
+// processed while a view (the editor's visualiser) reads the band meters.
+TEST (QuorvaneAudioProcessor, TheEngineTracksMetersOnlyWhileAViewReadsThem)
+{
+    QuorvaneAudioProcessor processor;
+    auto& shared = processor.getSharedState();
+    test::prepareOffline (processor);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    const auto requestedForNextBlock = [&]
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        const auto& engine = *processor.getEngineInstance();
+        EXPECT_EQ (engine.meteringRequested, (bool) engine.dataModel->meteringRequested);
+        return engine.meteringRequested;
+    };
+
+    EXPECT_FALSE (requestedForNextBlock());
+    {
+        const ScopedMeterReader first (shared);
+        const ScopedMeterReader second (shared);
+        EXPECT_EQ (shared.meterReaders.load(), 2);
+        EXPECT_TRUE (requestedForNextBlock());
+    }
+    EXPECT_EQ (shared.meterReaders.load(), 0);
+    EXPECT_FALSE (requestedForNextBlock());
+
+    {
+        const QuorvaneVisualizer visualizer (shared);
+        EXPECT_TRUE (requestedForNextBlock());
+    }
+    EXPECT_FALSE (requestedForNextBlock());
 }
 
 TEST (QuorvaneAudioProcessor, TransportFollowsThePlayHead)
