@@ -276,7 +276,7 @@ bool RuntimeBuilder::takeLiveGraphOutOfUse()
 }
 
 //==============================================================================
-bool RuntimeBuilder::collectUnits()
+bool RuntimeBuilder::enterDocumentReadLock()
 {
     auto& readLock = document.getLock();
 
@@ -288,8 +288,16 @@ bool RuntimeBuilder::collectUnits()
         juce::Thread::sleep (1);
     }
 
+    return true;
+}
+
+bool RuntimeBuilder::collectUnits()
+{
+    if (! enterDocumentReadLock())
+        return false;
+
     const bool committed = document.commitStructureChanges();
-    readLock.exitRead();
+    document.getLock().exitRead();
 
     // A commit put off (the retire list is full until the message thread empties it) leaves the
     // committed lists stale: this build is asked for again, after a pause, and restarts before it
@@ -425,7 +433,15 @@ bool RuntimeBuilder::makeRoomForTakeOver()
 
 bool RuntimeBuilder::registerUnits()
 {
-    if (! record.registerUnits (workingState, staged))
+    // Units report their latency from their live parameters, which the document's writers change
+    // under the write lock.
+    if (! enterDocumentReadLock())
+        return false;
+
+    const bool registered = record.registerUnits (workingState, staged);
+    document.getLock().exitRead();
+
+    if (! registered)
         return false;
 
     // While silenced, units that left the document lose their runtime units here; otherwise they

@@ -143,6 +143,10 @@ private:
     // the live state unusable first. False (asking nothing) when the runtime is not silenced.
     bool takeLiveGraphOutOfUse();
 
+    // Waits for the document's read lock, polling so that an exit request ends the wait; false
+    // (not holding it) on exit.
+    bool enterDocumentReadLock();
+
     // The stages, in build order.
     bool collectUnits();
     bool checkSettings();

@@ -195,7 +195,14 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
 void QuorvaneAudioProcessor::latencyChanged (int newLatency)
 {
     // The framework notifies the host only when the value differs.
+    const juce::ScopedLock sl (latencyLock);
     setLatencySamples (newLatency);
+}
+
+int QuorvaneAudioProcessor::reportedLatency() const
+{
+    const juce::ScopedLock sl (latencyLock);
+    return getLatencySamples();
 }
 
 void QuorvaneAudioProcessor::timerCallback()
@@ -212,12 +219,12 @@ void QuorvaneAudioProcessor::timerCallback()
 //==============================================================================
 void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    StateChunk::write (hostParameters, internalParameters, getLatencySamples(), destData);
+    StateChunk::write (hostParameters, internalParameters, reportedLatency(), destData);
 }
 
 void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto latency = StateChunk::read (data, sizeInBytes, hostParameters, internalParameters, getLatencySamples()))
+    if (const auto latency = StateChunk::read (data, sizeInBytes, hostParameters, internalParameters, reportedLatency()))
     {
         latencyChanged (*latency);
         startTimer (latencyResyncIntervalMs);

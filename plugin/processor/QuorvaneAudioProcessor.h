@@ -87,6 +87,7 @@ private:
 
     void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void latencyChanged (int newLatency);
+    int reportedLatency() const;
     void notifyStateChanged();
     void applyPendingChanges();
     void waitForPendingChanges();
@@ -105,6 +106,10 @@ private:
 
     double sampleRate = 0.0;
     int blockSize = 0;
+
+    // The framework's latency field is a plain int; restores on other threads and the engine's
+    // reports on the message thread read and write it under this lock.
+    juce::CriticalSection latencyLock;
 
     ControlSourceIndices controlSources; // written by loads, read by every block
     int splitDeviceIndex = -1;
