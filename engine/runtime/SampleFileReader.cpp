@@ -21,6 +21,19 @@ namespace
         return values.getValue (key, fallback).getIntValue();
     }
 
+    // A floating-point file may hold NaN or infinity, which would make everything that plays or
+    // convolves with it non-finite from then on: such samples are read as silence.
+    void silenceNonFinite (juce::AudioBuffer<float>& audio, int start, int count) noexcept
+    {
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        {
+            auto* samples = audio.getWritePointer (ch, start);
+            for (int i = 0; i < count; ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
+    }
+
     int loopTypeFromFile (int fileType) noexcept
     {
         switch (fileType)
@@ -73,6 +86,9 @@ int examineReader (const juce::AudioFormatReader& reader, SampleProperties& p)
         return empty;
     if (reader.numChannels > 2)
         return tooManyChannels;
+    // Less than a byte per frame: the framework's AIFF reader would divide by its frame size of 0.
+    if (reader.numChannels * reader.bitsPerSample < 8)
+        return unreadable;
     if (! (reader.sampleRate > 0.0) || ! std::isfinite (reader.sampleRate))
         return unreadable;
     if (reader.lengthInSamples > maxSampleFrames || (double) reader.lengthInSamples / reader.sampleRate > maxSampleSeconds)
@@ -141,6 +157,7 @@ bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& p,
     {
         const int count = std::min (p.length - done, decodeChunkFrames);
         reader.read (&audio, done, count, done, true, p.numChannels > 1);
+        silenceNonFinite (audio, done, count);
         done += count;
 
         if (! keepGoing ((float) done / (float) p.length))

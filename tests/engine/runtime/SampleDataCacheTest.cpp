@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tarvex::SampleFileManager
 {
 namespace
@@ -24,6 +26,28 @@ namespace
         if (closed)
             out.write ("VAWR", 5);
         out << audio;
+        return out.getMemoryBlock();
+    }
+
+    // An uncompressed AIFF of 64 silent frames at 44.1 kHz whose header claims the sample size.
+    juce::MemoryBlock makeAiff (int numChannels, int bitsPerSample)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (4 + 8 + 18 + 8 + 8 + 64);
+        out.write ("AIFF", 4);
+        out.write ("COMM", 4);
+        out.writeIntBigEndian (18);
+        out.writeShortBigEndian ((short) numChannels);
+        out.writeIntBigEndian (64);
+        out.writeShortBigEndian ((short) bitsPerSample);
+        for (const int byte : { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 }) // 80-bit extended 44100
+            out.writeByte ((char) byte);
+        out.write ("SSND", 4);
+        out.writeIntBigEndian (8 + 64);
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+        out.writeRepeatedByte (0, 64);
         return out.getMemoryBlock();
     }
 
@@ -60,6 +84,7 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
         { "six.wav", makeWav ({ .numChannels = 6 }), tooManyChannels },
         { "none.wav", makeWav ({ .numFrames = 0 }), empty },
         { "long.wav", makeWav ({ .numFrames = 61000, .sampleRate = 1000 }), tooLong },
+        { "underabyte.aiff", makeAiff (1, 4), unreadable }, // a frame size of 0 bytes
     };
 
     for (const auto& c : cases)
@@ -222,3 +247,22 @@ TEST (SampleBytes, AiffIsRead)
     EXPECT_NEAR (decoded.audio.getSample (0, 29), 29 / 64.0f, 1e-4f);
 }
 } // namespace tarvex::SampleFileManager
+
+TEST (SampleBytes, NonFiniteSamplesAreReadAsSilence)
+{
+    const float written[] = { 0.5f, NAN, INFINITY, -INFINITY, -0.25f };
+    juce::MemoryBlock bytes;
+    {
+        auto* out = new juce::MemoryOutputStream (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out, 48000.0, 1, 32, {}, 0));
+        const float* channels[] = { written };
+        writer->writeFromFloatArrays (channels, 1, 5);
+    }
+
+    const auto decoded = decodeSampleBytes (bytes.getData(), bytes.getSize(), false);
+    ASSERT_EQ (decoded.state, loaded);
+    ASSERT_EQ (decoded.audio.getNumSamples(), 5);
+    const float expected[] = { 0.5f, 0.0f, 0.0f, 0.0f, -0.25f };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (decoded.audio.getSample (0, i), expected[i]) << i;
+}
