@@ -62,8 +62,7 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
                                                              juce::int64& dataOffset, int& state);
 
 // Decodes an examined reader into audio (numChannels x length), chunk by chunk; shouldStop is asked
-// between chunks and progress told the share done. Non-finite samples are read as 0. False when
-// stopped early.
+// between chunks and progress told the share done. False when stopped early.
 bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& properties,
                    juce::AudioBuffer<float>& audio, const std::function<bool (float)>& keepGoing);
 

@@ -1,6 +1,7 @@
 #include "EngineDocumentFile.h"
 
 #include "datamodel/EngineDocumentFormat.h"
+#include "datamodel/XmlTextCheck.h"
 
 namespace quorvane::enginerender
 {
@@ -44,8 +45,14 @@ std::optional<juce::MemoryBlock> documentFromFileBytes (const juce::MemoryBlock&
     if (isBinary (bytes))
         return bytes;
 
-    // The readable form: parsed once here only to say what is wrong with it.
+    // The readable form: parsed once here only to say what is wrong with it, after the check that
+    // keeps damaged text away from the parser.
     const auto text = juce::MemoryInputStream (bytes, false).readEntireStreamAsString();
+    if (! tarvex::isParsableXmlText ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, tarvex::maximumXmlNestingDepth))
+    {
+        error = name + " is not an engine document: its text is not well-formed UTF-8 XML of the depth documents have";
+        return std::nullopt;
+    }
     juce::XmlDocument parser (text);
     if (parser.getDocumentElement() == nullptr)
     {

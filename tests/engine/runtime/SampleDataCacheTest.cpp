@@ -29,12 +29,12 @@ namespace
         return out.getMemoryBlock();
     }
 
-    // An uncompressed AIFF of 64 silent frames at 44.1 kHz whose header claims the sample size.
+    // An AIFF header alone (no sound data chunk): 64 frames at 44.1 kHz of the claimed sample size.
     juce::MemoryBlock makeAiff (int numChannels, int bitsPerSample)
     {
         juce::MemoryOutputStream out;
         out.write ("FORM", 4);
-        out.writeIntBigEndian (4 + 8 + 18 + 8 + 8 + 64);
+        out.writeIntBigEndian (4 + 8 + 18);
         out.write ("AIFF", 4);
         out.write ("COMM", 4);
         out.writeIntBigEndian (18);
@@ -43,11 +43,20 @@ namespace
         out.writeShortBigEndian ((short) bitsPerSample);
         for (const int byte : { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 }) // 80-bit extended 44100
             out.writeByte ((char) byte);
-        out.write ("SSND", 4);
-        out.writeIntBigEndian (8 + 64);
-        out.writeIntBigEndian (0);
-        out.writeIntBigEndian (0);
-        out.writeRepeatedByte (0, 64);
+        return out.getMemoryBlock();
+    }
+
+    // The file with a metadata chunk inserted after its "fmt " chunk, claiming the size but holding
+    // only a count of 0x10000000 entries.
+    juce::MemoryBlock withChunk (const juce::MemoryBlock& wav, const char* tag, int claimedSize)
+    {
+        constexpr size_t afterFormat = 12 + 8 + 16;
+        juce::MemoryOutputStream out;
+        out.write (wav.getData(), afterFormat);
+        out.write (tag, 4);
+        out.writeInt (claimedSize);
+        out.writeInt (0x10000000);
+        out.write (static_cast<const char*> (wav.getData()) + afterFormat, wav.getSize() - afterFormat);
         return out.getMemoryBlock();
     }
 
@@ -84,7 +93,9 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
         { "six.wav", makeWav ({ .numChannels = 6 }), tooManyChannels },
         { "none.wav", makeWav ({ .numFrames = 0 }), empty },
         { "long.wav", makeWav ({ .numFrames = 61000, .sampleRate = 1000 }), tooLong },
-        { "underabyte.aiff", makeAiff (1, 4), unreadable }, // a frame size of 0 bytes
+        { "underabyte.aiff", makeAiff (1, 4), unreadable },    // a frame size of 0 bytes
+        { "hugeframes.aiff", makeAiff (2, 40000), unreadable }, // frames larger than any read buffer
+        { "hugecue.wav", withChunk (wav, "cue ", 0x7ffffff0), unreadable }, // claims 2 GB of cue points
     };
 
     for (const auto& c : cases)
@@ -246,7 +257,6 @@ TEST (SampleBytes, AiffIsRead)
     EXPECT_EQ (decoded.properties.length, 30);
     EXPECT_NEAR (decoded.audio.getSample (0, 29), 29 / 64.0f, 1e-4f);
 }
-} // namespace tarvex::SampleFileManager
 
 TEST (SampleBytes, NonFiniteSamplesAreReadAsSilence)
 {
@@ -266,3 +276,4 @@ TEST (SampleBytes, NonFiniteSamplesAreReadAsSilence)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (decoded.audio.getSample (0, i), expected[i]) << i;
 }
+} // namespace tarvex::SampleFileManager
