@@ -2,9 +2,11 @@
 
 #include "DataModelIds.h"
 #include "EngineDocumentUpgradeSteps.h"
+#include "XmlTextCheck.h"
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace tarvex
 {
@@ -140,7 +142,14 @@ juce::ValueTree parseBinaryDocument (const void* data, size_t sizeInBytes)
     if (textLength == 0)
         return {};
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + headerSize, (int) textLength));
+    // The text is checked first: the framework's parser would read past its end or recurse
+    // without bound on some damaged texts. Text after a zero byte was never read.
+    auto text = std::string_view (bytes + headerSize, textLength);
+    text = text.substr (0, text.find ('\0'));
+    if (text.empty() || ! isParsableXmlText (text, maximumXmlNestingDepth))
+        return {};
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 

@@ -115,6 +115,16 @@ PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& 
         }
     }
 
+    // Finite samples near the float range overflow under the rate and normalising gains; the
+    // convolvers must never get infinity or NaN.
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* samples = audio.getWritePointer (ch);
+        for (int i = 0; i < frames; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
     result.ok = frames - result.start > 0;
     return result;
 }

@@ -1,6 +1,7 @@
 #include "SampleFileReader.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tarvex::SampleFileManager
 {
@@ -8,6 +9,7 @@ namespace
 {
     constexpr int maxRwavPairs = 65535;
     constexpr int decodeChunkFrames = 8192;
+    constexpr unsigned int maxBitsPerSample = 64;
 
     // A five-byte text field: the four letters and a zero byte.
     bool readTag (juce::InputStream& stream, const char (&tag)[5])
@@ -19,6 +21,66 @@ namespace
     int metadataInt (const juce::StringPairArray& values, const char* key, const char* fallback)
     {
         return values.getValue (key, fallback).getIntValue();
+    }
+
+    // A floating-point file may hold NaN or infinity, which would make everything that plays or
+    // convolves with it non-finite from then on: such samples are read as silence.
+    void silenceNonFinite (juce::AudioBuffer<float>& audio, int start, int count) noexcept
+    {
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        {
+            auto* samples = audio.getWritePointer (ch, start);
+            for (int i = 0; i < count; ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
+    }
+
+    bool tagIs (const char* bytes, const char* tag) { return std::memcmp (bytes, tag, 4) == 0; }
+
+    // What the framework's WAV and AIFF readers must not be given: metadata chunks claiming more
+    // bytes than the stream holds after them (the readers allocate, and walk, whatever size some
+    // chunks claim: up to 4 GB for a file of a few bytes), and a WAV of more channels than a sample
+    // may have (the WAV reader names channels past its speaker list by invalid values). queued
+    // when the stream may be handed over; the stream is left where it was.
+    int checkChunks (juce::InputStream& stream)
+    {
+        const auto start = stream.getPosition();
+        const auto total = stream.getTotalLength();
+        char header[12];
+        if (total < 0 || stream.read (header, 12) != 12)
+        {
+            stream.setPosition (start);
+            return queued;
+        }
+
+        const bool riff = tagIs (header, "RIFF") || tagIs (header, "RF64");
+        const bool form = tagIs (header, "FORM");
+        int state = queued;
+
+        for (char chunk[8]; (riff || form) && state == queued && stream.read (chunk, 8) == 8;)
+        {
+            const auto size = (juce::int64) (riff ? juce::ByteOrder::littleEndianInt (chunk + 4)
+                                                  : juce::ByteOrder::bigEndianInt (chunk + 4));
+            const auto body = stream.getPosition();
+            const bool allocatesClaim = riff ? (tagIs (chunk, "bext") || tagIs (chunk, "smpl") || tagIs (chunk, "inst")
+                                                || tagIs (chunk, "INST") || tagIs (chunk, "cue "))
+                                             : tagIs (chunk, "INST");
+            if (allocatesClaim && size > total - body)
+                state = unreadable;
+            else if (riff && tagIs (chunk, "fmt ") && size >= 4)
+            {
+                stream.skipNextBytes (2); // the format tag
+                if ((juce::uint16) stream.readShort() > 2)
+                    state = tooManyChannels;
+            }
+
+            if (! stream.setPosition (body + size + (size & 1)))
+                break;
+        }
+
+        stream.setPosition (start);
+        return state;
     }
 
     int loopTypeFromFile (int fileType) noexcept
@@ -73,6 +135,10 @@ int examineReader (const juce::AudioFormatReader& reader, SampleProperties& p)
         return empty;
     if (reader.numChannels > 2)
         return tooManyChannels;
+    // Sample sizes no format uses: below a byte per frame the framework's AIFF reader divides by a
+    // frame size of 0, and with a frame larger than its read buffer it never advances.
+    if (reader.numChannels * reader.bitsPerSample < 8 || reader.bitsPerSample > maxBitsPerSample)
+        return unreadable;
     if (! (reader.sampleRate > 0.0) || ! std::isfinite (reader.sampleRate))
         return unreadable;
     if (reader.lengthInSamples > maxSampleFrames || (double) reader.lengthInSamples / reader.sampleRate > maxSampleSeconds)
@@ -124,6 +190,12 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
         stream = std::make_unique<juce::SubregionStream> (stream.release(), dataOffset, -1, true);
     }
 
+    if (const auto checked = checkChunks (*stream); checked != queued)
+    {
+        state = checked;
+        return nullptr;
+    }
+
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
         state = unreadable;
@@ -141,6 +213,7 @@ bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& p,
     {
         const int count = std::min (p.length - done, decodeChunkFrames);
         reader.read (&audio, done, count, done, true, p.numChannels > 1);
+        silenceNonFinite (audio, done, count);
         done += count;
 
         if (! keepGoing ((float) done / (float) p.length))

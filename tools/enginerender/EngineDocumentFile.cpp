@@ -1,6 +1,7 @@
 #include "EngineDocumentFile.h"
 
 #include "datamodel/EngineDocumentFormat.h"
+#include "datamodel/XmlTextCheck.h"
 
 namespace quorvane::enginerender
 {
@@ -36,17 +37,27 @@ std::optional<juce::MemoryBlock> readDocumentFile (const juce::File& file, juce:
         error = "cannot read the document " + file.getFullPathName();
         return std::nullopt;
     }
+    return documentFromFileBytes (bytes, file.getFileName(), error);
+}
 
+std::optional<juce::MemoryBlock> documentFromFileBytes (const juce::MemoryBlock& bytes, const juce::String& name, juce::String& error)
+{
     if (isBinary (bytes))
         return bytes;
 
-    // The readable form: parsed once here only to say what is wrong with it.
-    const auto text = file.loadFileAsString();
+    // The readable form: parsed once here only to say what is wrong with it, after the check that
+    // keeps damaged text away from the parser.
+    const auto text = juce::MemoryInputStream (bytes, false).readEntireStreamAsString();
+    if (! tarvex::isParsableXmlText ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, tarvex::maximumXmlNestingDepth))
+    {
+        error = name + " is not an engine document: its text is not well-formed UTF-8 XML of the depth documents have";
+        return std::nullopt;
+    }
     juce::XmlDocument parser (text);
     if (parser.getDocumentElement() == nullptr)
     {
         const auto parseError = parser.getLastParseError();
-        error = file.getFileName() + " is not an engine document: "
+        error = name + " is not an engine document: "
               + (parseError.isNotEmpty() ? "its XML does not parse (" + parseError + ")" : juce::String ("it holds no XML"));
         return std::nullopt;
     }

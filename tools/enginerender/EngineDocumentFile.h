@@ -13,6 +13,9 @@ namespace quorvane::enginerender
 // and the reason for a file that cannot be read or holds no XML.
 std::optional<juce::MemoryBlock> readDocumentFile (const juce::File& file, juce::String& error);
 
+// The same for a file's bytes already in memory; name is what the error calls the file.
+std::optional<juce::MemoryBlock> documentFromFileBytes (const juce::MemoryBlock& bytes, const juce::String& name, juce::String& error);
+
 // Loads the bytes through the facade, with the engine's own version check and upgrade; false with
 // the engine's reason when it refuses them.
 bool loadDocument (tarvexlib::TarvexCore::InstanceHolder& engine, const juce::MemoryBlock& bytes, juce::String& error);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tarvex::SampleFileManager
 {
 namespace
@@ -24,6 +26,37 @@ namespace
         if (closed)
             out.write ("VAWR", 5);
         out << audio;
+        return out.getMemoryBlock();
+    }
+
+    // An AIFF header alone (no sound data chunk): 64 frames at 44.1 kHz of the claimed sample size.
+    juce::MemoryBlock makeAiff (int numChannels, int bitsPerSample)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (4 + 8 + 18);
+        out.write ("AIFF", 4);
+        out.write ("COMM", 4);
+        out.writeIntBigEndian (18);
+        out.writeShortBigEndian ((short) numChannels);
+        out.writeIntBigEndian (64);
+        out.writeShortBigEndian ((short) bitsPerSample);
+        for (const int byte : { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 }) // 80-bit extended 44100
+            out.writeByte ((char) byte);
+        return out.getMemoryBlock();
+    }
+
+    // The file with a metadata chunk inserted after its "fmt " chunk, claiming the size but holding
+    // only a count of 0x10000000 entries.
+    juce::MemoryBlock withChunk (const juce::MemoryBlock& wav, const char* tag, int claimedSize)
+    {
+        constexpr size_t afterFormat = 12 + 8 + 16;
+        juce::MemoryOutputStream out;
+        out.write (wav.getData(), afterFormat);
+        out.write (tag, 4);
+        out.writeInt (claimedSize);
+        out.writeInt (0x10000000);
+        out.write (static_cast<const char*> (wav.getData()) + afterFormat, wav.getSize() - afterFormat);
         return out.getMemoryBlock();
     }
 
@@ -60,6 +93,9 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
         { "six.wav", makeWav ({ .numChannels = 6 }), tooManyChannels },
         { "none.wav", makeWav ({ .numFrames = 0 }), empty },
         { "long.wav", makeWav ({ .numFrames = 61000, .sampleRate = 1000 }), tooLong },
+        { "underabyte.aiff", makeAiff (1, 4), unreadable },    // a frame size of 0 bytes
+        { "hugeframes.aiff", makeAiff (2, 40000), unreadable }, // frames larger than any read buffer
+        { "hugecue.wav", withChunk (wav, "cue ", 0x7ffffff0), unreadable }, // claims 2 GB of cue points
     };
 
     for (const auto& c : cases)
@@ -220,5 +256,24 @@ TEST (SampleBytes, AiffIsRead)
     ASSERT_EQ (decoded.state, loaded);
     EXPECT_EQ (decoded.properties.length, 30);
     EXPECT_NEAR (decoded.audio.getSample (0, 29), 29 / 64.0f, 1e-4f);
+}
+
+TEST (SampleBytes, NonFiniteSamplesAreReadAsSilence)
+{
+    const float written[] = { 0.5f, NAN, INFINITY, -INFINITY, -0.25f };
+    juce::MemoryBlock bytes;
+    {
+        auto* out = new juce::MemoryOutputStream (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (out, 48000.0, 1, 32, {}, 0));
+        const float* channels[] = { written };
+        writer->writeFromFloatArrays (channels, 1, 5);
+    }
+
+    const auto decoded = decodeSampleBytes (bytes.getData(), bytes.getSize(), false);
+    ASSERT_EQ (decoded.state, loaded);
+    ASSERT_EQ (decoded.audio.getNumSamples(), 5);
+    const float expected[] = { 0.5f, 0.0f, 0.0f, 0.0f, -0.25f };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (decoded.audio.getSample (0, i), expected[i]) << i;
 }
 } // namespace tarvex::SampleFileManager

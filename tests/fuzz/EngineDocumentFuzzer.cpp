@@ -1,0 +1,37 @@
+// Any bytes as an engine document file, loaded as tarvex_render loads one: the binary "VC2!" form as
+// it stands, anything else read as the readable XML form, then the engine's version check, upgrades
+// and take-over of the document by the running engine. Nothing may crash, hang or read outside a
+// buffer, and a refused document leaves the running one as it was. (Playing documents is left to
+// the other tests: building a graph per input would make this target too slow to fuzz.)
+
+#include "EngineDocumentFile.h"
+
+#include <cstdlib>
+
+namespace
+{
+namespace core = tarvexlib::TarvexCore;
+
+struct Harness
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    core::InstanceHolder engine = std::make_unique<core::TarvexInstance>();
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static Harness harness;
+    auto& instance = *harness.engine;
+
+    juce::String error;
+    const auto document = quorvane::enginerender::documentFromFileBytes (juce::MemoryBlock (data, size), "input", error);
+    if (! document)
+        return 0;
+
+    const auto running = instance.documentTree;
+    if (! quorvane::enginerender::loadDocument (harness.engine, *document, error)
+        && (error.isEmpty() || instance.documentTree != running))
+        std::abort();
+    return 0;
+}
