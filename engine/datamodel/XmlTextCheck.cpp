@@ -5,40 +5,40 @@
 
 namespace tarvex
 {
+bool isValidUtf8WithoutZeros (std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*> (text.data());
+    const auto size = text.size();
+    for (std::size_t i = 0; i < size;)
+    {
+        const auto lead = bytes[i];
+        if (lead == 0)
+            return false;
+
+        std::size_t continuations = 0;
+        if (lead < 0x80)
+            continuations = 0;
+        else if ((lead & 0xe0) == 0xc0 && lead >= 0xc2)
+            continuations = 1;
+        else if ((lead & 0xf0) == 0xe0)
+            continuations = 2;
+        else if ((lead & 0xf8) == 0xf0 && lead <= 0xf4)
+            continuations = 3;
+        else
+            return false;
+
+        if (continuations >= size - i)
+            return false;
+        for (std::size_t k = 1; k <= continuations; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+        i += continuations + 1;
+    }
+    return true;
+}
+
 namespace
 {
-    bool isValidUtf8WithoutZeros (std::string_view text)
-    {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*> (text.data());
-        const auto size = text.size();
-        for (std::size_t i = 0; i < size;)
-        {
-            const auto lead = bytes[i];
-            if (lead == 0)
-                return false;
-
-            std::size_t continuations = 0;
-            if (lead < 0x80)
-                continuations = 0;
-            else if ((lead & 0xe0) == 0xc0 && lead >= 0xc2)
-                continuations = 1;
-            else if ((lead & 0xf0) == 0xe0)
-                continuations = 2;
-            else if ((lead & 0xf8) == 0xf0 && lead <= 0xf4)
-                continuations = 3;
-            else
-                return false;
-
-            if (continuations >= size - i)
-                return false;
-            for (std::size_t k = 1; k <= continuations; ++k)
-                if ((bytes[i + k] & 0xc0) != 0x80)
-                    return false;
-            i += continuations + 1;
-        }
-        return true;
-    }
-
     // An upper bound of the element nesting: quoted attribute values are skipped, and every
     // construct that could hide a closing tag from this count (comments, CDATA, DTDs) is refused.
     bool nestsNoDeeperThan (std::string_view text, int limit)

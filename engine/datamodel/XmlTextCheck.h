@@ -13,4 +13,8 @@ inline constexpr int maximumXmlNestingDepth = 64;
 // without zero bytes, no DTD, comment or CDATA section (nothing we write has them, and they could
 // hide tags from the depth count), and elements nested no deeper than maxDepth.
 bool isParsableXmlText (std::string_view text, int maxDepth);
+
+// Valid UTF-8 without zero bytes: after a stray lead byte the framework's text readers step past
+// the end of their text.
+bool isValidUtf8WithoutZeros (std::string_view text);
 } // namespace tarvex

@@ -1,5 +1,7 @@
 #include "SampleFileReader.h"
 
+#include "datamodel/XmlTextCheck.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +40,18 @@ namespace
 
     bool tagIs (const char* bytes, const char* tag) { return std::memcmp (bytes, tag, 4) == 0; }
 
+    // The framework's WAV reader hands these chunks' text, up to its first zero byte, to its XML
+    // parser, which reads past the end after a stray UTF-8 lead byte.
+    bool holdsUtf8Text (juce::InputStream& stream, juce::int64 size)
+    {
+        juce::MemoryBlock body;
+        if (stream.readIntoMemoryBlock (body, (ssize_t) size) != (size_t) size)
+            return false;
+
+        const std::string_view bytes (static_cast<const char*> (body.getData()), body.getSize());
+        return isValidUtf8WithoutZeros (bytes.substr (0, bytes.find ('\0')));
+    }
+
     // What the framework's WAV and AIFF readers must not be given: metadata chunks claiming more
     // bytes than the stream holds after them (the readers allocate, and walk, whatever size some
     // chunks claim: up to 4 GB for a file of a few bytes), and a WAV of more channels than a sample
@@ -66,7 +80,10 @@ namespace
             const bool allocatesClaim = riff ? (tagIs (chunk, "bext") || tagIs (chunk, "smpl") || tagIs (chunk, "inst")
                                                 || tagIs (chunk, "INST") || tagIs (chunk, "cue "))
                                              : tagIs (chunk, "INST");
-            if (allocatesClaim && size > total - body)
+            const bool xmlText = riff && (tagIs (chunk, "iXML") || tagIs (chunk, "axml"));
+            if ((allocatesClaim || xmlText) && size > total - body)
+                state = unreadable;
+            else if (xmlText && ! holdsUtf8Text (stream, size))
                 state = unreadable;
             else if (riff && tagIs (chunk, "fmt ") && size >= 4)
             {

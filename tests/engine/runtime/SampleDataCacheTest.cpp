@@ -60,6 +60,24 @@ namespace
         return out.getMemoryBlock();
     }
 
+    // The file with a chunk of the given body inserted after its "fmt " chunk.
+    juce::MemoryBlock withTextChunk (const juce::MemoryBlock& wav, const char* tag, const std::string& text)
+    {
+        constexpr size_t afterFormat = 12 + 8 + 16;
+        juce::MemoryOutputStream out;
+        out.write (wav.getData(), afterFormat);
+        out.write (tag, 4);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        if (text.size() % 2 != 0)
+            out.writeByte (0);
+        out.write (static_cast<const char*> (wav.getData()) + afterFormat, wav.getSize() - afterFormat);
+        auto bytes = out.getMemoryBlock();
+        const auto riffSize = (juce::uint32) bytes.getSize() - 8;
+        bytes.copyFrom (&riffSize, 4, 4);
+        return bytes;
+    }
+
     struct CacheFixture : ::testing::Test
     {
         SampleEntry::Ptr load (const juce::String& name, const juce::MemoryBlock& bytes)
@@ -96,6 +114,8 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
         { "underabyte.aiff", makeAiff (1, 4), unreadable },    // a frame size of 0 bytes
         { "hugeframes.aiff", makeAiff (2, 40000), unreadable }, // frames larger than any read buffer
         { "hugecue.wav", withChunk (wav, "cue ", 0x7ffffff0), unreadable }, // claims 2 GB of cue points
+        { "leadbyte.wav", withTextChunk (wav, "iXML", "<BWFXML>\xc3"), unreadable },  // a lead byte at the end
+        { "badaxml.wav", withTextChunk (wav, "axml", "<a>\xff</a>"), unreadable },
     };
 
     for (const auto& c : cases)
@@ -108,6 +128,14 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
     EXPECT_EQ (cache.getOrCreate (folder.path ("missing.wav"))->getState(), fileMissing);
     EXPECT_EQ (cache.getOrCreate ("relative.wav")->getState(), fileMissing);
     EXPECT_EQ (cache.getOrCreate ({}), nullptr);
+}
+
+TEST_F (CacheFixture, WellFormedXmlChunksStillLoad)
+{
+    const auto wav = makeWav ({});
+    EXPECT_EQ (load ("ixml.wav", withTextChunk (wav, "iXML", "<BWFXML><NOTE>caf\xc3\xa9</NOTE></BWFXML>"))->getState(), loaded);
+    // Only the text before the first zero byte reaches the parser.
+    EXPECT_EQ (load ("axml.wav", withTextChunk (wav, "axml", std::string ("<a>b</a>\0\xff", 10)))->getState(), loaded);
 }
 
 TEST_F (CacheFixture, HeaderClaimingHugeLengthIsRefusedBeforeAllocating)
