@@ -2,6 +2,7 @@
 
 #include "datamodel/XmlTextCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -52,10 +53,31 @@ namespace
         return isValidUtf8WithoutZeros (bytes.substr (0, bytes.find ('\0')));
     }
 
+    // The framework's AIFF reader reads a "cate" chunk's tags (from 4 bytes into the chunk, to its
+    // claimed end, or to the end of the file if it claims under 4 bytes) as text, testing up to
+    // three bytes ahead and reading UTF-8 sequences up to a zero byte: it can read past the end of
+    // that text unless its last byte is ASCII and no letter (the zero that pads real tags is).
+    bool cateTextEndsSafely (juce::InputStream& stream, juce::int64 size, juce::int64 total)
+    {
+        const auto start = stream.getPosition() + 4;
+        const auto count = size >= 4 ? std::min (size - 4, total - start) : total - start;
+        if (count <= 0)
+            return true;
+
+        char last = 0;
+        if (! stream.setPosition (start + count - 1) || stream.read (&last, 1) != 1)
+            return false;
+
+        const auto byte = (unsigned char) last;
+        const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+        return byte < 0x80 && ! letter;
+    }
+
     // What the framework's WAV and AIFF readers must not be given: metadata chunks claiming more
     // bytes than the stream holds after them (the readers allocate, and walk, whatever size some
     // chunks claim: up to 4 GB for a file of a few bytes), and a WAV of more channels than a sample
-    // may have (the WAV reader names channels past its speaker list by invalid values). queued
+    // may have (the WAV reader names channels past its speaker list by invalid values), and "cate"
+    // tags the AIFF reader would read past. queued
     // when the stream may be handed over; the stream is left where it was.
     int checkChunks (juce::InputStream& stream)
     {
@@ -84,6 +106,8 @@ namespace
             if ((allocatesClaim || xmlText) && size > total - body)
                 state = unreadable;
             else if (xmlText && ! holdsUtf8Text (stream, size))
+                state = unreadable;
+            else if (form && tagIs (chunk, "cate") && ! cateTextEndsSafely (stream, size, total))
                 state = unreadable;
             else if (riff && tagIs (chunk, "fmt ") && size >= 4)
             {

@@ -46,6 +46,34 @@ namespace
         return out.getMemoryBlock();
     }
 
+    // The AIFF with a chunk of the given body added at its end.
+    juce::MemoryBlock withAiffChunk (const juce::MemoryBlock& aiff, const char* tag, const std::string& body)
+    {
+        juce::MemoryOutputStream out;
+        out << aiff;
+        out.write (tag, 4);
+        out.writeIntBigEndian ((int) body.size());
+        out.write (body.data(), body.size());
+        if (body.size() % 2 != 0)
+            out.writeByte (0);
+        auto bytes = out.getMemoryBlock();
+        juce::uint32 formSize = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) bytes.getSize() - 8);
+        bytes.copyFrom (&formSize, 4, 4);
+        return bytes;
+    }
+
+    // A playable AIFF: 64 silent 16-bit stereo frames.
+    juce::MemoryBlock makeSoundingAiff()
+    {
+        return withAiffChunk (makeAiff (2, 16), "SSND", std::string (8 + 64 * 2 * 2, '\0'));
+    }
+
+    // An Apple Loops category chunk: 4 bytes, then tags in zero-padded 50-byte fields.
+    std::string cateBody (const std::string& tags)
+    {
+        return std::string (4, '\0') + tags;
+    }
+
     // The file with a metadata chunk inserted after its "fmt " chunk, claiming the size but holding
     // only a count of 0x10000000 entries.
     juce::MemoryBlock withChunk (const juce::MemoryBlock& wav, const char* tag, int claimedSize)
@@ -116,6 +144,10 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
         { "hugecue.wav", withChunk (wav, "cue ", 0x7ffffff0), unreadable }, // claims 2 GB of cue points
         { "leadbyte.wav", withTextChunk (wav, "iXML", "<BWFXML>\xc3"), unreadable },  // a lead byte at the end
         { "badaxml.wav", withTextChunk (wav, "axml", "<a>\xff</a>"), unreadable },
+        // Tags ending where the framework's reader would look past them.
+        { "shortcate.aiff", withAiffChunk (makeSoundingAiff(), "cate", cateBody ("R")), unreadable },
+        { "cutcate.aiff", withAiffChunk (makeSoundingAiff(), "cate", cateBody (std::string (50, '\0').append ("Ro"))), unreadable },
+        { "leadcate.aiff", withAiffChunk (makeSoundingAiff(), "cate", cateBody ("Rock\xc3")), unreadable },
     };
 
     for (const auto& c : cases)
@@ -136,6 +168,16 @@ TEST_F (CacheFixture, WellFormedXmlChunksStillLoad)
     EXPECT_EQ (load ("ixml.wav", withTextChunk (wav, "iXML", "<BWFXML><NOTE>caf\xc3\xa9</NOTE></BWFXML>"))->getState(), loaded);
     // Only the text before the first zero byte reaches the parser.
     EXPECT_EQ (load ("axml.wav", withTextChunk (wav, "axml", std::string ("<a>b</a>\0\xff", 10)))->getState(), loaded);
+}
+
+TEST_F (CacheFixture, AiffCategoryTagsStillLoad)
+{
+    EXPECT_EQ (load ("plain.aiff", makeSoundingAiff())->getState(), loaded);
+
+    auto tags = std::string ("Rock/Blues") + std::string (118 - 10, '\0') + "Bass";
+    tags.resize (118 + 50, '\0');
+    EXPECT_EQ (load ("loop.aiff", withAiffChunk (makeSoundingAiff(), "cate", cateBody (tags)))->getState(), loaded);
+    EXPECT_EQ (load ("empty.aiff", withAiffChunk (makeSoundingAiff(), "cate", cateBody ({})))->getState(), loaded);
 }
 
 TEST_F (CacheFixture, HeaderClaimingHugeLengthIsRefusedBeforeAllocating)
