@@ -13,17 +13,6 @@ namespace
 using namespace tarvex;
 using namespace tarvex::bench;
 
-// The delay cases set values as the editor does and commit them before the unit is made.
-template <typename Device, typename Setter>
-UnitRig::Configure committed (Setter setter)
-{
-    return with<Device> ([setter] (Device& d)
-    {
-        setter (d);
-        d.commitValueChanges();
-    });
-}
-
 const bool registered = []
 {
     const auto tape = [] (int type)

@@ -1,10 +1,7 @@
-#include "catalogue/DeviceFactory.h"
+#include "UnitBenchRig.h"
+
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
-#include "datamodel/DataModelIds.h"
-#include "runtime/EngineContext.h"
-#include "runtime/SynthModTargetBase.h"
-#include "runtime/SynthUnitBase.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,15 +13,9 @@
 namespace
 {
 using namespace tarvex;
+using namespace tarvex::bench;
 
-constexpr int blockSize = 64;
 constexpr double rate = 48000.0;
-
-void runCommand (SynthCommandReceiver& receiver, int index)
-{
-    if (const auto function = receiver.commands[(size_t) index])
-        function (receiver.getInstanceData(), nullptr);
-}
 
 // A decaying noise response of the given length at 48 kHz, as a float WAV file.
 juce::File writeResponse (double seconds)

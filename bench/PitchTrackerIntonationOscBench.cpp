@@ -1,10 +1,7 @@
-#include "catalogue/ModSourceFactory.h"
+#include "UnitBenchRig.h"
+
 #include "catalogue/sources/DataModelIntonationToolModSource.h"
 #include "catalogue/sources/DataModelOSCSenderModSource.h"
-#include "datamodel/DataModelIds.h"
-#include "runtime/EngineContext.h"
-#include "runtime/SynthModTargetBase.h"
-#include "runtime/SynthUnitBase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,15 +11,9 @@
 namespace
 {
 using namespace tarvex;
+using namespace tarvex::bench;
 
-constexpr int blockSize = 64;
 constexpr double rate = 48000.0;
-
-void runCommand (SynthCommandReceiver& receiver, int index)
-{
-    if (const auto function = receiver.commands[(size_t) index])
-        function (receiver.getInstanceData(), nullptr);
-}
 
 // Pitch Tracker, Intonation (recording) and OSC Send (the audio-thread side: queueing only) run
 // as the command lists run them, fed a 220 Hz sine on input port 0 and a moving input target. The

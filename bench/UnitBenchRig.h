@@ -178,20 +178,40 @@ UnitRig::Configure with (Setter setter)
     return [setter] (DataModelUnitBase& unit) { setter (dynamic_cast<Document&> (unit)); };
 }
 
-// Time per block; the counter reads as time per sample frame.
-inline void unitPerSample (benchmark::State& state, int typeId, double rate, Mode mode, UnitRig::Configure configure)
+// The cases that set values as the editor does and commit them before the unit is made.
+template <typename Document, typename Setter>
+UnitRig::Configure committed (Setter setter)
+{
+    return with<Document> ([setter] (Document& d)
+    {
+        setter (d);
+        d.commitValueChanges();
+    });
+}
+
+// Time per iteration of a number of blocks (the whole hops of a spectral unit, so that its frame
+// work is averaged over the samples); the counter reads as time per sample frame.
+inline void unitPerSampleOverBlocks (benchmark::State& state, int typeId, double rate, Mode mode, UnitRig::Configure configure,
+                                     int blocksPerIteration)
 {
     const juce::ScopedNoDenormals noDenormals;
     UnitRig rig (typeId, rate, mode, configure);
 
     for (auto _ : state)
     {
-        rig.block();
+        for (int b = 0; b < blocksPerIteration; ++b)
+            rig.block();
+
         benchmark::DoNotOptimize (rig.unit->outputLeft.data());
         benchmark::DoNotOptimize (rig.unit->modulationOutputs.data());
     }
 
-    state.counters["per_sample"] = benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate
-                                                                               | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter ((double) (blockSize * blocksPerIteration),
+                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+inline void unitPerSample (benchmark::State& state, int typeId, double rate, Mode mode, UnitRig::Configure configure)
+{
+    unitPerSampleOverBlocks (state, typeId, rate, mode, std::move (configure), 1);
 }
 } // namespace tarvex::bench

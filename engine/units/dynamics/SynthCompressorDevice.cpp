@@ -4,17 +4,12 @@
 #include "runtime/EngineContext.h"
 #include "runtime/VoiceContext.h"
 #include "units/DirectProcessCommand.h"
+#include "units/dynamics/SideChainInput.h"
 
 #include <cmath>
 
 namespace tarvex
 {
-namespace
-{
-    // The detector reads the second input when the type has one.
-    int detectorPort (const DataModelDeviceBase& device) noexcept { return device.typeInfo.numInputs == 2 ? 1 : 0; }
-} // namespace
-
 SynthCompressorDevice::SynthCompressorDevice (DataModelCompressorDevice& device)
     : SynthDeviceBase (device, device.portMeters),
       dryWet (*this, device.getDryWet()),

@@ -2,6 +2,7 @@
 
 #include "catalogue/dynamics/DataModelTameDevice.h"
 #include "units/DirectProcessCommand.h"
+#include "units/dynamics/SideChainInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ SynthTameDevice::SynthTameDevice (DataModelTameDevice& device)
       reduction (*this, device.getReduction()),
       threshold (*this, device.getThreshold()),
       document (device),
-      sideChain (device.typeInfo.numInputs == 2),
+      sideChain (hasSideChainInput (device)),
       wetMix (0, &wetMixTarget),
       on (device.getOn().committedValue),
       resolution (device.getResolution().committedValue),
