@@ -26,6 +26,11 @@ struct Harness
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static Harness harness;
+
+    // A host's message loop runs between its calls and releases what the engine retired; one that
+    // never ran would make every build wait for that room, and the target crawl.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
     harness.processor.setStateInformation (data, (int) std::min<std::size_t> (size, 1 << 20));
 
     for (int channel = 0; channel < 2; ++channel)
