@@ -137,6 +137,8 @@ samples = {
     "pcm16_mono.flac": flac(),
     "pcm16_stereo.flac": flac(channels=2, rate=48000),
     "two_pairs.rwav": rwav(wav(frames=20), [(0.0, 0.0), (1.0, 0.5)]),
+    # A category tag cut off at the end of its chunk (the framework's reader looked past it).
+    "aiff_category_tag_at_end.aiff": aiff(extra=chunk(b"cate", bytes(4) + b"Ro", True)),
 }
 for name, data in samples.items():
     write("sample_file", name, data)
