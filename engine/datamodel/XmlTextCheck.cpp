@@ -95,8 +95,25 @@ namespace
     }
 } // namespace
 
+bool hasNoProcessingInstructionInElements (std::string_view text)
+{
+    bool inElement = false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        const auto next = text[i + 1];
+        if (next == '?' && inElement)
+            return false;
+        if (next != '?' && next != '!')
+            inElement = true;
+    }
+    return true;
+}
+
 bool isParsableXmlText (std::string_view text, int maxDepth)
 {
-    return isValidUtf8WithoutZeros (text) && nestsNoDeeperThan (text, maxDepth);
+    return isValidUtf8WithoutZeros (text) && hasNoProcessingInstructionInElements (text) && nestsNoDeeperThan (text, maxDepth);
 }
 } // namespace tarvex

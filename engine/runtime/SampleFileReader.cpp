@@ -42,15 +42,17 @@ namespace
     bool tagIs (const char* bytes, const char* tag) { return std::memcmp (bytes, tag, 4) == 0; }
 
     // The framework's WAV reader hands these chunks' text, up to its first zero byte, to its XML
-    // parser, which reads past the end after a stray UTF-8 lead byte.
-    bool holdsUtf8Text (juce::InputStream& stream, juce::int64 size)
+    // parser, which reads past the end after a stray UTF-8 lead byte and never returns from a
+    // processing instruction inside an element.
+    bool holdsParsableXmlText (juce::InputStream& stream, juce::int64 size)
     {
         juce::MemoryBlock body;
         if (stream.readIntoMemoryBlock (body, (ssize_t) size) != (size_t) size)
             return false;
 
         const std::string_view bytes (static_cast<const char*> (body.getData()), body.getSize());
-        return isValidUtf8WithoutZeros (bytes.substr (0, bytes.find ('\0')));
+        const auto text = bytes.substr (0, bytes.find ('\0'));
+        return isValidUtf8WithoutZeros (text) && hasNoProcessingInstructionInElements (text);
     }
 
     // The framework's AIFF reader reads a "cate" chunk's tags (from 4 bytes into the chunk, to its
@@ -105,7 +107,7 @@ namespace
             const bool xmlText = riff && (tagIs (chunk, "iXML") || tagIs (chunk, "axml"));
             if ((allocatesClaim || xmlText) && size > total - body)
                 state = unreadable;
-            else if (xmlText && ! holdsUtf8Text (stream, size))
+            else if (xmlText && ! holdsParsableXmlText (stream, size))
                 state = unreadable;
             else if (form && tagIs (chunk, "cate") && ! cateTextEndsSafely (stream, size, total))
                 state = unreadable;

@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     static Harness harness;
     auto& instance = *harness.engine;
 
+    // The render tool's message loop runs between documents and releases what a take-over retired;
+    // without it the retired documents pile up (and every input looks like a leak to the fuzzer).
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
     juce::String error;
     const auto document = quorvane::enginerender::documentFromFileBytes (juce::MemoryBlock (data, size), "input", error);
     if (! document)

@@ -144,6 +144,7 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
         { "hugecue.wav", withChunk (wav, "cue ", 0x7ffffff0), unreadable }, // claims 2 GB of cue points
         { "leadbyte.wav", withTextChunk (wav, "iXML", "<BWFXML>\xc3"), unreadable },  // a lead byte at the end
         { "badaxml.wav", withTextChunk (wav, "axml", "<a>\xff</a>"), unreadable },
+        { "innerpi.wav", withTextChunk (wav, "iXML", "<BWFXML><?x?>text</BWFXML>"), unreadable }, // the parser never returns
         // Tags ending where the framework's reader would look past them.
         { "shortcate.aiff", withAiffChunk (makeSoundingAiff(), "cate", cateBody ("R")), unreadable },
         { "cutcate.aiff", withAiffChunk (makeSoundingAiff(), "cate", cateBody (std::string (50, '\0').append ("Ro"))), unreadable },
@@ -165,7 +166,7 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
 TEST_F (CacheFixture, WellFormedXmlChunksStillLoad)
 {
     const auto wav = makeWav ({});
-    EXPECT_EQ (load ("ixml.wav", withTextChunk (wav, "iXML", "<BWFXML><NOTE>caf\xc3\xa9</NOTE></BWFXML>"))->getState(), loaded);
+    EXPECT_EQ (load ("ixml.wav", withTextChunk (wav, "iXML", "<?xml version=\"1.0\"?><BWFXML><NOTE>caf\xc3\xa9</NOTE></BWFXML>"))->getState(), loaded);
     // Only the text before the first zero byte reaches the parser.
     EXPECT_EQ (load ("axml.wav", withTextChunk (wav, "axml", std::string ("<a>b</a>\0\xff", 10)))->getState(), loaded);
 }

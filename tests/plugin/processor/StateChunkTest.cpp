@@ -246,6 +246,7 @@ TEST (StateChunk, DamagedChunksAreRefusedAndTheStateKept)
         { "9000 nested elements", rawChunk ("<Quorvane version=\"2\">" + nested + "</Quorvane>") },
         { "65 nested elements", rawChunk ("<Quorvane>" + juce::String::repeatedString ("<a>", 64) + juce::String::repeatedString ("</a>", 64) + "</Quorvane>") },
         { "a comment", rawChunk (text (before).replace ("<Internal>", "<!-- </a> --><Internal>")) },
+        { "a processing instruction before text", rawChunk (text (before).replace ("<Internal>", "<?x?>text<Internal>")) },
     };
     for (const auto& [what, data] : cases)
     {
