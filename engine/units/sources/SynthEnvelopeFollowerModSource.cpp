@@ -3,6 +3,7 @@
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
 #include "runtime/EngineContext.h"
 #include "units/DirectProcessCommand.h"
+#include "units/dsp/FastPowLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,13 +101,13 @@ float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexc
 {
     // The detector sees left + right: half of it is full scale in dB mode.
     if (decibelMode)
-        return juce::Decibels::gainToDecibels (detected * 0.5f, silenceDecibels);
+        return fastPowLog::gainToDecibels (detected * 0.5f, silenceDecibels);
 
     float v = detected * inputGain + offset;
     if (v >= 0.0f)
         v = std::min (v, 1.0f);
 
-    return juce::Decibels::gainToDecibels (v, silenceDecibels);
+    return fastPowLog::gainToDecibels (v, silenceDecibels);
 }
 
 float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
@@ -160,7 +161,7 @@ void SynthEnvelopeFollowerModSource::process()
     float output = 0.0f;
 
     if (! decibelMode)
-        output = curve.apply (level > silenceDecibels ? std::pow (10.0f, level / 20.0f) : 0.0f);
+        output = curve.apply (level > silenceDecibels ? fastPowLog::powerOfTen (level / 20.0f) : 0.0f);
     else if (dbFrom != dbTo)
         output = curve.apply (windowPosition());
 
