@@ -47,6 +47,7 @@ void SynthEnvelopeFollowerModSource::resetState()
     modulationOutputs[0] = 0.0f;
     attack = release = 0.0f; // until the next update
     holdCounter = 0;
+    shapedLevel = std::numeric_limits<float>::quiet_NaN();
     hilbert.reset();
     preFilter.reset();
 }
@@ -63,6 +64,7 @@ void SynthEnvelopeFollowerModSource::update()
     holdLength = juce::roundToInt (document.getHold().committedValue.get() * rate);
 
     curve.setShape (document.getResponseShapeType().committedValue, document.getResponseShape().committedValue, false);
+    shapedLevel = std::numeric_limits<float>::quiet_NaN();
 
     attack = timeCoefficient (document.getAttack().committedValue, rate);
     release = timeCoefficient (document.getRelease().committedValue, rate);
@@ -118,6 +120,17 @@ float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
     return juce::jlimit (0.0f, 1.0f, 1.0f - (level - dbTo) / (dbFrom - dbTo));
 }
 
+float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
+{
+    if (! decibelMode)
+        return curve.apply (level > silenceDecibels ? fastPowLog::powerOfTen (level / 20.0f) : 0.0f);
+
+    if (dbFrom != dbTo)
+        return curve.apply (windowPosition());
+
+    return 0.0f;
+}
+
 void SynthEnvelopeFollowerModSource::process()
 {
     float a = inputLeft[0] + inputRight[0];
@@ -158,15 +171,14 @@ void SynthEnvelopeFollowerModSource::process()
         level = (level - x) * release + x;
     }
 
-    float output = 0.0f;
+    if (level != shapedLevel)
+    {
+        shapedLevel = level;
+        shapedLevelOutput = shapedOutput();
+    }
 
-    if (! decibelMode)
-        output = curve.apply (level > silenceDecibels ? fastPowLog::powerOfTen (level / 20.0f) : 0.0f);
-    else if (dbFrom != dbTo)
-        output = curve.apply (windowPosition());
-
-    modulationOutputs[0] = output;
-    writeDisplay (output);
+    modulationOutputs[0] = shapedLevelOutput;
+    writeDisplay (shapedLevelOutput);
 }
 
 void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept
