@@ -22,17 +22,6 @@ namespace fastPowLog
         constexpr double log2Of10 = 3.32192809488736234787031942948939018;
         constexpr double log10Of2 = 0.301029995663981195213738894724493027;
 
-        // Taylor coefficients of 2^f = e^(f ln2): ln2^n / n!. On |f| <= 1/2 the terms up to n = 9
-        // leave a relative error below 7e-12.
-        constexpr auto exp2Coefficients = []
-        {
-            std::array<double, 10> c {};
-            c[0] = 1.0;
-            for (size_t n = 1; n < c.size(); ++n)
-                c[n] = c[n - 1] * ln2 / static_cast<double> (n);
-            return c;
-        }();
-
         // log2 (m) = 2 / ln2 * atanh (s), s = (m - 1) / (m + 1), as a series in s^2 with the
         // coefficients 2 / (ln2 (2n + 1)). For m in [sqrt 1/2, sqrt 2), s^2 < 0.0295 and the terms
         // up to s^11 leave a relative error below 6e-11.
@@ -53,14 +42,43 @@ namespace fastPowLog
             return sum;
         }
 
-        // 2^t for |t| < 1000: the nearest integer k goes straight into the exponent, the rest
-        // f in [-1/2, 1/2] through the series.
+        // Taylor coefficients of 2^f = e^(f ln2): ln2^n / n!.
+        template <size_t N>
+        constexpr std::array<double, N> exp2TaylorCoefficients() noexcept
+        {
+            std::array<double, N> c {};
+            c[0] = 1.0;
+            for (size_t n = 1; n < N; ++n)
+                c[n] = c[n - 1] * ln2 / static_cast<double> (n);
+            return c;
+        }
+
+        // 2^t splits into 2^k 2^(j / 32) 2^f with f within 1/64 of 0, where the terms up to f^4
+        // leave a relative error below 1.3e-12.
+        constexpr int exp2TableBits = 5;
+        constexpr auto exp2Coefficients = exp2TaylorCoefficients<5>();
+
+        // 2^(j / 32), j = 0..31: the series to f^24 is exact to double precision below f = 1.
+        constexpr auto exp2Table = []
+        {
+            constexpr auto series = exp2TaylorCoefficients<25>();
+            std::array<double, size_t { 1 } << exp2TableBits> table {};
+            for (size_t j = 0; j < table.size(); ++j)
+                table[j] = horner (series, static_cast<double> (j) / static_cast<double> (table.size()));
+            return table;
+        }();
+
+        // 2^t for |t| < 1000.
         inline double exp2 (double t) noexcept
         {
-            constexpr double roundingShift = 0x1.8p52; // adding it rounds to an integer
-            const double k = (t + roundingShift) - roundingShift;
-            const double power = horner (exp2Coefficients, t - k);
-            const auto exponentStep = static_cast<std::uint64_t> (static_cast<std::int64_t> (k)) << 52;
+            // Adding it rounds t to a multiple of 1/32 and leaves the count of 32nds in the low bits.
+            constexpr double roundingShift = 0x1.8p52 / (1 << exp2TableBits);
+            const double shifted = t + roundingShift;
+            const double f = t - (shifted - roundingShift);
+            const auto steps = std::bit_cast<std::uint64_t> (shifted);
+            const auto j = steps & ((std::uint64_t { 1 } << exp2TableBits) - 1);
+            const auto exponentStep = (steps >> exp2TableBits) << 52; // k, wrapping as two's complement
+            const double power = exp2Table[j] * horner (exp2Coefficients, f);
             return std::bit_cast<double> (std::bit_cast<std::uint64_t> (power) + exponentStep);
         }
 
