@@ -10,9 +10,9 @@ namespace tarvex
 {
 // Per-sample powers of ten and decibel conversions for followers, gains and modulation targets
 // whose inputs move every sample, where the C library's powf and log10f dominated the
-// profile. Each works in double and rounds once, so it stays within a few float ulps (far below
-// 1e-6 relative) of its exact form; inputs whose results would be subnormal, overflow, or follow
-// the special rules (0, negatives, infinities, NaN) go to the exact form itself. Plain scalar
+// profile. Each works in double and rounds like its exact form, so it stays within two float ulps
+// (far below 1e-6 relative) of it, and gives its results for 0, negatives, infinities and NaN;
+// powers of ten whose result would be subnormal or overflow go to std::pow itself. Plain scalar
 // arithmetic: no FMA or fast-math assumptions, so results do not depend on the build.
 namespace fastPowLog
 {
