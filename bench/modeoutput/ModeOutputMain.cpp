@@ -199,8 +199,11 @@ int main (int argc, char** argv)
 
         const bool same = largestRelative <= tolerance;
         allSame = allSame && same;
-        std::printf ("%-22s %s  differing samples %d, largest difference %.3g (relative %.3g)\n",
-                     setup.fileName().toRawUTF8(), same ? "same" : "DIFFERENT", differing, largestAbsolute, largestRelative);
+        // Full scale is 1: the largest difference in dBFS, -inf for none.
+        const double largestDecibels = 20.0 * std::log10 (largestAbsolute);
+        std::printf ("%-22s %s  differing samples %d, largest difference %.3g (%.1f dBFS, relative %.3g)\n",
+                     setup.fileName().toRawUTF8(), same ? "same" : "DIFFERENT", differing, largestAbsolute, largestDecibels,
+                     largestRelative);
     }
 
     return allSame ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "catalogue/gain/DataModelExpGainDevice.h"
 #include "units/DirectProcessCommand.h"
+#include "units/dsp/FastPowLog.h"
 
 namespace tarvex
 {
@@ -47,7 +48,7 @@ void SynthExpGainDevice::process()
     if (decibels != factorDecibels)
     {
         factorDecibels = decibels;
-        unsignedFactor = juce::Decibels::decibelsToGain (decibels, silenceDecibels);
+        unsignedFactor = fastPowLog::decibelsToGain (decibels, silenceDecibels);
     }
 
     const float factor = sign * unsignedFactor;

@@ -2,8 +2,7 @@
 
 #include "datamodel/DataModelDecibelGainModTarget.h"
 #include "datamodel/ModulationLaws.h"
-
-#include <cmath>
+#include "units/dsp/FastPowLog.h"
 
 namespace tarvex
 {
@@ -28,7 +27,7 @@ void SynthDecibelGainModTarget::process()
     // An unmodulated or resting value keeps its gain.
     if (value != gainDecibels || gain != computedGain)
     {
-        gain = computedGain = value > silenceDecibels ? std::pow (10.0f, value * 0.05f) : 0.0f;
+        gain = computedGain = value > silenceDecibels ? fastPowLog::powerOfTen (value * 0.05f) : 0.0f;
         gainDecibels = value;
     }
 

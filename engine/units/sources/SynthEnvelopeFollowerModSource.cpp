@@ -3,6 +3,7 @@
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
 #include "runtime/EngineContext.h"
 #include "units/DirectProcessCommand.h"
+#include "units/dsp/FastPowLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,7 @@ void SynthEnvelopeFollowerModSource::resetState()
     modulationOutputs[0] = 0.0f;
     attack = release = 0.0f; // until the next update
     holdCounter = 0;
+    shapedLevel = std::numeric_limits<float>::quiet_NaN();
     hilbert.reset();
     preFilter.reset();
 }
@@ -62,6 +64,7 @@ void SynthEnvelopeFollowerModSource::update()
     holdLength = juce::roundToInt (document.getHold().committedValue.get() * rate);
 
     curve.setShape (document.getResponseShapeType().committedValue, document.getResponseShape().committedValue, false);
+    shapedLevel = std::numeric_limits<float>::quiet_NaN();
 
     attack = timeCoefficient (document.getAttack().committedValue, rate);
     release = timeCoefficient (document.getRelease().committedValue, rate);
@@ -100,13 +103,13 @@ float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexc
 {
     // The detector sees left + right: half of it is full scale in dB mode.
     if (decibelMode)
-        return juce::Decibels::gainToDecibels (detected * 0.5f, silenceDecibels);
+        return fastPowLog::gainToDecibels (detected * 0.5f, silenceDecibels);
 
     float v = detected * inputGain + offset;
     if (v >= 0.0f)
         v = std::min (v, 1.0f);
 
-    return juce::Decibels::gainToDecibels (v, silenceDecibels);
+    return fastPowLog::gainToDecibels (v, silenceDecibels);
 }
 
 float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
@@ -115,6 +118,17 @@ float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
         return juce::jlimit (0.0f, 1.0f, (level - dbFrom) / (dbTo - dbFrom));
 
     return juce::jlimit (0.0f, 1.0f, 1.0f - (level - dbTo) / (dbFrom - dbTo));
+}
+
+float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
+{
+    if (! decibelMode)
+        return curve.apply (level > silenceDecibels ? fastPowLog::powerOfTen (level / 20.0f) : 0.0f);
+
+    if (dbFrom != dbTo)
+        return curve.apply (windowPosition());
+
+    return 0.0f;
 }
 
 void SynthEnvelopeFollowerModSource::process()
@@ -157,15 +171,14 @@ void SynthEnvelopeFollowerModSource::process()
         level = (level - x) * release + x;
     }
 
-    float output = 0.0f;
+    if (level != shapedLevel)
+    {
+        shapedLevel = level;
+        shapedLevelOutput = shapedOutput();
+    }
 
-    if (! decibelMode)
-        output = curve.apply (level > silenceDecibels ? std::pow (10.0f, level / 20.0f) : 0.0f);
-    else if (dbFrom != dbTo)
-        output = curve.apply (windowPosition());
-
-    modulationOutputs[0] = output;
-    writeDisplay (output);
+    modulationOutputs[0] = shapedLevelOutput;
+    writeDisplay (shapedLevelOutput);
 }
 
 void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept

@@ -7,6 +7,7 @@
 #include "units/dsp/StateVariableFilter.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace tarvex
 {
@@ -45,11 +46,15 @@ private:
     float detect (float a) noexcept;
     float inputDecibels (float detected) const noexcept;
     float windowPosition() const noexcept;
+    float shapedOutput() const noexcept;
     void writeDisplay (float value) noexcept;
 
     DataModelEnvelopeFollowerModSource& document;
 
     float level = restingLevel; // E, dB
+    // The output of the level last shaped: between updates it depends on the level alone, which
+    // often rests (held at full scale, or clamped to a window end).
+    float shapedLevel = std::numeric_limits<float>::quiet_NaN(), shapedLevelOutput = 0.0f;
     float attack = 0.0f, release = 0.0f;
     float inputGain = 0.5f, offset = 0.0f, dbFrom = -48.0f, dbTo = 0.0f;
     std::int32_t holdLength = 0, holdCounter = 0;

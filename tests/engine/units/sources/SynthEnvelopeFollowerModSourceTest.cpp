@@ -127,6 +127,36 @@ TEST (SynthEnvelopeFollowerModSource, TheResponseCurveBendsTheWindowPosition)
     }
 }
 
+TEST (SynthEnvelopeFollowerModSource, ARestingLevelFollowsNewSettingsAtOnce)
+{
+    Follower follower;
+    follower.useDecibelWindow();
+    follower.set (follower.document.getHighQuality(), false);
+    const auto steady = [] (int) { return 0.25f; };
+    follower.run (4800, steady);
+
+    const float level = follower.runtime().getLevel();
+    follower.run (1, steady);
+    ASSERT_EQ (follower.runtime().getLevel(), level) << "the level must rest for this test";
+    EXPECT_NEAR (follower.modulation(), (level + 48.0f) / 48.0f, 1.0e-6f);
+
+    follower.set (follower.document.getRangeFrom(), -24.0f);
+    follower.run (1, steady);
+    EXPECT_NEAR (follower.modulation(), (level + 24.0f) / 24.0f, 1.0e-6f);
+
+    follower.set (follower.document.getResponseShapeType(), 4);
+    follower.set (follower.document.getResponseShape(), 0.3f);
+    follower.run (1, steady);
+    CurveShape shape;
+    shape.setShape (4, 0.3f, false);
+    EXPECT_NEAR (follower.modulation(), shape.apply ((level + 24.0f) / 24.0f), 1.0e-6f);
+
+    follower.set (follower.document.getDecibelMode(), false);
+    follower.run (1, steady);
+    EXPECT_EQ (follower.runtime().getLevel(), level);
+    EXPECT_NEAR (follower.modulation(), shape.apply (std::pow (10.0f, level / 20.0f)), 1.0e-6f);
+}
+
 TEST (SynthEnvelopeFollowerModSource, LinearModeAppliesGainAndOffsetToTheSum)
 {
     // A steady level on both channels: the detector sees twice it, the linear gain halves that.
