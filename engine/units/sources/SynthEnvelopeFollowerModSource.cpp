@@ -93,7 +93,8 @@ float SynthEnvelopeFollowerModSource::detect (float a) noexcept
 
     float inPhase, quadrature;
     hilbert.processSample (a, inPhase, quadrature);
-    return std::max ({ std::abs (inPhase), magnitude, std::abs (quadrature) });
+    // The first largest, as a scan from the in-phase output would keep it.
+    return std::max (std::max (std::abs (inPhase), magnitude), std::abs (quadrature));
 }
 
 float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexcept
