@@ -18,6 +18,7 @@ SynthDecibelGainModTarget::SynthDecibelGainModTarget (SynthUnitBase& owner, Data
       max (target.gain.getMaxValue()),
       documentTarget (target)
 {
+    installDirectTargetProcessCommand (*this);
 }
 
 void SynthDecibelGainModTarget::process()
