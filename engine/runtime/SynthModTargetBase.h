@@ -45,7 +45,8 @@ void installDirectTargetProcessCommand (Target& target) noexcept
 {
     static_assert (std::is_base_of_v<SynthModTargetBase, Target>);
 
-    target.commands[CommandIndex::process] = [] (void* instance, const void*) noexcept
+    // Not noexcept: the call into process stays a jump.
+    target.commands[CommandIndex::process] = [] (void* instance, const void*)
     {
         static_cast<Target&> (*static_cast<SynthModTargetBase*> (instance)).Target::process();
     };
