@@ -84,7 +84,8 @@ void SynthEnvelopeFollowerModSource::update()
     decibelMode = document.getDecibelMode().committedValue;
 }
 
-float SynthEnvelopeFollowerModSource::detect (float a) noexcept
+// The per-sample steps are inline: process runs once per sample for every follower.
+inline float SynthEnvelopeFollowerModSource::detect (float a) noexcept
 {
     const float magnitude = std::abs (a);
 
@@ -97,7 +98,7 @@ float SynthEnvelopeFollowerModSource::detect (float a) noexcept
     return std::max (std::max (std::abs (inPhase), magnitude), std::abs (quadrature));
 }
 
-float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexcept
+inline float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexcept
 {
     // The detector sees left + right: half of it is full scale in dB mode.
     if (decibelMode)
@@ -110,7 +111,7 @@ float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexc
     return juce::Decibels::gainToDecibels (v, silenceDecibels);
 }
 
-float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
+inline float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
 {
     if (dbFrom < dbTo)
         return juce::jlimit (0.0f, 1.0f, (level - dbFrom) / (dbTo - dbFrom));
@@ -169,7 +170,7 @@ void SynthEnvelopeFollowerModSource::process()
     writeDisplay (output);
 }
 
-void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept
+inline void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept
 {
     constexpr int size = DataModelEnvelopeFollowerModSource::historySize;
 
