@@ -136,10 +136,10 @@ bool CommandListBuilder::build()
     for (auto* unit : record.allUnits)
         addEventCommands (*unit);
 
-    working.unmeteredPerSampleList.fuseAudioRoutesIntoNextCommand();
+    working.unmeteredPerSampleList.fuseRoutesIntoNextCommand();
 
     for (int v = 0; v < numVoices(); ++v)
-        working.voiceStates[(size_t) v].unmeteredPerSampleList.fuseAudioRoutesIntoNextCommand();
+        working.voiceStates[(size_t) v].unmeteredPerSampleList.fuseRoutesIntoNextCommand();
 
     staged.delayGroups = record.delayGroups;
     staged.copyGlobalListsFrom (working);

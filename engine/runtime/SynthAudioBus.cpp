@@ -1,6 +1,7 @@
 #include "SynthAudioBus.h"
 
 #include "EngineContext.h"
+#include "units/DirectProcessCommand.h"
 
 namespace tarvex
 {
@@ -19,11 +20,15 @@ namespace
     }
 } // namespace
 
+SynthAudioBus::SynthAudioBus() { installDirectProcessCommand (*this); }
+
 void SynthAudioBus::process()
 {
     passPort1 (*this);
     clearInput (*this, 0);
 }
+
+SynthAudioInputBus::SynthAudioInputBus() { installDirectProcessCommand (*this); }
 
 void SynthAudioInputBus::process()
 {
@@ -31,6 +36,8 @@ void SynthAudioInputBus::process()
 }
 
 //==============================================================================
+SynthAudioGainBus::SynthAudioGainBus() { installDirectProcessCommand (*this); }
+
 void SynthAudioGainBus::process()
 {
     const float g = gainTarget.value;
@@ -51,6 +58,7 @@ SynthAudioOutputBus::SynthAudioOutputBus()
     addSmoother (wetGain);
     addSmoother (dryGain);
     addSmoother (outputGain);
+    installDirectProcessCommand (*this);
 }
 
 void SynthAudioOutputBus::update()

@@ -9,30 +9,37 @@ namespace tarvex
 // engine processor feeds the input buses and mixes the output bus.
 
 // A mix bus of the tap devices: input port 1 passes to output port 1 and is consumed.
-class SynthAudioBus : public SynthUnitBase
+class SynthAudioBus final : public SynthUnitBase
 {
 public:
+    SynthAudioBus();
+
     void process() override;
 };
 
 // The main or side-chain input: the engine processor overwrites input port 1 every sample, so it is
 // passed on without being cleared.
-class SynthAudioInputBus : public SynthUnitBase
+class SynthAudioInputBus final : public SynthUnitBase
 {
 public:
+    SynthAudioInputBus();
+
     void process() override;
 };
 
 // A voice's main output: input port 1 times the gain its modulation sets, 0 when nothing is routed
 // to it. The engine processor reads lastGain to end silent voices and for the auto fade.
-class SynthAudioGainBus : public SynthUnitBase
+class SynthAudioGainBus final : public SynthUnitBase
 {
 public:
     // The gain is exactly the modulation summed into it this sample: no base value, range or clamp.
-    class DirectGainModTarget : public SynthModTargetBase
+    class DirectGainModTarget final : public SynthModTargetBase
     {
     public:
-        explicit DirectGainModTarget (SynthUnitBase& owner) : SynthModTargetBase (&owner, 0) {}
+        explicit DirectGainModTarget (SynthUnitBase& owner) : SynthModTargetBase (&owner, 0)
+        {
+            installDirectTargetProcessCommand (*this);
+        }
 
         void process() override
         {
@@ -42,6 +49,8 @@ public:
 
         float value = 0.0f;
     };
+
+    SynthAudioGainBus();
 
     void process() override;
     void resetState() override;
@@ -56,7 +65,7 @@ public:
 //
 // The wet input is left for the output mix to consume: in mono voicing the devices feeding it run
 // before this bus within the same sample, so clearing it here would silence the engine.
-class SynthAudioOutputBus : public SynthUnitBase
+class SynthAudioOutputBus final : public SynthUnitBase
 {
 public:
     struct StereoSample

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <tuple>
+#include <utility>
 
 namespace tarvex
 {
@@ -174,16 +175,66 @@ namespace SynthCommandFunctions
     template <typename... Factors>
     struct ModulationRoute : RouteRecord
     {
+        using FactorList = std::tuple<Factors...>;
+
         ModulationRoute (float* sum, Factors... f) noexcept : targetSum (sum), factors (f...) {}
+
+        // The addition of one route, also made by the runs folded into the command after them.
+        static void add (float* sum, const FactorList& factorList) noexcept
+        {
+            *sum += std::apply ([] (const auto&... factor) noexcept { return (factor.read() * ...); }, factorList);
+        }
 
         static void run (void* data, const void*) noexcept
         {
             const auto& route = *static_cast<const ModulationRoute*> (data);
-            *route.targetSum += std::apply ([] (const auto&... factor) noexcept { return (factor.read() * ...); }, route.factors);
+            add (route.targetSum, route.factors);
         }
 
         float* targetSum;
-        std::tuple<Factors...> factors;
+        FactorList factors;
+    };
+
+    // A run of modulation routes of one kind and the command that follows them, as one command:
+    // as AudioRoutesThenCommand does for audio routes, the same additions in the same order.
+    template <typename... Factors>
+    struct ModulationRoutesThenCommand : RouteRecord
+    {
+        using Single = ModulationRoute<Factors...>;
+        static constexpr int maxRoutes = 4;
+
+        struct Route
+        {
+            float* targetSum = nullptr;
+            typename Single::FactorList factors {};
+        };
+
+        // Not noexcept, like the command it hands over to: the call after the routes stays a jump.
+        template <int numRoutes>
+        static void run (void* data, const void* args)
+        {
+            const auto& fused = *static_cast<const ModulationRoutesThenCommand*> (data);
+
+            for (size_t i = 0; i < (size_t) numRoutes; ++i)
+                Single::add (fused.routes[i].targetSum, fused.routes[i].factors);
+
+            fused.next.function (fused.next.instanceData, args);
+        }
+
+        // The function for a run of numRoutes (1 .. maxRoutes) routes; any other count gets the 1-route one.
+        static SynthCommandFunction forRoutes (int numRoutes) noexcept
+        {
+            static constexpr auto table = [] <int... ns> (std::integer_sequence<int, ns...>)
+            {
+                return std::array<SynthCommandFunction, sizeof...(ns)> { &run<ns + 1>... };
+            } (std::make_integer_sequence<int, maxRoutes>());
+
+            return numRoutes >= 1 && numRoutes <= maxRoutes ? table[(size_t) numRoutes - 1] : table[0];
+        }
+
+        std::array<Route, maxRoutes> routes {};
+        int numRoutes = 0;
+        SynthCommand next;
     };
 
     namespace RouteModulation

@@ -110,49 +110,92 @@ void SynthCommandList::addAudioRouteWithPeaks (SynthUnitBase& source, int source
         appendRoute<RouteUnitAudioOutputsAndPeaksDelayed::InstanceData> (peaks, StereoDelayed { &source.audioHistory[sp], delaySamples }, left, right);
 }
 
+namespace
+{
+    // Folds each run of up to Fused::maxRoutes commands of Route's kind into a Fused record with
+    // the command that follows the run; records keeps the new records alive. A run with no command
+    // of another kind after it stays as it is, and every command keeps its place in the order.
+    template <typename Route, typename Fused, typename AddToRecord>
+    std::vector<SynthCommand> foldRunsIntoNextCommand (const std::vector<SynthCommand>& original,
+                                                       juce::ReferenceCountedArray<RouteRecord>& records, AddToRecord&& addToRecord)
+    {
+        const auto isRoute = [] (const SynthCommand& command) { return command.function == &Route::run; };
+        std::vector<SynthCommand> fused;
+        fused.reserve (original.size());
+
+        for (size_t i = 0; i < original.size();)
+        {
+            size_t end = i;
+
+            while (end < original.size() && end - i < (size_t) Fused::maxRoutes && isRoute (original[end]))
+                ++end;
+
+            if (end == i || end == original.size() || isRoute (original[end]))
+            {
+                const auto keep = std::max (end, i + 1);
+                fused.insert (fused.end(), original.begin() + (std::ptrdiff_t) i, original.begin() + (std::ptrdiff_t) keep);
+                i = keep;
+                continue;
+            }
+
+            RouteRecord::Ptr record (new Fused());
+            auto& run = static_cast<Fused&> (*record);
+
+            for (size_t k = i; k < end; ++k)
+                addToRecord (run, *static_cast<const Route*> (original[k].instanceData));
+
+            run.next = original[end];
+            records.add (record);
+            fused.push_back ({ Fused::forRoutes (run.numRoutes), record.get() });
+            i = end + 1;
+        }
+
+        return fused;
+    }
+
+    template <typename... Factors>
+    void foldModulationRuns (std::vector<SynthCommand>& commands, juce::ReferenceCountedArray<RouteRecord>& records)
+    {
+        using Fused = ModulationRoutesThenCommand<Factors...>;
+
+        commands = foldRunsIntoNextCommand<ModulationRoute<Factors...>, Fused> (commands, records, [] (Fused& run, const auto& route)
+        {
+            run.routes[(size_t) run.numRoutes++] = { route.targetSum, route.factors };
+        });
+    }
+} // namespace
+
 void SynthCommandList::fuseAudioRoutesIntoNextCommand()
 {
     if (isEmpty())
         return;
 
-    const auto isPlainRoute = [] (const SynthCommand& command) { return command.function == &RouteUnitAudioOutputs::InstanceData::run; };
+    using Route = RouteUnitAudioOutputs::InstanceData;
     auto& own = ownContents();
-    const auto original = own.commands;
-    std::vector<SynthCommand> fused;
-    fused.reserve (original.size());
 
-    for (size_t i = 0; i < original.size();)
+    own.commands = foldRunsIntoNextCommand<Route, AudioRoutesThenCommand> (own.commands, own.records, [] (AudioRoutesThenCommand& run, const Route& route)
     {
-        size_t end = i;
+        run.routes[(size_t) run.numRoutes++] = { route.source.left, route.source.right, route.destinationLeft, route.destinationRight };
+    });
+}
 
-        while (end < original.size() && end - i < (size_t) AudioRoutesThenCommand::maxRoutes && isPlainRoute (original[end]))
-            ++end;
+void SynthCommandList::fuseRoutesIntoNextCommand()
+{
+    if (isEmpty())
+        return;
 
-        // No run, or one with no command of another kind after it: kept as it is.
-        if (end == i || end == original.size() || isPlainRoute (original[end]))
-        {
-            const auto keep = std::max (end, i + 1);
-            fused.insert (fused.end(), original.begin() + (std::ptrdiff_t) i, original.begin() + (std::ptrdiff_t) keep);
-            i = keep;
-            continue;
-        }
-
-        RouteRecord::Ptr record (new AudioRoutesThenCommand());
-        auto& routes = static_cast<AudioRoutesThenCommand&> (*record);
-
-        for (size_t k = i; k < end; ++k)
-        {
-            const auto& route = *static_cast<const RouteUnitAudioOutputs::InstanceData*> (original[k].instanceData);
-            routes.routes[(size_t) routes.numRoutes++] = { route.source.left, route.source.right, route.destinationLeft, route.destinationRight };
-        }
-
-        routes.next = original[end];
-        own.records.add (record);
-        fused.push_back ({ AudioRoutesThenCommand::forRoutes (routes.numRoutes), record.get() });
-        i = end + 1;
-    }
-
-    own.commands = std::move (fused);
+    auto& own = ownContents();
+    foldModulationRuns<Direct> (own.commands, own.records);
+    foldModulationRuns<Direct, Amount> (own.commands, own.records);
+    foldModulationRuns<Delayed> (own.commands, own.records);
+    foldModulationRuns<Delayed, Amount> (own.commands, own.records);
+    foldModulationRuns<Direct, Direct> (own.commands, own.records);
+    foldModulationRuns<Direct, Direct, Amount> (own.commands, own.records);
+    foldModulationRuns<Delayed, Direct> (own.commands, own.records);
+    foldModulationRuns<Delayed, Direct, Amount> (own.commands, own.records);
+    foldModulationRuns<Delayed, Delayed> (own.commands, own.records);
+    foldModulationRuns<Delayed, Delayed, Amount> (own.commands, own.records);
+    fuseAudioRoutesIntoNextCommand();
 }
 
 void SynthCommandList::addModulationRoute (SynthUnitBase& source, int sourceOutput, SynthUnitBase& targetUnit,

@@ -57,6 +57,11 @@ public:
     // that follows it. Every addition and command runs in the same order as before.
     void fuseAudioRoutesIntoNextCommand();
 
+    // The same for runs of up to ModulationRoutesThenCommand::maxRoutes modulation routes of one
+    // kind (their factors and amount), then for the plain audio routes, which may then fold into a
+    // folded modulation run.
+    void fuseRoutesIntoNextCommand();
+
     // Empties this handle; contents still shared by other copies stay as they are.
     void clear() noexcept { contents = nullptr; }
 

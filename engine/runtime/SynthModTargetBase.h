@@ -2,6 +2,8 @@
 
 #include "SynthCommandReceiver.h"
 
+#include <type_traits>
+
 namespace tarvex
 {
 class EngineContext;
@@ -34,4 +36,19 @@ public:
     EngineContext* context = nullptr;
     VoiceContext* voiceContext = nullptr;
 };
+
+// Points a target's per-sample command straight at Target::process, so that the command lists call
+// it without a virtual dispatch. Target must declare its process final: a class derived from it
+// could not override what this command calls.
+template <typename Target>
+void installDirectTargetProcessCommand (Target& target) noexcept
+{
+    static_assert (std::is_base_of_v<SynthModTargetBase, Target>);
+
+    // Not noexcept: the call into process stays a jump.
+    target.commands[CommandIndex::process] = [] (void* instance, const void*)
+    {
+        static_cast<Target&> (*static_cast<SynthModTargetBase*> (instance)).Target::process();
+    };
+}
 } // namespace tarvex

@@ -7,11 +7,12 @@
 
 namespace tarvex
 {
-// The per-sample command of a unit's final class: its process, called without a virtual dispatch.
+// The per-sample command of a unit's final class: its process, called without a virtual dispatch
+// (and, not being noexcept, jumped to where the compiler keeps process out of line).
 template <typename Unit>
 struct DirectProcessCommand
 {
-    static void run (void* instance, const void*) noexcept
+    static void run (void* instance, const void*)
     {
         static_cast<Unit&> (*static_cast<SynthUnitBase*> (instance)).Unit::process();
     }

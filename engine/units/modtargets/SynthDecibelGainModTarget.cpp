@@ -17,6 +17,7 @@ SynthDecibelGainModTarget::SynthDecibelGainModTarget (SynthUnitBase& owner, Data
       max (target.gain.getMaxValue()),
       documentTarget (target)
 {
+    installDirectTargetProcessCommand (*this);
 }
 
 void SynthDecibelGainModTarget::process()

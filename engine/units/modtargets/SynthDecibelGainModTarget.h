@@ -16,7 +16,7 @@ class SynthDecibelGainModTarget : public SynthModTargetBase
 public:
     SynthDecibelGainModTarget (SynthUnitBase& owner, DataModelDecibelGainModTarget& documentTarget);
 
-    void process() override;
+    void process() final;
     void publish() override; // display = value in dB
 
     float value = 0.0f; // dB

@@ -16,6 +16,7 @@ SynthFrequencyModTarget::SynthFrequencyModTarget (SynthUnitBase& owner, DataMode
       keyFrequency (target.frequency.getDefaultValue()),
       documentTarget (target)
 {
+    installDirectTargetProcessCommand (*this);
 }
 
 bool SynthFrequencyModTarget::isKeyTracking() const noexcept

@@ -18,7 +18,7 @@ public:
     SynthFrequencyModTarget (SynthUnitBase& owner, DataModelFrequencyModTarget& documentTarget);
 
     void update() override;    // base and active range from the committed values
-    void process() override;
+    void process() final;
     void publish() override;   // the frequency, or with key tracking the modulated offset in semitones
     void updateKey() override; // the key frequency of the note being dispatched
 

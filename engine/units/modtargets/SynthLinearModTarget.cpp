@@ -18,6 +18,7 @@ SynthLinearModTarget::SynthLinearModTarget (SynthUnitBase& owner, DataModelModTa
       documentTarget (target),
       mainValue (main)
 {
+    installDirectTargetProcessCommand (*this);
 }
 
 void SynthLinearModTarget::process()

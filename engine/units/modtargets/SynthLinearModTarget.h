@@ -17,7 +17,7 @@ class SynthUnitBase;
 class SynthLinearModTarget : public SynthModTargetBase
 {
 public:
-    void process() override;
+    void process() final;
     void publish() override; // display = value
 
     float value = 0.0f;

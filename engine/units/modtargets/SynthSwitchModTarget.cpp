@@ -9,6 +9,7 @@ SynthSwitchModTarget::SynthSwitchModTarget (SynthUnitBase& owner, DataModelSwitc
     : SynthModTargetBase (&owner, target.getIndex()),
       documentTarget (target)
 {
+    installDirectTargetProcessCommand (*this);
 }
 
 void SynthSwitchModTarget::process()

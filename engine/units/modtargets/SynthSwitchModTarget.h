@@ -15,7 +15,7 @@ class SynthSwitchModTarget : public SynthModTargetBase
 public:
     SynthSwitchModTarget (SynthUnitBase& owner, DataModelSwitchModTarget& documentTarget);
 
-    void process() override;
+    void process() final;
     void publish() override; // display = position
 
     bool value = false;

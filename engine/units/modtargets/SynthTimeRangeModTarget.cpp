@@ -11,6 +11,7 @@ SynthTimeRangeModTarget::SynthTimeRangeModTarget (SynthUnitBase& owner, DataMode
       documentTarget (target),
       readEnd (reader)
 {
+    installDirectTargetProcessCommand (*this);
 }
 
 void SynthTimeRangeModTarget::update()

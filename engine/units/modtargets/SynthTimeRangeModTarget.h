@@ -17,7 +17,7 @@ class SynthTimeRangeModTarget : public SynthModTargetBase
 {
 public:
     void update() override;      // both ends at the stored tempo
-    void process() override;
+    void process() final;
     void publish() override;     // display = position
     void updateTempo() override; // takes the tempo of the transport being delivered, then updates
 

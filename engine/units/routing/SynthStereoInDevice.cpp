@@ -1,6 +1,7 @@
 #include "SynthStereoInDevice.h"
 
 #include "catalogue/DataModelDeviceBase.h"
+#include "units/DirectProcessCommand.h"
 
 namespace tarvex
 {
@@ -8,6 +9,7 @@ SynthStereoInDevice::SynthStereoInDevice (DataModelDeviceBase& device)
     : SynthDeviceBase (device, device.portMeters),
       on (device.getOn().committedValue)
 {
+    installDirectProcessCommand (*this);
 }
 
 void SynthStereoInDevice::process()

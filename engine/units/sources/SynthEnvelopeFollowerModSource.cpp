@@ -87,7 +87,8 @@ void SynthEnvelopeFollowerModSource::update()
     decibelMode = document.getDecibelMode().committedValue;
 }
 
-float SynthEnvelopeFollowerModSource::detect (float a) noexcept
+// The per-sample steps are inline: process runs once per sample for every follower.
+inline float SynthEnvelopeFollowerModSource::detect (float a) noexcept
 {
     const float magnitude = std::abs (a);
 
@@ -96,10 +97,11 @@ float SynthEnvelopeFollowerModSource::detect (float a) noexcept
 
     float inPhase, quadrature;
     hilbert.processSample (a, inPhase, quadrature);
-    return std::max ({ std::abs (inPhase), magnitude, std::abs (quadrature) });
+    // The first largest, as a scan from the in-phase output would keep it.
+    return std::max (std::max (std::abs (inPhase), magnitude), std::abs (quadrature));
 }
 
-float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexcept
+inline float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexcept
 {
     // The detector sees left + right: half of it is full scale in dB mode.
     if (decibelMode)
@@ -112,7 +114,7 @@ float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexc
     return fastPowLog::gainToDecibels (v, silenceDecibels);
 }
 
-float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
+inline float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
 {
     if (dbFrom < dbTo)
         return juce::jlimit (0.0f, 1.0f, (level - dbFrom) / (dbTo - dbFrom));
@@ -181,7 +183,7 @@ void SynthEnvelopeFollowerModSource::process()
     writeDisplay (shapedLevelOutput);
 }
 
-void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept
+inline void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept
 {
     constexpr int size = DataModelEnvelopeFollowerModSource::historySize;
 

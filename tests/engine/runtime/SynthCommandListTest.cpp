@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace tarvex::test
 {
@@ -327,6 +330,89 @@ TEST (SynthCommandList, FoldedAudioRoutesAddTheSameInTheSameOrder)
             EXPECT_EQ (runTwice (folded), runTwice (list));
         }
     }
+}
+
+// Folding runs of modulation routes into the command after them changes no addition and no order
+// either: random mixes of every route kind into two targets, between audio routes and a command
+// that records both sums, give exactly the sums of the unfolded list at every record.
+TEST (SynthCommandList, FoldedModulationRoutesAddTheSameInTheSameOrder)
+{
+    struct Recorder final : SynthModTargetBase
+    {
+        Recorder (SynthUnitBase& owner, std::array<const SynthModTargetBase*, 2> watched)
+            : SynthModTargetBase (&owner, -1), targets (watched) {}
+
+        void process() override
+        {
+            for (const auto* target : targets)
+                seen.push_back (target->modulationSum);
+        }
+
+        std::array<const SynthModTargetBase*, 2> targets;
+        std::vector<float> seen;
+    };
+
+    using AddRoute = std::function<void (Routes&, SynthCommandList&, int)>;
+    const AddRoute kinds[] {
+        [] (Routes& r, SynthCommandList& l, int t) { l.addModulationRoute (r.source, 1, r.destination, t, nullptr, 0); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addModulationRoute (r.source, 1, r.destination, t, &r.amount, 0); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addModulationRoute (r.source, 1, r.destination, t, nullptr, 3); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addModulationRoute (r.source, 1, r.destination, t, &r.amount, 3); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, t, nullptr, 0, 0); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, t, &r.amount, 0, 0); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, t, nullptr, 3, 0); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, t, &r.amount, 3, 0); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, t, nullptr, 3, 2); },
+        [] (Routes& r, SynthCommandList& l, int t) { l.addDualModulationRoute (r.source, 1, r.second, 0, r.destination, t, &r.amount, 3, 2); },
+    };
+
+    juce::Random random (5);
+    int foldedLists = 0;
+
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        SCOPED_TRACE (trial);
+        Routes routes;
+        SynthModTargetBase other { &routes.destination, 1 };
+        Recorder recorder { routes.destination, { &routes.target, &other } };
+
+        // Sums of very different magnitudes, so that another order would round differently.
+        routes.source.modulationOutputs[1] = 0.1f;
+        routes.second.modulationOutputs[0] = 10000.7f;
+        routes.amount = 0.3f;
+
+        SynthCommandList list;
+        for (int step = 0; step < 24; ++step)
+        {
+            const int choice = random.nextInt (10);
+            if (choice < 7)
+                kinds[(size_t) random.nextInt ((int) std::size (kinds))] (routes, list, random.nextInt (2));
+            else if (choice < 9)
+                list.addUnitCommand (recorder, CommandIndex::process);
+            else
+                list.addAudioRoute (routes.source, 1, routes.destination, 2, 0);
+        }
+        list.addUnitCommand (recorder, CommandIndex::process);
+
+        SynthCommandList folded = list;
+        folded.fuseRoutesIntoNextCommand();
+        EXPECT_LE (folded.size(), list.size());
+        foldedLists += folded.size() < list.size() ? 1 : 0;
+
+        const auto runTwice = [&] (const SynthCommandList& l)
+        {
+            routes.target.modulationSum = other.modulationSum = 0.0f;
+            routes.destination.inputLeft[2] = routes.destination.inputRight[2] = 0.0f;
+            recorder.seen.clear();
+            l.run();
+            l.run();
+            return std::make_tuple (recorder.seen, routes.destination.inputLeft[2], routes.destination.inputRight[2]);
+        };
+
+        EXPECT_EQ (runTwice (folded), runTwice (list));
+    }
+
+    EXPECT_GT (foldedLists, 50);
 }
 
 TEST (SynthCommandList, HistoryWritesAdvanceTheFirstNRings)
