@@ -1,9 +1,8 @@
 #include "InterleavedRounds.h"
 
-#include "RenderHost.h"
-
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quorvane::peerbench
 {
@@ -47,15 +46,17 @@ juce::String prepareAndWarmUp (Contender& contender, const juce::AudioBuffer<flo
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (! plugin.setBusesLayout (layout))
+    // Some plug-ins name their two channels "discrete" rather than stereo; two in and two out do.
+    const auto hasTwoInTwoOut = plugin.getTotalNumInputChannels() == numChannels && plugin.getTotalNumOutputChannels() == numChannels;
+    if (! plugin.setBusesLayout (layout) && ! hasTwoInTwoOut)
         return "takes no stereo in and out";
 
     plugin.setNonRealtime (false);
     plugin.prepareToPlay (settings.sampleRate, settings.blockSize);
 
-    for (const auto& [name, text] : contender.settingsAfterPrepare)
-        if (! render::setParameterFromText (plugin, name, text))
-            return "has no parameter called " + name;
+    if (contender.configure)
+        if (const auto problem = contender.configure (plugin); problem.isNotEmpty())
+            return problem;
 
     const auto second = (int) std::lround (settings.sampleRate);
     juce::AudioBuffer<float> block (numChannels, settings.blockSize);

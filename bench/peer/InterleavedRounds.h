@@ -2,8 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace quorvane::peerbench
@@ -13,7 +13,8 @@ struct Contender
 {
     juce::String label;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::vector<std::pair<juce::String, juce::String>> settingsAfterPrepare; // parameter name, text
+    // Sets the parameters after prepareToPlay; returns what went wrong, or an empty string.
+    std::function<juce::String (juce::AudioPluginInstance&)> configure;
     bool isPeer = false;
     std::vector<double> roundSeconds;
 };
@@ -25,7 +26,7 @@ struct RoundSettings
     int rounds = 20;
 };
 
-// Prepares the plug-in for stereo in and out as a live host does, sets its parameters and plays
+// Prepares the plug-in for stereo in and out as a live host does, configures it and plays
 // the signal until its output has been audible for a second (an engine builds its graph on
 // another thread first) and one second more. Returns what went wrong, or an empty string.
 juce::String prepareAndWarmUp (Contender& contender, const juce::AudioBuffer<float>& signal, const RoundSettings& settings);

@@ -29,6 +29,10 @@ struct LoadedPeer
     juce::String error; // why instance is null
 };
 
+// Sets the peer's settings; returns what went wrong, or an empty string. JUCE's LV2 host reads no
+// choice or toggle texts ("On", "Classic"), so a stepped parameter takes the step showing the text.
+juce::String applyPeerSettings (juce::AudioPluginInstance& plugin, const PeerPlugin& peer);
+
 // The format scans the system's LV2 folders once, when it is made: share one for every peer.
 LoadedPeer loadPeer (juce::LV2PluginFormat& format, const PeerPlugin& peer, double sampleRate, int blockSize);
 } // namespace quorvane::peerbench

@@ -233,7 +233,13 @@ std::optional<std::vector<Contender>> loadQuorvaneSetups (const Arguments& argum
                 setup.label = "Quorvane \"" + modeNames[mode] + "\" " + juce::String (1 << oversampling) + "x"
                               + (linearPhase == "on" ? " linear phase" : "");
                 setup.plugin = std::move (loaded.instance);
-                setup.settingsAfterPrepare = arguments.parameterSettings;
+                setup.configure = [settings = arguments.parameterSettings] (juce::AudioPluginInstance& plugin)
+                {
+                    for (const auto& [name, text] : settings)
+                        if (! render::setParameterFromText (plugin, name, text))
+                            return "has no parameter called " + name;
+                    return juce::String();
+                };
                 setups.push_back (std::move (setup));
             }
     return setups;
@@ -337,10 +343,15 @@ int run (const juce::StringArray& args)
                       << (loaded.installed ? "" : ", Debian package " + peer.debianPackage) << "\n";
             continue;
         }
+        juce::StringArray settingTexts;
+        for (const auto& [name, text] : peer.settings)
+            settingTexts.add (name + " = " + text);
+        std::cout << "peer: " << peer.label << " (" << peer.uri << "), " << settingTexts.joinIntoString (", ") << "\n";
+
         Contender contender;
         contender.label = peer.label;
         contender.plugin = std::move (loaded.instance);
-        contender.settingsAfterPrepare = peer.settings;
+        contender.configure = [&peer] (juce::AudioPluginInstance& plugin) { return applyPeerSettings (plugin, peer); };
         contender.isPeer = true;
         contenders.push_back (std::move (contender));
     }
@@ -350,9 +361,6 @@ int run (const juce::StringArray& args)
         const auto problem = prepareAndWarmUp (contender, *signal, settings);
         if (problem.isNotEmpty())
             return fail (contender.label + " " + problem);
-        for (const auto& [name, text] : contender.settingsAfterPrepare)
-            if (auto* parameter = render::findParameter (*contender.plugin, name))
-                std::cout << contender.label << ": " << name << " = " << parameter->getCurrentValueAsText() << "\n";
     }
 
     std::cout << "timing " << contenders.size() << " plug-ins: stereo " << settings.sampleRate << " Hz, "
