@@ -1,5 +1,7 @@
 #include "PeerPlugins.h"
 
+#include "RenderHost.h"
+
 namespace quorvane::peerbench
 {
 const std::vector<PeerPlugin>& knownPeers()
@@ -20,14 +22,6 @@ const std::vector<PeerPlugin>& knownPeers()
 
 namespace
 {
-    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-    {
-        for (auto* parameter : plugin.getParameters())
-            if (parameter->getName (256) == name)
-                return parameter;
-        return nullptr;
-    }
-
     float valueShowing (const juce::AudioProcessorParameter& parameter, const juce::String& text)
     {
         if (const auto steps = parameter.getNumSteps(); steps > 1 && steps <= 1024)
@@ -42,7 +36,7 @@ juce::String applyPeerSettings (juce::AudioPluginInstance& plugin, const PeerPlu
 {
     for (const auto& [name, text] : peer.settings)
     {
-        auto* parameter = findParameter (plugin, name);
+        auto* parameter = render::findParameter (plugin, name);
         if (parameter == nullptr)
             return "has no parameter called " + name;
         parameter->setValueNotifyingHost (valueShowing (*parameter, text));
