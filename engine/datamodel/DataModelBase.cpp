@@ -2,6 +2,7 @@
 
 #include "DataModelCache.h"
 #include "DataModelIds.h"
+#include "NumberText.h"
 #include "DataModelRoot.h"
 
 #include <algorithm>
@@ -327,7 +328,10 @@ bool DataModelBase::hasMatchingTypeAndId (const juce::ValueTree& element) const
 
 int DataModelBase::typeIdOf (const juce::var& value)
 {
-    const double number = value.isString() ? value.toString().getDoubleValue() : static_cast<double> (value);
+    // Read safely: a stored document may hold any text here.
+    const auto text = value.toString();
+    const double number = value.isString() ? parseNumber ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }).value_or (0.0)
+                                           : static_cast<double> (value);
 
     if (! (std::abs (number) < (double) std::numeric_limits<int>::max())) // also NaN
         return 0;

@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "StateChunkText.h"
+#include "datamodel/NumberText.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ namespace
         if (value.isString())
         {
             const auto text = value.toString();
-            return parseNumber (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+            return tarvex::parseNumber (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
         }
         if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
             return static_cast<double> (value);

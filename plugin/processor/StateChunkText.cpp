@@ -2,7 +2,6 @@
 
 #include "datamodel/XmlTextCheck.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace quorvane::StateChunk
@@ -29,22 +28,4 @@ std::optional<std::string_view> checkedText (const void* data, int sizeInBytes)
     return text;
 }
 
-std::optional<double> parseNumber (std::string_view text)
-{
-    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (! text.empty() && isSpace (text.front()))
-        text.remove_prefix (1);
-    while (! text.empty() && isSpace (text.back()))
-        text.remove_suffix (1);
-    if (! text.empty() && text.front() == '+')
-        text.remove_prefix (1);
-    if (text.empty() || text.front() == '+')
-        return std::nullopt;
-
-    double value = 0.0;
-    const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 } // namespace quorvane::StateChunk

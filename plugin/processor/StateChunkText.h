@@ -16,8 +16,4 @@ inline constexpr std::size_t maximumTextBytes = 1 << 20;
 // zero byte, the text is valid UTF-8 without zero bytes, holds no DTD, comment or CDATA section
 // (we write none), and nests elements no deeper than maximumNestingDepth.
 std::optional<std::string_view> checkedText (const void* data, int sizeInBytes);
-
-// A decimal number in the whole of text (surrounding spaces allowed), parsed without the
-// possibility of overflow; nothing for anything else or for a value outside double's range.
-std::optional<double> parseNumber (std::string_view text);
 } // namespace quorvane::StateChunk

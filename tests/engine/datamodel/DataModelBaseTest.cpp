@@ -251,3 +251,17 @@ TEST (DataModelBase, HasMatchingTypeAndId)
     EXPECT_FALSE (unit.hasMatchingType (juce::ValueTree()));
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+TEST (DataModelBase, TypeIdsAreReadSafelyFromAnyText)
+{
+    const std::pair<juce::var, int> cases[] = {
+        { "1500", 1500 }, { 1500.0, 1500 }, { "01500", 1500 }, { "1500.0", 1500 }, { " 1500 ", 1500 },
+        { "abc", 0 }, { "", 0 }, { "1e400", 0 }, { "nan", 0 },
+        { "31E03333333333333333333", 0 }, // an exponent whose digits overflowed the framework's reader
+    };
+    for (const auto& [value, id] : cases)
+        EXPECT_EQ (DataModelBase::typeIdOf (value), id) << value.toString();
+}
+} // namespace tarvex::test

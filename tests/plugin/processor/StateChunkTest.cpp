@@ -3,6 +3,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/StateChunk.h"
 #include "processor/StateChunkText.h"
+#include "datamodel/NumberText.h"
 
 namespace quorvane
 {
@@ -292,7 +293,7 @@ TEST (StateChunk, MalformedValuesAreReadSafelyAndNotWrittenBack)
         for (auto* param : set->getChildWithTagNameIterator ("PARAM"))
         {
             const auto id = param->getStringAttribute ("id");
-            const auto value = StateChunk::parseNumber (param->getStringAttribute ("value").toStdString());
+            const auto value = tarvex::parseNumber (param->getStringAttribute ("value").toStdString());
             ASSERT_TRUE (value.has_value()) << id << " = " << param->getStringAttribute ("value");
             auto& parameters = set == xml.get() ? host : processor.getInternalParameters();
             ASSERT_NE (parameters.getParameter (id), nullptr) << id;
@@ -309,7 +310,7 @@ TEST (StateChunk, NumbersAreParsedWhole)
         { "-+1", std::nullopt }, { "2749.9E9755859375", std::nullopt }, { "1e400", std::nullopt },
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ (StateChunk::parseNumber (text), expected) << text;
+        EXPECT_EQ (tarvex::parseNumber (text), expected) << text;
 }
 
 TEST (StateChunk, NonFiniteValuesRestoreAsDefaults)
