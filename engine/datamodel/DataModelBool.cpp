@@ -1,5 +1,7 @@
 #include "DataModelBool.h"
 
+#include "NumberText.h"
+
 namespace tarvex
 {
 DataModelBool::DataModelBool (const juce::Identifier& tag, bool defaultValue)
@@ -15,7 +17,7 @@ void DataModelBool::setValue (bool newValue)
 
 void DataModelBool::update()
 {
-    // juce::var's own conversion: "1" is true, "0" false.
-    committedValue = static_cast<bool> (getValueVar());
+    // As the framework reads text: "1" and "true" are on, "0" off.
+    committedValue = flagOf (getValueVar());
 }
 } // namespace tarvex

@@ -2,6 +2,7 @@
 
 #include "CommittedValue.h"
 #include "DataModelValueBase.h"
+#include "NumberText.h"
 
 namespace tarvex
 {
@@ -18,7 +19,7 @@ public:
     float clamp (float v) const noexcept { return v >= minValue ? (v < maxValue ? v : maxValue) : minValue; }
 
     // The current, not yet committed value, clamped; for the thread that writes the document.
-    float getLiveValue() const { return clamp (static_cast<float> (static_cast<double> (getValueVar()))); }
+    float getLiveValue() const { return clamp (static_cast<float> (numberOf (getValueVar()))); }
 
     float getDefaultValue() const noexcept { return defaultValue; }
     float getMinValue() const noexcept { return minValue; }

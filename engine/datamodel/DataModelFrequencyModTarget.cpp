@@ -1,6 +1,7 @@
 #include "DataModelFrequencyModTarget.h"
 
 #include "ModulationLaws.h"
+#include "NumberText.h"
 
 namespace tarvex
 {
@@ -19,12 +20,12 @@ void DataModelFrequencyModTarget::restoreFromTree (const juce::ValueTree& source
 
 bool DataModelFrequencyModTarget::isKeyTracking() const
 {
-    return static_cast<bool> (keyTrack.getValueVar());
+    return flagOf (keyTrack.getValueVar());
 }
 
 float DataModelFrequencyModTarget::currentKeyTrackOffset() const
 {
-    return static_cast<float> (static_cast<double> (keyTrackOffset.getValueVar()));
+    return static_cast<float> (numberOf (keyTrackOffset.getValueVar()));
 }
 
 float DataModelFrequencyModTarget::getModulatedValue (float amount) const

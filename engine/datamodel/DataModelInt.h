@@ -2,6 +2,7 @@
 
 #include "CommittedValue.h"
 #include "DataModelValueBase.h"
+#include "NumberText.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,7 @@ public:
     int clamp (int v) const noexcept { return v < minValue ? minValue : (v > maxValue ? maxValue : v); }
 
     // The current, not yet committed value, clamped; for the thread that writes the document.
-    int getLiveValue() const { return clamp (static_cast<int> (getValueVar())); }
+    int getLiveValue() const { return clamp (integerOf (getValueVar())); }
 
     int getDefaultValue() const noexcept { return defaultValue; }
     int getMinValue() const noexcept { return minValue; }

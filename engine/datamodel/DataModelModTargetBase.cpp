@@ -1,6 +1,7 @@
 #include "DataModelModTargetBase.h"
 
 #include "ModulationLaws.h"
+#include "NumberText.h"
 
 namespace tarvex
 {
@@ -56,7 +57,7 @@ DataModelFloat& DataModelModTargetBase::addFloat (const char* key, float default
 
 float DataModelModTargetBase::currentValue() const
 {
-    return static_cast<float> (static_cast<double> (firstFloat->getValueVar()));
+    return static_cast<float> (numberOf (firstFloat->getValueVar()));
 }
 
 float DataModelModTargetBase::getModulatedValue (float amount) const

@@ -1,6 +1,7 @@
 #include "DataModelSynthControl.h"
 
 #include "MidiNoteText.h"
+#include "NumberText.h"
 
 namespace tarvex
 {
@@ -74,7 +75,7 @@ juce::String DataModelSynthControl::voicingModeToText (int mode)
 void DataModelSynthControl::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // The audition of the trigger's pre-filter means nothing while MIDI drives the notes.
-    if ((bool) ctrlMidiOn->getValueVar() && (bool) preFilterAudition->getValueVar())
+    if (flagOf (ctrlMidiOn->getValueVar()) && flagOf (preFilterAudition->getValueVar()))
         preFilterAudition->setValue (false);
 }
 } // namespace tarvex

@@ -2,6 +2,7 @@
 
 #include "DataModelIds.h"
 #include "EngineDocumentUpgradeSteps.h"
+#include "NumberText.h"
 #include "XmlTextCheck.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ juce::String documentRefusalReason (const juce::ValueTree& outer)
         return "no document element \"" + documentTag.toString() + "\" of type \"" + documentType + "\" with a value";
 
     // An optional sign and the leading digits: "58.9" is 58, text without digits 0.
-    const int version = outer[versionKey].toString().getIntValue();
+    const int version = integerOf (outer[versionKey]);
 
     if (version > currentVersion || version < oldestVersion)
         return "format version " + juce::String (version) + " is outside " + juce::String (oldestVersion) + " to "
@@ -91,7 +92,7 @@ bool upgradeDocument (juce::ValueTree& outer, juce::String* whyRefused)
     if (auto midiSources = document.getChildWithName ("midimodsources"); midiSources.isValid())
         document.removeChild (midiSources, nullptr);
 
-    runDocumentUpgradeSteps (document, outer[EngineDocumentFormat::versionKey].toString().getIntValue());
+    runDocumentUpgradeSteps (document, integerOf (outer[EngineDocumentFormat::versionKey]));
 
     if (const auto fault = findUntypedUnitElement (document); fault.isNotEmpty())
         return refuse (whyRefused, fault);

@@ -1,6 +1,7 @@
 #include "EngineDocumentUpgradeSteps.h"
 
 #include "DataModelIds.h"
+#include "NumberText.h"
 
 #include <array>
 #include <initializer_list>
@@ -29,7 +30,7 @@ juce::ValueTree appendElement (juce::ValueTree parent, const juce::Identifier& k
 
 int roundedValue (const juce::ValueTree& element)
 {
-    return juce::roundToInt ((double) element[DataModelIds::value]);
+    return juce::roundToInt (numberOf (element[DataModelIds::value]));
 }
 
 // Calls edit for each element of the container whose unit type id, as text, is one of typeIds.
@@ -134,7 +135,7 @@ void upgradeCompressorThreshold (juce::ValueTree& document)
         if (auto threshold = device.getChildWithName ("thresh"); threshold.isValid())
         {
             // The target's value is a single-precision float.
-            const auto storedThreshold = static_cast<float> (threshold[DataModelIds::value]);
+            const auto storedThreshold = static_cast<float> (numberOf (threshold[DataModelIds::value]));
             convertToModTarget (threshold, "400", "generic", storedThreshold);
         }
     });
@@ -177,7 +178,7 @@ void upgradeIrVerbNormalisation (juce::ValueTree& document)
     forEachDevice (document, { 8000 }, [] (juce::ValueTree device)
     {
         if (const auto normalise = device.getChildWithName ("snorm"); normalise.isValid())
-            appendElement (device, "snormleg", "bool", (int) normalise[DataModelIds::value] != 0 ? 1 : 0);
+            appendElement (device, "snormleg", "bool", integerOf (normalise[DataModelIds::value]) != 0 ? 1 : 0);
     });
 }
 
@@ -191,7 +192,7 @@ void upgradeBandSplitCrossovers (juce::ValueTree& document)
     {
         for (auto parameter : device)
             if (crossoverKeys.contains (parameter.getType().toString()))
-                convertToModTarget (parameter, "500", "freq", (double) parameter[DataModelIds::value]);
+                convertToModTarget (parameter, "500", "freq", numberOf (parameter[DataModelIds::value]));
     });
 }
 

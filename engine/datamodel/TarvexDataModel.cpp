@@ -1,5 +1,6 @@
 #include "TarvexDataModel.h"
 
+#include "NumberText.h"
 #include "catalogue/sources/DataModelMacroModSource.h"
 #include "DataModelCache.h"
 #include "DataModelIds.h"
@@ -221,7 +222,7 @@ void TarvexDataModel::invalidated (const InvalidationRecord& record, bool)
             case InvalidationChannel::audition:
                 if (DataModelCache::getInstance()->isAlive (entry.child, entry.childSerial))
                     if (const auto* audition = dynamic_cast<const DataModelBool*> (entry.child))
-                        if (static_cast<bool> (audition->getValueVar()))
+                        if (flagOf (audition->getValueVar()))
                             makeAuditionExclusive (*audition);
                 break;
 

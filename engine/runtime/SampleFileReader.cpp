@@ -1,5 +1,6 @@
 #include "SampleFileReader.h"
 
+#include "datamodel/NumberText.h"
 #include "datamodel/XmlTextCheck.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ namespace
 
     int metadataInt (const juce::StringPairArray& values, const char* key, const char* fallback)
     {
-        return values.getValue (key, fallback).getIntValue();
+        return readInteger (values.getValue (key, fallback));
     }
 
     // A floating-point file may hold NaN or infinity, which would make everything that plays or

@@ -4,6 +4,7 @@
 #include "catalogue/ModSourceFactory.h"
 #include "datamodel/DataModelIds.h"
 #include "datamodel/EngineDocumentFormat.h"
+#include "datamodel/NumberText.h"
 #include "datamodel/TarvexDataModel.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ namespace
                 continue;
 
             const auto id = element[idKey].toString();
-            const float v = unitRange ((double) element[DataModelIds::value]);
+            const float v = unitRange (numberOf (element[DataModelIds::value]));
 
             if (id == "drywet")
                 dryWet = v;

@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "datamodel/NumberText.h"
+
 #include <cmath>
 
 namespace quorvane
@@ -21,7 +23,7 @@ juce::String percentToText (float value, int)
 
 float textToPercent (const juce::String& text)
 {
-    return (float) text.getIntValue() * 0.01f;
+    return (float) tarvex::readInteger (text) * 0.01f;
 }
 
 juce::String frequencyToHzText (float hz, int)
@@ -31,7 +33,7 @@ juce::String frequencyToHzText (float hz, int)
 
 float textToHertz (const juce::String& text)
 {
-    return (float) text.getIntValue();
+    return (float) tarvex::readInteger (text);
 }
 
 juce::String gainToDecibelText (float gain, int)
@@ -49,7 +51,7 @@ juce::String gainToDecibelText (float gain, int)
 float textToGain (const juce::String& text)
 {
     // Gains only attenuate, so a typed "6" means -6 dB.
-    auto decibels = withPoints (text).getFloatValue();
+    auto decibels = (float) tarvex::readNumber (withPoints (text));
     if (decibels > 0.0f)
         decibels = -decibels;
     return decibels > decibelFloor ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
@@ -67,7 +69,7 @@ bool textToBool (const juce::String& text)
         return true;
     if (lower == "off")
         return false;
-    return withPoints (text).getIntValue() > 0;
+    return tarvex::readInteger (withPoints (text)) > 0;
 }
 
 float crossoverTo0To1 (float hz)
@@ -91,7 +93,7 @@ juce::String frequencyToText (float hz)
 
 double textToFrequency (const juce::String& text)
 {
-    const auto number = withPoints (text).getDoubleValue();
+    const auto number = tarvex::readNumber (withPoints (text));
     return number > 20.0 ? (double) juce::roundToInt (number) : number * 1000.0;
 }
 } // namespace quorvane

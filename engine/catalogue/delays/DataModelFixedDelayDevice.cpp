@@ -1,5 +1,6 @@
 #include "DataModelFixedDelayDevice.h"
 
+#include "datamodel/NumberText.h"
 #include "units/delays/SynthFixedDelayDevice.h"
 
 namespace tarvex
@@ -23,7 +24,7 @@ void DataModelFixedDelayDevice::createParameters()
 
 double DataModelFixedDelayDevice::getLatencyMs() const
 {
-    if (! static_cast<bool> (delayIsLatency->getValueVar()) || ! static_cast<bool> (getOn().getValueVar()))
+    if (! flagOf (delayIsLatency->getValueVar()) || ! flagOf (getOn().getValueVar()))
         return 0.0;
 
     // The unit delays by the committed time, which the commit clamps; report the same clamp.

@@ -1,6 +1,7 @@
 #include "DataModelMultitapDelayTapContainer.h"
 
 #include "datamodel/DataModelIds.h"
+#include "datamodel/NumberText.h"
 
 namespace tarvex
 {
@@ -36,6 +37,6 @@ void DataModelMultitapDelayTapContainer::restoreFromTree (const juce::ValueTree&
         addElement (tap.get());
     }
 
-    setSelectedIndex (static_cast<int> (source[DataModelIds::value]));
+    setSelectedIndex (integerOf (source[DataModelIds::value]));
 }
 } // namespace tarvex

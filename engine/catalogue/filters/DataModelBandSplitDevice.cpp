@@ -1,5 +1,6 @@
 #include "DataModelBandSplitDevice.h"
 
+#include "datamodel/NumberText.h"
 #include "units/dsp/LinearPhaseBandSplitter.h"
 
 #include <algorithm>
@@ -14,12 +15,12 @@ constexpr float maxCrossoverHz = 16000.0f;
 
 double DataModelBandSplitDevice::getLatencyMs() const
 {
-    return static_cast<bool> (linearPhase->getValueVar()) ? linearPhaseLatencyMs : 0.0;
+    return flagOf (linearPhase->getValueVar()) ? linearPhaseLatencyMs : 0.0;
 }
 
 double DataModelBandSplitDevice::getLatencySamples (double sampleRate) const
 {
-    if (! static_cast<bool> (linearPhase->getValueVar()))
+    if (! flagOf (linearPhase->getValueVar()))
         return 0.0;
 
     // The bands are delayed to 48 ms, but never by less than the splitter's own delay.
