@@ -7,6 +7,10 @@
 #include <array>
 #include <utility>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace tarvex
 {
 // A unit's process command, and the same process followed by the clamp of its first n output
@@ -24,25 +28,38 @@ struct ClampedProcessCommands
     }
 };
 
+// std::clamp (x, -outputLimit, outputLimit), a NaN staying NaN. On x86 as maxss and minss rather
+// than two compares and branches per sample: each returns its second operand, x, for a NaN.
+inline float clampToOutputLimit (float x) noexcept
+{
+    using SynthCommandFunctions::outputLimit;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 aboveFloor = _mm_max_ss (_mm_set_ss (-outputLimit), _mm_set_ss (x));
+    return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (outputLimit), aboveFloor));
+#else
+    return std::clamp (x, -outputLimit, outputLimit);
+#endif
+}
+
 // Clamps the first numPorts output ports to +-outputLimit (a NaN stays NaN).
 template <int numPorts>
 void clampOutputPorts (SynthUnitBase& unit) noexcept
 {
-    using SynthCommandFunctions::outputLimit;
-
     for (size_t k = 0; k < (size_t) numPorts; ++k)
     {
-        unit.outputLeft[k] = std::clamp (unit.outputLeft[k], -outputLimit, outputLimit);
-        unit.outputRight[k] = std::clamp (unit.outputRight[k], -outputLimit, outputLimit);
+        unit.outputLeft[k] = clampToOutputLimit (unit.outputLeft[k]);
+        unit.outputRight[k] = clampToOutputLimit (unit.outputRight[k]);
     }
 }
 
-// The table for a process command Process::run; each fused variant inlines it.
+// The table for a process command Process::run; each fused variant inlines it, and with it the
+// unit's process, so that the clamp works on the outputs still in registers and the unit costs
+// one call per sample.
 template <typename Process>
 struct ClampedProcess
 {
     template <int numPorts>
-    static void run (void* instanceData, const void* args) noexcept
+    [[gnu::flatten]] static void run (void* instanceData, const void* args) noexcept
     {
         Process::run (instanceData, args);
         clampOutputPorts<numPorts> (*static_cast<SynthUnitBase*> (instanceData));

@@ -5,6 +5,7 @@
 #include "units/DirectProcessCommand.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace tarvex
 {
@@ -29,30 +30,71 @@ SynthDistortionDevice::SynthDistortionDevice (DataModelDistortionDevice& device)
     installDirectProcessCommand (*this);
 }
 
+namespace
+{
+    using Curve = DataModelDistortionDevice::Curve;
+
+    inline float rationalSineOf (float c) noexcept
+    {
+        const float v = 2.4674012660980225f * c * c; // (pi / 2)^2 c^2
+        return c * (18081970176.0f - v * (2577104896.0f + v * (-82915168.0f + 752802.5625f * v)))
+             / (11511340032.0f + v * (277920704.0f + v * (3177720.0f + 18361.0f * v)));
+    }
+
+    // One static curve, known at compile time so that the per-sample loop carries no dispatch.
+    template <int curve>
+    inline float shapeOf (float u) noexcept
+    {
+        const float sign = u >= 0.0f ? 1.0f : -1.0f;
+
+        if constexpr (curve == Curve::sine)
+        {
+            return rationalSineOf (juce::jlimit (-1.0f, 1.0f, u));
+        }
+        else if constexpr (curve == Curve::tanh)
+        {
+            return std::tanh (3.0f * u);
+        }
+        else if constexpr (curve == Curve::quintic)
+        {
+            const float r = 1.0f - std::abs (juce::jlimit (-1.0f, 1.0f, u));
+            return sign * (1.0f - r * r * r * r * r);
+        }
+        else if constexpr (curve == Curve::hyperbolic)
+        {
+            return sign * (1.0f - 1.0f / (1.0f + 30.0f * std::abs (u)));
+        }
+        else
+        {
+            return 0.0f;
+        }
+    }
+
+    // Calls body with the curve as a compile-time constant; an unknown curve is -1 (silence).
+    template <typename Body>
+    inline void withCurve (int curve, Body&& body) noexcept
+    {
+        switch (curve)
+        {
+            case Curve::sine: body (std::integral_constant<int, Curve::sine>()); break;
+            case Curve::tanh: body (std::integral_constant<int, Curve::tanh>()); break;
+            case Curve::quintic: body (std::integral_constant<int, Curve::quintic>()); break;
+            case Curve::hyperbolic: body (std::integral_constant<int, Curve::hyperbolic>()); break;
+            default: body (std::integral_constant<int, -1>()); break;
+        }
+    }
+} // namespace
+
 float SynthDistortionDevice::rationalSine (float c) noexcept
 {
-    const float v = 2.4674012660980225f * c * c; // (pi / 2)^2 c^2
-    return c * (18081970176.0f - v * (2577104896.0f + v * (-82915168.0f + 752802.5625f * v)))
-         / (11511340032.0f + v * (277920704.0f + v * (3177720.0f + 18361.0f * v)));
+    return rationalSineOf (c);
 }
 
 float SynthDistortionDevice::shape (int curveIndex, float u) noexcept
 {
-    const float c = juce::jlimit (-1.0f, 1.0f, u);
-    const float sign = u >= 0.0f ? 1.0f : -1.0f;
-
-    switch (curveIndex)
-    {
-        case DataModelDistortionDevice::sine: return rationalSine (c);
-        case DataModelDistortionDevice::tanh: return std::tanh (3.0f * u);
-        case DataModelDistortionDevice::quintic:
-        {
-            const float r = 1.0f - std::abs (c);
-            return sign * (1.0f - r * r * r * r * r);
-        }
-        case DataModelDistortionDevice::hyperbolic: return sign * (1.0f - 1.0f / (1.0f + 30.0f * std::abs (u)));
-        default: return 0.0f;
-    }
+    float shaped = 0.0f;
+    withCurve (curveIndex, [&] (auto curve) noexcept { shaped = shapeOf<decltype (curve)::value> (u); });
+    return shaped;
 }
 
 void SynthDistortionDevice::resetState()
@@ -67,19 +109,22 @@ void SynthDistortionDevice::process()
     const float q = postGainSmoother.step();
     const float w = wetSmoother.stepTowards (on ? dryWet.value : 0.0f);
 
-    const int curveIndex = curve;
     const float asymmetricGain = p * (1.0f + 4.0f * std::abs (s));
-
-    const auto drive = [&] (float x) noexcept
-    {
-        const bool boosted = (x >= 0.0f && s > 0.0f) || (x < 0.0f && s < 0.0f);
-        return shape (curveIndex, x * (boosted ? asymmetricGain : p)) * q;
-    };
-
     const float inLeft = inputLeft[0];
     const float inRight = inputRight[0];
-    float left = drive (inLeft);
-    float right = drive (inRight);
+    float left, right;
+
+    withCurve (curve, [&] (auto curveIndex) noexcept
+    {
+        const auto drive = [&] (float x) noexcept
+        {
+            const bool boosted = (x >= 0.0f && s > 0.0f) || (x < 0.0f && s < 0.0f);
+            return shapeOf<decltype (curveIndex)::value> (x * (boosted ? asymmetricGain : p)) * q;
+        };
+
+        left = drive (inLeft);
+        right = drive (inRight);
+    });
 
     if (dcFilter)
         dcBlocker.process (left, right, context->dcBlockerCoefficient);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "units/dsp/StereoDoubleLanes.h"
+#include "units/dsp/TptSection.h"
+
 namespace tarvex
 {
 // A zero-latency two-band crossover of the Linkwitz-Riley kind: the low band is two cascaded
@@ -25,29 +28,45 @@ public:
 
     void reset() noexcept;
 
-    void splitStereo (float inL, float inR, float& lowL, float& lowR, float& highL, float& highR) noexcept;
-    void allpassStereo (float inL, float inR, float& outL, float& outR) noexcept;
+    // Inline: the band-split units call these for every sample and crossover.
+    void splitStereo (float inL, float inR, float& lowL, float& lowR, float& highL, float& highR) noexcept
+    {
+        const auto a = tptStep (StereoDoubleLanes::fromFloats (inL, inR), g, damping(), h, first.s1, first.s2);
+        const auto b = tptStep (a.lowPass, g, damping(), h, second.s1, second.s2);
+        (allpassOf (a) - b.lowPass).toFloats (highL, highR);
+        b.lowPass.toFloats (lowL, lowR);
+    }
+
+    void allpassStereo (float inL, float inR, float& outL, float& outR) noexcept
+    {
+        allpassOf (tptStep (StereoDoubleLanes::fromFloats (inL, inR), g, damping(), h, allpass.s1, allpass.s2)).toFloats (outL, outR);
+    }
 
     double getCutoff() const noexcept { return cutoff; }
 
 private:
+    // The integrator states of one section, left and right.
     struct SectionState
     {
-        double s1 = 0.0, s2 = 0.0;
+        StereoDoubleLanes s1 = StereoDoubleLanes::broadcast (0.0), s2 = StereoDoubleLanes::broadcast (0.0);
     };
 
-    struct ChannelState
+    static constexpr double butterworthDamping = 1.4142135623730951;
+
+    static StereoDoubleLanes damping() noexcept { return StereoDoubleLanes::broadcast (butterworthDamping); }
+
+    // The second-order allpass of a section's outputs: lp - k bp + hp.
+    static StereoDoubleLanes allpassOf (const TptOutputs<StereoDoubleLanes>& section) noexcept
     {
-        SectionState first, second;
-    };
+        return section.lowPass - damping() * section.bandPass + section.highPass;
+    }
 
     void updateCoefficients (double cutoffHz) noexcept;
-    float splitChannel (float in, ChannelState& state, float& high) const noexcept;
 
     double sampleRate = 44100.0;
     double cutoff = 0.0;
-    double g = 0.0, h = 1.0; // always those of cutoff at sampleRate
-    ChannelState left, right;
-    SectionState allpassLeft, allpassRight;
+    // g and h of cutoff at sampleRate, in both lanes.
+    StereoDoubleLanes g = StereoDoubleLanes::broadcast (0.0), h = StereoDoubleLanes::broadcast (1.0);
+    SectionState first, second, allpass;
 };
 } // namespace tarvex

@@ -1,7 +1,5 @@
 #include "units/dsp/StateVariableFilter.h"
 
-#include "units/dsp/TptSection.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -40,21 +38,6 @@ void StateVariableFilter::reset()
 {
     std::fill (s1.begin(), s1.end(), 0.0f);
     std::fill (s2.begin(), s2.end(), 0.0f);
-}
-
-float StateVariableFilter::processSample (int slot, float x) noexcept
-{
-    const auto out = tptStep (x, g, R2, h, s1[static_cast<size_t> (slot)], s2[static_cast<size_t> (slot)]);
-
-    switch (type)
-    {
-        case bandPass:           return out.bandPass;
-        case normalisedBandPass: return out.bandPass * R2;
-        case highPass:           return out.highPass;
-        case allPass:            return x - 2.0f * R2 * out.bandPass;
-        case notch:              return x - R2 * out.bandPass;
-        default:                 return out.lowPass;
-    }
 }
 
 void StateVariableFilter::processMonoBandPass (juce::AudioBuffer<float>& buffer, int slot) noexcept

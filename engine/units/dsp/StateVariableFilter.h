@@ -1,5 +1,7 @@
 #pragma once
 
+#include "units/dsp/TptSection.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -39,7 +41,21 @@ public:
 
     void reset();
 
-    float processSample (int slot, float x) noexcept;
+    // Inline: owners call it for every sample and slot.
+    float processSample (int slot, float x) noexcept
+    {
+        const auto out = tptStep (x, g, R2, h, s1[static_cast<size_t> (slot)], s2[static_cast<size_t> (slot)]);
+
+        switch (type)
+        {
+            case bandPass:           return out.bandPass;
+            case normalisedBandPass: return out.bandPass * R2;
+            case highPass:           return out.highPass;
+            case allPass:            return x - 2.0f * R2 * out.bandPass;
+            case notch:              return x - R2 * out.bandPass;
+            default:                 return out.lowPass;
+        }
+    }
 
     // Replaces channel 0 of the buffer by its normalised band-pass output, whatever the type.
     void processMonoBandPass (juce::AudioBuffer<float>& buffer, int slot) noexcept;

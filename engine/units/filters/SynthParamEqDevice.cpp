@@ -65,7 +65,9 @@ float SynthParamEqDevice::amplitude (float linearGain) noexcept
     return std::max (0.01f, std::sqrt (linearGain));
 }
 
-SynthParamEqDevice::Coefficients SynthParamEqDevice::design (int type, float linearGain, float cutoffHz, float qValue,
+// Out of line: it runs only when a design input moves, and inlined into the per-sample command it
+// would crowd the biquad's registers.
+[[gnu::noinline]] SynthParamEqDevice::Coefficients SynthParamEqDevice::design (int type, float linearGain, float cutoffHz, float qValue,
                                                              float rate) noexcept
 {
     if (type < DataModelParamEqDevice::peak || type > DataModelParamEqDevice::highShelf)
@@ -143,7 +145,7 @@ void SynthParamEqDevice::process()
     inputRight[0] = 0.0f;
 }
 
-void SynthParamEqDevice::analyse (float l, float r) noexcept
+[[gnu::noinline]] void SynthParamEqDevice::analyse (float l, float r) noexcept
 {
     if (analyser == nullptr || ! analyser->pushSample (l, r))
         return;

@@ -45,7 +45,16 @@ void SynthFrequencyModTarget::update()
 
 void SynthFrequencyModTarget::process()
 {
-    value = ModulationLaws::clampLowOnNaN (base * std::exp2 (modulationSum * activeRange), min, max);
+    const float octaves = modulationSum * activeRange;
+
+    // A NaN never compares equal, so it gets its own exp2 every time, as before.
+    if (! (octaves == factorOctaves))
+    {
+        factorOctaves = octaves;
+        factor = std::exp2 (octaves);
+    }
+
+    value = ModulationLaws::clampLowOnNaN (base * factor, min, max);
     lastSum = modulationSum;
     modulationSum = 0.0f;
 }

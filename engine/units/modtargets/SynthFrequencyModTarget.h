@@ -34,6 +34,12 @@ public:
 
 private:
     bool isKeyTracking() const noexcept;
+
+    // 2^octaves of the last modulation in octaves: a modulation that holds still (unmodulated
+    // most of the time) reuses its factor rather than calling exp2 every sample.
+    float factorOctaves = 0.0f;
+    float factor = 1.0f;
+
     float keyTrackedBase() const noexcept;
 
     DataModelFrequencyModTarget& documentTarget;

@@ -1,5 +1,6 @@
 #include "units/dsp/BandSplitter.h"
 #include "units/dsp/LinearPhaseBandSplitter.h"
+#include "units/dsp/TptSection.h"
 
 #include "DspTestSignals.h"
 #include "support/AllocationCounter.h"
@@ -7,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace tarvex::test
@@ -86,6 +91,99 @@ TEST (BandSplitter, BothBandsAreSixDecibelsDownAtTheCrossover)
     }
     EXPECT_NEAR (lowPeak, 0.5, 1e-3);
     EXPECT_NEAR (highPeak, 0.5, 1e-3);
+}
+
+// One channel of the crossover in plain scalar doubles, as the splitter computed it before its
+// channels became lanes: the reference the paired form must match bit for bit.
+struct ScalarCrossoverChannel
+{
+    static constexpr double k = 1.4142135623730951;
+    double g = 0.0, h = 1.0;
+    double first1 = 0.0, first2 = 0.0, second1 = 0.0, second2 = 0.0, allpass1 = 0.0, allpass2 = 0.0;
+
+    void setCutoff (double hz, double sampleRate)
+    {
+        g = std::tan (hz * juce::MathConstants<double>::pi / sampleRate);
+        h = 1.0 / ((g + k) * g + 1.0);
+    }
+
+    void split (float in, float& low, float& high)
+    {
+        const auto a = tptStep<double> (in, g, k, h, first1, first2);
+        const auto b = tptStep<double> (a.lowPass, g, k, h, second1, second2);
+        high = static_cast<float> (a.lowPass - k * a.bandPass + a.highPass - b.lowPass);
+        low = static_cast<float> (b.lowPass);
+    }
+
+    float allpass (float in)
+    {
+        const auto a = tptStep<double> (in, g, k, h, allpass1, allpass2);
+        return static_cast<float> (a.lowPass - k * a.bandPass + a.highPass);
+    }
+};
+
+TEST (BandSplitter, StereoLanesMatchTheScalarChannelsBitForBit)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float tiny = std::numeric_limits<float>::denorm_min();
+    const auto white = noise (2048, 7);
+
+    struct Signal
+    {
+        const char* name;
+        std::function<float (size_t)> sample;
+    };
+
+    const Signal signals[] {
+        { "noise", [&] (size_t i) { return white[i % white.size()]; } },
+        { "zero", [] (size_t) { return 0.0f; } },
+        { "subnormal", [&] (size_t i) { return white[i % white.size()] * 1.0e-38f; } },
+        { "smallest subnormal", [=] (size_t i) { return i % 3 == 0 ? tiny : -tiny; } },
+        { "huge", [&] (size_t i) { return white[i % white.size()] * 3.0e38f; } },
+        { "infinity after noise", [&] (size_t i) { return i == 300 ? inf : white[i % white.size()]; } },
+        { "minus infinity", [=] (size_t i) { return i % 2 == 0 ? -inf : 1.0f; } },
+        { "NaN after noise", [&] (size_t i) { return i == 300 ? nan : white[i % white.size()]; } },
+    };
+
+    const auto same = [] (float a, float b) { return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b); };
+
+    for (const double sampleRate : { 44100.5, 48000.0, 192000.0 })
+    {
+        for (const auto& signal : signals)
+        {
+            SCOPED_TRACE (testing::Message() << signal.name << " at " << sampleRate << " Hz");
+            BandSplitter splitter;
+            splitter.prepare (sampleRate);
+            ScalarCrossoverChannel left, right;
+
+            for (size_t i = 0; i < 1024; ++i)
+            {
+                // The cutoff moves now and then, across the whole range up to just below Nyquist.
+                const double cutoff = i < 512 ? 20.0 + 5.0 * (double) (i / 64) : 0.49 * sampleRate;
+                splitter.setCutoff (cutoff);
+                left.setCutoff (cutoff, sampleRate);
+                right.setCutoff (cutoff, sampleRate);
+
+                const float inL = signal.sample (i);
+                const float inR = -0.5f * signal.sample (i + 11);
+                float lowL, lowR, highL, highR, allpassL, allpassR;
+                splitter.splitStereo (inL, inR, lowL, lowR, highL, highR);
+                splitter.allpassStereo (inR, inL, allpassL, allpassR);
+
+                float expected[6];
+                left.split (inL, expected[0], expected[2]);
+                right.split (inR, expected[1], expected[3]);
+                expected[4] = left.allpass (inR);
+                expected[5] = right.allpass (inL);
+
+                const float actual[] { lowL, lowR, highL, highR, allpassL, allpassR };
+                for (size_t n = 0; n < 6; ++n)
+                    ASSERT_TRUE (same (actual[n], expected[n])) << "output " << n << " at sample " << i << ": "
+                                                                << actual[n] << " vs " << expected[n];
+            }
+        }
+    }
 }
 
 // Setting the same cutoff again skips the tangent; a new rate must still get its own coefficients.
