@@ -1,3 +1,4 @@
+#include "runtime/ModulationHistoryWrite.h"
 #include "runtime/SynthCommandList.h"
 #include "runtime/SynthModTargetBase.h"
 #include "runtime/SynthUnitBase.h"
@@ -73,6 +74,53 @@ void commandListWalk (benchmark::State& state)
     state.counters["per_command"] = benchmark::Counter (static_cast<double> (list.size()),
                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// Six sources whose outputs reach a unit's targets through latency compensation, three routes each,
+// as the modes' macros do when oversampled: the routes read the sources' history rings (arg 0) or
+// the taps of their history writes (arg 1). The lists are fused as the unmetered ones are.
+void delayedModulationRoutes (benchmark::State& state)
+{
+    constexpr int numSources = 6, routesPerSource = 3, delay = 128;
+    const bool tapped = state.range (0) != 0;
+
+    std::vector<std::unique_ptr<GainUnit>> sources;
+    GainUnit destination;
+    std::vector<std::unique_ptr<GainUnit::Target>> targets;
+    CommittedValue<float> amount { 0.25f };
+    SynthCommandList list;
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        auto& source = *sources.emplace_back (std::make_unique<GainUnit>());
+        source.modulationHistory[0].resize (delay, 1, false);
+        source.inputLeft[0] = source.inputRight[0] = 0.1f * (float) i;
+
+        list.addUnitCommand (source, CommandIndex::process);
+        ModulationHistoryWrite* write = nullptr;
+
+        if (tapped)
+            write = &list.addModulationHistoryWrite (source, 1, { delay, 0, 0, 0 });
+        else
+            list.addUnitFunction (SynthCommandFunctions::writeModulationHistory (1), source);
+
+        for (int r = 0; r < routesPerSource; ++r)
+        {
+            const auto index = (int) targets.size() + 1;
+            auto& target = *targets.emplace_back (std::make_unique<GainUnit::Target> (&destination, index));
+            list.addModulationRoute ({ &source, 0, delay, write }, destination, index, &amount);
+            list.addUnitCommand (target, CommandIndex::process);
+        }
+    }
+
+    list.fuseRoutesIntoNextCommand();
+
+    for (auto _ : state)
+    {
+        list.run();
+        benchmark::DoNotOptimize (targets.back()->value);
+    }
+}
 } // namespace
 
 BENCHMARK (commandListWalk)->Arg (8)->Arg (64);
+BENCHMARK (delayedModulationRoutes)->Arg (0)->Arg (1);

@@ -1,11 +1,16 @@
 #include "CommandListBuilder.h"
 
 #include "ClampedProcessCommands.h"
+#include "ModulationHistoryWrite.h"
 #include "RuntimeState.h"
 #include "SynthAudioBus.h"
 #include "SynthModTargetBase.h"
 #include "SynthUnitBase.h"
 #include "datamodel/DataModelModTargetBase.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tarvex
 {
@@ -29,6 +34,11 @@ namespace
                 return k;
 
         return 0;
+    }
+
+    bool isModulationOutput (int output) noexcept
+    {
+        return output >= 0 && output < SynthUnitBase::numModulationOutputs;
     }
 
     SynthModTargetBase* runtimeTargetOf (SynthUnitBase& instance, int index) noexcept
@@ -101,6 +111,7 @@ bool CommandListBuilder::build()
         list->clear();
 
     working.tempoLists.clear();
+    tappingWrites.clear();
 
     for (auto& voice : working.voiceStates)
         voice.clear();
@@ -205,6 +216,7 @@ void CommandListBuilder::emitNode (DataModelUnitBase& unit)
 void CommandListBuilder::emitUnitCommands (DataModelUnitBase& unit)
 {
     const auto& fields = unit.buildRecord;
+    const auto taps = tapDelaysOf (unit);
 
     forEachInstance (unit, [&] (int voice, SynthUnitBase& instance)
     {
@@ -219,14 +231,75 @@ void CommandListBuilder::emitUnitCommands (DataModelUnitBase& unit)
         }
 
         // Delayed routes read the rings these fill, after the unit has run in the same sample.
-        lists.addToBoth ([&] (SynthCommandList& list)
+        if (fields.hasDelayedModulationOutputs)
         {
-            if (fields.hasDelayedModulationOutputs)
-                list.addUnitFunction (SynthCommandFunctions::writeModulationHistory (delayedOutputCount (fields.modulationOutputDelays)), instance);
-            else if (fields.hasDelayedAudioOutputs)
+            const int count = delayedOutputCount (fields.modulationOutputDelays);
+
+            if (std::any_of (taps.begin(), taps.end(), [] (auto delay) { return delay > 0; }))
+            {
+                tappingWrites[&instance] = { &lists.metered.addModulationHistoryWrite (instance, count, taps),
+                                             &lists.unmetered.addModulationHistoryWrite (instance, count, taps) };
+            }
+            else
+            {
+                lists.addToBoth ([&] (SynthCommandList& list) { list.addUnitFunction (SynthCommandFunctions::writeModulationHistory (count), instance); });
+            }
+        }
+        else if (fields.hasDelayedAudioOutputs)
+        {
+            lists.addToBoth ([&] (SynthCommandList& list)
+            {
                 list.addUnitFunction (SynthCommandFunctions::writeAudioHistory (delayedOutputCount (fields.audioPortDelays)), instance);
-        });
+            });
+        }
     });
+}
+
+CommandListBuilder::TapDelays CommandListBuilder::tapDelaysOf (const DataModelUnitBase& unit) const
+{
+    TapDelays taps {};
+    const auto& fields = unit.buildRecord;
+
+    if (! fields.hasDelayedModulationOutputs)
+        return taps;
+
+    // Each output is tapped at the delay most of its delayed reads use (the longer on a tie), within its ring.
+    std::vector<std::pair<int, int>> reads; // output, delay
+
+    for (const int index : fields.outgoingEdges)
+    {
+        const auto& edge = record.edges[(size_t) index];
+
+        if (edge.kind != GraphEdge::modulation)
+            continue;
+
+        if (edge.source == &unit)
+            reads.emplace_back (edge.sourcePort, BuildRecord::roundToSamples (edge.delay));
+        if (edge.secondSource == &unit)
+            reads.emplace_back (edge.secondSourcePort, BuildRecord::roundToSamples (edge.secondDelay));
+    }
+
+    for (size_t k = 0; k < taps.size(); ++k)
+    {
+        const int ringDelay = BuildRecord::roundToSamples (fields.modulationOutputDelays[k]);
+        std::ptrdiff_t mostReads = 0;
+
+        for (const auto& read : reads)
+        {
+            if (read.first != (int) k || read.second <= 0 || read.second > ringDelay)
+                continue;
+
+            const auto count = std::count (reads.begin(), reads.end(), read);
+
+            if (count > mostReads || (count == mostReads && read.second > taps[k]))
+            {
+                mostReads = count;
+                taps[k] = read.second;
+            }
+        }
+    }
+
+    return taps;
 }
 
 void CommandListBuilder::emitModTargetCommands (const DataModelUnitBase& unit, SynthUnitBase& instance, int voice)
@@ -407,6 +480,20 @@ void CommandListBuilder::emitAudioRoute (const GraphEdge& edge, int delay)
 void CommandListBuilder::emitModulationRoute (const GraphEdge& edge, int delay)
 {
     const int secondDelay = BuildRecord::roundToSamples (edge.secondDelay);
+    const auto firstTaps = tapDelaysOf (*edge.source);
+    const auto secondTaps = edge.secondSource != nullptr ? tapDelaysOf (*edge.secondSource) : TapDelays {};
+
+    // A read at its output's tap delay reads the tap, from the write in the list of its kind.
+    const auto readOf = [this] (SynthUnitBase& instance, int output, int readDelay, const TapDelays& taps, size_t list)
+    {
+        SynthCommandList::ModulationRead read { &instance, output, readDelay };
+        const auto write = tappingWrites.find (&instance);
+
+        if (readDelay > 0 && isModulationOutput (output) && taps[(size_t) output] == readDelay && write != tappingWrites.end())
+            read.tap = write->second[list];
+
+        return read;
+    };
 
     // Modulation routes always run in the voices' lists, also between shared units.
     for (int v = 0; v < numVoices(); ++v)
@@ -418,20 +505,18 @@ void CommandListBuilder::emitModulationRoute (const GraphEdge& edge, int delay)
         if (source == nullptr || target == nullptr || runtimeTargetOf (*target, edge.targetPort) == nullptr)
             continue;
 
-        if (edge.secondSource == nullptr)
+        const auto lists = voicePerSampleLists (v);
+        auto* secondSource = edge.secondSource != nullptr ? edge.secondSource->getRuntimeInstance (v) : nullptr;
+
+        for (const auto& [list, kind] : { std::pair { &lists.metered, size_t { 0 } }, std::pair { &lists.unmetered, size_t { 1 } } })
         {
-            voicePerSampleLists (v).addToBoth ([&] (SynthCommandList& list)
-            {
-                list.addModulationRoute (*source, edge.sourcePort, *target, edge.targetPort, edge.amount, delay);
-            });
-        }
-        else if (auto* secondSource = edge.secondSource->getRuntimeInstance (v))
-        {
-            voicePerSampleLists (v).addToBoth ([&] (SynthCommandList& list)
-            {
-                list.addDualModulationRoute (*source, edge.sourcePort, *secondSource, edge.secondSourcePort,
-                                             *target, edge.targetPort, edge.amount, delay, secondDelay);
-            });
+            const auto first = readOf (*source, edge.sourcePort, delay, firstTaps, kind);
+
+            if (edge.secondSource == nullptr)
+                list->addModulationRoute (first, *target, edge.targetPort, edge.amount);
+            else if (secondSource != nullptr)
+                list->addDualModulationRoute (first, readOf (*secondSource, edge.secondSourcePort, secondDelay, secondTaps, kind),
+                                              *target, edge.targetPort, edge.amount);
         }
     }
 }

@@ -2,12 +2,17 @@
 
 #include "BuildRecord.h"
 
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+
 namespace tarvex
 {
 class DataModelUnitBase;
 class RuntimeState;
 class SynthCommandList;
 class SynthUnitBase;
+struct ModulationHistoryWrite;
 
 // The last stage of a build: turns the compiled graph (units, edges, delay groups) into the flat
 // command lists of a runtime state, for the shared units and for every voice, and copies them into
@@ -47,8 +52,19 @@ private:
 
     int numVoices() const noexcept;
 
+    using TapDelays = std::array<std::int32_t, 4>;
+
+    // The delay each modulation output of the unit is tapped at: the one most of its delayed reads
+    // use (the longer on a tie), 0 for an output that no route reads delayed.
+    TapDelays tapDelaysOf (const DataModelUnitBase& unit) const;
+
     RuntimeState& working;
     RuntimeState& staged;
     BuildRecord& record;
+
+    // The tapping history writes emitted so far, by runtime instance: in its metered and its
+    // unmetered list. A route emitted later runs after them in every sample (shared units' lists
+    // run before the voices' lists, where modulation routes run).
+    std::unordered_map<const SynthUnitBase*, std::array<ModulationHistoryWrite*, 2>> tappingWrites;
 };
 } // namespace tarvex

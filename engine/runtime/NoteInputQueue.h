@@ -39,6 +39,7 @@ public:
     }
 
     bool isDueAt (std::int32_t time) const noexcept { return nextTime == time; }
+    std::int32_t getNextTime() const noexcept { return nextTime; }
     const Event& next() const noexcept { return events[(size_t) readIndex]; }
 
     void advance() noexcept

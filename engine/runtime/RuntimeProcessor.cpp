@@ -139,6 +139,9 @@ void RuntimeProcessor::runSamples (const juce::dsp::AudioBlock<float>& working, 
     const bool metered = document.meteringRequested;
     const auto& sharedList = metered ? liveState.perSampleList : liveState.unmeteredPerSampleList;
 
+    // Lists change only between blocks: without a tempo command the delivery has nothing to run.
+    const bool deliversTransport = liveState.hasTempoCommands();
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (stereoIn != nullptr)
@@ -154,7 +157,8 @@ void RuntimeProcessor::runSamples (const juce::dsp::AudioBlock<float>& working, 
         }
 
         noteInput.dispatchEvents();
-        liveState.deliverTransport();
+        if (deliversTransport)
+            liveState.deliverTransport();
         sharedList.run();
 
         // The loudest voice gain (active voices or not), for the auto fade; a NaN gain counts as 0.

@@ -177,6 +177,26 @@ void RuntimeState::setTransportRingSize (int newSize)
     transportRing.current().pending = false;
 }
 
+bool RuntimeState::hasTempoCommands() const noexcept
+{
+    const auto numGroups = std::min (delayGroups.size(), tempoLists.size());
+    const auto numVoices = (size_t) std::clamp (voices, 0, getMaxVoices());
+    const auto anyIn = [numGroups] (const std::vector<SynthCommandList>& lists)
+    {
+        const auto end = lists.begin() + (std::ptrdiff_t) std::min (numGroups, lists.size());
+        return std::any_of (lists.begin(), end, [] (const SynthCommandList& list) { return ! list.isEmpty(); });
+    };
+
+    if (anyIn (tempoLists))
+        return true;
+
+    for (size_t v = 0; v < numVoices; ++v)
+        if (anyIn (voiceStates[v].tempoLists))
+            return true;
+
+    return false;
+}
+
 void RuntimeState::deliverTransport() noexcept
 {
     if (context == nullptr)

@@ -91,6 +91,10 @@ public:
     // pointing at the event for exactly that time.
     void deliverTransport() noexcept;
 
+    // Whether deliverTransport can run anything: a tempo list of the state or of a used voice that
+    // holds a command. The engine processor asks once per block and skips the delivery otherwise.
+    bool hasTempoCommands() const noexcept;
+
     // Every command list of the state and its voice records.
     template <typename Function>
     void forEachCommandList (Function&& function) const

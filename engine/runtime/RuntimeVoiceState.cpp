@@ -31,6 +31,7 @@ RuntimeVoiceState::RuntimeVoiceState (const RuntimeVoiceState& other)
     copyListsFrom (other);
     voiceContext = other.voiceContext;
     noteRing = other.noteRing;
+    quietAdvances = other.quietAdvances;
 }
 
 RuntimeVoiceState& RuntimeVoiceState::operator= (const RuntimeVoiceState& other)
@@ -101,10 +102,15 @@ void RuntimeVoiceState::restartNoteRing() noexcept
 {
     noteRing.forEachEvent ([] (NoteEvent& event) { event.clearFlags(); });
     noteRing.restart();
+    quietAdvances = noteRing.size();
 }
 
 void RuntimeVoiceState::dispatchEvents() noexcept
 {
+    // Most samples carry no event anywhere in the ring.
+    if (quietAdvances >= noteRing.size())
+        return;
+
     for (size_t group = 0; group < delayGroups.size(); ++group)
     {
         const auto& event = noteRing.delayed (delayGroups[group]);

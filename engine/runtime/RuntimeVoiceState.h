@@ -3,6 +3,7 @@
 #include "RuntimeEvents.h"
 #include "SynthCommandList.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tarvex
@@ -42,11 +43,19 @@ public:
 
     //==============================================================================
     // The note ring: the engine processor writes the current sample's event.
-    NoteEvent& currentNoteEvent() noexcept { return noteRing.current(); }
+    NoteEvent& currentNoteEvent() noexcept
+    {
+        quietAdvances = 0;
+        return noteRing.current();
+    }
     const NoteEvent& noteEventForDelay (int delay) const noexcept { return noteRing.delayed (delay); }
 
     // After each sample: the next entry becomes current, with its flags cleared.
-    void advanceNoteRing() noexcept { noteRing.advance().clearFlags(); }
+    void advanceNoteRing() noexcept
+    {
+        noteRing.advance().clearFlags();
+        quietAdvances = std::min (quietAdvances + 1, noteRing.size());
+    }
 
     // A voice that stops, is stolen or is reset: back to entry 0, with the flags of every entry
     // cleared, so that no delayed group replays an event of the note that was playing.
@@ -98,5 +107,9 @@ private:
     void copyListsFrom (const RuntimeVoiceState& other);
 
     EventRing<NoteEvent> noteRing;
+
+    // Advances since the current event was last handed out for writing, up to the ring's size:
+    // once it reaches the size, every entry a delay group can read has its flags clear.
+    int quietAdvances = 1;
 };
 } // namespace tarvex

@@ -1,5 +1,6 @@
 #include "SynthCommandList.h"
 
+#include "ModulationHistoryWrite.h"
 #include "SynthModTargetBase.h"
 #include "SynthUnitBase.h"
 
@@ -17,14 +18,21 @@ namespace
         return &targetUnit.modTargets[(size_t) targetIndex]->modulationSum;
     }
 
-    const float* modulationOutputOf (SynthUnitBase& source, int output) noexcept
+    bool readsRing (const SynthCommandList::ModulationRead& read) noexcept
     {
-        return &source.modulationOutputs[(size_t) output];
+        return read.delay > 0 && read.tap == nullptr;
     }
 
-    Delayed modulationHistoryOf (SynthUnitBase& source, int output, int delay) noexcept
+    // The current value, or the tap, of a read that does not go through the ring.
+    Direct directOf (const SynthCommandList::ModulationRead& read) noexcept
     {
-        return { &source.modulationHistory[(size_t) output], delay };
+        const auto k = (size_t) read.output;
+        return { read.delay > 0 ? &read.tap->taps[k] : &read.unit->modulationOutputs[k] };
+    }
+
+    Delayed ringOf (const SynthCommandList::ModulationRead& read) noexcept
+    {
+        return { &read.unit->modulationHistory[(size_t) read.output], read.delay };
     }
 } // namespace
 
@@ -196,30 +204,47 @@ void SynthCommandList::fuseRoutesIntoNextCommand()
     foldModulationRuns<Delayed, Delayed> (own.commands, own.records);
     foldModulationRuns<Delayed, Delayed, Amount> (own.commands, own.records);
     fuseAudioRoutesIntoNextCommand();
+
+    // The write then hands over with a jump, and the list walk takes one step less.
+    for (size_t i = 0; i + 1 < own.commands.size(); ++i)
+    {
+        if (! ModulationHistoryWrite::isPlainWrite (own.commands[i]))
+            continue;
+
+        auto& write = *static_cast<ModulationHistoryWrite*> (own.commands[i].instanceData);
+        write.next = own.commands[i + 1];
+        own.commands[i].function = ModulationHistoryWrite::forOutputs (write.numOutputs, true);
+        own.commands.erase (own.commands.begin() + (std::ptrdiff_t) i + 1);
+    }
 }
 
 void SynthCommandList::addModulationRoute (SynthUnitBase& source, int sourceOutput, SynthUnitBase& targetUnit,
                                            int targetIndex, const CommittedValue<float>* amount, int delay)
 {
+    addModulationRoute ({ &source, sourceOutput, delay }, targetUnit, targetIndex, amount);
+}
+
+void SynthCommandList::addModulationRoute (const ModulationRead& source, SynthUnitBase& targetUnit, int targetIndex,
+                                           const CommittedValue<float>* amount)
+{
     using namespace RouteModulation;
     auto* sum = targetSumOf (targetUnit, targetIndex);
-    const Direct now { modulationOutputOf (source, sourceOutput) };
 
-    if (delay == 0)
+    keepTapAlive (source);
+
+    if (! readsRing (source))
     {
         if (amount == nullptr)
-            appendRoute<InstanceDataSingle> (sum, now);
+            appendRoute<InstanceDataSingle> (sum, directOf (source));
         else
-            appendRoute<InstanceDataSingleAmt> (sum, now, Amount { amount });
+            appendRoute<InstanceDataSingleAmt> (sum, directOf (source), Amount { amount });
     }
     else
     {
-        const auto delayed = modulationHistoryOf (source, sourceOutput, delay);
-
         if (amount == nullptr)
-            appendRoute<InstanceDataSingleDly> (sum, delayed);
+            appendRoute<InstanceDataSingleDly> (sum, ringOf (source));
         else
-            appendRoute<InstanceDataSingleDlyAmt> (sum, delayed, Amount { amount });
+            appendRoute<InstanceDataSingleDlyAmt> (sum, ringOf (source), Amount { amount });
     }
 }
 
@@ -227,44 +252,66 @@ void SynthCommandList::addDualModulationRoute (SynthUnitBase& source1, int outpu
                                                SynthUnitBase& targetUnit, int targetIndex,
                                                const CommittedValue<float>* amount, int delay1, int delay2)
 {
+    addDualModulationRoute ({ &source1, output1, delay1 }, { &source2, output2, delay2 }, targetUnit, targetIndex, amount);
+}
+
+void SynthCommandList::addDualModulationRoute (ModulationRead first, ModulationRead second, SynthUnitBase& targetUnit,
+                                               int targetIndex, const CommittedValue<float>* amount)
+{
     using namespace RouteModulation;
 
-    auto* first = &source1;
-    auto* second = &source2;
-
-    if (delay1 == 0 && delay2 > 0)
-    {
+    if (first.delay == 0 && second.delay > 0)
         std::swap (first, second);
-        std::swap (output1, output2);
-        std::swap (delay1, delay2);
-    }
+
+    if (readsRing (second))
+        first.tap = nullptr;
+
+    keepTapAlive (first);
+    keepTapAlive (second);
 
     auto* sum = targetSumOf (targetUnit, targetIndex);
-    const Direct now1 { modulationOutputOf (*first, output1) };
-    const Direct now2 { modulationOutputOf (*second, output2) };
-    const auto delayed1 = modulationHistoryOf (*first, output1, delay1);
-    const auto delayed2 = modulationHistoryOf (*second, output2, delay2);
 
-    if (delay1 == 0)
+    if (! readsRing (first))
     {
         if (amount == nullptr)
-            appendRoute<InstanceDataDual> (sum, now1, now2);
+            appendRoute<InstanceDataDual> (sum, directOf (first), directOf (second));
         else
-            appendRoute<InstanceDataDualAmt> (sum, now1, now2, Amount { amount });
+            appendRoute<InstanceDataDualAmt> (sum, directOf (first), directOf (second), Amount { amount });
     }
-    else if (delay2 == 0)
+    else if (! readsRing (second))
     {
         if (amount == nullptr)
-            appendRoute<InstanceDataDualDly1> (sum, delayed1, now2);
+            appendRoute<InstanceDataDualDly1> (sum, ringOf (first), directOf (second));
         else
-            appendRoute<InstanceDataDualDly1Amt> (sum, delayed1, now2, Amount { amount });
+            appendRoute<InstanceDataDualDly1Amt> (sum, ringOf (first), directOf (second), Amount { amount });
     }
     else
     {
         if (amount == nullptr)
-            appendRoute<InstanceDataDualDly2> (sum, delayed1, delayed2);
+            appendRoute<InstanceDataDualDly2> (sum, ringOf (first), ringOf (second));
         else
-            appendRoute<InstanceDataDualDly2Amt> (sum, delayed1, delayed2, Amount { amount });
+            appendRoute<InstanceDataDualDly2Amt> (sum, ringOf (first), ringOf (second), Amount { amount });
     }
+}
+
+ModulationHistoryWrite& SynthCommandList::addModulationHistoryWrite (SynthUnitBase& unit, int numOutputs,
+                                                                     const std::array<std::int32_t, 4>& tapDelays)
+{
+    RouteRecord::Ptr record (new ModulationHistoryWrite());
+    auto& write = static_cast<ModulationHistoryWrite&> (*record);
+    write.unit = &unit;
+    write.numOutputs = numOutputs;
+    write.tapDelays = tapDelays;
+
+    auto& own = ownContents();
+    own.records.add (record);
+    own.commands.push_back ({ ModulationHistoryWrite::forOutputs (numOutputs, false), record.get() });
+    return write;
+}
+
+void SynthCommandList::keepTapAlive (const ModulationRead& read)
+{
+    if (read.delay > 0 && read.tap != nullptr)
+        ownContents().records.add (read.tap);
 }
 } // namespace tarvex

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace tarvex
 {
 class SynthCommandReceiver;
 class SynthUnitBase;
+struct ModulationHistoryWrite;
 
 // A flat list of commands that the audio thread runs in order, once per sample, block or event.
 // The builder thread appends to it; once a list may run on the audio thread it is never changed.
@@ -27,6 +29,17 @@ class SynthUnitBase;
 class SynthCommandList
 {
 public:
+    // A modulation output as a route reads it: now (delay 0), from the source's history ring
+    // `delay` writes ago, or from the tap of the source's history write, when that write taps the
+    // output at this delay and runs before the route in every sample.
+    struct ModulationRead
+    {
+        SynthUnitBase* unit = nullptr;
+        int output = 0;
+        int delay = 0;
+        ModulationHistoryWrite* tap = nullptr;
+    };
+
     // Appends the receiver's command-table entry at index, unless the entry is null.
     void addUnitCommand (SynthCommandReceiver& receiver, int index);
 
@@ -52,6 +65,20 @@ public:
                                  SynthUnitBase& targetUnit, int targetIndex, const CommittedValue<float>* amount,
                                  int delay1, int delay2);
 
+    // The history write of the unit's first numOutputs (1..4) modulation outputs with their taps
+    // (each tap delay below its ring's capacity). Routes later in this list, or in a list that runs
+    // after it, may read its taps.
+    ModulationHistoryWrite& addModulationHistoryWrite (SynthUnitBase& unit, int numOutputs,
+                                                       const std::array<std::int32_t, 4>& tapDelays);
+
+    // addModulationRoute and addDualModulationRoute for reads that may be tapped; the list keeps
+    // the tapped writes alive. A tapped first read stays a ring read while the second is one, so
+    // the factors keep their order.
+    void addModulationRoute (const ModulationRead& source, SynthUnitBase& targetUnit, int targetIndex,
+                             const CommittedValue<float>* amount);
+    void addDualModulationRoute (ModulationRead first, ModulationRead second, SynthUnitBase& targetUnit, int targetIndex,
+                                 const CommittedValue<float>* amount);
+
     // Builder side, once the list is complete: folds each run of up to
     // AudioRoutesThenCommand::maxRoutes plain audio routes (no delay, no peaks) into the command
     // that follows it. Every addition and command runs in the same order as before.
@@ -59,7 +86,7 @@ public:
 
     // The same for runs of up to ModulationRoutesThenCommand::maxRoutes modulation routes of one
     // kind (their factors and amount), then for the plain audio routes, which may then fold into a
-    // folded modulation run.
+    // folded modulation run; last, each tapping history write takes in the command after it.
     void fuseRoutesIntoNextCommand();
 
     // Empties this handle; contents still shared by other copies stay as they are.
@@ -88,6 +115,7 @@ private:
     };
 
     Contents& ownContents();
+    void keepTapAlive (const ModulationRead& read);
     void append (SynthCommandFunction function, void* instanceData);
 
     template <typename Record, typename... Args>

@@ -78,6 +78,18 @@ void SynthControlRuntime::beginBlock (const juce::dsp::AudioBlock<const float>& 
     controllers.rewind();
     releases.rewind();
     sampleCounter = 0;
+    nextEventTime = nextEventTimeAfter (-1);
+}
+
+std::int32_t SynthControlRuntime::nextEventTimeAfter (std::int32_t time) const noexcept
+{
+    std::int32_t earliest = -1;
+
+    for (const auto next : { releases.getNextTime(), noteOns.getNextTime(), bends.getNextTime(), controllers.getNextTime() })
+        if (next > time && (earliest < 0 || next < earliest))
+            earliest = next;
+
+    return earliest;
 }
 
 void SynthControlRuntime::applyVoicing() noexcept
@@ -282,10 +294,8 @@ void SynthControlRuntime::followDetector (int blockOffset, int numSamples, float
 }
 
 //==============================================================================
-void SynthControlRuntime::dispatchEvents() noexcept
+void SynthControlRuntime::dispatchEventsDueAt (std::int32_t now) noexcept
 {
-    const auto now = sampleCounter++;
-
     while (releases.isDueAt (now) || noteOns.isDueAt (now) || bends.isDueAt (now) || controllers.isDueAt (now))
     {
         if (releases.isDueAt (now))
@@ -319,6 +329,8 @@ void SynthControlRuntime::dispatchEvents() noexcept
             controllers.advance();
         }
     }
+
+    nextEventTime = nextEventTimeAfter (now);
 }
 
 void SynthControlRuntime::release (std::int32_t code) noexcept

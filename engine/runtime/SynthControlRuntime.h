@@ -64,7 +64,12 @@ public:
 
     // Once per sample, before the tempo and per-sample lists: the events due at this sample, in
     // passes of at most one event per queue (release, note-on, pitch bend, controller).
-    void dispatchEvents() noexcept;
+    void dispatchEvents() noexcept
+    {
+        // Most samples have no event due.
+        if (const auto now = sampleCounter++; now == nextEventTime)
+            dispatchEventsDueAt (now);
+    }
 
     // The detector at rest: level -120 dB, not triggered, display counter 0, pre-filter cleared.
     void reset() noexcept;
@@ -99,7 +104,12 @@ private:
     void parseMidi (juce::MidiBuffer& midi, int workingLength) noexcept;
     void detectTrigger (const juce::dsp::AudioBlock<const float>& workingBlock) noexcept;
     void followDetector (int blockOffset, int numSamples, float gain, float releaseCoefficient) noexcept;
+    void dispatchEventsDueAt (std::int32_t now) noexcept;
     void release (std::int32_t code) noexcept;
+
+    // The earliest time after `time` at which a queue's next event is due, or -1: a queue whose next
+    // event is earlier than the current sample never dispatches again in the block.
+    std::int32_t nextEventTimeAfter (std::int32_t time) const noexcept;
     int triggerKey() const noexcept;
 
     TarvexDataModel& document;
@@ -113,6 +123,7 @@ private:
     NoteInputQueue<ControllerEvent, queueCapacity> controllers;
     NoteInputQueue<ReleaseEvent, queueCapacity> releases;
     std::int32_t sampleCounter = 0;
+    std::int32_t nextEventTime = -1; // the next sample at which an event is due, -1 for none
 
     juce::AudioBuffer<float> detectorBuffer { 1, detectorCapacity };
     std::int32_t displayDecimation = 1;

@@ -4,11 +4,13 @@
 #include "runtime/ClampedProcessCommands.h"
 #include "runtime/CommandListBuilder.h"
 #include "runtime/GraphCompiler.h"
+#include "runtime/ModulationHistoryWrite.h"
 #include "runtime/SynthAudioBus.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace tarvex::test
@@ -92,6 +94,74 @@ TEST (CommandListBuilder, OneHistoryWriteCoversTheHighestDelayedOutput)
     const auto& sharedList = l.staged.perSampleList;
     EXPECT_EQ (find (sharedList, writeModulationHistory (3), &sourceInstance), find (sharedList, sourceInstance, CommandIndex::process) + 1);
     EXPECT_EQ (find (sharedList, writeAudioHistory (1), &sourceInstance), -1);
+}
+
+TEST (CommandListBuilder, DelayedModulationReadsTheTapOfTheWriteInTheListOfItsKind)
+{
+    Lists l (2);
+    auto* follower = l.addSource (SourceType::envelopeFollower);
+    auto* macro = l.addSource (SourceType::macro);
+    l.assign (*macro, *follower->input);
+    ASSERT_TRUE (l.compile());
+
+    // Compensation as a latency upstream of the target would ask for: the route reads 12 samples late.
+    for (auto& edge : l.record.edges)
+        if (edge.kind == GraphEdge::modulation && edge.source == macro)
+            edge.delay = 12.0;
+
+    macro->buildRecord.hasDelayedModulationOutputs = true;
+    macro->buildRecord.modulationOutputDelays = { 12, 0, 0, 0 };
+    ASSERT_TRUE (l.generate());
+
+    auto& macroInstance = probeOf (*macro);
+    const auto* targetSum = &probeOf (*follower).targets[0]->modulationSum;
+
+    const auto writeIn = [&] (const SynthCommandList& list) -> const ModulationHistoryWrite*
+    {
+        for (const auto& command : list.getCommands())
+            for (const bool thenNext : { false, true })
+                if (command.function == ModulationHistoryWrite::forOutputs (1, thenNext))
+                    if (const auto* write = static_cast<const ModulationHistoryWrite*> (command.instanceData); write->unit == &macroInstance)
+                        return write;
+
+        return nullptr;
+    };
+
+    // The factor the route into the follower's target reads, alone or folded into the command after it.
+    const auto readBy = [targetSum] (const SynthCommandList& list) -> const float*
+    {
+        using Folded = ModulationRoutesThenCommand<Direct, Amount>;
+
+        for (const auto& command : list.getCommands())
+        {
+            if (command.function == &RouteModulation::InstanceDataSingleAmt::run)
+                if (const auto& route = *static_cast<const RouteModulation::InstanceDataSingleAmt*> (command.instanceData); route.targetSum == targetSum)
+                    return std::get<0> (route.factors).value;
+
+            if (command.function == Folded::forRoutes (1))
+                if (const auto& run = *static_cast<const Folded*> (command.instanceData); run.routes[0].targetSum == targetSum)
+                    return std::get<0> (run.routes[0].factors).value;
+        }
+
+        return nullptr;
+    };
+
+    for (const bool metered : { true, false })
+    {
+        SCOPED_TRACE (metered ? "metered" : "unmetered");
+        const auto& shared = metered ? l.staged.perSampleList : l.staged.unmeteredPerSampleList;
+        const auto* write = writeIn (shared);
+        ASSERT_NE (write, nullptr);
+        EXPECT_EQ (write->tapDelays[0], 12);
+
+        for (const auto& voice : l.staged.voiceStates)
+        {
+            if (! voice.perSampleList.isEmpty())
+            {
+                EXPECT_EQ (readBy (metered ? voice.perSampleList : voice.unmeteredPerSampleList), &write->taps[0]);
+            }
+        }
+    }
 }
 
 TEST (CommandListBuilder, VoicesSumIntoSharedUnitsAfterTheirOwnUnitAndReadSharedOnes)

@@ -1,4 +1,5 @@
 #include "runtime/ClampedProcessCommands.h"
+#include "runtime/ModulationHistoryWrite.h"
 #include "runtime/SynthCommandList.h"
 #include "runtime/SynthModTargetBase.h"
 #include "runtime/SynthUnitBase.h"
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -531,5 +534,129 @@ TEST (SynthCommandList, RunningNeverAllocates)
     for (int n = 0; n < 1000; ++n)
         list.run();
     EXPECT_EQ (counter.allocations(), 0);
+}
+TEST (SynthCommandList, TappedReadsEqualRingReadsBitForBit)
+{
+    // Two copies of one graph, fed the same values: one writes and reads its rings, the other
+    // writes with taps and reads the taps wherever a read is at its output's tap delay.
+    struct Graph
+    {
+        Graph()
+        {
+            for (auto* unit : { &first, &second })
+                for (auto& ring : unit->modulationHistory)
+                    ring.resize (ringLength, 1, false);
+        }
+
+        SynthUnitBase first, second, destination;
+        std::vector<std::unique_ptr<SynthModTargetBase>> targets;
+        SynthCommandList list;
+    };
+
+    // Each unit's process: its inputs copied to its outputs.
+    const SynthCommandFunction process = [] (void* data, const void*)
+    {
+        auto& unit = *static_cast<SynthUnitBase*> (data);
+        unit.modulationOutputs[0] = unit.inputLeft[0];
+        unit.modulationOutputs[1] = unit.inputRight[0];
+    };
+
+    CommittedValue<float> amount { 0.75f };
+    Graph ring, tapped;
+    tapped.list.addUnitFunction (process, tapped.first);
+    auto& firstWrite = tapped.list.addModulationHistoryWrite (tapped.first, 2, { 5, 3, 0, 0 });
+    tapped.list.addUnitFunction (process, tapped.second);
+    auto& secondWrite = tapped.list.addModulationHistoryWrite (tapped.second, 1, { 7, 0, 0, 0 });
+
+    ring.list.addUnitFunction (process, ring.first);
+    ring.list.addUnitFunction (writeModulationHistory (2), ring.first);
+    ring.list.addUnitFunction (process, ring.second);
+    ring.list.addUnitFunction (writeModulationHistory (1), ring.second);
+
+    using Read = SynthCommandList::ModulationRead;
+    using TapOf = std::function<ModulationHistoryWrite* (ModulationHistoryWrite*, ModulationHistoryWrite*)>;
+    const TapOf none = [] (auto*, auto*) { return nullptr; };
+    const TapOf ofFirst = [] (auto* f, auto*) { return f; };
+    const TapOf ofSecond = [] (auto*, auto* s) { return s; };
+
+    struct Route
+    {
+        int output1, delay1;
+        TapOf tap1;
+        int output2, delay2; // delay2 < 0: a single route
+        TapOf tap2;
+        bool withAmount;
+        SynthCommandFunction tappedFunction;
+    };
+
+    const Route routes[] {
+        { 0, 5, ofFirst, 0, -1, none, true, &InstanceDataSingleAmt::run },
+        { 1, 3, ofFirst, 0, -1, none, false, &InstanceDataSingle::run },
+        { 0, 2, none, 0, -1, none, true, &InstanceDataSingleDlyAmt::run },              // not the tap delay
+        { 0, 5, ofFirst, 0, 7, ofSecond, true, &InstanceDataDualAmt::run },
+        { 1, 3, ofFirst, 0, 4, none, false, &InstanceDataDualDly2::run },               // the second reads its ring
+        { 0, 0, none, 0, 7, ofSecond, true, &InstanceDataDualAmt::run },                // swapped: the tap first
+        { 1, 3, ofFirst, 0, 0, none, false, &InstanceDataDual::run },
+    };
+
+    for (auto* graph : { &ring, &tapped })
+    {
+        const bool taps = graph == &tapped;
+
+        for (const auto& route : routes)
+        {
+            const auto index = (int) graph->targets.size();
+            graph->targets.push_back (std::make_unique<SynthModTargetBase> (&graph->destination, index));
+            const Read read1 { &graph->first, route.output1, route.delay1, taps ? route.tap1 (&firstWrite, &secondWrite) : nullptr };
+            const Read read2 { &graph->second, route.output2, route.delay2, taps ? route.tap2 (&firstWrite, &secondWrite) : nullptr };
+            const auto* routeAmount = route.withAmount ? &amount : nullptr;
+
+            if (route.delay2 < 0)
+                graph->list.addModulationRoute (read1, graph->destination, index, routeAmount);
+            else
+                graph->list.addDualModulationRoute (read1, read2, graph->destination, index, routeAmount);
+
+            if (taps)
+            {
+                EXPECT_EQ (lastFunction (graph->list), route.tappedFunction) << index;
+            }
+        }
+
+        // A last command for the routes to fold into, as in a built list.
+        graph->list.addUnitFunction (process, graph->destination);
+        graph->list.fuseRoutesIntoNextCommand();
+    }
+
+    // Each tapping write took in the command after it.
+    const auto commands = tapped.list.getCommands();
+    ASSERT_GE (commands.size(), 3u);
+    EXPECT_EQ (commands[1].function, ModulationHistoryWrite::forOutputs (2, true));
+    EXPECT_EQ (commands[2].function, ModulationHistoryWrite::forOutputs (1, true));
+
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const float specials[] { 0.0f, -0.0f, 1.0e-40f, -3.0e38f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1.0f };
+    juce::Random random (31);
+
+    for (int n = 0; n < 200; ++n)
+    {
+        const auto valueAt = [&] (int k) { return (n + k) % 5 == 0 ? specials[(size_t) (n + k) % std::size (specials)] : random.nextFloat() * 2.0f - 1.0f; };
+        const float values[] { valueAt (0), valueAt (1), valueAt (2) };
+
+        for (auto* graph : { &ring, &tapped })
+        {
+            graph->first.inputLeft[0] = values[0];
+            graph->first.inputRight[0] = values[1];
+            graph->second.inputLeft[0] = values[2];
+
+            for (auto& target : graph->targets)
+                target->modulationSum = 0.0f;
+
+            graph->list.run();
+        }
+
+        for (size_t t = 0; t < ring.targets.size(); ++t)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (tapped.targets[t]->modulationSum), std::bit_cast<std::uint32_t> (ring.targets[t]->modulationSum))
+                << "sample " << n << ", route " << t;
+    }
 }
 } // namespace tarvex::test
