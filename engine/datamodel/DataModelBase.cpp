@@ -184,12 +184,17 @@ void DataModelBase::attachToTree (juce::ValueTree& parentElement, int index)
         if (! tree.isValid())
             createValueTree();
 
-        // An element belongs to one parent at a time: take it from its old place first.
-        auto oldParent = tree.getParent();
-        if (oldParent.isValid())
-            oldParent.removeChild (tree, nullptr);
+        // An element belongs to one parent at a time: take it from its old place first. One that is
+        // there already stays: taking it out tells a container that its element went away, and the
+        // container drops it while it is being attached (a damaged document can put another
+        // element of the same name before it).
+        if (auto oldParent = tree.getParent(); oldParent != parentElement)
+        {
+            if (oldParent.isValid())
+                oldParent.removeChild (tree, nullptr);
 
-        parentElement.addChild (tree, index, nullptr);
+            parentElement.addChild (tree, index, nullptr);
+        }
     }
 
     for (auto* child : children)

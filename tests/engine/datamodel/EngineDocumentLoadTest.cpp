@@ -280,6 +280,27 @@ TEST (EngineDocumentLoad, AUnitKeepsItsElementWhateverTheSpellingOfItsTypeId)
     }
 }
 
+// Attaching an element that is already in its container's element does not take it out and put it
+// back: the container heard of the removal and dropped the element while it was still being
+// attached (a use after free under the address sanitizer). Here a damaged pair of assignments of one
+// name; they then go as any unusable assignment does.
+TEST (EngineDocumentLoad, AnElementMadeFromAChildItCannotAdoptKeepsIt)
+{
+    const auto document = R"(<Tarvex VERSION="58"><tarvex type="tarvexpreset" value="1">
+                               <modassignments type="container" value="-1" containedtype="modassignment">
+                                 <a2 type="modassignment"/><a2/>
+                               </modassignments></tarvex></Tarvex>)";
+
+    AttachedDocument loaded;
+    ASSERT_TRUE (loadDocumentTree (loaded.documentTree, juce::ValueTree::fromXml (document)));
+    loaded.document.attachToTree (loaded.documentTree, -1);
+    loaded.commit();
+
+    const auto& assignments = loaded.document.getModAssignments();
+    EXPECT_EQ (assignments.getNumElements(), 0);
+    EXPECT_EQ (assignments.getTree().getNumChildren(), 0);
+}
+
 TEST (EngineDocumentLoad, AUnitElementWithoutTypeIsRefusedWithAReason)
 {
     const auto untyped = documentWithDevices (R"(<g value="1500"><name type="string" value="Kept"/></g>)");
