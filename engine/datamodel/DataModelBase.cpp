@@ -2,8 +2,8 @@
 
 #include "DataModelCache.h"
 #include "DataModelIds.h"
-#include "NumberText.h"
 #include "DataModelRoot.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -66,24 +66,6 @@ namespace
         return juce::String (text.getCharPointer(), digitsStart) + juce::String::repeatedString ("9", maximumExponentDigits)
              + juce::String (p);
     }
-
-    // The leading integer as the framework reads it (digits wrap modulo 2^32), negated without
-    // overflowing.
-    int leadingInteger (const juce::String& text)
-    {
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        const bool negative = *p == '-';
-
-        if (negative)
-            ++p;
-
-        std::uint32_t magnitude = 0;
-
-        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
-            magnitude = magnitude * 10u + static_cast<std::uint32_t> (c - '0');
-
-        return static_cast<int> (negative ? 0u - magnitude : magnitude);
-    }
 } // namespace
 
 double readNumber (const juce::String& text)
@@ -91,9 +73,22 @@ double readNumber (const juce::String& text)
     return withBoundedExponent (text).getDoubleValue();
 }
 
+// The leading integer as the framework reads it (digits wrap modulo 2^32), negated without
+// overflowing.
 int readInteger (const juce::String& text)
 {
-    return leadingInteger (text);
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (negative)
+        ++p;
+
+    std::uint32_t magnitude = 0;
+
+    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        magnitude = magnitude * 10u + static_cast<std::uint32_t> (c - '0');
+
+    return static_cast<int> (negative ? 0u - magnitude : magnitude);
 }
 
 double numberOf (const juce::var& value)

@@ -284,7 +284,7 @@ TEST (EngineDocumentLoad, AUnitKeepsItsElementWhateverTheSpellingOfItsTypeId)
 // back: the container heard of the removal and dropped the element while it was still being
 // attached (a use after free under the address sanitizer). Here a damaged pair of assignments of one
 // name; they then go as any unusable assignment does.
-TEST (EngineDocumentLoad, AnElementMadeFromAChildItCannotAdoptKeepsIt)
+TEST (EngineDocumentLoad, AnElementAlreadyInItsContainerIsNotDroppedWhileAttached)
 {
     const auto document = R"(<Tarvex VERSION="58"><tarvex type="tarvexpreset" value="1">
                                <modassignments type="container" value="-1" containedtype="modassignment">
