@@ -1,7 +1,5 @@
 #include "CurveShape.h"
 
-#include <cmath>
-
 namespace tarvex
 {
 namespace
@@ -36,44 +34,6 @@ namespace
             default: return { amount, amount };
         }
     }
-
-    float smoothstep (float u) noexcept { return (3.0f - 2.0f * u) * u * u; }
-
-    // x^e. A shape amount of 0.5 gives the exponent 1, the straight shape of most documents: x^1 is
-    // x itself for every x, so the power is skipped there.
-    float power (float x, float e) noexcept { return e == 1.0f ? x : std::pow (x, e); }
-
-    float evaluate (int type, float e, double base, float x) noexcept
-    {
-        switch (type)
-        {
-            case 0:
-                return e >= 1.0f ? power (x, e) : 1.0f - power (1.0f - x, 1.0f / e);
-
-            case 1:
-                return std::pow (e, x - 1.0f) * x;
-
-            case 2:
-            {
-                const auto exponential = static_cast<float> (std::pow (base, static_cast<double> (x) - 1.0));
-                return (0.75f * exponential + (power (x, e) + x * x) / 8.0f) * x;
-            }
-
-            case 3:
-                return e >= 1.0f ? 1.0f - power (smoothstep (1.0f - x), e)
-                                 : power (smoothstep (x), 1.0f / e);
-
-            case 4:
-                return 2.0f * x >= 1.0f ? (power (2.0f * x - 1.0f, e) + 1.0f) / 2.0f
-                                        : (1.0f - power (1.0f - 2.0f * x, e)) / 2.0f;
-
-            case 5:
-                return 0.5f * std::tanh ((x - 0.5f) * e) / std::tanh (e / 2.0f) + 0.5f;
-
-            default:
-                return 0.0f;
-        }
-    }
 } // namespace
 
 void CurveShape::setShape (int newType, float amount, bool shouldInvert) noexcept
@@ -83,11 +43,21 @@ void CurveShape::setShape (int newType, float amount, bool shouldInvert) noexcep
     const auto parameters = deriveParameters (newType, amount);
     exponent = parameters.exponent;
     base = parameters.base;
-}
 
-float CurveShape::apply (float x) const noexcept
-{
-    return evaluate (type, exponent, base, invert ? 1.0f - x : x);
+    // Derived once here, so that each sample computes exactly what it computed from the exponent.
+    reciprocalExponent = 1.0f / exponent;
+    const bool steep = exponent >= 1.0f;
+
+    switch (newType)
+    {
+        case 0:  form = steep ? Form::power : Form::mirroredPower; break;
+        case 1:  form = Form::exponential; break;
+        case 2:  form = Form::exponentialPlusPower; break;
+        case 3:  form = steep ? Form::mirroredSmoothPower : Form::smoothPower; break;
+        case 4:  form = Form::symmetricPower; break;
+        case 5:  form = Form::sigmoid; sigmoidHalfSpan = std::tanh (exponent / 2.0f); break;
+        default: form = Form::silent; break;
+    }
 }
 
 float applyCurveShape (int type, float amount, float x) noexcept
@@ -95,7 +65,8 @@ float applyCurveShape (int type, float amount, float x) noexcept
     if (! isKnownType (type))
         return x;
 
-    const auto parameters = deriveParameters (type, amount);
-    return evaluate (type, parameters.exponent, parameters.base, x);
+    CurveShape shape;
+    shape.setShape (type, amount, false);
+    return shape.apply (x);
 }
 } // namespace tarvex
