@@ -13,6 +13,9 @@ namespace tarvex
 {
 namespace
 {
+    // What the log gives for a full-scale input, the most the detector reads outside dB mode.
+    const float fullScaleDecibels = fastPowLog::gainToDecibels (1.0f, SynthEnvelopeFollowerModSource::silenceDecibels);
+
     // The display history advances once every 128 samples at 44.1 kHz, at any rate.
     constexpr double displayInterval = 128.0 / 44100.0;
 } // namespace
@@ -20,6 +23,7 @@ namespace
 SynthEnvelopeFollowerModSource::SynthEnvelopeFollowerModSource (DataModelEnvelopeFollowerModSource& source)
     : SynthModSourceBase (source, source.outputValue),
       document (source),
+      preFilterFrequencyValue (source.getPreFilterFrequency().committedValue),
       preFilterFrequency (2, nullptr, source.getPreFilterFrequency().committedValue)
 {
     addSmoother (preFilterFrequency);
@@ -114,9 +118,10 @@ inline float SynthEnvelopeFollowerModSource::inputDecibels (float detected) cons
     if (decibelMode)
         return fastPowLog::gainToDecibels (detected * 0.5f, silenceDecibels);
 
-    float v = detected * inputGain + offset;
-    if (v >= 0.0f)
-        v = std::min (v, 1.0f);
+    // At and above full scale the input is full scale: a loud input held there skips the log.
+    const float v = detected * inputGain + offset;
+    if (v >= 1.0f)
+        return fullScaleDecibels;
 
     return fastPowLog::gainToDecibels (v, silenceDecibels);
 }
@@ -156,7 +161,7 @@ void SynthEnvelopeFollowerModSource::process()
     inputLeft[0] = 0.0f;
     inputRight[0] = 0.0f;
 
-    const float frequency = preFilterFrequency.stepTowards (document.getPreFilterFrequency().committedValue);
+    const float frequency = preFilterFrequency.stepTowards (preFilterFrequencyValue);
 
     if (preFilterType > 0)
     {

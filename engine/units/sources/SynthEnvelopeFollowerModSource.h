@@ -51,6 +51,7 @@ private:
     void writeDisplay (float value) noexcept;
 
     DataModelEnvelopeFollowerModSource& document;
+    const CommittedValue<float>& preFilterFrequencyValue;
 
     float level = restingLevel; // E, dB
     // The output of the level last shaped: between updates it depends on the level alone, which
