@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace tarvex::test
 {
@@ -134,6 +137,63 @@ TEST (CurveShape, ExponentOneGivesWhatThePowerGives)
                 EXPECT_TRUE (std::isnan (shaped)) << "type " << c.type << " x " << x;
             else
                 EXPECT_EQ (shaped, c.expected) << "type " << c.type << " x " << x;
+        }
+    }
+}
+} // namespace tarvex::test
+
+namespace tarvex::test
+{
+namespace
+{
+// The families written out per sample, straight from type and exponent, as a reference for the
+// evaluation a shape chooses once when it is set.
+float referenceShape (int type, float e, double base, float x)
+{
+    const auto smoothstep = [] (float u) { return (3.0f - 2.0f * u) * u * u; };
+    const auto power = [] (float u, float p) { return p == 1.0f ? u : std::pow (u, p); };
+
+    switch (type)
+    {
+        case 0: return e >= 1.0f ? power (x, e) : 1.0f - power (1.0f - x, 1.0f / e);
+        case 1: return std::pow (e, x - 1.0f) * x;
+        case 2: return (0.75f * (float) std::pow (base, (double) x - 1.0) + (power (x, e) + x * x) / 8.0f) * x;
+        case 3: return e >= 1.0f ? 1.0f - power (smoothstep (1.0f - x), e) : power (smoothstep (x), 1.0f / e);
+        case 4: return 2.0f * x >= 1.0f ? (power (2.0f * x - 1.0f, e) + 1.0f) / 2.0f : (1.0f - power (1.0f - 2.0f * x, e)) / 2.0f;
+        case 5: return 0.5f * std::tanh ((x - 0.5f) * e) / std::tanh (e / 2.0f) + 0.5f;
+        default: return 0.0f;
+    }
+}
+} // namespace
+
+TEST (CurveShape, EveryFamilyGivesExactlyItsPerSampleForm)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    std::vector<float> inputs { 0.0f, -0.0f, 1.0e-40f, 1.0e-7f, 0.9999999f, 1.0f, -0.3f, 1.7f, 1.0e30f, inf, -inf,
+                                std::numeric_limits<float>::quiet_NaN() };
+    for (int i = 0; i <= 100; ++i)
+        inputs.push_back ((float) i / 100.0f);
+
+    for (int type = -1; type <= 6; ++type)
+    {
+        for (const float amount : { 0.0f, 0.2f, 0.485f, 0.49f, 0.5f, 0.51f, 0.57f, 0.8f, 1.0f })
+        {
+            for (const bool invert : { false, true })
+            {
+                CurveShape shape;
+                shape.setShape (type, amount, invert);
+
+                for (const float x : inputs)
+                {
+                    const float expected = referenceShape (type, shape.exponent, shape.base, invert ? 1.0f - x : x);
+                    const float shaped = shape.apply (x);
+                    if (std::isnan (expected))
+                        ASSERT_TRUE (std::isnan (shaped)) << "type " << type << " amount " << amount << " x " << x;
+                    else
+                        ASSERT_EQ (std::bit_cast<std::uint32_t> (shaped), std::bit_cast<std::uint32_t> (expected))
+                            << "type " << type << " amount " << amount << " invert " << invert << " x " << x;
+                }
+            }
         }
     }
 }

@@ -2,11 +2,14 @@
 
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
 #include "units/dsp/CurveShape.h"
+#include "units/dsp/FastPowLog.h"
 #include "units/sources/SynthEnvelopeFollowerModSource.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tarvex::test
 {
@@ -173,6 +176,80 @@ TEST (SynthEnvelopeFollowerModSource, LinearModeAppliesGainAndOffsetToTheSum)
         follower.set (follower.document.getOffset(), c.offset);
         const auto out = follower.run (24000, [&] (int) { return c.input; });
         EXPECT_NEAR (out.back(), c.expected, 1.0e-4f);
+    }
+}
+
+// Without times the level is the input's level at once: up to full scale its decibels, above it
+// full scale.
+TEST (SynthEnvelopeFollowerModSource, LinearModeLevelIsTheDecibelsOfTheInputUpToFullScale)
+{
+    Follower follower;
+    follower.set (follower.document.getHighQuality(), false);
+    follower.set (follower.document.getAttack(), 0.0f);
+    follower.set (follower.document.getRelease(), 0.0f);
+
+    // Both channels carry the input; the detector sees their sum, the linear gain halves it.
+    for (const float input : { 1.0e-6f, 0.25f, 0.995f, 0.99999994f, 1.0f, 1.0000001f, 4.0f, 0.5f })
+    {
+        follower.run (1, [&] (int) { return input; });
+        EXPECT_EQ (follower.runtime().getLevel(), fastPowLog::gainToDecibels (std::min (input, 1.0f), -100.0f)) << input;
+    }
+}
+
+// The output is reused while what it is shaped from rests (a level held at full scale, a window
+// position clamped to an end); every output must still be the shape of the current level.
+TEST (SynthEnvelopeFollowerModSource, EveryOutputIsTheShapeOfTheCurrentLevel)
+{
+    struct Case { bool decibelMode; float gainDb, attack, release; };
+
+    for (const auto& c : { Case { true, 0.0f, 0.0f, 0.0f }, Case { true, 0.0f, 0.0001f, 0.015f }, Case { false, 48.0f, 0.0f, 0.075f },
+                           Case { false, 0.0f, 0.001f, 0.01f } })
+    {
+        SCOPED_TRACE (testing::Message() << "dB mode " << c.decibelMode << ", gain " << c.gainDb << " dB");
+        Follower follower;
+        follower.useDecibelWindow();
+        follower.set (follower.document.getDecibelMode(), c.decibelMode);
+        follower.set (follower.document.getGain(), c.gainDb);
+        follower.set (follower.document.getAttack(), c.attack);
+        follower.set (follower.document.getRelease(), c.release);
+        follower.set (follower.document.getResponseShapeType(), 0);
+        follower.set (follower.document.getResponseShape(), 0.49f);
+
+        CurveShape shape;
+        shape.setShape (0, 0.49f, false);
+        const auto expectedOutput = [&] (float level)
+        {
+            if (! c.decibelMode)
+                return shape.apply (level > -100.0f ? fastPowLog::powerOfTen (level / 20.0f) : 0.0f);
+
+            return shape.apply (juce::jlimit (0.0f, 1.0f, (level + 48.0f) / 48.0f));
+        };
+
+        // A sine whose amplitude sweeps from silence to 12 dB over full scale and back, with
+        // stretches of silence and of clipping.
+        const auto sweep = [] (int n)
+        {
+            const float decibels = std::min (12.0f, -90.0f + 122.4f * std::abs (std::sin ((float) n * 0.0004f)));
+            return decibels <= -80.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f) * std::sin ((float) n * 0.05f);
+        };
+
+        // The level after sample n is read as sample n + 1 begins.
+        std::vector<float> levels;
+        const auto out = follower.run (24000, [&] (int n)
+        {
+            levels.push_back (follower.runtime().getLevel());
+            return sweep (n);
+        });
+        levels.push_back (follower.runtime().getLevel());
+
+        int repeats = 0;
+        for (size_t n = 0; n < out.size(); ++n)
+        {
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (out[n]), std::bit_cast<std::uint32_t> (expectedOutput (levels[n + 1]))) << n;
+            repeats += n > 0 && out[n] == out[n - 1] ? 1 : 0;
+        }
+
+        EXPECT_GT (repeats, 1000) << "the sweep must rest the output for this test";
     }
 }
 
