@@ -42,8 +42,9 @@ void SynthExpGainDevice::update()
 
 void SynthExpGainDevice::process()
 {
+    // The smoother follows decibelTarget; handing it the value just written spares it the reread.
     decibelTarget = lawDecibels (law, gain.value);
-    const float decibels = smoother.step();
+    const float decibels = smoother.stepTowards (decibelTarget);
 
     if (decibels != factorDecibels)
     {
