@@ -6,7 +6,6 @@
 #include "units/dsp/FastPowLog.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace tarvex
@@ -52,7 +51,7 @@ void SynthEnvelopeFollowerModSource::resetState()
     modulationOutputs[0] = 0.0f;
     attack = release = 0.0f; // until the next update
     holdCounter = 0;
-    forgetShapedOutput();
+    shapedLevel = std::numeric_limits<float>::quiet_NaN();
     hilbert.reset();
     preFilter.reset();
 }
@@ -69,7 +68,7 @@ void SynthEnvelopeFollowerModSource::update()
     holdLength = juce::roundToInt (document.getHold().committedValue.get() * rate);
 
     curve.setShape (document.getResponseShapeType().committedValue, document.getResponseShape().committedValue, false);
-    forgetShapedOutput();
+    shapedLevel = std::numeric_limits<float>::quiet_NaN();
 
     attack = timeCoefficient (document.getAttack().committedValue, rate);
     release = timeCoefficient (document.getRelease().committedValue, rate);
@@ -90,12 +89,6 @@ void SynthEnvelopeFollowerModSource::update()
     context->triggerAudition = context->triggerAudition || auditioning;
     highQuality = document.getHighQuality().committedValue;
     decibelMode = document.getDecibelMode().committedValue;
-}
-
-void SynthEnvelopeFollowerModSource::forgetShapedOutput() noexcept
-{
-    shapedLevel = std::numeric_limits<float>::quiet_NaN();
-    shapedPositionBits = unshapedPositionBits;
 }
 
 // The per-sample steps are inline: process runs once per sample for every follower.
@@ -134,25 +127,15 @@ inline float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
     return juce::jlimit (0.0f, 1.0f, 1.0f - (level - dbTo) / (dbFrom - dbTo));
 }
 
-inline float SynthEnvelopeFollowerModSource::shapedOutput() noexcept
+inline float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
 {
     if (! decibelMode)
         return curve.apply (level > silenceDecibels ? fastPowLog::powerOfTen (level / 20.0f) : 0.0f);
 
-    if (dbFrom == dbTo)
-        return 0.0f;
+    if (dbFrom != dbTo)
+        return curve.apply (windowPosition());
 
-    // The shape of a window position is that of its bits, so a level held outside the window
-    // (position 0 or 1) reuses it.
-    const float position = windowPosition();
-    const std::uint64_t positionBits = std::bit_cast<std::uint32_t> (position);
-    if (positionBits != shapedPositionBits)
-    {
-        shapedPositionBits = positionBits;
-        shapedPositionOutput = curve.apply (position);
-    }
-
-    return shapedPositionOutput;
+    return 0.0f;
 }
 
 void SynthEnvelopeFollowerModSource::process()

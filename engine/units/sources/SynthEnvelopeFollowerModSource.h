@@ -46,8 +46,7 @@ private:
     float detect (float a) noexcept;
     float inputDecibels (float detected) const noexcept;
     float windowPosition() const noexcept;
-    float shapedOutput() noexcept;
-    void forgetShapedOutput() noexcept;
+    float shapedOutput() const noexcept;
     void writeDisplay (float value) noexcept;
 
     DataModelEnvelopeFollowerModSource& document;
@@ -57,11 +56,6 @@ private:
     // The output of the level last shaped: between updates it depends on the level alone, which
     // often rests (held at full scale, or clamped to a window end).
     float shapedLevel = std::numeric_limits<float>::quiet_NaN(), shapedLevelOutput = 0.0f;
-    // In dB mode the same for the window position (its bits, above which lies "none yet"), which
-    // rests whenever the level is outside the window.
-    static constexpr std::uint64_t unshapedPositionBits = std::uint64_t { 1 } << 32;
-    std::uint64_t shapedPositionBits = unshapedPositionBits;
-    float shapedPositionOutput = 0.0f;
     float attack = 0.0f, release = 0.0f;
     float inputGain = 0.5f, offset = 0.0f, dbFrom = -48.0f, dbTo = 0.0f;
     std::int32_t holdLength = 0, holdCounter = 0;

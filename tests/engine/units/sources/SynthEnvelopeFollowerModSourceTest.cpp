@@ -196,8 +196,8 @@ TEST (SynthEnvelopeFollowerModSource, LinearModeLevelIsTheDecibelsOfTheInputUpTo
     }
 }
 
-// The output is reused while what it is shaped from rests (a level held at full scale, a window
-// position clamped to an end); every output must still be the shape of the current level.
+// The output is reused while the level rests (held at full scale, or settled in silence); every
+// output must still be the shape of the current level.
 TEST (SynthEnvelopeFollowerModSource, EveryOutputIsTheShapeOfTheCurrentLevel)
 {
     struct Case { bool decibelMode; float gainDb, attack, release; };
