@@ -6,6 +6,7 @@
 #include "units/dsp/FastPowLog.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tarvex
@@ -89,68 +90,17 @@ void SynthEnvelopeFollowerModSource::update()
     context->triggerAudition = context->triggerAudition || auditioning;
     highQuality = document.getHighQuality().committedValue;
     decibelMode = document.getDecibelMode().committedValue;
+    path = choosePath (preFilterType > 0 || auditioning, highQuality, decibelMode);
 }
 
 // The per-sample steps are inline: process runs once per sample for every follower.
-inline float SynthEnvelopeFollowerModSource::detect (float a) noexcept
+inline float SynthEnvelopeFollowerModSource::filter (float a) noexcept
 {
-    const float magnitude = std::abs (a);
-
-    if (! highQuality)
-        return magnitude;
-
-    float inPhase, quadrature;
-    hilbert.processSample (a, inPhase, quadrature);
-    // The first largest, as a scan from the in-phase output would keep it.
-    return std::max (std::max (std::abs (inPhase), magnitude), std::abs (quadrature));
-}
-
-inline float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexcept
-{
-    // The detector sees left + right: half of it is full scale in dB mode.
-    if (decibelMode)
-        return fastPowLog::gainToDecibels (detected * 0.5f, silenceDecibels);
-
-    // At and above full scale the input is full scale: a loud input held there skips the log.
-    const float v = detected * inputGain + offset;
-    if (v >= 1.0f)
-        return fullScaleDecibels;
-
-    return fastPowLog::gainToDecibels (v, silenceDecibels);
-}
-
-inline float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
-{
-    if (dbFrom < dbTo)
-        return juce::jlimit (0.0f, 1.0f, (level - dbFrom) / (dbTo - dbFrom));
-
-    return juce::jlimit (0.0f, 1.0f, 1.0f - (level - dbTo) / (dbFrom - dbTo));
-}
-
-inline float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
-{
-    if (! decibelMode)
-        return curve.apply (level > silenceDecibels ? fastPowLog::powerOfTen (level / 20.0f) : 0.0f);
-
-    if (dbFrom != dbTo)
-        return curve.apply (windowPosition());
-
-    return 0.0f;
-}
-
-void SynthEnvelopeFollowerModSource::process()
-{
-    float a = inputLeft[0] + inputRight[0];
-    inputLeft[0] = 0.0f;
-    inputRight[0] = 0.0f;
-
-    const float frequency = preFilterFrequency.stepTowards (preFilterFrequencyValue);
-
     if (preFilterType > 0)
     {
         // The tangent only when the smoothed frequency moved.
-        if (frequency != preFilter.cutoff)
-            preFilter.setCutoffAndResonance (frequency, preFilter.resonance);
+        if (preFilterFrequency.value != preFilter.cutoff)
+            preFilter.setCutoffAndResonance (preFilterFrequency.value, preFilter.resonance);
 
         a = preFilter.processSample (0, preFilter.processSample (1, a));
     }
@@ -162,7 +112,74 @@ void SynthEnvelopeFollowerModSource::process()
             buffer.getWritePointer (0)[context->sampleIndex] = a * 0.5f;
     }
 
-    const float x = inputDecibels (detect (a));
+    return a;
+}
+
+template <bool highQuality>
+inline float SynthEnvelopeFollowerModSource::detect (float a) noexcept
+{
+    const float magnitude = std::abs (a);
+
+    if constexpr (! highQuality)
+    {
+        return magnitude;
+    }
+    else
+    {
+        float inPhase, quadrature;
+        hilbert.processSample (a, inPhase, quadrature);
+        // The first largest, as a scan from the in-phase output would keep it.
+        return std::max (std::max (std::abs (inPhase), magnitude), std::abs (quadrature));
+    }
+}
+
+template <bool decibels>
+inline float SynthEnvelopeFollowerModSource::inputDecibels (float detected) const noexcept
+{
+    // The detector sees left + right: half of it is full scale in dB mode.
+    if constexpr (decibels)
+    {
+        return fastPowLog::gainToDecibels (detected * 0.5f, silenceDecibels);
+    }
+    else
+    {
+        // At and above full scale the input is full scale: a loud input held there skips the log.
+        const float v = detected * inputGain + offset;
+        return v >= 1.0f ? fullScaleDecibels : fastPowLog::gainToDecibels (v, silenceDecibels);
+    }
+}
+
+inline float SynthEnvelopeFollowerModSource::windowPosition() const noexcept
+{
+    if (dbFrom < dbTo)
+        return juce::jlimit (0.0f, 1.0f, (level - dbFrom) / (dbTo - dbFrom));
+
+    return juce::jlimit (0.0f, 1.0f, 1.0f - (level - dbTo) / (dbFrom - dbTo));
+}
+
+template <bool decibels>
+inline float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
+{
+    if constexpr (! decibels)
+        return curve.apply (level > silenceDecibels ? fastPowLog::powerOfTen (level / 20.0f) : 0.0f);
+    else
+        return dbFrom != dbTo ? curve.apply (windowPosition()) : 0.0f;
+}
+
+template <bool filtered, bool highQuality, bool decibels>
+inline void SynthEnvelopeFollowerModSource::processSample() noexcept
+{
+    float a = inputLeft[0] + inputRight[0];
+    inputLeft[0] = 0.0f;
+    inputRight[0] = 0.0f;
+
+    // Stepped whether the filter is on or not, so that switching it on starts where it is.
+    preFilterFrequency.stepTowards (preFilterFrequencyValue);
+
+    if constexpr (filtered)
+        a = filter (a);
+
+    const float x = inputDecibels<decibels> (detect<highQuality> (a));
 
     if (x > level)
     {
@@ -181,11 +198,34 @@ void SynthEnvelopeFollowerModSource::process()
     if (level != shapedLevel)
     {
         shapedLevel = level;
-        shapedLevelOutput = shapedOutput();
+        shapedLevelOutput = shapedOutput<decibels>();
     }
 
     modulationOutputs[0] = shapedLevelOutput;
     writeDisplay (shapedLevelOutput);
+}
+
+template <bool filtered, bool highQuality, bool decibels>
+void SynthEnvelopeFollowerModSource::processPath (SynthEnvelopeFollowerModSource& follower) noexcept
+{
+    follower.processSample<filtered, highQuality, decibels>();
+}
+
+SynthEnvelopeFollowerModSource::ProcessPath SynthEnvelopeFollowerModSource::choosePath (bool filtered, bool highQuality,
+                                                                                        bool decibels) noexcept
+{
+    static constexpr std::array<ProcessPath, 8> paths {
+        &processPath<false, false, false>, &processPath<false, false, true>, &processPath<false, true, false>,
+        &processPath<false, true, true>,   &processPath<true, false, false>, &processPath<true, false, true>,
+        &processPath<true, true, false>,   &processPath<true, true, true>
+    };
+
+    return paths[(filtered ? 4u : 0u) + (highQuality ? 2u : 0u) + (decibels ? 1u : 0u)];
+}
+
+void SynthEnvelopeFollowerModSource::process()
+{
+    path (*this);
 }
 
 inline void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept

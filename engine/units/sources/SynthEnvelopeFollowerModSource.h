@@ -43,10 +43,32 @@ public:
     const StateVariableFilter& getPreFilter() const noexcept { return preFilter; }
 
 private:
+    // The per-sample work for one combination of the settings that change its steps: pre-filter
+    // or audition ("filtered"), "hqmode" and "dbmode". update() picks the path of the current
+    // settings, so a sample does not test them again.
+    using ProcessPath = void (*) (SynthEnvelopeFollowerModSource&) noexcept;
+
+    template <bool filtered, bool highQuality, bool decibels>
+    static void processPath (SynthEnvelopeFollowerModSource& follower) noexcept;
+
+    static ProcessPath choosePath (bool filtered, bool highQuality, bool decibels) noexcept;
+
+    template <bool filtered, bool highQuality, bool decibels>
+    void processSample() noexcept;
+
+    float filter (float a) noexcept;
+
+    template <bool highQuality>
     float detect (float a) noexcept;
+
+    template <bool decibels>
     float inputDecibels (float detected) const noexcept;
+
     float windowPosition() const noexcept;
+
+    template <bool decibels>
     float shapedOutput() const noexcept;
+
     void writeDisplay (float value) noexcept;
 
     DataModelEnvelopeFollowerModSource& document;
@@ -62,6 +84,7 @@ private:
     std::int32_t displayCounter = 0, displayStep = 1;
     std::int32_t preFilterType = 0;
     bool auditioning = false, highQuality = true, decibelMode = false;
+    ProcessPath path = choosePath (false, true, false); // the settings above
 
     ParameterSmoother preFilterFrequency;
     StateVariableFilter preFilter;

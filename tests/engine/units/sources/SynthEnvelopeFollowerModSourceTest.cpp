@@ -338,6 +338,35 @@ TEST (SynthEnvelopeFollowerModSource, AuditionWritesHalfTheFilteredSumAtTheSampl
     EXPECT_EQ (follower.context.auditionBuffer.getMagnitude (0, Follower::blockSize), 0.0f);
 }
 
+// Auditioning takes the follower down its filtered path even with the filter off: for every
+// detector and mode it must follow exactly as the plain path does.
+TEST (SynthEnvelopeFollowerModSource, AuditioningLeavesTheOutputUnchanged)
+{
+    for (const bool highQuality : { false, true })
+    {
+        for (const bool decibelMode : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "hq " << highQuality << ", dB mode " << decibelMode);
+            const auto render = [&] (bool auditioning)
+            {
+                Follower follower;
+                follower.set (follower.document.getHighQuality(), highQuality);
+                follower.set (follower.document.getDecibelMode(), decibelMode);
+                follower.set (follower.document.getAttack(), 0.001f);
+                follower.set (follower.document.getRelease(), 0.02f);
+                follower.set (follower.document.getResponseShape(), 0.3f);
+                follower.set (*follower.document.getPreFilterAudition(), auditioning);
+                return follower.run (4800, [] (int n) { return 0.7f * std::sin ((float) n * 0.03f) * std::sin ((float) n * 0.001f); });
+            };
+
+            const auto plain = render (false);
+            const auto auditioned = render (true);
+            for (size_t n = 0; n < plain.size(); ++n)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (auditioned[n]), std::bit_cast<std::uint32_t> (plain[n])) << n;
+        }
+    }
+}
+
 TEST (SynthEnvelopeFollowerModSource, DisplayHistoryAdvancesEvery128SamplesAt44k1)
 {
     Follower follower;
