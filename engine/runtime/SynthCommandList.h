@@ -99,9 +99,23 @@ public:
     // Audio thread: calls every command in order with zeroed scratch memory as args.
     void run() const noexcept
     {
-        if (contents != nullptr)
-            for (const auto& command : contents->commands)
-                command.function (command.instanceData, scratch.data());
+        if (contents == nullptr)
+            return;
+
+        const auto* command = contents->commands.data();
+        const auto* const end = command + contents->commands.size();
+
+        // Four calls per step of the walk: its count and compare cost a share of every command.
+        for (; end - command >= 4; command += 4)
+        {
+            command[0].function (command[0].instanceData, scratch.data());
+            command[1].function (command[1].instanceData, scratch.data());
+            command[2].function (command[2].instanceData, scratch.data());
+            command[3].function (command[3].instanceData, scratch.data());
+        }
+
+        for (; command != end; ++command)
+            command->function (command->instanceData, scratch.data());
     }
 
     // Whether both handles share the same contents.
