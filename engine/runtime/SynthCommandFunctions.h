@@ -1,15 +1,18 @@
 #pragma once
 
 #include "SynthCommand.h"
+#include "SynthUnitBase.h"
 #include "datamodel/CommittedValue.h"
 #include "units/dsp/HistoryRingBuffer.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <array>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace tarvex
@@ -135,17 +138,31 @@ namespace SynthCommandFunctions
     // A run of plain audio routes and the command that follows them, as one command: the same
     // additions in the same order, with one step of the list walk per run instead of per route.
     // Each run length has its own function, so the additions unroll.
+    //
+    // A unit's right-channel ports lie one port array after its left ones (outputRight after
+    // outputLeft, inputRight after inputLeft), so a route keeps only its left pair and finds the
+    // right one at channelDistance bytes: two pointer loads per route fewer. The list folds only
+    // routes whose ports lie so.
     struct AudioRoutesThenCommand : RouteRecord
     {
         static constexpr int maxRoutes = 8;
+        static constexpr std::ptrdiff_t channelDistance = sizeof (float) * SynthUnitBase::numPorts;
 
         struct Route
         {
             const float* sourceLeft;
-            const float* sourceRight;
             float* destinationLeft;
-            float* destinationRight;
+
+            const float* sourceRight() const noexcept { return rightOf (sourceLeft); }
+            float* destinationRight() const noexcept { return rightOf (destinationLeft); }
         };
+
+        // Whether a route between these ports can be kept as its left pair.
+        static bool canFold (const float* sourceLeft, const float* sourceRight, const float* destinationLeft,
+                             const float* destinationRight) noexcept
+        {
+            return rightOf (sourceLeft) == sourceRight && rightOf (destinationLeft) == destinationRight;
+        }
 
         template <int numRoutes>
         static void run (void* data, const void* args)
@@ -156,7 +173,7 @@ namespace SynthCommandFunctions
             {
                 const auto& route = fused.routes[i];
                 *route.destinationLeft += *route.sourceLeft;
-                *route.destinationRight += *route.sourceRight;
+                *route.destinationRight() += *route.sourceRight();
             }
 
             fused.next.function (fused.next.instanceData, args);
@@ -168,6 +185,14 @@ namespace SynthCommandFunctions
         std::array<Route, maxRoutes> routes {};
         int numRoutes = 0;
         SynthCommand next;
+
+    private:
+        template <typename Float>
+        static Float* rightOf (Float* left) noexcept
+        {
+            using Byte = std::conditional_t<std::is_const_v<Float>, const std::byte, std::byte>;
+            return reinterpret_cast<Float*> (reinterpret_cast<Byte*> (left) + channelDistance);
+        }
     };
 
     //==============================================================================

@@ -120,14 +120,18 @@ void SynthCommandList::addAudioRouteWithPeaks (SynthUnitBase& source, int source
 
 namespace
 {
-    // Folds each run of up to Fused::maxRoutes commands of Route's kind into a Fused record with
-    // the command that follows the run; records keeps the new records alive. A run with no command
-    // of another kind after it stays as it is, and every command keeps its place in the order.
-    template <typename Route, typename Fused, typename AddToRecord>
+    // Folds each run of up to Fused::maxRoutes commands of Route's kind that canFold accepts into a
+    // Fused record with the command that follows the run; records keeps the new records alive. A run
+    // with no other command after it stays as it is, and every command keeps its place in the order.
+    template <typename Route, typename Fused, typename AddToRecord, typename CanFold>
     std::vector<SynthCommand> foldRunsIntoNextCommand (const std::vector<SynthCommand>& original,
-                                                       juce::ReferenceCountedArray<RouteRecord>& records, AddToRecord&& addToRecord)
+                                                       juce::ReferenceCountedArray<RouteRecord>& records, AddToRecord&& addToRecord,
+                                                       CanFold&& canFold)
     {
-        const auto isRoute = [] (const SynthCommand& command) { return command.function == &Route::run; };
+        const auto isRoute = [&canFold] (const SynthCommand& command)
+        {
+            return command.function == &Route::run && canFold (*static_cast<const Route*> (command.instanceData));
+        };
         std::vector<SynthCommand> fused;
         fused.reserve (original.size());
 
@@ -169,7 +173,7 @@ namespace
         commands = foldRunsIntoNextCommand<ModulationRoute<Factors...>, Fused> (commands, records, [] (Fused& run, const auto& route)
         {
             run.routes[(size_t) run.numRoutes++] = { route.targetSum, route.factors };
-        });
+        }, [] (const auto&) { return true; });
     }
 } // namespace
 
@@ -183,7 +187,10 @@ void SynthCommandList::fuseAudioRoutesIntoNextCommand()
 
     own.commands = foldRunsIntoNextCommand<Route, AudioRoutesThenCommand> (own.commands, own.records, [] (AudioRoutesThenCommand& run, const Route& route)
     {
-        run.routes[(size_t) run.numRoutes++] = { route.source.left, route.source.right, route.destinationLeft, route.destinationRight };
+        run.routes[(size_t) run.numRoutes++] = { route.source.left, route.destinationLeft };
+    }, [] (const Route& route)
+    {
+        return AudioRoutesThenCommand::canFold (route.source.left, route.source.right, route.destinationLeft, route.destinationRight);
     });
 }
 
