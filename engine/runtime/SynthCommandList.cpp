@@ -1,5 +1,6 @@
 #include "SynthCommandList.h"
 
+#include "ClampedProcessCommands.h"
 #include "ModulationHistoryWrite.h"
 #include "SynthModTargetBase.h"
 #include "SynthUnitBase.h"
@@ -83,6 +84,55 @@ void SynthCommandList::addUnitCommand (SynthCommandReceiver& receiver, int index
 
     if (const auto function = receiver.commands[(size_t) index])
         append (function, receiver.getInstanceData());
+}
+
+void SynthCommandList::addUnitProcess (SynthUnitBase& unit)
+{
+    const auto process = unit.commands[CommandIndex::process];
+    const auto* table = unit.clampedProcessCommands;
+
+    if (isEmpty() || table == nullptr || table->process != process)
+    {
+        addUnitCommand (unit, CommandIndex::process);
+        return;
+    }
+
+    // The units of the row so far: one plain process command, or a record of them. A record may be
+    // shared with another copy of this list, so a longer row gets a new one.
+    const auto& last = contents->commands.back();
+    std::vector<SynthUnitBase*> row;
+
+    if (last.function == process)
+    {
+        row.push_back (static_cast<SynthUnitBase*> (last.instanceData));
+    }
+    else
+    {
+        const auto& each = table->processEach;
+        const auto found = std::find (each.begin(), each.end(), last.function);
+
+        if (found != each.end())
+        {
+            const auto& record = *static_cast<const ProcessEachRecord*> (last.instanceData);
+            row.assign (record.units.begin(), record.units.begin() + record.numUnits);
+        }
+    }
+
+    if (row.empty() || (int) row.size() >= ProcessEachRecord::maxUnits)
+    {
+        addUnitCommand (unit, CommandIndex::process);
+        return;
+    }
+
+    row.push_back (&unit);
+    RouteRecord::Ptr record (new ProcessEachRecord());
+    auto& units = static_cast<ProcessEachRecord&> (*record);
+    std::copy (row.begin(), row.end(), units.units.begin());
+    units.numUnits = (int) row.size();
+
+    auto& own = ownContents();
+    own.records.add (record);
+    own.commands.back() = { table->processEach[row.size() - 1], record.get() };
 }
 
 void SynthCommandList::addUnitFunction (SynthCommandFunction function, SynthUnitBase& unit)

@@ -43,6 +43,11 @@ public:
     // Appends the receiver's command-table entry at index, unless the entry is null.
     void addUnitCommand (SynthCommandReceiver& receiver, int index);
 
+    // Appends the unit's process command, unless it is null. Where the command before it is the
+    // process of the same function (of one or more units), the two become one command that runs the
+    // processes in the same order, so that a row of units of one type costs one step of the walk.
+    void addUnitProcess (SynthUnitBase& unit);
+
     // Appends a unit-level function of SynthCommandFunctions, with the unit as its instance data.
     void addUnitFunction (SynthCommandFunction function, SynthUnitBase& unit);
 
