@@ -262,6 +262,42 @@ namespace SynthCommandFunctions
         SynthCommand next;
     };
 
+    // A folded run of one kind of modulation routes whose next command was a folded run of another
+    // kind, as one command: both runs' additions in the same order, then the second run's next
+    // command, with one jump fewer.
+    template <typename FirstRun, typename SecondRun>
+    struct TwoModulationRunsThenCommand : RouteRecord
+    {
+        template <int numFirst, int numSecond>
+        static void run (void* data, const void* args)
+        {
+            const auto& fused = *static_cast<const TwoModulationRunsThenCommand*> (data);
+
+            for (size_t i = 0; i < (size_t) numFirst; ++i)
+                FirstRun::Single::add (fused.first[i].targetSum, fused.first[i].factors);
+
+            for (size_t i = 0; i < (size_t) numSecond; ++i)
+                SecondRun::Single::add (fused.second[i].targetSum, fused.second[i].factors);
+
+            fused.next.function (fused.next.instanceData, args);
+        }
+
+        // The function for runs of numFirst and numSecond routes (each 1 .. its run's maxRoutes).
+        static SynthCommandFunction forRoutes (int numFirst, int numSecond) noexcept
+        {
+            static constexpr auto table = [] <int... ks> (std::integer_sequence<int, ks...>)
+            {
+                return std::array<SynthCommandFunction, sizeof...(ks)> { &run<ks / SecondRun::maxRoutes + 1, ks % SecondRun::maxRoutes + 1>... };
+            } (std::make_integer_sequence<int, FirstRun::maxRoutes * SecondRun::maxRoutes>());
+
+            return table[(size_t) ((numFirst - 1) * SecondRun::maxRoutes + numSecond - 1)];
+        }
+
+        std::array<typename FirstRun::Route, FirstRun::maxRoutes> first {};
+        std::array<typename SecondRun::Route, SecondRun::maxRoutes> second {};
+        SynthCommand next;
+    };
+
     namespace RouteModulation
     {
         using InstanceDataSingle = ModulationRoute<Direct>;

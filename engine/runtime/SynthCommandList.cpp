@@ -215,6 +215,46 @@ namespace
         return fused;
     }
 
+    // The run length of a folded run of Run's kind, or 0 for any other command.
+    template <typename Run>
+    int runLengthOf (const SynthCommand& command) noexcept
+    {
+        for (int n = 1; n <= Run::maxRoutes; ++n)
+            if (command.function == Run::forRoutes (n))
+                return n;
+
+        return 0;
+    }
+
+    // Each folded run of First's kind whose next command is a folded run of Second's kind takes that
+    // run in, as a TwoModulationRunsThenCommand.
+    template <typename First, typename Second>
+    void joinModulationRuns (std::vector<SynthCommand>& commands, juce::ReferenceCountedArray<RouteRecord>& records)
+    {
+        using Joined = TwoModulationRunsThenCommand<First, Second>;
+
+        for (auto& command : commands)
+        {
+            const int numFirst = runLengthOf<First> (command);
+            if (numFirst == 0)
+                continue;
+
+            const auto& first = *static_cast<const First*> (command.instanceData);
+            const int numSecond = runLengthOf<Second> (first.next);
+            if (numSecond == 0)
+                continue;
+
+            const auto& second = *static_cast<const Second*> (first.next.instanceData);
+            RouteRecord::Ptr record (new Joined());
+            auto& joined = static_cast<Joined&> (*record);
+            std::copy_n (first.routes.begin(), numFirst, joined.first.begin());
+            std::copy_n (second.routes.begin(), numSecond, joined.second.begin());
+            joined.next = second.next;
+            records.add (record);
+            command = { Joined::forRoutes (numFirst, numSecond), record.get() };
+        }
+    }
+
     template <typename... Factors>
     void foldModulationRuns (std::vector<SynthCommand>& commands, juce::ReferenceCountedArray<RouteRecord>& records)
     {
@@ -260,6 +300,8 @@ void SynthCommandList::fuseRoutesIntoNextCommand()
     foldModulationRuns<Delayed, Direct, Amount> (own.commands, own.records);
     foldModulationRuns<Delayed, Delayed> (own.commands, own.records);
     foldModulationRuns<Delayed, Delayed, Amount> (own.commands, own.records);
+    // Dual routes followed by single ones, as a target with both kinds of assignment gets them.
+    joinModulationRuns<ModulationRoutesThenCommand<Direct, Direct, Amount>, ModulationRoutesThenCommand<Direct, Amount>> (own.commands, own.records);
     fuseAudioRoutesIntoNextCommand();
 
     // The write then hands over with a jump, and the list walk takes one step less.

@@ -90,8 +90,9 @@ public:
     void fuseAudioRoutesIntoNextCommand();
 
     // The same for runs of up to ModulationRoutesThenCommand::maxRoutes modulation routes of one
-    // kind (their factors and amount), then for the plain audio routes, which may then fold into a
-    // folded modulation run; last, each tapping history write takes in the command after it.
+    // kind (their factors and amount); a folded run of dual routes with an amount then takes in a
+    // folded run of single ones after it. Then the plain audio routes, which may fold into a folded
+    // modulation run; last, each tapping history write takes in the command after it.
     void fuseRoutesIntoNextCommand();
 
     // Empties this handle; contents still shared by other copies stay as they are.
