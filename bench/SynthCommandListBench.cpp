@@ -2,6 +2,7 @@
 #include "runtime/SynthCommandList.h"
 #include "runtime/SynthModTargetBase.h"
 #include "runtime/SynthUnitBase.h"
+#include "units/DirectProcessCommand.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,7 +121,42 @@ void delayedModulationRoutes (benchmark::State& state)
         benchmark::DoNotOptimize (targets.back()->value);
     }
 }
+
+// A source that glides towards a value per sample, as the macro sources do.
+struct GlideSource final : SynthUnitBase
+{
+    GlideSource() { installDirectProcessCommand (*this); }
+    void process() override { modulationOutputs[0] = glided += (aim - glided) * 0.01f; }
+
+    float aim = 1.0f, glided = 0.0f;
+};
+
+// Six such sources in a row, one command each (arg 0) or as one command for the row (arg 1).
+void sourceRow (benchmark::State& state)
+{
+    constexpr int numSources = 6;
+    std::vector<std::unique_ptr<GlideSource>> sources;
+    SynthCommandList list;
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        auto& source = *sources.emplace_back (std::make_unique<GlideSource>());
+        source.aim = (float) i;
+
+        if (state.range (0) != 0)
+            list.addUnitProcess (source);
+        else
+            list.addUnitCommand (source, CommandIndex::process);
+    }
+
+    for (auto _ : state)
+    {
+        list.run();
+        benchmark::DoNotOptimize (sources.back()->modulationOutputs[0]);
+    }
+}
 } // namespace
 
 BENCHMARK (commandListWalk)->Arg (8)->Arg (64);
 BENCHMARK (delayedModulationRoutes)->Arg (0)->Arg (1);
+BENCHMARK (sourceRow)->Arg (0)->Arg (1);

@@ -13,13 +13,24 @@
 
 namespace tarvex
 {
+// The units of a run of process commands of one function, in list order.
+struct ProcessEachRecord : SynthCommandFunctions::RouteRecord
+{
+    static constexpr int maxUnits = 8;
+
+    std::array<SynthUnitBase*, maxUnits> units {};
+    int numUnits = 0;
+};
+
 // A unit's process command, and the same process followed by the clamp of its first n output
 // ports (n = 1 .. numClampVariants) as one command each, so that a clamping unit costs one call per
-// sample instead of two where no port peaks are tracked.
+// sample instead of two where no port peaks are tracked. processEach[n - 1] runs the process of
+// the n units of a ProcessEachRecord one after the other, as one command.
 struct ClampedProcessCommands
 {
     SynthCommandFunction process = nullptr;
     std::array<SynthCommandFunction, SynthCommandFunctions::numClampVariants> processAndClamp {};
+    std::array<SynthCommandFunction, ProcessEachRecord::maxUnits> processEach {};
 
     // The variant for numPorts, with the 1-port variant for any other count, as clampOutputs.
     SynthCommandFunction forPorts (int numPorts) const noexcept
@@ -65,12 +76,24 @@ struct ClampedProcess
         clampOutputPorts<numPorts> (*static_cast<SynthUnitBase*> (instanceData));
     }
 
-    template <int... ns>
-    static constexpr ClampedProcessCommands make (std::integer_sequence<int, ns...>) noexcept
+    // Not noexcept, like the process it calls.
+    template <int numUnits>
+    static void runEach (void* data, const void* args)
     {
-        return { &Process::run, { &run<ns + 1>... } };
+        const auto& record = *static_cast<const ProcessEachRecord*> (data);
+
+#pragma GCC unroll 8
+        for (size_t i = 0; i < (size_t) numUnits; ++i)
+            Process::run (record.units[i], args);
     }
 
-    static constexpr ClampedProcessCommands commands = make (std::make_integer_sequence<int, SynthCommandFunctions::numClampVariants>());
+    template <int... clamps, int... units>
+    static constexpr ClampedProcessCommands make (std::integer_sequence<int, clamps...>, std::integer_sequence<int, units...>) noexcept
+    {
+        return { &Process::run, { &run<clamps + 1>... }, { &runEach<units + 1>... } };
+    }
+
+    static constexpr ClampedProcessCommands commands = make (std::make_integer_sequence<int, SynthCommandFunctions::numClampVariants>(),
+                                                             std::make_integer_sequence<int, ProcessEachRecord::maxUnits>());
 };
 } // namespace tarvex

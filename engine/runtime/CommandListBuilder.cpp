@@ -367,7 +367,7 @@ void CommandListBuilder::emitProcessCommands (const DataModelUnitBase& unit, Syn
         return;
     }
 
-    list.addUnitCommand (instance, CommandIndex::process);
+    list.addUnitProcess (instance);
 
     if (clamps)
         list.addUnitFunction (clampOutputs (outputs), instance);
@@ -382,7 +382,7 @@ void CommandListBuilder::emitUnmeteredProcessCommands (const DataModelUnitBase& 
 
     if (! unit.clampsOutputs() || outputs <= 0)
     {
-        list.addUnitCommand (instance, CommandIndex::process);
+        list.addUnitProcess (instance);
         return;
     }
 

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "SynthCommand.h"
+#include "SynthUnitBase.h"
 #include "datamodel/CommittedValue.h"
 #include "units/dsp/HistoryRingBuffer.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <array>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace tarvex
@@ -135,17 +138,31 @@ namespace SynthCommandFunctions
     // A run of plain audio routes and the command that follows them, as one command: the same
     // additions in the same order, with one step of the list walk per run instead of per route.
     // Each run length has its own function, so the additions unroll.
+    //
+    // A unit's right-channel ports lie one port array after its left ones (outputRight after
+    // outputLeft, inputRight after inputLeft), so a route keeps only its left pair and finds the
+    // right one at channelDistance bytes: two pointer loads per route fewer. The list folds only
+    // routes whose ports lie so.
     struct AudioRoutesThenCommand : RouteRecord
     {
         static constexpr int maxRoutes = 8;
+        static constexpr std::ptrdiff_t channelDistance = sizeof (float) * SynthUnitBase::numPorts;
 
         struct Route
         {
             const float* sourceLeft;
-            const float* sourceRight;
             float* destinationLeft;
-            float* destinationRight;
+
+            const float* sourceRight() const noexcept { return rightOf (sourceLeft); }
+            float* destinationRight() const noexcept { return rightOf (destinationLeft); }
         };
+
+        // Whether a route between these ports can be kept as its left pair.
+        static bool canFold (const float* sourceLeft, const float* sourceRight, const float* destinationLeft,
+                             const float* destinationRight) noexcept
+        {
+            return rightOf (sourceLeft) == sourceRight && rightOf (destinationLeft) == destinationRight;
+        }
 
         template <int numRoutes>
         static void run (void* data, const void* args)
@@ -156,7 +173,7 @@ namespace SynthCommandFunctions
             {
                 const auto& route = fused.routes[i];
                 *route.destinationLeft += *route.sourceLeft;
-                *route.destinationRight += *route.sourceRight;
+                *route.destinationRight() += *route.sourceRight();
             }
 
             fused.next.function (fused.next.instanceData, args);
@@ -168,6 +185,14 @@ namespace SynthCommandFunctions
         std::array<Route, maxRoutes> routes {};
         int numRoutes = 0;
         SynthCommand next;
+
+    private:
+        template <typename Float>
+        static Float* rightOf (Float* left) noexcept
+        {
+            using Byte = std::conditional_t<std::is_const_v<Float>, const std::byte, std::byte>;
+            return reinterpret_cast<Float*> (reinterpret_cast<Byte*> (left) + channelDistance);
+        }
     };
 
     //==============================================================================
@@ -234,6 +259,42 @@ namespace SynthCommandFunctions
 
         std::array<Route, maxRoutes> routes {};
         int numRoutes = 0;
+        SynthCommand next;
+    };
+
+    // A folded run of one kind of modulation routes whose next command was a folded run of another
+    // kind, as one command: both runs' additions in the same order, then the second run's next
+    // command, with one jump fewer.
+    template <typename FirstRun, typename SecondRun>
+    struct TwoModulationRunsThenCommand : RouteRecord
+    {
+        template <int numFirst, int numSecond>
+        static void run (void* data, const void* args)
+        {
+            const auto& fused = *static_cast<const TwoModulationRunsThenCommand*> (data);
+
+            for (size_t i = 0; i < (size_t) numFirst; ++i)
+                FirstRun::Single::add (fused.first[i].targetSum, fused.first[i].factors);
+
+            for (size_t i = 0; i < (size_t) numSecond; ++i)
+                SecondRun::Single::add (fused.second[i].targetSum, fused.second[i].factors);
+
+            fused.next.function (fused.next.instanceData, args);
+        }
+
+        // The function for runs of numFirst and numSecond routes (each 1 .. its run's maxRoutes).
+        static SynthCommandFunction forRoutes (int numFirst, int numSecond) noexcept
+        {
+            static constexpr auto table = [] <int... ks> (std::integer_sequence<int, ks...>)
+            {
+                return std::array<SynthCommandFunction, sizeof...(ks)> { &run<ks / SecondRun::maxRoutes + 1, ks % SecondRun::maxRoutes + 1>... };
+            } (std::make_integer_sequence<int, FirstRun::maxRoutes * SecondRun::maxRoutes>());
+
+            return table[(size_t) ((numFirst - 1) * SecondRun::maxRoutes + numSecond - 1)];
+        }
+
+        std::array<typename FirstRun::Route, FirstRun::maxRoutes> first {};
+        std::array<typename SecondRun::Route, SecondRun::maxRoutes> second {};
         SynthCommand next;
     };
 

@@ -1,5 +1,6 @@
 #include "SynthCommandList.h"
 
+#include "ClampedProcessCommands.h"
 #include "ModulationHistoryWrite.h"
 #include "SynthModTargetBase.h"
 #include "SynthUnitBase.h"
@@ -85,6 +86,55 @@ void SynthCommandList::addUnitCommand (SynthCommandReceiver& receiver, int index
         append (function, receiver.getInstanceData());
 }
 
+void SynthCommandList::addUnitProcess (SynthUnitBase& unit)
+{
+    const auto process = unit.commands[CommandIndex::process];
+    const auto* table = unit.clampedProcessCommands;
+
+    if (isEmpty() || table == nullptr || table->process != process)
+    {
+        addUnitCommand (unit, CommandIndex::process);
+        return;
+    }
+
+    // The units of the row so far: one plain process command, or a record of them. A record may be
+    // shared with another copy of this list, so a longer row gets a new one.
+    const auto& last = contents->commands.back();
+    std::vector<SynthUnitBase*> row;
+
+    if (last.function == process)
+    {
+        row.push_back (static_cast<SynthUnitBase*> (last.instanceData));
+    }
+    else
+    {
+        const auto& each = table->processEach;
+        const auto found = std::find (each.begin(), each.end(), last.function);
+
+        if (found != each.end())
+        {
+            const auto& record = *static_cast<const ProcessEachRecord*> (last.instanceData);
+            row.assign (record.units.begin(), record.units.begin() + record.numUnits);
+        }
+    }
+
+    if (row.empty() || (int) row.size() >= ProcessEachRecord::maxUnits)
+    {
+        addUnitCommand (unit, CommandIndex::process);
+        return;
+    }
+
+    row.push_back (&unit);
+    RouteRecord::Ptr record (new ProcessEachRecord());
+    auto& units = static_cast<ProcessEachRecord&> (*record);
+    std::copy (row.begin(), row.end(), units.units.begin());
+    units.numUnits = (int) row.size();
+
+    auto& own = ownContents();
+    own.records.add (record);
+    own.commands.back() = { table->processEach[row.size() - 1], record.get() };
+}
+
 void SynthCommandList::addUnitFunction (SynthCommandFunction function, SynthUnitBase& unit)
 {
     if (function != nullptr)
@@ -120,14 +170,18 @@ void SynthCommandList::addAudioRouteWithPeaks (SynthUnitBase& source, int source
 
 namespace
 {
-    // Folds each run of up to Fused::maxRoutes commands of Route's kind into a Fused record with
-    // the command that follows the run; records keeps the new records alive. A run with no command
-    // of another kind after it stays as it is, and every command keeps its place in the order.
-    template <typename Route, typename Fused, typename AddToRecord>
+    // Folds each run of up to Fused::maxRoutes commands of Route's kind that canFold accepts into a
+    // Fused record with the command that follows the run; records keeps the new records alive. A run
+    // with no other command after it stays as it is, and every command keeps its place in the order.
+    template <typename Route, typename Fused, typename AddToRecord, typename CanFold>
     std::vector<SynthCommand> foldRunsIntoNextCommand (const std::vector<SynthCommand>& original,
-                                                       juce::ReferenceCountedArray<RouteRecord>& records, AddToRecord&& addToRecord)
+                                                       juce::ReferenceCountedArray<RouteRecord>& records, AddToRecord&& addToRecord,
+                                                       CanFold&& canFold)
     {
-        const auto isRoute = [] (const SynthCommand& command) { return command.function == &Route::run; };
+        const auto isRoute = [&canFold] (const SynthCommand& command)
+        {
+            return command.function == &Route::run && canFold (*static_cast<const Route*> (command.instanceData));
+        };
         std::vector<SynthCommand> fused;
         fused.reserve (original.size());
 
@@ -161,6 +215,46 @@ namespace
         return fused;
     }
 
+    // The run length of a folded run of Run's kind, or 0 for any other command.
+    template <typename Run>
+    int runLengthOf (const SynthCommand& command) noexcept
+    {
+        for (int n = 1; n <= Run::maxRoutes; ++n)
+            if (command.function == Run::forRoutes (n))
+                return n;
+
+        return 0;
+    }
+
+    // Each folded run of First's kind whose next command is a folded run of Second's kind takes that
+    // run in, as a TwoModulationRunsThenCommand.
+    template <typename First, typename Second>
+    void joinModulationRuns (std::vector<SynthCommand>& commands, juce::ReferenceCountedArray<RouteRecord>& records)
+    {
+        using Joined = TwoModulationRunsThenCommand<First, Second>;
+
+        for (auto& command : commands)
+        {
+            const int numFirst = runLengthOf<First> (command);
+            if (numFirst == 0)
+                continue;
+
+            const auto& first = *static_cast<const First*> (command.instanceData);
+            const int numSecond = runLengthOf<Second> (first.next);
+            if (numSecond == 0)
+                continue;
+
+            const auto& second = *static_cast<const Second*> (first.next.instanceData);
+            RouteRecord::Ptr record (new Joined());
+            auto& joined = static_cast<Joined&> (*record);
+            std::copy_n (first.routes.begin(), numFirst, joined.first.begin());
+            std::copy_n (second.routes.begin(), numSecond, joined.second.begin());
+            joined.next = second.next;
+            records.add (record);
+            command = { Joined::forRoutes (numFirst, numSecond), record.get() };
+        }
+    }
+
     template <typename... Factors>
     void foldModulationRuns (std::vector<SynthCommand>& commands, juce::ReferenceCountedArray<RouteRecord>& records)
     {
@@ -169,7 +263,7 @@ namespace
         commands = foldRunsIntoNextCommand<ModulationRoute<Factors...>, Fused> (commands, records, [] (Fused& run, const auto& route)
         {
             run.routes[(size_t) run.numRoutes++] = { route.targetSum, route.factors };
-        });
+        }, [] (const auto&) { return true; });
     }
 } // namespace
 
@@ -183,7 +277,10 @@ void SynthCommandList::fuseAudioRoutesIntoNextCommand()
 
     own.commands = foldRunsIntoNextCommand<Route, AudioRoutesThenCommand> (own.commands, own.records, [] (AudioRoutesThenCommand& run, const Route& route)
     {
-        run.routes[(size_t) run.numRoutes++] = { route.source.left, route.source.right, route.destinationLeft, route.destinationRight };
+        run.routes[(size_t) run.numRoutes++] = { route.source.left, route.destinationLeft };
+    }, [] (const Route& route)
+    {
+        return AudioRoutesThenCommand::canFold (route.source.left, route.source.right, route.destinationLeft, route.destinationRight);
     });
 }
 
@@ -203,6 +300,8 @@ void SynthCommandList::fuseRoutesIntoNextCommand()
     foldModulationRuns<Delayed, Direct, Amount> (own.commands, own.records);
     foldModulationRuns<Delayed, Delayed> (own.commands, own.records);
     foldModulationRuns<Delayed, Delayed, Amount> (own.commands, own.records);
+    // Dual routes followed by single ones, as a target with both kinds of assignment gets them.
+    joinModulationRuns<ModulationRoutesThenCommand<Direct, Direct, Amount>, ModulationRoutesThenCommand<Direct, Amount>> (own.commands, own.records);
     fuseAudioRoutesIntoNextCommand();
 
     // The write then hands over with a jump, and the list walk takes one step less.

@@ -43,6 +43,11 @@ public:
     // Appends the receiver's command-table entry at index, unless the entry is null.
     void addUnitCommand (SynthCommandReceiver& receiver, int index);
 
+    // Appends the unit's process command, unless it is null. Where the command before it is the
+    // process of the same function (of one or more units), the two become one command that runs the
+    // processes in the same order, so that a row of units of one type costs one step of the walk.
+    void addUnitProcess (SynthUnitBase& unit);
+
     // Appends a unit-level function of SynthCommandFunctions, with the unit as its instance data.
     void addUnitFunction (SynthCommandFunction function, SynthUnitBase& unit);
 
@@ -85,8 +90,9 @@ public:
     void fuseAudioRoutesIntoNextCommand();
 
     // The same for runs of up to ModulationRoutesThenCommand::maxRoutes modulation routes of one
-    // kind (their factors and amount), then for the plain audio routes, which may then fold into a
-    // folded modulation run; last, each tapping history write takes in the command after it.
+    // kind (their factors and amount); a folded run of dual routes with an amount then takes in a
+    // folded run of single ones after it. Then the plain audio routes, which may fold into a folded
+    // modulation run; last, each tapping history write takes in the command after it.
     void fuseRoutesIntoNextCommand();
 
     // Empties this handle; contents still shared by other copies stay as they are.
@@ -99,9 +105,23 @@ public:
     // Audio thread: calls every command in order with zeroed scratch memory as args.
     void run() const noexcept
     {
-        if (contents != nullptr)
-            for (const auto& command : contents->commands)
-                command.function (command.instanceData, scratch.data());
+        if (contents == nullptr)
+            return;
+
+        const auto* command = contents->commands.data();
+        const auto* const end = command + contents->commands.size();
+
+        // Four calls per step of the walk: its count and compare cost a share of every command.
+        for (; end - command >= 4; command += 4)
+        {
+            command[0].function (command[0].instanceData, scratch.data());
+            command[1].function (command[1].instanceData, scratch.data());
+            command[2].function (command[2].instanceData, scratch.data());
+            command[3].function (command[3].instanceData, scratch.data());
+        }
+
+        for (; command != end; ++command)
+            command->function (command->instanceData, scratch.data());
     }
 
     // Whether both handles share the same contents.

@@ -276,6 +276,71 @@ TEST (SynthCommandList, FusedProcessAndClampRunsTheProcessThenClampsItsPorts)
     }
 }
 
+// Units of one process function added one after the other run as one command, in the order they
+// were added: rows shorter and longer than a record's room, broken by another function, and a copy
+// taken inside a row and extended apart from the original, which keeps its own row.
+TEST (SynthCommandList, ARowOfOneProcessRunsAsOneCommandInTheSameOrder)
+{
+    static std::vector<const void*> calls;
+
+    struct First
+    {
+        static void run (void* data, const void*) { calls.push_back (data); }
+    };
+    struct Second
+    {
+        static void run (void* data, const void*) { calls.push_back (data); }
+    };
+
+    const auto install = [] (SynthUnitBase& unit, const ClampedProcessCommands& table)
+    {
+        unit.commands[CommandIndex::process] = table.process;
+        unit.clampedProcessCommands = &table;
+    };
+
+    for (int rowLength = 1; rowLength <= ProcessEachRecord::maxUnits * 2 + 1; ++rowLength)
+    {
+        SCOPED_TRACE (rowLength);
+        std::vector<std::unique_ptr<SynthUnitBase>> units;
+        std::vector<const void*> expected, expectedCopy;
+        SynthCommandList list, copy;
+
+        const auto add = [&] (const ClampedProcessCommands& table, SynthCommandList& to, std::vector<const void*>& order)
+        {
+            auto& unit = *units.emplace_back (std::make_unique<SynthUnitBase>());
+            install (unit, table);
+            to.addUnitProcess (unit);
+            order.push_back (&unit);
+        };
+
+        for (int n = 0; n < rowLength; ++n)
+        {
+            add (ClampedProcess<First>::commands, list, expected);
+
+            if (n == rowLength / 2)
+            {
+                copy = list;
+                expectedCopy = expected;
+            }
+        }
+
+        add (ClampedProcess<Second>::commands, list, expected);
+        add (ClampedProcess<First>::commands, list, expected);
+        add (ClampedProcess<First>::commands, copy, expectedCopy);
+        add (ClampedProcess<Second>::commands, copy, expectedCopy);
+
+        const int rowCommands = (rowLength + ProcessEachRecord::maxUnits - 1) / ProcessEachRecord::maxUnits;
+        EXPECT_EQ (list.size(), rowCommands + 2);
+
+        for (const auto& [l, order] : { std::pair { &list, &expected }, std::pair { &copy, &expectedCopy } })
+        {
+            calls.clear();
+            l->run();
+            EXPECT_EQ (calls, *order);
+        }
+    }
+}
+
 // Folding runs of plain audio routes into the command after them changes no addition and no
 // order: runs of every length up to past the record's room, at the end of the list or not, mixed
 // with delayed routes (never folded), give exactly the sums of the unfolded list.
