@@ -22,6 +22,12 @@ bool contains (const List& list, const Value& value)
 {
     return std::find (list.begin(), list.end(), value) != list.end();
 }
+
+template <typename List>
+bool containsTag (const List& nodes, const juce::Identifier& tag)
+{
+    return std::any_of (nodes.begin(), nodes.end(), [&tag] (const DataModelBase* n) { return n->getTag() == tag; });
+}
 } // namespace
 
 DataModelContainerBase::DataModelContainerBase (const juce::Identifier& tag, const juce::String& contained)
@@ -82,7 +88,7 @@ bool DataModelContainerBase::isCommitted (const DataModelContainableBase* elemen
 
 bool DataModelContainerBase::hasLiveElementTagged (const juce::Identifier& tag) const
 {
-    return std::any_of (children.begin(), children.end(), [&tag] (const DataModelBase* n) { return n->getTag() == tag; });
+    return containsTag (children, tag);
 }
 
 bool DataModelContainerBase::claimsElement (const juce::ValueTree& child) const
@@ -315,7 +321,10 @@ void DataModelContainerBase::valueTreeRedirected (juce::ValueTree& element)
 
         for (const auto& child : incoming)
         {
-            if (! claimsElement (child))
+            // A name already given a node here stays with it: attaching a node that could not take
+            // its damaged element over replaces that element, and a later one of the same name
+            // becomes the first, which would give the name a second node.
+            if (! claimsElement (child) || containsTag (newLive, child.getType()))
                 continue;
 
             const auto kept = std::find_if (children.begin(), children.end(), [&child] (const DataModelBase* n)

@@ -102,4 +102,31 @@ TEST (DataModelModAssignment, LoadedAssignmentsAdoptTheirElementsAndOtherKindsAr
     EXPECT_TRUE (assignment->getTargetUuid().committedValue.isNull());
     EXPECT_EQ (assignment->getAmount().committedValue, -0.25f);
 }
+
+// An assignment that cannot take its element over (it has no kind) replaces it with a fresh one,
+// and a later element of that name then comes first: it was given a second node of the name, and
+// the next pass over the container kept one of the two and lost the other with its reference.
+TEST (DataModelModAssignment, AnElementReplacedWhileAttachedLeavesItsNameOneNode)
+{
+    AssignmentDocument doc;
+
+    juce::ValueTree loaded ("modassignments");
+    loaded.setProperty (DataModelIds::type, "container", nullptr).setProperty (DataModelIds::value, -1, nullptr);
+    juce::ValueTree damaged ("a2"), intact ("a2");
+    damaged.setProperty (DataModelIds::type, "modassignment", nullptr);
+    intact.setProperty (DataModelIds::type, "modassignment", nullptr).setProperty (DataModelIds::value, 1, nullptr);
+    loaded.appendChild (damaged, nullptr);
+    loaded.appendChild (intact, nullptr);
+    juce::ValueTree parent ("tarvex");
+    parent.appendChild (loaded, nullptr);
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        doc.assignments.attachToTree (parent, -1);
+        ASSERT_EQ (doc.assignments.getNumElements(), 1) << "pass " << pass;
+        EXPECT_EQ (doc.assignments.getElement (0)->getReferenceCount(), 1);
+    }
+
+    doc.root.commitStructureChanges();
+}
 } // namespace tarvex::test
