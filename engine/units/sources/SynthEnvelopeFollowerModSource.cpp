@@ -115,12 +115,12 @@ inline float SynthEnvelopeFollowerModSource::filter (float a) noexcept
     return a;
 }
 
-template <bool highQuality>
+template <bool analytic>
 inline float SynthEnvelopeFollowerModSource::detect (float a) noexcept
 {
     const float magnitude = std::abs (a);
 
-    if constexpr (! highQuality)
+    if constexpr (! analytic)
     {
         return magnitude;
     }
@@ -166,7 +166,7 @@ inline float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
         return dbFrom != dbTo ? curve.apply (windowPosition()) : 0.0f;
 }
 
-template <bool filtered, bool highQuality, bool decibels>
+template <bool filtered, bool analytic, bool decibels>
 inline void SynthEnvelopeFollowerModSource::processSample() noexcept
 {
     float a = inputLeft[0] + inputRight[0];
@@ -179,7 +179,7 @@ inline void SynthEnvelopeFollowerModSource::processSample() noexcept
     if constexpr (filtered)
         a = filter (a);
 
-    const float x = inputDecibels<decibels> (detect<highQuality> (a));
+    const float x = inputDecibels<decibels> (detect<analytic> (a));
 
     if (x > level)
     {
@@ -205,13 +205,13 @@ inline void SynthEnvelopeFollowerModSource::processSample() noexcept
     writeDisplay (shapedLevelOutput);
 }
 
-template <bool filtered, bool highQuality, bool decibels>
+template <bool filtered, bool analytic, bool decibels>
 void SynthEnvelopeFollowerModSource::processPath (SynthEnvelopeFollowerModSource& follower) noexcept
 {
-    follower.processSample<filtered, highQuality, decibels>();
+    follower.processSample<filtered, analytic, decibels>();
 }
 
-SynthEnvelopeFollowerModSource::ProcessPath SynthEnvelopeFollowerModSource::choosePath (bool filtered, bool highQuality,
+SynthEnvelopeFollowerModSource::ProcessPath SynthEnvelopeFollowerModSource::choosePath (bool filtered, bool analytic,
                                                                                         bool decibels) noexcept
 {
     static constexpr std::array<ProcessPath, 8> paths {
@@ -220,7 +220,7 @@ SynthEnvelopeFollowerModSource::ProcessPath SynthEnvelopeFollowerModSource::choo
         &processPath<true, true, false>,   &processPath<true, true, true>
     };
 
-    return paths[(filtered ? 4u : 0u) + (highQuality ? 2u : 0u) + (decibels ? 1u : 0u)];
+    return paths[(filtered ? 4u : 0u) + (analytic ? 2u : 0u) + (decibels ? 1u : 0u)];
 }
 
 void SynthEnvelopeFollowerModSource::process()

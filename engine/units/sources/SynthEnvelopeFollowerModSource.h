@@ -48,17 +48,17 @@ private:
     // settings, so a sample does not test them again.
     using ProcessPath = void (*) (SynthEnvelopeFollowerModSource&) noexcept;
 
-    template <bool filtered, bool highQuality, bool decibels>
+    template <bool filtered, bool analytic, bool decibels>
     static void processPath (SynthEnvelopeFollowerModSource& follower) noexcept;
 
-    static ProcessPath choosePath (bool filtered, bool highQuality, bool decibels) noexcept;
+    static ProcessPath choosePath (bool filtered, bool analytic, bool decibels) noexcept;
 
-    template <bool filtered, bool highQuality, bool decibels>
+    template <bool filtered, bool analytic, bool decibels>
     void processSample() noexcept;
 
     float filter (float a) noexcept;
 
-    template <bool highQuality>
+    template <bool analytic>
     float detect (float a) noexcept;
 
     template <bool decibels>
