@@ -137,8 +137,10 @@ bool CommandListBuilder::build()
         });
     }
 
+    // A unit already pulled in as an earlier one's predecessor has run its commands.
     for (auto* unit : record.sharedUnits)
-        emitNode (*unit);
+        if (! unit->buildRecord.emitted)
+            emitNode (*unit);
 
     for (auto* unit : record.perVoiceUnits)
         if (! unit->buildRecord.emitted)

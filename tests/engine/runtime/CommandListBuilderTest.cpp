@@ -202,6 +202,50 @@ TEST (CommandListBuilder, VoicesSumIntoSharedUnitsAfterTheirOwnUnitAndReadShared
     EXPECT_TRUE (l.staged.voiceStates[2].perSampleList.isEmpty());
 }
 
+// A shared unit that an earlier shared unit pulls in as its predecessor runs once per sample:
+// here a macro that modulates the follower listed before it, and the input bus every device reads.
+TEST (CommandListBuilder, ASharedUnitPulledInByAnEarlierOneRunsOncePerSample)
+{
+    Lists l;
+    auto* follower = l.addSource (SourceType::envelopeFollower);
+    auto* macro = l.addSource (SourceType::macro);
+    l.assign (*macro, *follower->input);
+    auto& device = l.addDevice (gainLin, 0, 0);
+    device.inputs[0] = PortConnection::main;
+    device.outputs[0] = PortConnection::main;
+    ASSERT_TRUE (l.compile());
+    ASSERT_TRUE (l.generate());
+
+    // Process commands of the unit, alone, fused with its clamp, or in a row of its kind.
+    const auto runsOf = [] (const SynthCommandList& list, SynthUnitBase& unit)
+    {
+        const auto& table = *unit.clampedProcessCommands;
+        int runs = 0;
+
+        for (const auto& command : list.getCommands())
+        {
+            const auto isOneOf = [&command] (const auto& functions)
+            {
+                return std::find (functions.begin(), functions.end(), command.function) != functions.end();
+            };
+
+            if (command.instanceData == &unit && (command.function == table.process || isOneOf (table.processAndClamp)))
+                ++runs;
+            else if (isOneOf (table.processEach))
+            {
+                const auto& row = *static_cast<const ProcessEachRecord*> (command.instanceData);
+                runs += (int) std::count (row.units.begin(), row.units.begin() + row.numUnits, &unit);
+            }
+        }
+
+        return runs;
+    };
+
+    // The metered list: the unmetered one has the same commands, some folded into routes.
+    for (auto* unit : std::initializer_list<DataModelUnitBase*> { macro, follower, l.working.stereoInBus, l.working.stereoOutBus })
+        EXPECT_EQ (runsOf (l.staged.perSampleList, *unit->getRuntimeInstance (0)), 1) << unit->getTypeName();
+}
+
 TEST (CommandListBuilder, TargetsOfSharedUnitsRunInTheFirstVoiceEverySampleOnlyWhenModulated)
 {
     for (const bool modulated : { false, true })
