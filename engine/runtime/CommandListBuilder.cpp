@@ -137,7 +137,7 @@ bool CommandListBuilder::build()
         });
     }
 
-    // A unit already pulled in as an earlier one's predecessor has run its commands.
+    // A unit that an earlier one pulled in as its predecessor already has its commands.
     for (auto* unit : record.sharedUnits)
         if (! unit->buildRecord.emitted)
             emitNode (*unit);
