@@ -85,6 +85,20 @@ struct RuntimeUnit
         return output (out);
     }
 
+    // Holds steady inputs through blocks of 480 samples (100 blocks: about a second at 48 kHz)
+    // and returns the last output.
+    Frame settleInBlocks (Frame in0, Frame in1 = {}, int blocks = 100)
+    {
+        Frame out;
+        for (int b = 0; b < blocks; ++b)
+        {
+            block();
+            for (int i = 0; i < 480; ++i)
+                out = sample (in0, in1);
+        }
+        return out;
+    }
+
     void feed (int port, Frame in)
     {
         unit->inputLeft[(size_t) port] += in.left;

@@ -16,19 +16,6 @@ struct Compressor : RuntimeDevice<DataModelCompressorDevice>
     explicit Compressor (int typeId = 9000, double rate = 48000.0) : RuntimeDevice (typeId, rate) {}
 
     SynthCompressorDevice& runtime() { return dynamic_cast<SynthCompressorDevice&> (*unit); }
-
-    // Runs blocks of 480 samples of steady inputs for about a second and returns the last output.
-    Frame settle (Frame in, Frame sideChain = {}, int blocks = 100)
-    {
-        Frame out;
-        for (int b = 0; b < blocks; ++b)
-        {
-            block();
-            for (int i = 0; i < 480; ++i)
-                out = sample (in, sideChain);
-        }
-        return out;
-    }
 };
 
 const float minus3Db = std::pow (10.0f, -3.0f / 20.0f); // G = -6 dB, automatic make-up +3 dB
@@ -42,7 +29,7 @@ TEST (SynthCompressorDevice, DefaultsSettleAtHalfTheExcessWithHalfOfItMadeUpInBo
         Compressor comp;
         comp.set (comp.device.getDetectorMode(), mode);
 
-        const auto out = comp.settle ({ 1.0f, 1.0f });
+        const auto out = comp.settleInBlocks ({ 1.0f, 1.0f });
         EXPECT_NEAR (out.left, minus3Db, 1.0e-4f);
         EXPECT_NEAR (out.right, minus3Db, 1.0e-4f);
         EXPECT_NEAR (comp.runtime().getGainReductionDb(), -6.0f, 1.0e-3f);
@@ -57,13 +44,13 @@ TEST (SynthCompressorDevice, RatioOneAndDryLeaveTheInputAlone)
         Compressor ratioOne;
         ratioOne.set (ratioOne.device.getDetectorMode(), mode);
         ratioOne.set (ratioOne.device.getRatio(), 1.0f);
-        EXPECT_NEAR (ratioOne.settle ({ 0.9f, -0.5f }).left, 0.9f, 1.0e-5f);
-        EXPECT_NEAR (ratioOne.settle ({ 0.9f, -0.5f }).right, -0.5f, 1.0e-5f);
+        EXPECT_NEAR (ratioOne.settleInBlocks ({ 0.9f, -0.5f }).left, 0.9f, 1.0e-5f);
+        EXPECT_NEAR (ratioOne.settleInBlocks ({ 0.9f, -0.5f }).right, -0.5f, 1.0e-5f);
 
         Compressor dry;
         dry.set (dry.device.getDetectorMode(), mode);
         dry.set (dry.device.getDryWet().generic, 0.0f);
-        EXPECT_EQ (dry.settle ({ 0.9f, -0.5f }), (Frame { 0.9f, -0.5f }));
+        EXPECT_EQ (dry.settleInBlocks ({ 0.9f, -0.5f }), (Frame { 0.9f, -0.5f }));
     }
 }
 
@@ -87,10 +74,10 @@ TEST (SynthCompressorDevice, ManualMakeUpMultipliesTheAutomaticOne)
 {
     Compressor comp;
     comp.set (comp.device.getMakeUpGain(), 6.0f);
-    EXPECT_NEAR (comp.settle ({ 1.0f, 1.0f }).left, std::pow (10.0f, 3.0f / 20.0f), 1.0e-4f);
+    EXPECT_NEAR (comp.settleInBlocks ({ 1.0f, 1.0f }).left, std::pow (10.0f, 3.0f / 20.0f), 1.0e-4f);
 
     comp.set (comp.device.getAutoMakeUp(), false);
-    EXPECT_NEAR (comp.settle ({ 1.0f, 1.0f }).left, 1.0f, 1.0e-4f);
+    EXPECT_NEAR (comp.settleInBlocks ({ 1.0f, 1.0f }).left, 1.0f, 1.0e-4f);
 }
 
 TEST (SynthCompressorDevice, SideChainDetectsOnTheSecondInput)
@@ -98,13 +85,13 @@ TEST (SynthCompressorDevice, SideChainDetectsOnTheSecondInput)
     const Frame main { 0.25f, 0.25f };
 
     Compressor loud (9001);
-    EXPECT_NEAR (loud.settle (main, { 1.0f, 1.0f }).left, 0.25f * minus3Db, 1.0e-4f);
+    EXPECT_NEAR (loud.settleInBlocks (main, { 1.0f, 1.0f }).left, 0.25f * minus3Db, 1.0e-4f);
 
     // A silent side-chain leaves only the automatic make-up, and with it off nothing at all.
     Compressor silent (9001);
-    EXPECT_NEAR (silent.settle (main).left, 0.25f / minus3Db, 1.0e-4f);
+    EXPECT_NEAR (silent.settleInBlocks (main).left, 0.25f / minus3Db, 1.0e-4f);
     silent.set (silent.device.getAutoMakeUp(), false);
-    EXPECT_NEAR (silent.settle (main).left, 0.25f, 1.0e-5f);
+    EXPECT_NEAR (silent.settleInBlocks (main).left, 0.25f, 1.0e-5f);
 
     // The side-chain's accumulators are consumed too.
     EXPECT_EQ (silent.input (1), Frame {});
@@ -114,12 +101,12 @@ TEST (SynthCompressorDevice, OffGlidesToTheDryInput)
 {
     Compressor comp;
     const Frame in { 1.0f, 1.0f };
-    comp.settle (in);
+    comp.settleInBlocks (in);
 
     comp.set (comp.device.getOn(), false);
     comp.block();
     const float step = 1102.5f / 48000.0f;
     EXPECT_NEAR (comp.sample (in).left, minus3Db + (1.0f - minus3Db) * step, 1.0e-5f);
-    EXPECT_NEAR (comp.settle (in).left, 1.0f, 1.0e-6f);
+    EXPECT_NEAR (comp.settleInBlocks (in).left, 1.0f, 1.0e-6f);
 }
 } // namespace tarvex::test

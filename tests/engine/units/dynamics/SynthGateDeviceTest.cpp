@@ -16,19 +16,6 @@ struct Gate : RuntimeDevice<DataModelGateDevice>
     explicit Gate (int typeId = 9010, double rate = 48000.0) : RuntimeDevice (typeId, rate) {}
 
     SynthGateDevice& runtime() { return dynamic_cast<SynthGateDevice&> (*unit); }
-
-    // Runs blocks of 480 samples of steady inputs for about a second and returns the last output.
-    Frame settle (Frame in, Frame sideChain = {}, int blocks = 100)
-    {
-        Frame out;
-        for (int b = 0; b < blocks; ++b)
-        {
-            block();
-            for (int i = 0; i < 480; ++i)
-                out = sample (in, sideChain);
-        }
-        return out;
-    }
 };
 
 float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
@@ -58,7 +45,7 @@ TEST (SynthGateDevice, SteadyLevelsAgainstThresholdAndRatio)
         gate.set (gate.device.getThreshold().generic, row.threshold);
         gate.set (gate.device.getRatio(), row.ratio);
 
-        const auto out = gate.settle ({ row.input, row.input });
+        const auto out = gate.settleInBlocks ({ row.input, row.input });
         EXPECT_NEAR (out.left, row.expected, row.tolerance);
         EXPECT_NEAR (out.right, row.expected, row.tolerance);
     }
@@ -81,7 +68,7 @@ TEST (SynthGateDevice, HoldKeepsTheGateOpenForItsLengthInSamplesBelowTheThreshol
         // The side-chain opens and then leaves the gate; the main input shows its gain.
         Gate gate (9011, row.rate);
         gate.set (gate.device.getHold(), row.hold);
-        const float open = gate.settle ({ 0.5f, 0.5f }, { 0.5f, 0.5f }, 20).left;
+        const float open = gate.settleInBlocks ({ 0.5f, 0.5f }, { 0.5f, 0.5f }, 20).left;
         ASSERT_EQ (gate.runtime().getHoldLength(), row.samples);
         ASSERT_NEAR (open, 0.5f, 1.0e-5f);
 
@@ -116,8 +103,8 @@ TEST (SynthGateDevice, Coefficients)
 
     // The detector falls by its coefficient per sample, in dB, once its Hilbert pair has rung out
     // (time constant about 800 samples) and before it has reached -100 dB (about 2400).
-    gate.settle ({ 0.5f, 0.5f }, {}, 2);
-    gate.settle ({}, {}, 42);
+    gate.settleInBlocks ({ 0.5f, 0.5f }, {}, 2);
+    gate.settleInBlocks ({}, {}, 42);
     ASSERT_GT (gate.runtime().getLevelEnvelopeDb(), -99.999f);
     const float before = gate.runtime().getLevelEnvelopeDb();
     gate.sample ({});
@@ -128,7 +115,7 @@ TEST (SynthGateDevice, Coefficients)
 TEST (SynthGateDevice, SideChainWithNothingConnectedCloses)
 {
     Gate gate (9011);
-    EXPECT_NEAR (gate.settle ({ 0.5f, 0.5f }).left, 0.0f, 1.0e-9f);
+    EXPECT_NEAR (gate.settleInBlocks ({ 0.5f, 0.5f }).left, 0.0f, 1.0e-9f);
     EXPECT_EQ (gate.input (1), Frame {});
 }
 
@@ -136,13 +123,13 @@ TEST (SynthGateDevice, OffGlidesToTheInputWhileTheDetectorRuns)
 {
     Gate gate;
     const Frame quiet { 0.01f, 0.01f };
-    EXPECT_NEAR (gate.settle (quiet).left, 0.0f, 1.0e-9f);
+    EXPECT_NEAR (gate.settleInBlocks (quiet).left, 0.0f, 1.0e-9f);
 
     gate.set (gate.device.getOn(), false);
     gate.block();
     const float step = 1102.5f / 48000.0f;
     EXPECT_NEAR (gate.sample (quiet).left, 0.01f * step, 1.0e-7f);
-    EXPECT_NEAR (gate.settle (quiet).left, 0.01f, 1.0e-8f);
+    EXPECT_NEAR (gate.settleInBlocks (quiet).left, 0.01f, 1.0e-8f);
 
     EXPECT_NEAR (gate.runtime().getLevelEnvelopeDb(), -40.0f, 0.01f);
     EXPECT_NEAR (gate.runtime().getGain(), 0.0f, 1.0e-9f);
