@@ -105,9 +105,15 @@ struct ProbeSource : DataModelModSourceBase
 
     ~ProbeSource() override { resizeRuntimeInstances (0); }
 
+    int getInputConnection (int port) const override
+    {
+        return inputs[(size_t) port].value_or (DataModelModSourceBase::getInputConnection (port));
+    }
+
     std::unique_ptr<SynthUnitBase> createSynthUnit() override { return std::make_unique<ProbeUnit> ((int) getModTargets().size()); }
 
     std::unique_ptr<DataModelGenericModTarget> input;
+    std::array<std::optional<int>, 8> inputs {};
 };
 
 // Type ids of the fixed sources and a general one.

@@ -203,11 +203,12 @@ TEST (CommandListBuilder, VoicesSumIntoSharedUnitsAfterTheirOwnUnitAndReadShared
 }
 
 // A shared unit that an earlier shared unit pulls in as its predecessor runs once per sample:
-// here a macro that modulates the follower listed before it, and the input bus every device reads.
+// here a macro that modulates the follower listed before it, and the input bus the follower hears.
 TEST (CommandListBuilder, ASharedUnitPulledInByAnEarlierOneRunsOncePerSample)
 {
     Lists l;
     auto* follower = l.addSource (SourceType::envelopeFollower);
+    follower->inputs[0] = PortConnection::main;
     auto* macro = l.addSource (SourceType::macro);
     l.assign (*macro, *follower->input);
     auto& device = l.addDevice (gainLin, 0, 0);
