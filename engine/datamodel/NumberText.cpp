@@ -106,7 +106,7 @@ bool flagOf (const juce::var& value)
     if (! value.isString())
         return static_cast<bool> (value);
 
-    const auto text = value.toString();
-    return readInteger (text) != 0 || text.trim().equalsIgnoreCase ("true");
+    const auto text = value.toString().trim();
+    return readInteger (text) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
 }
 } // namespace tarvex

@@ -33,6 +33,8 @@ TEST (NumberText, ValuesReadAsTheFrameworkReadsThem)
         { "abc", 0.0, 0, false },
         { "", 0.0, 0, false },
         { "true", 0.0, 0, true },
+        { " Yes ", 0.0, 0, true },
+        { "on", 0.0, 0, false },
         { "0.5", 0.5, 0, false },
         { "1e3", 1000.0, 1, true },
         { "2749.9E9755859375", inf, 2749, true },
@@ -54,6 +56,7 @@ TEST (NumberText, ValuesReadAsTheFrameworkReadsThem)
         {
             EXPECT_EQ (numberOf (stored), juce::String (c.text).getDoubleValue()) << c.text;
             EXPECT_EQ (integerOf (stored), juce::String (c.text).getIntValue()) << c.text;
+            EXPECT_EQ (flagOf (stored), static_cast<bool> (stored)) << c.text;
         }
     }
 
