@@ -146,10 +146,26 @@ std::vector<DataModelUnitBase*> allUnits (const TarvexDataModel& document)
 
 DataModelUnitBase* findUnit (const TarvexDataModel& document, const juce::String& nameOrUuid)
 {
+    const auto units = findUnits (document, nameOrUuid);
+    return units.empty() ? nullptr : units.front();
+}
+
+std::vector<DataModelUnitBase*> findUnits (const TarvexDataModel& document, const juce::String& nameOrUuid)
+{
+    std::vector<DataModelUnitBase*> units;
     for (auto* unit : allUnits (document))
         if (unit->getNameValue().valueEquals (nameOrUuid) || matchesUuid (*unit, nameOrUuid))
-            return unit;
-    return nullptr;
+            units.push_back (unit);
+    return units;
+}
+
+juce::String sharedNameError (const juce::String& name, const std::vector<DataModelUnitBase*>& units)
+{
+    juce::StringArray uuids;
+    for (const auto* unit : units)
+        uuids.add (unit->getUuidValue().getUuid().toString());
+    return juce::String ((int) units.size()) + " units are named " + name.quoted() + ": name one by its uuid ("
+         + uuids.joinIntoString (", ") + ")";
 }
 
 std::vector<DocumentValue> collectValues (DataModelBase& owner)
@@ -265,9 +281,18 @@ bool applySetting (TarvexDataModel& document, const juce::String& setting, juce:
     {
         const auto unitName = path.substring (0, slash);
         const auto key = path.substring (slash + 1);
-        DataModelBase* owner = unitName == "document" ? static_cast<DataModelBase*> (&document) : findUnit (document, unitName);
+        const auto units = unitName == "document" ? std::vector<DataModelUnitBase*> {} : findUnits (document, unitName);
+        DataModelBase* owner = unitName == "document" ? static_cast<DataModelBase*> (&document)
+                             : units.empty()          ? nullptr
+                                                      : units.front();
         if (owner == nullptr)
             continue;
+
+        if (units.size() > 1)
+        {
+            error = "--set " + setting.quoted() + ": " + sharedNameError (unitName, units);
+            return false;
+        }
 
         auto* value = findValue (*owner, key);
         if (value == nullptr)

@@ -23,6 +23,12 @@ std::vector<tarvex::DataModelUnitBase*> allUnits (const tarvex::TarvexDataModel&
 // The first unit whose name or uuid (32 hex digits, dashes allowed) is the text; null for none.
 tarvex::DataModelUnitBase* findUnit (const tarvex::TarvexDataModel& document, const juce::String& nameOrUuid);
 
+// Every unit whose name or uuid is the text, in allUnits order: a name may be given to several.
+std::vector<tarvex::DataModelUnitBase*> findUnits (const tarvex::TarvexDataModel& document, const juce::String& nameOrUuid);
+
+// Why a name that several units share names none of them, with their uuids.
+juce::String sharedNameError (const juce::String& name, const std::vector<tarvex::DataModelUnitBase*>& units);
+
 struct DocumentValue
 {
     juce::String key;

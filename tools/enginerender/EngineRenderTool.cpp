@@ -157,7 +157,11 @@ namespace
         {
             for (const auto& name : options.probes)
             {
-                const auto* source = dynamic_cast<const tarvex::DataModelModSourceBase*> (findUnit (*engine->dataModel, name));
+                const auto units = findUnits (*engine->dataModel, name);
+                if (units.size() > 1)
+                    return Failure { unusableInput, "--probe " + name.quoted() + ": " + sharedNameError (name, units) };
+
+                const auto* source = units.empty() ? nullptr : dynamic_cast<const tarvex::DataModelModSourceBase*> (units.front());
                 if (source == nullptr)
                 {
                     juce::StringArray sources;

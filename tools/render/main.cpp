@@ -7,7 +7,7 @@
 //   quorvane_render --list [--plugin Quorvane.vst3]
 //
 // Prints the latency the plug-in reports, the output's peak and RMS and the real-time factor.
-#include "RenderHost.h"
+#include "RenderArguments.h"
 
 #include <iostream>
 
@@ -21,97 +21,16 @@ int fail (const juce::String& message)
     return 1;
 }
 
-struct Arguments
-{
-    juce::File plugin = builtPluginBundle();
-    juce::File input, output;
-    TestSignal signal = TestSignal::noise;
-    double seconds = 5.0;
-    int channels = 2;
-    RenderOptions render;
-    PrivateSettings settings;
-    juce::String mode; // a name or an index; resolved against the plug-in's own mode names
-    juce::StringArray parameterSettings; // "Name=text"
-    bool listParameters = false;
-};
-
 std::optional<int> modeIndexFromText (const juce::StringArray& modeNames, const juce::String& text)
 {
     const auto index = text.containsOnly ("0123456789") ? text.getIntValue() : modeNames.indexOf (text, true);
     return juce::isPositiveAndBelow (index, modeNames.size()) ? std::optional<int> (index) : std::nullopt;
 }
 
-std::optional<Arguments> parse (const juce::StringArray& args, juce::String& error)
-{
-    Arguments parsed;
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& option = args[i];
-        const auto hasValue = i + 1 < args.size();
-        const auto value = hasValue ? args[i + 1] : juce::String();
-        const auto takesValue = option != "--bypass" && option != "--realtime" && option != "--list";
-        if (takesValue && ! hasValue)
-        {
-            error = option + " needs a value";
-            return std::nullopt;
-        }
-
-        if (option == "--plugin") parsed.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--input") parsed.input = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--output") parsed.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--seconds") parsed.seconds = value.getDoubleValue();
-        else if (option == "--rate") parsed.render.sampleRate = value.getDoubleValue();
-        else if (option == "--block") parsed.render.blockSize = value.getIntValue();
-        else if (option == "--channels") parsed.channels = value.getIntValue();
-        else if (option == "--set") parsed.parameterSettings.add (value);
-        else if (option == "--bypass") parsed.render.bypassed = true;
-        else if (option == "--realtime") parsed.render.realtime = true;
-        else if (option == "--list") parsed.listParameters = true;
-        else if (option == "--signal")
-        {
-            const auto signal = testSignalFromName (value);
-            if (! signal)
-            {
-                error = "unknown signal " + value;
-                return std::nullopt;
-            }
-            parsed.signal = *signal;
-        }
-        else if (option == "--mode") parsed.mode = value;
-        else if (option == "--oversample")
-        {
-            const auto index = juce::StringArray { "off", "2x", "4x" }.indexOf (value, true);
-            if (index < 0)
-            {
-                error = "oversampling is off, 2x or 4x";
-                return std::nullopt;
-            }
-            parsed.settings.oversampling = index;
-        }
-        else if (option == "--linear-phase") parsed.settings.linearPhase = value.equalsIgnoreCase ("on");
-        else
-        {
-            error = "unknown option " + option;
-            return std::nullopt;
-        }
-
-        if (takesValue)
-            ++i;
-    }
-
-    if (parsed.render.sampleRate < 8000.0 || parsed.render.blockSize < 1 || parsed.channels < 1 || parsed.channels > 2
-        || parsed.seconds <= 0.0)
-    {
-        error = "rate must be at least 8000, block at least 1, channels 1 or 2, seconds above 0";
-        return std::nullopt;
-    }
-    return parsed;
-}
-
 int run (const juce::StringArray& args)
 {
     juce::String error;
-    const auto arguments = parse (args, error);
+    const auto arguments = parseArguments (args, error);
     if (! arguments)
         return fail (error);
 

@@ -204,6 +204,8 @@ TEST_F (EngineRenderTool, BadCommandLinesAndMissingFilesFailWithoutOutput)
 {
     const auto doc = write ("gain.xml", gainDocument (1.0f));
     const auto missing = path ("missing.wav");
+    const auto twoGains = write ("two.xml", document (stereoIn() + gainDb (1.0f)
+                                                     + SmallDocument::device (1100, "Gain", "902deaa3c3c456e3b2ca888bf39856cb", 2)));
 
     struct Case
     {
@@ -233,6 +235,8 @@ TEST_F (EngineRenderTool, BadCommandLinesAndMissingFilesFailWithoutOutput)
         { { doc, "--set", "Gain/gaintpe=Loud" }, unusableInput, "not one of Attenuate, Boost 6dB" },
         { { doc, "--set", "Gain/on=maybe" }, unusableInput, "on or off" },
         { { doc, "--probe", "Gain" }, unusableInput, "no such modulation source" },
+        { { twoGains, "--set", "Gain/on=off" }, unusableInput, "2 units are named \"Gain\": name one by its uuid" },
+        { { twoGains, "--probe", "Gain" }, unusableInput, "2 units are named \"Gain\"" },
     };
 
     for (const auto& c : cases)
