@@ -50,7 +50,9 @@ std::optional<juce::MemoryBlock> documentFromFileBytes (const juce::MemoryBlock&
     const auto text = juce::MemoryInputStream (bytes, false).readEntireStreamAsString();
     if (! tarvex::isParsableXmlText ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, tarvex::maximumXmlNestingDepth))
     {
-        error = name + " is not an engine document: its text is not well-formed UTF-8 XML of the depth documents have";
+        error = name + " is not an engine document: its text is not XML as documents are written (UTF-8 without zero bytes; "
+              + "no comments, CDATA sections or DTDs; elements nested at most " + juce::String (tarvex::maximumXmlNestingDepth)
+              + " deep)";
         return std::nullopt;
     }
     juce::XmlDocument parser (text);

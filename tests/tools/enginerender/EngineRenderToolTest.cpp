@@ -182,6 +182,7 @@ TEST_F (EngineRenderTool, RefusedDocumentsSayWhyAndWriteNothing)
 
     const std::pair<juce::String, const char*> cases[] = {
         { write ("broken.xml", "<Tarvex VERSION=\"58\"><tarvex type=\"tarvexpreset\""), "its XML does not parse" },
+        { write ("comment.xml", "<Tarvex VERSION=\"58\"><!-- note --></Tarvex>"), "no comments, CDATA sections or DTDs" },
         { write ("future.xml", document (stereoIn() + stereoOut (1), {}, {}, "99")), "format version 99 is outside 7 to 58" },
         { write ("ancient.xml", document (stereoIn() + stereoOut (1), {}, {}, "6")), "format version 6 is outside 7 to 58" },
         { write ("other.xml", "<Preset VERSION=\"58\"/>"), "the outer element is \"Preset\", not \"Tarvex\"" },
