@@ -12,12 +12,57 @@ namespace tarvex
 {
 namespace
 {
-    float processChannel (const SynthParamEqDevice::Coefficients& c, float x, float& s1, float& s2) noexcept
+    template <typename Sample>
+    Sample processChannel (const SynthParamEqDevice::CoefficientsOf<Sample>& c, Sample x, Sample& s1, Sample& s2) noexcept
     {
-        const float y = c.b0 * x + s1;
+        const Sample y = c.b0 * x + s1;
         s1 = c.b1 * x - c.a1 * y + s2;
         s2 = c.b2 * x - c.a2 * y;
         return y;
+    }
+
+    // The cookbook formulas from A and Qe, in the precision of T.
+    template <typename T>
+    SynthParamEqDevice::CoefficientsOf<T> cookbook (int type, T a, T qe, float cutoffHz, float rate) noexcept
+    {
+        if (type < DataModelParamEqDevice::peak || type > DataModelParamEqDevice::highShelf)
+            return {};
+
+        const T w = juce::MathConstants<T>::twoPi * static_cast<T> (std::max (2.0f, cutoffHz)) / static_cast<T> (rate);
+        const T sn = std::sin (w);
+        const T cs = std::cos (w);
+        const T one = 1, two = 2;
+
+        // At unity gain (A = 1) every b below equals its a bit for bit, which makes the band an
+        // exact identity: the factors of 2 and A are exact and the shelf terms in (A - 1) vanish.
+        if (type == DataModelParamEqDevice::peak)
+        {
+            const T alpha = sn / (two * qe);
+            const T a0 = one + alpha / a;
+            const T b1 = -two * cs / a0;
+            return { (one + alpha * a) / a0, b1, (one - alpha * a) / a0, b1, (one - alpha / a) / a0 };
+        }
+
+        const T beta = sn * std::sqrt (a) / qe;
+        const T sum = a + one;
+        const T difference = a - one;
+
+        if (type == DataModelParamEqDevice::lowShelf)
+        {
+            const T a0 = sum + difference * cs + beta;
+            return { a * (sum - difference * cs + beta) / a0,
+                     two * a * (difference - sum * cs) / a0,
+                     a * (sum - difference * cs - beta) / a0,
+                     -two * (difference + sum * cs) / a0,
+                     (sum + difference * cs - beta) / a0 };
+        }
+
+        const T a0 = sum - difference * cs + beta;
+        return { a * (sum + difference * cs + beta) / a0,
+                 -two * a * (difference + sum * cs) / a0,
+                 a * (sum + difference * cs - beta) / a0,
+                 two * (difference - sum * cs) / a0,
+                 (sum - difference * cs - beta) / a0 };
     }
 } // namespace
 
@@ -53,6 +98,8 @@ void SynthParamEqDevice::resetState()
 {
     left = {};
     right = {};
+    preciseLeft = {};
+    preciseRight = {};
 }
 
 void SynthParamEqDevice::update()
@@ -70,45 +117,49 @@ float SynthParamEqDevice::amplitude (float linearGain) noexcept
 [[gnu::noinline]] SynthParamEqDevice::Coefficients SynthParamEqDevice::design (int type, float linearGain, float cutoffHz, float qValue,
                                                              float rate) noexcept
 {
-    if (type < DataModelParamEqDevice::peak || type > DataModelParamEqDevice::highShelf)
-        return {};
+    return cookbook<float> (type, amplitude (linearGain), effectiveQ (qValue), cutoffHz, rate);
+}
 
-    const float a = amplitude (linearGain);
-    const float qe = effectiveQ (qValue);
-    const float w = juce::MathConstants<float>::twoPi * std::max (2.0f, cutoffHz) / rate;
-    const float sn = std::sin (w);
-    const float cs = std::cos (w);
+SynthParamEqDevice::CoefficientsOf<double> SynthParamEqDevice::designPrecisely (int type, float linearGain, float cutoffHz,
+                                                                                float qValue, float rate) noexcept
+{
+    return cookbook<double> (type, amplitude (linearGain), effectiveQ (qValue), cutoffHz, rate);
+}
 
-    // At unity gain (A = 1) every b below equals its a bit for bit, which makes the band an exact
-    // identity: the factors of 2 and A are exact and the shelf terms in (A - 1) vanish.
-    if (type == DataModelParamEqDevice::peak)
+bool SynthParamEqDevice::isStable (const Coefficients& c) noexcept
+{
+    const double a1 = c.a1, a2 = c.a2;
+    return std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2;
+}
+
+bool SynthParamEqDevice::needsDoublePrecision (const Coefficients& c, float cutoffHz, float rate) noexcept
+{
+    return ! (std::max (2.0f, cutoffHz) * 3000.0f >= rate) || ! isStable (c);
+}
+
+// Designs in double while the float design is unstable; the state moves to the other precision
+// with it, so the band does not restart.
+void SynthParamEqDevice::switchPrecision (bool shouldBePrecise) noexcept
+{
+    if (shouldBePrecise)
+        preciseCoefficients = designPrecisely (designInputs.type, designInputs.gain, designInputs.cutoff, designInputs.q,
+                                               designInputs.rate);
+
+    if (shouldBePrecise == precise)
+        return;
+
+    precise = shouldBePrecise;
+
+    if (precise)
     {
-        const float alpha = sn / (2.0f * qe);
-        const float a0 = 1.0f + alpha / a;
-        const float b1 = -2.0f * cs / a0;
-        return { (1.0f + alpha * a) / a0, b1, (1.0f - alpha * a) / a0, b1, (1.0f - alpha / a) / a0 };
+        preciseLeft = { left.s1, left.s2 };
+        preciseRight = { right.s1, right.s2 };
     }
-
-    const float beta = sn * std::sqrt (a) / qe;
-    const float sum = a + 1.0f;
-    const float difference = a - 1.0f;
-
-    if (type == DataModelParamEqDevice::lowShelf)
+    else
     {
-        const float a0 = sum + difference * cs + beta;
-        return { a * (sum - difference * cs + beta) / a0,
-                 2.0f * a * (difference - sum * cs) / a0,
-                 a * (sum - difference * cs - beta) / a0,
-                 -2.0f * (difference + sum * cs) / a0,
-                 (sum + difference * cs - beta) / a0 };
+        left = { (float) preciseLeft.s1, (float) preciseLeft.s2 };
+        right = { (float) preciseRight.s1, (float) preciseRight.s2 };
     }
-
-    const float a0 = sum - difference * cs + beta;
-    return { a * (sum + difference * cs + beta) / a0,
-             -2.0f * a * (difference + sum * cs) / a0,
-             a * (sum + difference * cs - beta) / a0,
-             2.0f * (difference - sum * cs) / a0,
-             (sum - difference * cs - beta) / a0 };
 }
 
 void SynthParamEqDevice::process()
@@ -124,14 +175,23 @@ void SynthParamEqDevice::process()
     {
         coefficients = design (inputs.type, inputs.gain, inputs.cutoff, inputs.q, inputs.rate);
         designInputs = inputs;
+        switchPrecision (needsDoublePrecision (coefficients, inputs.cutoff, inputs.rate));
     }
-
-    const auto& c = coefficients;
 
     const float inLeft = inputLeft[0];
     const float inRight = inputRight[0];
-    outputLeft[0] = processChannel (c, inLeft, left.s1, left.s2);
-    outputRight[0] = processChannel (c, inRight, right.s1, right.s2);
+
+    if (! precise)
+    {
+        outputLeft[0] = processChannel (coefficients, inLeft, left.s1, left.s2);
+        outputRight[0] = processChannel (coefficients, inRight, right.s1, right.s2);
+    }
+    else
+    {
+        const auto& c = preciseCoefficients;
+        outputLeft[0] = (float) processChannel (c, (double) inLeft, preciseLeft.s1, preciseLeft.s2);
+        outputRight[0] = (float) processChannel (c, (double) inRight, preciseRight.s1, preciseRight.s2);
+    }
 
     if (document.getSpectrum().hasReaders() && (voiceContext == nullptr || voiceContext->isDisplayedVoice))
     {

@@ -26,10 +26,13 @@ public:
     static constexpr int analyserHop = 1024;
 
     // Normalised transposed-direct-form-II coefficients (a0 = 1).
-    struct Coefficients
+    template <typename Sample>
+    struct CoefficientsOf
     {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        Sample b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     };
+
+    using Coefficients = CoefficientsOf<float>;
 
     explicit SynthParamEqDevice (DataModelParamEqDevice& device);
 
@@ -41,6 +44,19 @@ public:
     // The equaliser-cookbook peak and shelves for a linear gain, with the Q the band really uses;
     // any other type is flat.
     static Coefficients design (int filterType, float linearGain, float cutoffHz, float q, float rate) noexcept;
+
+    // The same design in double precision. The float design puts a pole on or outside the unit
+    // circle for low cutoffs at high rates (a 20 Hz shelf at 192 kHz), where the band then runs
+    // in double.
+    static CoefficientsOf<double> designPrecisely (int filterType, float linearGain, float cutoffHz, float q, float rate) noexcept;
+
+    // Whether both poles lie strictly inside the unit circle.
+    static bool isStable (const Coefficients& c) noexcept;
+
+    // Whether a band runs in double: below about rate / 3000 (15 Hz at 48 kHz, 64 Hz at 192 kHz)
+    // its poles come so close to 1 that float rounding makes the filter run away even where the
+    // rounded coefficients are still stable; and wherever they are not.
+    static bool needsDoublePrecision (const Coefficients& c, float cutoffHz, float rate) noexcept;
 
     // The Q of the formulas: a "q" of 1 becomes the Butterworth 0.7071.
     static float effectiveQ (float q) noexcept { return q - 0.2929f; }
@@ -56,6 +72,7 @@ public:
 
 private:
     void analyse (float left, float right) noexcept;
+    void switchPrecision (bool shouldBePrecise) noexcept;
 
     DataModelParamEqDevice& document;
     std::int32_t filterType = 0;
@@ -65,12 +82,16 @@ private:
     ParameterSmoother gainSmoother;
     ParameterSmoother qSmoother;
 
-    struct ChannelState
+    template <typename Sample>
+    struct ChannelStateOf
     {
-        float s1 = 0.0f, s2 = 0.0f;
+        Sample s1 = 0, s2 = 0;
     };
 
+    using ChannelState = ChannelStateOf<float>;
+
     ChannelState left, right;
+    ChannelStateOf<double> preciseLeft, preciseRight;
 
     // The design and what it was made from: the smoothers mostly rest, and an unchanged design is
     // not made again. The rate 0 never occurs, so the first process designs.
@@ -84,6 +105,8 @@ private:
 
     DesignInputs designInputs;
     Coefficients coefficients;
+    CoefficientsOf<double> preciseCoefficients;
+    bool precise = false; // the band runs the double design and state
     float displayDecay = 0.9f;
     std::array<float, analyserHop> magnitudes {};
 

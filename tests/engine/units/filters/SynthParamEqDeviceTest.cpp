@@ -256,4 +256,44 @@ TEST (SynthParamEqDevice, DisplayedPeaksDecayByTheRateFactorEachFrame)
         spectrum.removeReader();
     }
 }
+// A 20 Hz shelf at 192 kHz: the float design's poles lie so close to 1 that the output ran to
+// infinity. The band runs in double there and keeps the cookbook's shape.
+TEST (SynthParamEqDevice, LowCutoffsAtHighRatesStayStable)
+{
+    constexpr double rate = 192000.0;
+
+    for (const float q : { 0.5f, 1.0f, 6.0f })
+    {
+        SCOPED_TRACE (q);
+        ParamEq eq (rate);
+        eq.setBand (DataModelParamEqDevice::lowShelf, 20.0f, q, 36.0f);
+
+        const auto steadyGainDb = [&eq] (double frequency)
+        {
+            const double w = juce::MathConstants<double>::twoPi * frequency / rate;
+            float peak = 0.0f;
+            for (int n = 0; n < 4 * (int) rate; ++n)
+            {
+                const auto out = eq.sample ({ 0.01f * (float) std::sin (w * n), 0.0f });
+                if (! std::isfinite (out.left))
+                    return (double) out.left;
+                if (n >= 3 * (int) rate)
+                    peak = std::max (peak, std::abs (out.left));
+            }
+            return toDb (peak / 0.01f);
+        };
+
+        for (const double f : { 4.0, 20.0, 1000.0 })
+        {
+            const double expected = toDb (std::abs (cookbookResponse (DataModelParamEqDevice::lowShelf, 36.0, 20.0,
+                                                                      SynthParamEqDevice::effectiveQ (q), rate, f)));
+            EXPECT_NEAR (steadyGainDb (f), expected, 0.2) << f << " Hz";
+        }
+    }
+
+    // The same band at 48 kHz stays in float, as every band of the mode documents does.
+    const auto band = SynthParamEqDevice::design (DataModelParamEqDevice::lowShelf, 0.5f, 523.25f, 1.0f, 48000.0f);
+    EXPECT_FALSE (SynthParamEqDevice::needsDoublePrecision (band, 523.25f, 4.0f * 96000.0f));
+    EXPECT_TRUE (SynthParamEqDevice::needsDoublePrecision (band, 20.0f, 192000.0f));
+}
 } // namespace tarvex::test
