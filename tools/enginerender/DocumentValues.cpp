@@ -229,9 +229,11 @@ bool setValueFromText (DataModelBase& value, const juce::String& text, juce::Str
         const auto v = leadingNumber (text);
         if (! v)
             return refuse (error, "not a number");
-        if (*v < f->getMinValue() || *v > f->getMaxValue())
+        // Compared as the float it becomes, so that the range ends --list prints (0.001) are inside.
+        const auto asFloat = (float) *v;
+        if (asFloat < f->getMinValue() || asFloat > f->getMaxValue())
             return refuse (error, outsideRange (f->getMinValue(), f->getMaxValue()));
-        f->setValue ((float) *v);
+        f->setValue (asFloat);
         return true;
     }
 
