@@ -161,7 +161,11 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, const juce
             recording.probe->beginBlock();
 
         const auto began = juce::Time::getMillisecondCounterHiRes();
-        core::process (engine, block, midi);
+        {
+            // As the plug-in's processor runs it: subnormal numbers flushed to zero.
+            const juce::ScopedNoDenormals noDenormals;
+            core::process (engine, block, midi);
+        }
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - began) * 0.001;
 
         processingSeconds += seconds;
