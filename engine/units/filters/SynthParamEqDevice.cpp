@@ -137,9 +137,9 @@ bool SynthParamEqDevice::needsDoublePrecision (const Coefficients& c, float cuto
     return ! (std::max (2.0f, cutoffHz) * 3000.0f >= rate) || ! isStable (c);
 }
 
-// Designs in double while the float design is unstable; the state moves to the other precision
-// with it, so the band does not restart.
-void SynthParamEqDevice::switchPrecision (bool shouldBePrecise) noexcept
+// Designs in double while the float design needs it; the state moves to the other precision with
+// it, so the band does not restart. Out of line, as the design.
+[[gnu::noinline]] void SynthParamEqDevice::switchPrecision (bool shouldBePrecise) noexcept
 {
     if (shouldBePrecise)
         preciseCoefficients = designPrecisely (designInputs.type, designInputs.gain, designInputs.cutoff, designInputs.q,
@@ -162,6 +162,14 @@ void SynthParamEqDevice::switchPrecision (bool shouldBePrecise) noexcept
     }
 }
 
+// Out of line, so that the float band keeps its registers.
+[[gnu::noinline]] void SynthParamEqDevice::processPrecisely (float inLeft, float inRight) noexcept
+{
+    const auto& c = preciseCoefficients;
+    outputLeft[0] = (float) processChannel (c, (double) inLeft, preciseLeft.s1, preciseLeft.s2);
+    outputRight[0] = (float) processChannel (c, (double) inRight, preciseRight.s1, preciseRight.s2);
+}
+
 void SynthParamEqDevice::process()
 {
     const float g = gainSmoother.stepTowards (on ? gain.gain : 1.0f);
@@ -181,16 +189,14 @@ void SynthParamEqDevice::process()
     const float inLeft = inputLeft[0];
     const float inRight = inputRight[0];
 
-    if (! precise)
+    if (precise) [[unlikely]]
     {
-        outputLeft[0] = processChannel (coefficients, inLeft, left.s1, left.s2);
-        outputRight[0] = processChannel (coefficients, inRight, right.s1, right.s2);
+        processPrecisely (inLeft, inRight);
     }
     else
     {
-        const auto& c = preciseCoefficients;
-        outputLeft[0] = (float) processChannel (c, (double) inLeft, preciseLeft.s1, preciseLeft.s2);
-        outputRight[0] = (float) processChannel (c, (double) inRight, preciseRight.s1, preciseRight.s2);
+        outputLeft[0] = processChannel (coefficients, inLeft, left.s1, left.s2);
+        outputRight[0] = processChannel (coefficients, inRight, right.s1, right.s2);
     }
 
     if (document.getSpectrum().hasReaders() && (voiceContext == nullptr || voiceContext->isDisplayedVoice))

@@ -73,6 +73,7 @@ public:
 private:
     void analyse (float left, float right) noexcept;
     void switchPrecision (bool shouldBePrecise) noexcept;
+    void processPrecisely (float inLeft, float inRight) noexcept;
 
     DataModelParamEqDevice& document;
     std::int32_t filterType = 0;
