@@ -113,6 +113,11 @@ void SpectralPitchChannel::processFrame() noexcept
 
     const int skip = (int) (2.0 * e);
     const int count = std::min ((int) (n / e), produced - skip);
-    stft->addToOutput (resampled.data() + skip, count, std::max (hop + n / 2 - count / 2, 0));
+
+    // Centred N samples after the analysed frame's centre, so that the wet path is the input N
+    // samples late at any shift up and the device's delay line makes it exactly its latency. A
+    // frame stretched longer than N (a shift down) cannot start before the read position and
+    // lands up to N / 4 later.
+    stft->addToOutput (resampled.data() + skip, count, std::max (n / 2 - count / 2, 0));
 }
 } // namespace tarvex

@@ -155,7 +155,8 @@ TEST (SynthPitchShiftDevice, SpectralOctavesMoveTheSine)
     }
 }
 
-TEST (SynthPitchShiftDevice, SpectralAtNoShiftKeepsTheLevelOneHopLaterThanTheDryPath)
+// The wet path lands exactly the latency late, as the dry path: a dry/wet mix does not comb.
+TEST (SynthPitchShiftDevice, SpectralAtNoShiftKeepsTheLevelExactlyTheLatencyLate)
 {
     PitchShift shift (48000.0, 1, 1);
     const auto input = sine (1000.0, 48000.0, 24000);
@@ -163,10 +164,19 @@ TEST (SynthPitchShiftDevice, SpectralAtNoShiftKeepsTheLevelOneHopLaterThanTheDry
 
     EXPECT_NEAR (rms (out, 9600) / rms (input, 9600), 0.9986, 0.01);
 
-    // The wet frames land a hop (N / 4 = 512) after c = 2304; measured on noise.
-    const auto noise = whiteNoise (24000, 6);
-    PitchShift onNoise (48000.0, 1, 1);
-    const auto noiseOut = render (onNoise, noise).left;
-    EXPECT_NEAR (bestDelay (noise, noiseOut, 2200, 3000, 9600), 2304 + 512, 2);
+    // An impulse comes out where the dry path puts it, at either analysis size.
+    for (const int size : { 0, 1 })
+    {
+        SCOPED_TRACE (size);
+        std::vector<float> impulse (12000, 0.0f);
+        impulse[100] = 1.0f;
+        PitchShift onImpulse (48000.0, 1, size);
+        const auto impulseOut = render (onImpulse, impulse).left;
+        const auto peak = std::max_element (impulseOut.begin(), impulseOut.end(),
+                                            [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        const int c = size == 0 ? 1152 : 2304;
+        EXPECT_EQ (peak - impulseOut.begin(), 100 + c);
+        EXPECT_GT (std::abs (*peak), 0.5f);
+    }
 }
 } // namespace tarvex::test
