@@ -13,7 +13,9 @@ namespace tarvex
 // One channel of a phase-vocoder pitch shift by time stretch and resampling: every hop
 // (N / 4 / k samples) the current frame is resynthesised with phases that continue the previous
 // synthesis frame, resampled by the stretch e = N / 4 / hop, and overlap-added N / 4 samples
-// apart in the output, which moves the pitch by k at unchanged duration.
+// apart in the output, which moves the pitch by k at unchanged duration. Each frame's centre lands
+// N samples after the analysed frame's centre, so the channel delays by N (a frame stretched
+// beyond N, for k below 1, lands later).
 //
 // Both frame sizes are allocated at reserve, so prepare may switch between them on the audio
 // thread.
