@@ -53,7 +53,7 @@ public:
     // Whether both poles lie strictly inside the unit circle.
     static bool isStable (const Coefficients& c) noexcept;
 
-    // Whether a band runs in double: below about rate / 3000 (15 Hz at 48 kHz, 64 Hz at 192 kHz)
+    // Whether a band runs in double: below about rate / 3000 (16 Hz at 48 kHz, 64 Hz at 192 kHz)
     // its poles come so close to 1 that float rounding makes the filter run away even where the
     // rounded coefficients are still stable; and wherever they are not.
     static bool needsDoublePrecision (const Coefficients& c, float cutoffHz, float rate) noexcept;
