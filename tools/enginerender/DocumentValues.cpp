@@ -283,11 +283,9 @@ bool applySetting (TarvexDataModel& document, const juce::String& setting, juce:
     {
         const auto unitName = path.substring (0, slash);
         const auto key = path.substring (slash + 1);
-        const auto units = unitName == "document" ? std::vector<DataModelUnitBase*> {} : findUnits (document, unitName);
-        DataModelBase* owner = unitName == "document" ? static_cast<DataModelBase*> (&document)
-                             : units.empty()          ? nullptr
-                                                      : units.front();
-        if (owner == nullptr)
+        const bool isDocument = unitName == "document";
+        const auto units = isDocument ? std::vector<DataModelUnitBase*> {} : findUnits (document, unitName);
+        if (! isDocument && units.empty())
             continue;
 
         if (units.size() > 1)
@@ -295,6 +293,8 @@ bool applySetting (TarvexDataModel& document, const juce::String& setting, juce:
             error = "--set " + setting.quoted() + ": " + sharedNameError (unitName, units);
             return false;
         }
+
+        DataModelBase* const owner = isDocument ? static_cast<DataModelBase*> (&document) : units.front();
 
         auto* value = findValue (*owner, key);
         if (value == nullptr)

@@ -117,7 +117,7 @@ void SpectralPitchChannel::processFrame() noexcept
     // Centred N samples after the analysed frame's centre, so that the wet path is the input N
     // samples late at any shift up and the device's delay line makes it exactly its latency. A
     // frame stretched longer than N (a shift down) cannot start before the read position and
-    // lands up to N / 4 later.
+    // lands up to N / 2 later (an octave down).
     stft->addToOutput (resampled.data() + skip, count, std::max (n / 2 - count / 2, 0));
 }
 } // namespace tarvex
