@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestFolder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
@@ -70,7 +72,6 @@ struct TemporaryFolder
 
     juce::String path (const juce::String& name) const { return folder.getChildFile (name).getFullPathName(); }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("tarvex-media-test", "", false);
+    const juce::File folder = uniqueTestFolder ("tarvex-media-test");
 };
 } // namespace tarvex::test

@@ -3,6 +3,7 @@
 #include "AudioFiles.h"
 #include "TestSignals.h"
 #include "engine/runtime/EngineFixtures.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ protected:
         return audio ? std::move (*audio) : juce::AudioBuffer<float>();
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvex_render", "", false);
+    const juce::File folder = tarvex::test::uniqueTestFolder ("tarvex_render");
 };
 
 TEST_F (EngineRenderTool, GainDbAtMinus6HalvesASine)
