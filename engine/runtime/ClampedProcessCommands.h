@@ -82,9 +82,16 @@ struct ClampedProcess
     {
         const auto& record = *static_cast<const ProcessEachRecord*> (data);
 
+        if constexpr (requires { Process::runEach (record.units.data(), (size_t) numUnits, args); })
+        {
+            Process::runEach (record.units.data(), (size_t) numUnits, args);
+        }
+        else
+        {
 #pragma GCC unroll 8
-        for (size_t i = 0; i < (size_t) numUnits; ++i)
-            Process::run (record.units[i], args);
+            for (size_t i = 0; i < (size_t) numUnits; ++i)
+                Process::run (record.units[i], args);
+        }
     }
 
     template <int... clamps, int... units>

@@ -16,6 +16,13 @@ struct DirectProcessCommand
     {
         static_cast<Unit&> (*static_cast<SynthUnitBase*> (instance)).Unit::process();
     }
+
+    // A run of units of this class as one command, where the class processes several at once.
+    static void runEach (SynthUnitBase* const* units, size_t numUnits, const void*)
+        requires requires (SynthUnitBase* const* u, size_t n) { Unit::processEach (u, n); }
+    {
+        Unit::processEach (units, numUnits);
+    }
 };
 
 // Points a unit's per-sample command straight at its final class's process, so that the command

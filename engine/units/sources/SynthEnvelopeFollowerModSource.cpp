@@ -90,7 +90,8 @@ void SynthEnvelopeFollowerModSource::update()
     context->triggerAudition = context->triggerAudition || auditioning;
     highQuality = document.getHighQuality().committedValue;
     decibelMode = document.getDecibelMode().committedValue;
-    path = choosePath (preFilterType > 0 || auditioning, highQuality, decibelMode);
+    filtered = preFilterType > 0 || auditioning;
+    path = choosePath (filtered, highQuality, decibelMode);
 }
 
 // The per-sample steps are inline: process runs once per sample for every follower.
@@ -166,21 +167,20 @@ inline float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
         return dbFrom != dbTo ? curve.apply (windowPosition()) : 0.0f;
 }
 
-template <bool filtered, bool analytic, bool decibels>
-inline void SynthEnvelopeFollowerModSource::processSample() noexcept
+inline float SynthEnvelopeFollowerModSource::takeInput() noexcept
 {
-    float a = inputLeft[0] + inputRight[0];
+    const float a = inputLeft[0] + inputRight[0];
     inputLeft[0] = 0.0f;
     inputRight[0] = 0.0f;
 
     // Stepped whether the filter is on or not, so that switching it on starts where it is.
     preFilterFrequency.stepTowards (preFilterFrequencyValue);
+    return a;
+}
 
-    if constexpr (filtered)
-        a = filter (a);
-
-    const float x = inputDecibels<decibels> (detect<analytic> (a));
-
+template <bool decibels>
+inline void SynthEnvelopeFollowerModSource::follow (float x) noexcept
+{
     if (x > level)
     {
         holdCounter = holdLength;
@@ -203,6 +203,50 @@ inline void SynthEnvelopeFollowerModSource::processSample() noexcept
 
     modulationOutputs[0] = shapedLevelOutput;
     writeDisplay (shapedLevelOutput);
+}
+
+template <bool filtered, bool analytic, bool decibels>
+inline void SynthEnvelopeFollowerModSource::processSample() noexcept
+{
+    float a = takeInput();
+
+    if constexpr (filtered)
+        a = filter (a);
+
+    follow<decibels> (inputDecibels<decibels> (detect<analytic> (a)));
+}
+
+// The batch's stages choose by the settings that a single follower's path has fixed.
+inline float SynthEnvelopeFollowerModSource::detectInput() noexcept
+{
+    const float a = filtered ? filter (takeInput()) : takeInput();
+    return highQuality ? detect<true> (a) : detect<false> (a);
+}
+
+inline float SynthEnvelopeFollowerModSource::inputDecibelsOf (float detected) const noexcept
+{
+    return decibelMode ? inputDecibels<true> (detected) : inputDecibels<false> (detected);
+}
+
+void SynthEnvelopeFollowerModSource::processEach (SynthUnitBase* const* units, size_t numUnits) noexcept
+{
+    constexpr auto maxUnits = (size_t) ProcessEachRecord::maxUnits;
+    std::array<float, maxUnits> x;
+    numUnits = std::min (numUnits, maxUnits);
+
+    const auto follower = [units] (size_t i) -> SynthEnvelopeFollowerModSource& { return static_cast<SynthEnvelopeFollowerModSource&> (*units[i]); };
+
+    for (size_t i = 0; i < numUnits; ++i)
+        x[i] = follower (i).detectInput();
+
+    for (size_t i = 0; i < numUnits; ++i)
+        x[i] = follower (i).inputDecibelsOf (x[i]);
+
+    for (size_t i = 0; i < numUnits; ++i)
+    {
+        auto& f = follower (i);
+        f.decibelMode ? f.follow<true> (x[i]) : f.follow<false> (x[i]);
+    }
 }
 
 template <bool filtered, bool analytic, bool decibels>

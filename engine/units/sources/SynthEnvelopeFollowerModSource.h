@@ -35,6 +35,12 @@ public:
     // exactly 0 (an immediate step) for a time of 0 or less.
     static float timeCoefficient (float seconds, double rate) noexcept;
 
+    // The process of several followers as one command. Each stage runs for every follower before
+    // the next one starts, so that the long dependency chains of independent followers' filters
+    // and logs overlap in the processor rather than running one after another. Every follower does
+    // exactly the arithmetic of its own process.
+    static void processEach (SynthUnitBase* const* units, size_t numUnits) noexcept;
+
     float getLevel() const noexcept { return level; }
     float getAttackCoefficient() const noexcept { return attack; }
     float getReleaseCoefficient() const noexcept { return release; }
@@ -55,6 +61,15 @@ private:
 
     template <bool filtered, bool analytic, bool decibels>
     void processSample() noexcept;
+
+    // The stages of a sample: the input taken from the port, what the detector reads of it, its
+    // level in dB, and the level's move with the output it gives.
+    float takeInput() noexcept;
+    float detectInput() noexcept;
+    float inputDecibelsOf (float detected) const noexcept;
+
+    template <bool decibels>
+    void follow (float x) noexcept;
 
     float filter (float a) noexcept;
 
@@ -84,6 +99,7 @@ private:
     std::int32_t displayCounter = 0, displayStep = 1;
     std::int32_t preFilterType = 0;
     bool auditioning = false, highQuality = true, decibelMode = false;
+    bool filtered = false; // pre-filter on or auditioning
     ProcessPath path = choosePath (false, true, false); // the settings above
 
     ParameterSmoother preFilterFrequency;

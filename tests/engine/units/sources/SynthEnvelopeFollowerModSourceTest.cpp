@@ -1,12 +1,14 @@
 #include "engine/units/RuntimeDeviceFixture.h"
 
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
+#include "runtime/ClampedProcessCommands.h"
 #include "units/dsp/CurveShape.h"
 #include "units/dsp/FastPowLog.h"
 #include "units/sources/SynthEnvelopeFollowerModSource.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -402,5 +404,51 @@ TEST (SynthEnvelopeFollowerModSource, ResetReturnsToRestUntilTheNextBlock)
 
     follower.block();
     EXPECT_GT (follower.runtime().getReleaseCoefficient(), 0.99f);
+}
+
+// A run of followers processed as one command must give, sample for sample and bit for bit, what
+// each follower's own process gives, whatever mix of paths the run holds.
+TEST (SynthEnvelopeFollowerModSource, ARunProcessedAsOneCommandMatchesEachProcessOnItsOwn)
+{
+    constexpr int numFollowers = ProcessEachRecord::maxUnits;
+    std::array<Follower, numFollowers> single, batched;
+    ProcessEachRecord record;
+    record.numUnits = numFollowers;
+
+    for (int i = 0; i < numFollowers; ++i)
+    {
+        for (auto* follower : { &single[(size_t) i], &batched[(size_t) i] })
+        {
+            // Every combination of pre-filter, detector and dB mode, with a hold and a bent curve.
+            follower->set (follower->document.getPreFilterType(), (i & 4) != 0 ? 2 : 0);
+            follower->set (follower->document.getPreFilterFrequency(), 800.0f);
+            follower->set (follower->document.getHighQuality(), (i & 2) != 0);
+            follower->set (follower->document.getDecibelMode(), (i & 1) != 0);
+            follower->set (follower->document.getRangeFrom(), -60.0f);
+            follower->set (follower->document.getHold(), 0.002f);
+            follower->set (follower->document.getResponseShape(), 0.2f + 0.05f * (float) i);
+            follower->block();
+        }
+        record.units[(size_t) i] = batched[(size_t) i].unit.get();
+    }
+
+    const auto processEach = batched[0].runtime().clampedProcessCommands->processEach[numFollowers - 1];
+
+    for (int n = 0; n < 4800; ++n)
+    {
+        for (size_t i = 0; i < numFollowers; ++i)
+        {
+            // Bursts of a different tone and level for each follower.
+            const float x = ((n / 700 + (int) i) % 3 == 0 ? 0.0f : 0.9f) * (float) std::sin (0.01 * (double) (n * (int) (i + 1)));
+            single[i].sample ({ x, 0.5f * x });
+            batched[i].feed (0, { x, 0.5f * x });
+        }
+
+        processEach (&record, nullptr);
+
+        for (size_t i = 0; i < numFollowers; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (batched[i].modulation()), std::bit_cast<std::uint32_t> (single[i].modulation()))
+                << "follower " << i << ", sample " << n;
+    }
 }
 } // namespace tarvex::test
