@@ -26,11 +26,19 @@ struct ProcessEachRecord : SynthCommandFunctions::RouteRecord
 // ports (n = 1 .. numClampVariants) as one command each, so that a clamping unit costs one call per
 // sample instead of two where no port peaks are tracked. processEach[n - 1] runs the process of
 // the n units of a ProcessEachRecord one after the other, as one command.
+//
+// A unit class whose process reads and writes nothing but its own ports, targets and state (and the
+// engine context) declares processesInGroups. Units of such a class that no route or neighbourhood
+// connects may run as a group: every unit's process, then every unit's clamp, as one command
+// (processEachAndClamp[n - 1][units - 1]); see SynthCommandList::groupProcesses.
 struct ClampedProcessCommands
 {
     SynthCommandFunction process = nullptr;
     std::array<SynthCommandFunction, SynthCommandFunctions::numClampVariants> processAndClamp {};
     std::array<SynthCommandFunction, ProcessEachRecord::maxUnits> processEach {};
+
+    bool processesInGroups = false;
+    std::array<std::array<SynthCommandFunction, ProcessEachRecord::maxUnits>, SynthCommandFunctions::numClampVariants> processEachAndClamp {};
 
     // The variant for numPorts, with the 1-port variant for any other count, as clampOutputs.
     SynthCommandFunction forPorts (int numPorts) const noexcept
@@ -94,10 +102,38 @@ struct ClampedProcess
         }
     }
 
-    template <int... clamps, int... units>
-    static constexpr ClampedProcessCommands make (std::integer_sequence<int, clamps...>, std::integer_sequence<int, units...>) noexcept
+    template <int numUnits, int numPorts>
+    static void runEachAndClamp (void* data, const void* args)
     {
-        return { &Process::run, { &run<clamps + 1>... }, { &runEach<units + 1>... } };
+        runEach<numUnits> (data, args);
+
+        const auto& record = *static_cast<const ProcessEachRecord*> (data);
+
+        for (size_t i = 0; i < (size_t) numUnits; ++i)
+            clampOutputPorts<numPorts> (*record.units[i]);
+    }
+
+    static constexpr bool processesInGroups = requires { requires Process::processesInGroups; };
+
+    template <int numPorts, int... units>
+    static constexpr auto eachAndClampRow (std::integer_sequence<int, units...>) noexcept
+    {
+        return std::array<SynthCommandFunction, sizeof...(units)> { &runEachAndClamp<units + 1, numPorts>... };
+    }
+
+    template <int... clamps, int... units>
+    static constexpr ClampedProcessCommands make (std::integer_sequence<int, clamps...>, std::integer_sequence<int, units...> unitSequence) noexcept
+    {
+        ClampedProcessCommands made { &Process::run, { &run<clamps + 1>... }, { &runEach<units + 1>... } };
+
+        // Only classes that declare it get the group commands: they are a table per class.
+        if constexpr (processesInGroups)
+        {
+            made.processesInGroups = true;
+            made.processEachAndClamp = { eachAndClampRow<clamps + 1> (unitSequence)... };
+        }
+
+        return made;
     }
 
     static constexpr ClampedProcessCommands commands = make (std::make_integer_sequence<int, SynthCommandFunctions::numClampVariants>(),

@@ -112,6 +112,7 @@ bool CommandListBuilder::build()
 
     working.tempoLists.clear();
     tappingWrites.clear();
+    group = {};
 
     for (auto& voice : working.voiceStates)
         voice.clear();
@@ -145,6 +146,8 @@ bool CommandListBuilder::build()
     for (auto* unit : record.perVoiceUnits)
         if (! unit->buildRecord.emitted)
             emitNode (*unit);
+
+    endGroup();
 
     for (auto* unit : record.allUnits)
         addEventCommands (*unit);
@@ -204,6 +207,12 @@ void CommandListBuilder::emitNode (DataModelUnitBase& unit)
         if (! predecessor->buildRecord.emitted && (! isShared (&unit) || isShared (predecessor)))
             emitNode (*predecessor);
 
+    if (! canJoinGroup (unit))
+        endGroup();
+
+    if (processesInGroups (unit))
+        startGroupMember (unit);
+
     for (const int index : fields.incomingEdges)
         if (auto& edge = record.edges[(size_t) index]; ! joinsVoicesIntoSharedUnit (edge))
             emitRoute (edge);
@@ -255,6 +264,103 @@ void CommandListBuilder::emitUnitCommands (DataModelUnitBase& unit)
             });
         }
     });
+}
+
+//==============================================================================
+bool CommandListBuilder::processesInGroups (const DataModelUnitBase& unit) const
+{
+    const auto& fields = unit.buildRecord;
+    const auto* instance = unit.getRuntimeInstance (0);
+
+    // History writes and taps follow a unit's process and are read by reference: such units stay apart.
+    if (instance == nullptr || fields.hasDelayedModulationOutputs || fields.hasDelayedAudioOutputs || ! unit.hasProcess (working))
+        return false;
+
+    const auto* fused = fusedClampOf (*instance);
+    return fused != nullptr && fused->processesInGroups;
+}
+
+bool CommandListBuilder::canJoinGroup (const DataModelUnitBase& unit) const
+{
+    if (group.units.empty() || (int) group.units.size() >= ProcessEachRecord::maxUnits || ! processesInGroups (unit))
+        return false;
+
+    const auto* first = group.units.front();
+
+    // One table of commands per class.
+    if (unit.getRuntimeInstance (0)->clampedProcessCommands != first->getRuntimeInstance (0)->clampedProcessCommands
+        || isShared (&unit) != isShared (first))
+        return false;
+
+    const auto touches = [] (const GraphEdge& edge, const DataModelUnitBase* member)
+    {
+        return edge.source == member || edge.secondSource == member || edge.target == member;
+    };
+
+    for (const auto* member : group.units)
+    {
+        const auto& memberPredecessors = member->buildRecord.predecessors;
+        const auto& predecessors = unit.buildRecord.predecessors;
+
+        if (std::find (predecessors.begin(), predecessors.end(), member) != predecessors.end()
+            || std::find (memberPredecessors.begin(), memberPredecessors.end(), &unit) != memberPredecessors.end())
+            return false;
+
+        for (const auto* indices : { &unit.buildRecord.incomingEdges, &unit.buildRecord.outgoingEdges })
+            for (const int index : *indices)
+                if (touches (record.edges[(size_t) index], member))
+                    return false;
+    }
+
+    return true;
+}
+
+std::vector<SynthCommandList*> CommandListBuilder::allPerSampleLists() const
+{
+    std::vector<SynthCommandList*> lists { &working.perSampleList, &working.unmeteredPerSampleList };
+
+    for (int v = 0; v < numVoices(); ++v)
+    {
+        auto& voice = working.voiceStates[(size_t) v];
+        lists.push_back (&voice.perSampleList);
+        lists.push_back (&voice.unmeteredPerSampleList);
+    }
+
+    return lists;
+}
+
+void CommandListBuilder::startGroupMember (DataModelUnitBase& unit)
+{
+    group.units.push_back (&unit);
+
+    for (auto* list : allPerSampleLists())
+        group.blockStarts[list].push_back ((size_t) list->size());
+}
+
+void CommandListBuilder::endGroup()
+{
+    if (group.units.size() >= 2)
+    {
+        const bool shared = isShared (group.units.front());
+        std::vector<SynthUnitBase*> instances;
+
+        for (int v = 0; v < (shared ? 1 : numVoices()); ++v)
+        {
+            instances.clear();
+
+            for (const auto* unit : group.units)
+                if (auto* instance = unit->getRuntimeInstance (v))
+                    instances.push_back (instance);
+
+            if (instances.size() != group.units.size())
+                continue;
+
+            const auto lists = shared ? sharedPerSampleLists() : voicePerSampleLists (v);
+            lists.addToBoth ([this, &instances] (SynthCommandList& list) { list.groupProcesses (group.blockStarts[&list], instances); });
+        }
+    }
+
+    group = {};
 }
 
 CommandListBuilder::TapDelays CommandListBuilder::tapDelaysOf (const DataModelUnitBase& unit) const
@@ -369,7 +475,11 @@ void CommandListBuilder::emitProcessCommands (const DataModelUnitBase& unit, Syn
         return;
     }
 
-    list.addUnitProcess (instance);
+    // A unit that may run in a group gets its own process command; the group decides the rest.
+    if (processesInGroups (unit))
+        list.addUnitCommand (instance, CommandIndex::process);
+    else
+        list.addUnitProcess (instance);
 
     if (clamps)
         list.addUnitFunction (clampOutputs (outputs), instance);
@@ -384,7 +494,11 @@ void CommandListBuilder::emitUnmeteredProcessCommands (const DataModelUnitBase& 
 
     if (! unit.clampsOutputs() || outputs <= 0)
     {
-        list.addUnitProcess (instance);
+        if (processesInGroups (unit))
+            list.addUnitCommand (instance, CommandIndex::process);
+        else
+            list.addUnitProcess (instance);
+
         return;
     }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace tarvex
 {
@@ -51,6 +52,25 @@ private:
     void emitModulationRoute (const GraphEdge& edge, int delay);
 
     int numVoices() const noexcept;
+
+    // Units of one class that declares processesInGroups, emitted one after another with no route
+    // or neighbourhood between them, run their processes as one command: their commands before
+    // the processes, the processes, then their commands after (SynthCommandList::groupProcesses).
+    // The group in the making grows while units that can join it are emitted, and ends before any
+    // other unit's commands.
+    bool processesInGroups (const DataModelUnitBase& unit) const;
+    bool canJoinGroup (const DataModelUnitBase& unit) const;
+    void startGroupMember (DataModelUnitBase& unit);
+    void endGroup();
+    std::vector<SynthCommandList*> allPerSampleLists() const;
+
+    struct ProcessGroup
+    {
+        std::vector<DataModelUnitBase*> units;
+        std::unordered_map<SynthCommandList*, std::vector<size_t>> blockStarts; // per list, per unit
+    };
+
+    ProcessGroup group;
 
     using TapDelays = std::array<std::int32_t, 4>;
 

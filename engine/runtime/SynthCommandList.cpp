@@ -135,6 +135,92 @@ void SynthCommandList::addUnitProcess (SynthUnitBase& unit)
     own.commands.back() = { table->processEach[row.size() - 1], record.get() };
 }
 
+void SynthCommandList::groupProcesses (std::span<const size_t> blockStarts, std::span<SynthUnitBase* const> units)
+{
+    const size_t n = units.size();
+
+    if (n < 2 || n > (size_t) ProcessEachRecord::maxUnits || blockStarts.size() != n || isEmpty())
+        return;
+
+    const auto* table = units[0]->clampedProcessCommands;
+
+    if (table == nullptr || ! table->processesInGroups)
+        return;
+
+    auto& commands = ownContents().commands;
+    const size_t end = commands.size();
+
+    if (! std::is_sorted (blockStarts.begin(), blockStarts.end()) || blockStarts.back() > end)
+        return;
+
+    // The group command for the process function the blocks share: the plain process, or one of
+    // its fused clamps.
+    SynthCommandFunction shared = nullptr, group = nullptr;
+    const auto groupFunctionFor = [table, n] (SynthCommandFunction function) -> SynthCommandFunction
+    {
+        if (function == table->process)
+            return table->processEach[n - 1];
+
+        for (size_t p = 0; p < table->processAndClamp.size(); ++p)
+            if (function == table->processAndClamp[p])
+                return table->processEachAndClamp[p][n - 1];
+
+        return nullptr;
+    };
+
+    std::vector<size_t> processAt (n);
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const size_t blockEnd = i + 1 < n ? blockStarts[i + 1] : end;
+        int found = 0;
+
+        for (size_t k = blockStarts[i]; k < blockEnd; ++k)
+        {
+            const auto& command = commands[k];
+
+            if (command.instanceData != units[i] || units[i]->clampedProcessCommands != table)
+                continue;
+
+            if (const auto function = groupFunctionFor (command.function))
+            {
+                if (shared != nullptr && command.function != shared)
+                    return;
+
+                shared = command.function;
+                group = function;
+                processAt[i] = k;
+                ++found;
+            }
+        }
+
+        if (found != 1)
+            return;
+    }
+
+    RouteRecord::Ptr record (new ProcessEachRecord());
+    auto& each = static_cast<ProcessEachRecord&> (*record);
+    std::copy (units.begin(), units.end(), each.units.begin());
+    each.numUnits = (int) n;
+
+    std::vector<SynthCommand> grouped (commands.begin(), commands.begin() + (std::ptrdiff_t) blockStarts[0]);
+    grouped.reserve (end);
+
+    for (size_t i = 0; i < n; ++i)
+        grouped.insert (grouped.end(), commands.begin() + (std::ptrdiff_t) blockStarts[i], commands.begin() + (std::ptrdiff_t) processAt[i]);
+
+    grouped.push_back ({ group, record.get() });
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const size_t blockEnd = i + 1 < n ? blockStarts[i + 1] : end;
+        grouped.insert (grouped.end(), commands.begin() + (std::ptrdiff_t) processAt[i] + 1, commands.begin() + (std::ptrdiff_t) blockEnd);
+    }
+
+    contents->records.add (record);
+    commands = std::move (grouped);
+}
+
 void SynthCommandList::addUnitFunction (SynthCommandFunction function, SynthUnitBase& unit)
 {
     if (function != nullptr)

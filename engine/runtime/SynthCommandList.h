@@ -48,6 +48,14 @@ public:
     // processes in the same order, so that a row of units of one type costs one step of the walk.
     void addUnitProcess (SynthUnitBase& unit);
 
+    // Builder side: the commands from blockStarts[0] to the end are the blocks of units[0..n) in
+    // turn, unit i's block starting at blockStarts[i], and no unit reads another's ports. Reorders
+    // them into every block's commands before its process, then one command for all the processes
+    // (and their clamps), then every block's commands after its process, each part in block order.
+    // Leaves the list as it is unless each block holds exactly one process command of its unit, all
+    // of one function with a group form.
+    void groupProcesses (std::span<const size_t> blockStarts, std::span<SynthUnitBase* const> units);
+
     // Appends a unit-level function of SynthCommandFunctions, with the unit as its instance data.
     void addUnitFunction (SynthCommandFunction function, SynthUnitBase& unit);
 

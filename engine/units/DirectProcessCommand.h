@@ -17,6 +17,8 @@ struct DirectProcessCommand
         static_cast<Unit&> (*static_cast<SynthUnitBase*> (instance)).Unit::process();
     }
 
+    static constexpr bool processesInGroups = requires { requires Unit::processesInGroups; };
+
     // A run of units of this class as one command, where the class processes several at once.
     static void runEach (SynthUnitBase* const* units, size_t numUnits, const void*)
         requires requires (SynthUnitBase* const* u, size_t n) { Unit::processEach (u, n); }

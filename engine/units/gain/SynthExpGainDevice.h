@@ -16,6 +16,10 @@ class DataModelExpGainDevice;
 class SynthExpGainDevice final : public SynthDeviceBase
 {
 public:
+    // Its process touches only its own ports, targets and state, so that units of the class may
+    // run as a group.
+    static constexpr bool processesInGroups = true;
+
     explicit SynthExpGainDevice (DataModelExpGainDevice& device);
 
     void update() override;

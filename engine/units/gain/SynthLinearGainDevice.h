@@ -18,6 +18,10 @@ class DataModelLinearGainDevice;
 class SynthLinearGainDevice final : public SynthDeviceBase
 {
 public:
+    // Its process touches only its own ports, targets and state, so that units of the class may
+    // run as a group.
+    static constexpr bool processesInGroups = true;
+
     explicit SynthLinearGainDevice (DataModelLinearGainDevice& device);
 
     // Per block: the smoothing and the per-sample routine from "smoothoff", "on", "gaintpe", "pinv".

@@ -13,6 +13,10 @@ class DataModelEnvelopeFollowerInputDevice;
 class SynthEnvelopeFollowerInputDevice final : public SynthDeviceBase
 {
 public:
+    // Its process touches only its own ports, targets and state, so that units of the class may
+    // run as a group.
+    static constexpr bool processesInGroups = true;
+
     explicit SynthEnvelopeFollowerInputDevice (DataModelEnvelopeFollowerInputDevice& device);
 
     void update() override;

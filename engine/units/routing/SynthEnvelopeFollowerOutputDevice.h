@@ -14,6 +14,10 @@ class DataModelEnvelopeFollowerOutputDevice;
 class SynthEnvelopeFollowerOutputDevice final : public SynthDeviceBase
 {
 public:
+    // Its process touches only its own ports, targets and state, so that units of the class may
+    // run as a group.
+    static constexpr bool processesInGroups = true;
+
     explicit SynthEnvelopeFollowerOutputDevice (DataModelEnvelopeFollowerOutputDevice& device);
 
     void resetState() override;

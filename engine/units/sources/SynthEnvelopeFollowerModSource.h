@@ -21,6 +21,10 @@ class DataModelEnvelopeFollowerModSource;
 class SynthEnvelopeFollowerModSource final : public SynthModSourceBase
 {
 public:
+    // Its process touches only its own ports, targets and state, so that units of the class may
+    // run as a group.
+    static constexpr bool processesInGroups = true;
+
     static constexpr float silenceDecibels = -100.0f;
     static constexpr float restingLevel = -120.0f;
 

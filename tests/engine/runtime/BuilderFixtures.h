@@ -12,6 +12,7 @@
 #include "runtime/RuntimeState.h"
 #include "runtime/SynthModTargetBase.h"
 #include "runtime/SynthUnitBase.h"
+#include "units/DirectProcessCommand.h"
 
 #include <array>
 #include <atomic>
@@ -41,6 +42,16 @@ struct ProbeUnit : SynthUnitBase
     int initialises = 0;
     double preparedRate = 0.0;
     std::vector<std::unique_ptr<SynthModTargetBase>> targets;
+};
+
+// A probe unit of a class that declares its process may run in a group.
+struct GroupingProbeUnit final : ProbeUnit
+{
+    static constexpr bool processesInGroups = true;
+
+    explicit GroupingProbeUnit (int numTargets) : ProbeUnit (numTargets) { installDirectProcessCommand (*this); }
+
+    void process() override {}
 };
 
 inline ProbeUnit& probeOf (const DataModelUnitBase& unit, int voice = 0)
@@ -76,7 +87,13 @@ struct GridDevice : DataModelDeviceBase
         return outputs[(size_t) port].value_or (DataModelDeviceBase::getOutputConnection (port));
     }
 
-    std::unique_ptr<SynthUnitBase> createSynthUnit() override { return std::make_unique<ProbeUnit> ((int) getModTargets().size()); }
+    std::unique_ptr<SynthUnitBase> createSynthUnit() override
+    {
+        if (groupsProcesses)
+            return std::make_unique<GroupingProbeUnit> ((int) getModTargets().size());
+
+        return std::make_unique<ProbeUnit> ((int) getModTargets().size());
+    }
 
     // Sets the committed place on the grid, as the structure pass would.
     GridDevice& place (int row, int col, int width = 1, int height = 1)
@@ -92,6 +109,7 @@ struct GridDevice : DataModelDeviceBase
     std::array<std::optional<int>, 8> inputs {}, outputs {};
     std::function<void()> onConnectionQuery;
     std::unique_ptr<DataModelGenericModTarget> gain;
+    bool groupsProcesses = false; // runtime units of a class that may run in groups
 };
 
 // A modulation source of a registry type id (which says whether voices share it), with one

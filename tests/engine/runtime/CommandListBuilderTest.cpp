@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <vector>
 
@@ -363,6 +364,100 @@ TEST (CommandListBuilder, TheUnmeteredListFusesEachClampAndTracksNoPeaks)
 
         // The buses' commands, in the shared lists, are the same in both.
         EXPECT_EQ (unfold (l.staged.unmeteredPerSampleList).size(), unfold (l.staged.perSampleList).size());
+    }
+}
+
+// Units of a class that may run in groups, side by side and unconnected, run their processes as
+// one command in each voice's lists, after the input routes of all of them; a unit below one of
+// them, which that one feeds, stays out of the group and runs after it.
+TEST (CommandListBuilder, UnconnectedUnitsOfAGroupingClassRunTheirProcessesAsOneCommand)
+{
+    // The position of the command of this function, or of a folded run of audio routes whose next
+    // command it is, and its record.
+    const auto findGroup = [] (const SynthCommandList& list, SynthCommandFunction function) -> std::pair<int, const ProcessEachRecord*>
+    {
+        const auto commands = list.getCommands();
+
+        for (size_t i = 0; i < commands.size(); ++i)
+        {
+            auto command = commands[i];
+
+            for (int n = 1; n <= AudioRoutesThenCommand::maxRoutes; ++n)
+                if (command.function == AudioRoutesThenCommand::forRoutes (n))
+                    command = static_cast<const AudioRoutesThenCommand*> (command.instanceData)->next;
+
+            if (command.function == function)
+                return { (int) i, static_cast<const ProcessEachRecord*> (command.instanceData) };
+        }
+
+        return { -1, nullptr };
+    };
+
+    for (const int voices : { 1, 2 })
+    {
+        SCOPED_TRACE (voices);
+        Lists l (voices);
+        std::array<GridDevice*, 3> side {};
+
+        for (int c = 0; c < 3; ++c)
+        {
+            side[(size_t) c] = &l.addDevice (gainLin, 0, c);
+            side[(size_t) c]->groupsProcesses = true;
+            side[(size_t) c]->inputs[0] = PortConnection::main;
+            if (c > 0)
+                side[(size_t) c]->outputs[0] = PortConnection::main;
+        }
+
+        auto& below = l.addDevice (gainLin, 1, 0);
+        below.groupsProcesses = true;
+        below.outputs[0] = PortConnection::main;
+        ASSERT_TRUE (l.compile());
+        ASSERT_TRUE (l.generate());
+
+        for (int v = 0; v < voices; ++v)
+        {
+            const auto* table = probeOf (below, v).clampedProcessCommands;
+            ASSERT_NE (table, nullptr);
+            ASSERT_TRUE (table->processesInGroups);
+
+            const auto& metered = l.staged.voiceStates[(size_t) v].perSampleList;
+            const auto& unmetered = l.staged.voiceStates[(size_t) v].unmeteredPerSampleList;
+            const auto& lower = probeOf (below, v);
+
+            for (const auto& [list, groupFunction, lowerFunction] :
+                 { std::tuple { &metered, table->processEach[2], table->process },
+                   std::tuple { &unmetered, table->processEachAndClamp[0][2], table->forPorts (1) } })
+            {
+                const auto [at, record] = findGroup (*list, groupFunction);
+                ASSERT_GE (at, 0);
+                ASSERT_EQ (record->numUnits, 3);
+
+                for (auto* device : side)
+                    EXPECT_NE (std::find (record->units.begin(), record->units.begin() + 3, &probeOf (*device, v)), record->units.begin() + 3);
+
+                const auto [lowerAt, lowerData] = findGroup (*list, lowerFunction);
+                EXPECT_EQ ((const void*) lowerData, (const void*) &lower);
+                EXPECT_GT (lowerAt, at);
+            }
+
+            // In the list that keeps every route apart: each input route of the group runs before it.
+            const auto at = findGroup (metered, table->processEach[2]).first;
+            const auto commands = metered.getCommands();
+
+            for (auto* device : side)
+            {
+                const auto& instance = probeOf (*device, v);
+                const auto route = std::find_if (commands.begin(), commands.end(), [&instance] (const SynthCommand& c)
+                {
+                    using WithPeaks = RouteUnitAudioOutputsAndPeaks::InstanceData;
+                    using Plain = RouteUnitAudioOutputs::InstanceData;
+                    return (c.function == &WithPeaks::run && static_cast<const WithPeaks*> (c.instanceData)->destinationLeft == &instance.inputLeft[0])
+                           || (c.function == &Plain::run && static_cast<const Plain*> (c.instanceData)->destinationLeft == &instance.inputLeft[0]);
+                });
+                ASSERT_NE (route, commands.end());
+                EXPECT_LT (route - commands.begin(), at);
+            }
+        }
     }
 }
 

@@ -341,6 +341,123 @@ TEST (SynthCommandList, ARowOfOneProcessRunsAsOneCommandInTheSameOrder)
     }
 }
 
+// Grouping units of a class that processes in groups: every block's commands before its process,
+// then the processes (and clamps) as one command, then every block's commands after, each part in
+// block order; any block that does not hold exactly one process of its unit, of the shared
+// function, leaves the list as it was.
+namespace
+{
+    std::vector<std::string> groupCalls;
+
+    // Units and markers log their name, "p" or "m" and the number in input port 7.
+    std::string logName (void* data, const char* prefix)
+    {
+        std::string name (prefix);
+        name += std::to_string ((int) static_cast<SynthUnitBase*> (data)->inputLeft[7]);
+        return name;
+    }
+
+    struct GroupedProcess
+    {
+        static constexpr bool processesInGroups = true;
+
+        static void run (void* data, const void*)
+        {
+            auto& unit = *static_cast<SynthUnitBase*> (data);
+            unit.outputLeft[0] = unit.outputRight[0] = 20.0f;
+            groupCalls.push_back (logName (data, "p"));
+        }
+    };
+
+    struct PlainProcess
+    {
+        static void run (void*, const void*) {}
+    };
+} // namespace
+
+TEST (SynthCommandList, GroupedProcessesRunBetweenTheBlocksCommandsBeforeAndAfter)
+{
+    const auto& table = ClampedProcess<GroupedProcess>::commands;
+    ASSERT_TRUE (table.processesInGroups);
+    EXPECT_FALSE (ClampedProcess<PlainProcess>::commands.processesInGroups);
+
+    const SynthCommandFunction marker = [] (void* data, const void*) { groupCalls.push_back (logName (data, "m")); };
+
+    struct Case
+    {
+        const char* name;
+        bool clamped;           // the fused process-and-clamp commands rather than the plain ones
+        int brokenBlock = -1;   // this block gets no process, or two with `duplicate`
+        bool duplicate = false;
+        bool mixed = false;     // the last block's process clamps another number of ports
+        const char* expected;   // markers m0 (outside the group), m1/m2 around unit 1, m3/m4 around 2, ...
+    };
+
+    const Case cases[] {
+        { "plain", false, -1, false, false, "m0 m1 m3 m5 p1 p2 p3 m2 m4 m6" },
+        { "clamped", true, -1, false, false, "m0 m1 m3 m5 p1 p2 p3 m2 m4 m6" },
+        { "a block without process", false, 1, false, false, "m0 m1 p1 m2 m3 m4 m5 p3 m6" },
+        { "a block with two", false, 1, true, false, "m0 m1 p1 m2 m3 p2 p2 m4 m5 p3 m6" },
+        { "mixed clamps", true, -1, false, true, "m0 m1 p1 m2 m3 p2 m4 m5 p3 m6" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::array<SynthUnitBase, 3> units;
+        std::array<SynthUnitBase, 7> markers;
+        std::array<SynthUnitBase*, 3> pointers {};
+        std::vector<size_t> starts;
+        SynthCommandList list;
+
+        for (size_t m = 0; m < markers.size(); ++m)
+            markers[m].inputLeft[7] = (float) m;
+
+        list.addUnitFunction (marker, markers[0]);
+
+        for (size_t i = 0; i < units.size(); ++i)
+        {
+            auto& unit = units[i];
+            unit.commands[CommandIndex::process] = table.process;
+            unit.clampedProcessCommands = &table;
+            unit.inputLeft[7] = (float) (i + 1);
+            pointers[i] = &unit;
+            starts.push_back ((size_t) list.size());
+
+            list.addUnitFunction (marker, markers[i * 2 + 1]);
+            const auto process = c.clamped ? table.forPorts (c.mixed && i == 2 ? 2 : 1) : table.process;
+            const bool broken = (int) i == c.brokenBlock;
+
+            if (! broken || c.duplicate)
+                list.addUnitFunction (process, unit);
+            if (broken && c.duplicate)
+                list.addUnitFunction (process, unit);
+
+            list.addUnitFunction (marker, markers[i * 2 + 2]);
+        }
+
+        list.groupProcesses (starts, pointers);
+        groupCalls.clear();
+        list.run();
+
+        std::string order;
+        for (const auto& call : groupCalls)
+        {
+            if (! order.empty())
+                order += ' ';
+            order += call;
+        }
+
+        EXPECT_EQ (order, c.expected);
+
+        if (c.clamped)
+        {
+            for (const auto& unit : units)
+                EXPECT_EQ (unit.outputLeft[0], 16.0f);
+        }
+    }
+}
+
 // Folding runs of plain audio routes into the command after them changes no addition and no
 // order: runs of every length up to past the record's room, at the end of the list or not, mixed
 // with delayed routes (never folded), give exactly the sums of the unfolded list.
