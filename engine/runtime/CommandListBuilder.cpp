@@ -269,11 +269,11 @@ void CommandListBuilder::emitUnitCommands (DataModelUnitBase& unit)
 //==============================================================================
 bool CommandListBuilder::processesInGroups (const DataModelUnitBase& unit) const
 {
-    const auto& fields = unit.buildRecord;
     const auto* instance = unit.getRuntimeInstance (0);
 
-    // History writes and taps follow a unit's process and are read by reference: such units stay apart.
-    if (instance == nullptr || fields.hasDelayedModulationOutputs || fields.hasDelayedAudioOutputs || ! unit.hasProcess (working))
+    // History writes stay after their unit's process; what reads them is connected to the unit, and
+    // so is emitted after the group has ended.
+    if (instance == nullptr || ! unit.hasProcess (working))
         return false;
 
     const auto* fused = fusedClampOf (*instance);

@@ -12,6 +12,10 @@ class DataModelCoreMacroModSource;
 class SynthCoreMacroModSource final : public SynthModSourceBase
 {
 public:
+    // Its process touches only its own ports, targets and state, so that units of the class may
+    // run as a group.
+    static constexpr bool processesInGroups = true;
+
     explicit SynthCoreMacroModSource (DataModelCoreMacroModSource& source);
 
     void process() override { modulationOutputs[0] = smoother.stepTowards (controlValue); }

@@ -14,6 +14,10 @@ class DataModelMacroModSource;
 class SynthMacroModSource final : public SynthModSourceBase
 {
 public:
+    // Its process touches only its own ports, targets and state, so that units of the class may
+    // run as a group.
+    static constexpr bool processesInGroups = true;
+
     explicit SynthMacroModSource (DataModelMacroModSource& source);
 
     void update() override;

@@ -412,6 +412,10 @@ TEST (CommandListBuilder, UnconnectedUnitsOfAGroupingClassRunTheirProcessesAsOne
         below.groupsProcesses = true;
         below.outputs[0] = PortConnection::main;
         ASSERT_TRUE (l.compile());
+
+        // A member with a history write keeps it after its process, now after the group's.
+        side[1]->buildRecord.hasDelayedAudioOutputs = true;
+        side[1]->buildRecord.audioPortDelays = { 2, 0, 0, 0, 0, 0, 0, 0 };
         ASSERT_TRUE (l.generate());
 
         for (int v = 0; v < voices; ++v)
@@ -440,8 +444,11 @@ TEST (CommandListBuilder, UnconnectedUnitsOfAGroupingClassRunTheirProcessesAsOne
                 EXPECT_GT (lowerAt, at);
             }
 
-            // In the list that keeps every route apart: each input route of the group runs before it.
+            // In the list that keeps every route apart: each input route of the group runs before
+            // it, and the history write after it.
             const auto at = findGroup (metered, table->processEach[2]).first;
+            EXPECT_GT (find (metered, writeAudioHistory (1), &probeOf (*side[1], v)), at);
+
             const auto commands = metered.getCommands();
 
             for (auto* device : side)
