@@ -90,8 +90,7 @@ void SynthEnvelopeFollowerModSource::update()
     context->triggerAudition = context->triggerAudition || auditioning;
     highQuality = document.getHighQuality().committedValue;
     decibelMode = document.getDecibelMode().committedValue;
-    filtered = preFilterType > 0 || auditioning;
-    path = choosePath (filtered, highQuality, decibelMode);
+    path = &choosePath (preFilterType > 0 || auditioning, highQuality, decibelMode);
 }
 
 // The per-sample steps are inline: process runs once per sample for every follower.
@@ -216,37 +215,25 @@ inline void SynthEnvelopeFollowerModSource::processSample() noexcept
     follow<decibels> (inputDecibels<decibels> (detect<analytic> (a)));
 }
 
-// The batch's stages choose by the settings that a single follower's path has fixed.
-inline float SynthEnvelopeFollowerModSource::detectInput() noexcept
-{
-    const float a = filtered ? filter (takeInput()) : takeInput();
-    return highQuality ? detect<true> (a) : detect<false> (a);
-}
-
-inline float SynthEnvelopeFollowerModSource::inputDecibelsOf (float detected) const noexcept
-{
-    return decibelMode ? inputDecibels<true> (detected) : inputDecibels<false> (detected);
-}
-
 void SynthEnvelopeFollowerModSource::processEach (SynthUnitBase* const* units, size_t numUnits) noexcept
 {
-    constexpr auto maxUnits = (size_t) ProcessEachRecord::maxUnits;
-    std::array<float, maxUnits> x;
-    numUnits = std::min (numUnits, maxUnits);
-
     const auto follower = [units] (size_t i) -> SynthEnvelopeFollowerModSource& { return static_cast<SynthEnvelopeFollowerModSource&> (*units[i]); };
+    const auto* shared = numUnits > 0 ? follower (0).path : nullptr;
 
-    for (size_t i = 0; i < numUnits; ++i)
-        x[i] = follower (i).detectInput();
-
-    for (size_t i = 0; i < numUnits; ++i)
-        x[i] = follower (i).inputDecibelsOf (x[i]);
-
-    for (size_t i = 0; i < numUnits; ++i)
+    for (size_t i = 1; i < numUnits; ++i)
     {
-        auto& f = follower (i);
-        f.decibelMode ? f.follow<true> (x[i]) : f.follow<false> (x[i]);
+        // Followers on different paths run one after the other.
+        if (follower (i).path != shared)
+        {
+            for (size_t j = 0; j < numUnits; ++j)
+                follower (j).path->one (follower (j));
+
+            return;
+        }
     }
+
+    if (shared != nullptr)
+        shared->each (units, numUnits);
 }
 
 template <bool filtered, bool analytic, bool decibels>
@@ -255,13 +242,45 @@ void SynthEnvelopeFollowerModSource::processPath (SynthEnvelopeFollowerModSource
     follower.processSample<filtered, analytic, decibels>();
 }
 
-SynthEnvelopeFollowerModSource::ProcessPath SynthEnvelopeFollowerModSource::choosePath (bool filtered, bool analytic,
-                                                                                        bool decibels) noexcept
+template <bool filtered, bool analytic, bool decibels>
+void SynthEnvelopeFollowerModSource::processEachPath (SynthUnitBase* const* units, size_t numUnits) noexcept
 {
-    static constexpr std::array<ProcessPath, 8> paths {
-        &processPath<false, false, false>, &processPath<false, false, true>, &processPath<false, true, false>,
-        &processPath<false, true, true>,   &processPath<true, false, false>, &processPath<true, false, true>,
-        &processPath<true, true, false>,   &processPath<true, true, true>
+    constexpr auto maxUnits = (size_t) ProcessEachRecord::maxUnits;
+    std::array<float, maxUnits> x;
+    numUnits = std::min (numUnits, maxUnits);
+
+    const auto follower = [units] (size_t i) -> SynthEnvelopeFollowerModSource& { return static_cast<SynthEnvelopeFollowerModSource&> (*units[i]); };
+
+    for (size_t i = 0; i < numUnits; ++i)
+    {
+        SynthEnvelopeFollowerModSource& f = follower (i);
+        float a = f.takeInput();
+
+        if constexpr (filtered)
+            a = f.filter (a);
+
+        x[i] = f.template detect<analytic> (a);
+    }
+
+    for (size_t i = 0; i < numUnits; ++i)
+        x[i] = follower (i).template inputDecibels<decibels> (x[i]);
+
+    for (size_t i = 0; i < numUnits; ++i)
+        follower (i).template follow<decibels> (x[i]);
+}
+
+const SynthEnvelopeFollowerModSource::Path& SynthEnvelopeFollowerModSource::choosePath (bool filtered, bool analytic,
+                                                                                      bool decibels) noexcept
+{
+    static constexpr std::array<Path, 8> paths {
+        Path { &processPath<false, false, false>, &processEachPath<false, false, false> },
+        Path { &processPath<false, false, true>, &processEachPath<false, false, true> },
+        Path { &processPath<false, true, false>, &processEachPath<false, true, false> },
+        Path { &processPath<false, true, true>, &processEachPath<false, true, true> },
+        Path { &processPath<true, false, false>, &processEachPath<true, false, false> },
+        Path { &processPath<true, false, true>, &processEachPath<true, false, true> },
+        Path { &processPath<true, true, false>, &processEachPath<true, true, false> },
+        Path { &processPath<true, true, true>, &processEachPath<true, true, true> }
     };
 
     return paths[(filtered ? 4u : 0u) + (analytic ? 2u : 0u) + (decibels ? 1u : 0u)];
@@ -269,7 +288,7 @@ SynthEnvelopeFollowerModSource::ProcessPath SynthEnvelopeFollowerModSource::choo
 
 void SynthEnvelopeFollowerModSource::process()
 {
-    path (*this);
+    path->one (*this);
 }
 
 inline void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept

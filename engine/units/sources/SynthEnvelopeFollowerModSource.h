@@ -54,23 +54,32 @@ public:
 
 private:
     // The per-sample work for one combination of the settings that change its steps: pre-filter
-    // or audition ("filtered"), "hqmode" and "dbmode". update() picks the path of the current
-    // settings, so a sample does not test them again.
+    // or audition ("filtered"), "hqmode" and "dbmode", for one follower and for a run of them that
+    // all take it. update() picks the path of the current settings, so a sample does not test them
+    // again.
     using ProcessPath = void (*) (SynthEnvelopeFollowerModSource&) noexcept;
+    using ProcessEachPath = void (*) (SynthUnitBase* const*, size_t) noexcept;
+
+    struct Path
+    {
+        ProcessPath one;
+        ProcessEachPath each;
+    };
 
     template <bool filtered, bool analytic, bool decibels>
     static void processPath (SynthEnvelopeFollowerModSource& follower) noexcept;
 
-    static ProcessPath choosePath (bool filtered, bool analytic, bool decibels) noexcept;
+    template <bool filtered, bool analytic, bool decibels>
+    static void processEachPath (SynthUnitBase* const* units, size_t numUnits) noexcept;
+
+    static const Path& choosePath (bool filtered, bool analytic, bool decibels) noexcept;
 
     template <bool filtered, bool analytic, bool decibels>
     void processSample() noexcept;
 
-    // The stages of a sample: the input taken from the port, what the detector reads of it, its
-    // level in dB, and the level's move with the output it gives.
+    // The stages of a sample besides the filter, the detector and the dB conversion: the input
+    // taken from the port, and the level's move with the output it gives.
     float takeInput() noexcept;
-    float detectInput() noexcept;
-    float inputDecibelsOf (float detected) const noexcept;
 
     template <bool decibels>
     void follow (float x) noexcept;
@@ -103,8 +112,7 @@ private:
     std::int32_t displayCounter = 0, displayStep = 1;
     std::int32_t preFilterType = 0;
     bool auditioning = false, highQuality = true, decibelMode = false;
-    bool filtered = false; // pre-filter on or auditioning
-    ProcessPath path = choosePath (false, true, false); // the settings above
+    const Path* path = &choosePath (false, true, false); // the settings above
 
     ParameterSmoother preFilterFrequency;
     StateVariableFilter preFilter;

@@ -407,48 +407,56 @@ TEST (SynthEnvelopeFollowerModSource, ResetReturnsToRestUntilTheNextBlock)
 }
 
 // A run of followers processed as one command must give, sample for sample and bit for bit, what
-// each follower's own process gives, whatever mix of paths the run holds.
+// each follower's own process gives: runs that all take one path, for each path, and a run that
+// mixes every path.
 TEST (SynthEnvelopeFollowerModSource, ARunProcessedAsOneCommandMatchesEachProcessOnItsOwn)
 {
     constexpr int numFollowers = ProcessEachRecord::maxUnits;
-    std::array<Follower, numFollowers> single, batched;
-    ProcessEachRecord record;
-    record.numUnits = numFollowers;
 
-    for (int i = 0; i < numFollowers; ++i)
+    for (const int sharedPath : { -1, 0, 1, 2, 3, 4, 5, 6, 7 })
     {
-        for (auto* follower : { &single[(size_t) i], &batched[(size_t) i] })
-        {
-            // Every combination of pre-filter, detector and dB mode, with a hold and a bent curve.
-            follower->set (follower->document.getPreFilterType(), (i & 4) != 0 ? 2 : 0);
-            follower->set (follower->document.getPreFilterFrequency(), 800.0f);
-            follower->set (follower->document.getHighQuality(), (i & 2) != 0);
-            follower->set (follower->document.getDecibelMode(), (i & 1) != 0);
-            follower->set (follower->document.getRangeFrom(), -60.0f);
-            follower->set (follower->document.getHold(), 0.002f);
-            follower->set (follower->document.getResponseShape(), 0.2f + 0.05f * (float) i);
-            follower->block();
-        }
-        record.units[(size_t) i] = batched[(size_t) i].unit.get();
-    }
+        SCOPED_TRACE (sharedPath);
+        std::array<Follower, numFollowers> single, batched;
+        ProcessEachRecord record;
+        record.numUnits = numFollowers;
 
-    const auto processEach = batched[0].runtime().clampedProcessCommands->processEach[numFollowers - 1];
-
-    for (int n = 0; n < 4800; ++n)
-    {
-        for (size_t i = 0; i < numFollowers; ++i)
+        for (int i = 0; i < numFollowers; ++i)
         {
-            // Bursts of a different tone and level for each follower.
-            const float x = ((n / 700 + (int) i) % 3 == 0 ? 0.0f : 0.9f) * (float) std::sin (0.01 * (double) (n * (int) (i + 1)));
-            single[i].sample ({ x, 0.5f * x });
-            batched[i].feed (0, { x, 0.5f * x });
+            // Pre-filter, detector and dB mode by the bits of the path, with a hold and a bent curve.
+            const int path = sharedPath >= 0 ? sharedPath : i;
+
+            for (auto* follower : { &single[(size_t) i], &batched[(size_t) i] })
+            {
+                follower->set (follower->document.getPreFilterType(), (path & 4) != 0 ? 2 : 0);
+                follower->set (follower->document.getPreFilterFrequency(), 800.0f);
+                follower->set (follower->document.getHighQuality(), (path & 2) != 0);
+                follower->set (follower->document.getDecibelMode(), (path & 1) != 0);
+                follower->set (follower->document.getRangeFrom(), -60.0f);
+                follower->set (follower->document.getHold(), 0.002f);
+                follower->set (follower->document.getResponseShape(), 0.2f + 0.05f * (float) i);
+                follower->block();
+            }
+            record.units[(size_t) i] = batched[(size_t) i].unit.get();
         }
 
-        processEach (&record, nullptr);
+        const auto processEach = batched[0].runtime().clampedProcessCommands->processEach[numFollowers - 1];
 
-        for (size_t i = 0; i < numFollowers; ++i)
-            ASSERT_EQ (std::bit_cast<std::uint32_t> (batched[i].modulation()), std::bit_cast<std::uint32_t> (single[i].modulation()))
-                << "follower " << i << ", sample " << n;
+        for (int n = 0; n < 2400; ++n)
+        {
+            for (size_t i = 0; i < numFollowers; ++i)
+            {
+                // Bursts of a different tone and level for each follower.
+                const float x = ((n / 700 + (int) i) % 3 == 0 ? 0.0f : 0.9f) * (float) std::sin (0.01 * (double) (n * (int) (i + 1)));
+                single[i].sample ({ x, 0.5f * x });
+                batched[i].feed (0, { x, 0.5f * x });
+            }
+
+            processEach (&record, nullptr);
+
+            for (size_t i = 0; i < numFollowers; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (batched[i].modulation()), std::bit_cast<std::uint32_t> (single[i].modulation()))
+                    << "follower " << i << ", sample " << n;
+        }
     }
 }
 } // namespace tarvex::test
