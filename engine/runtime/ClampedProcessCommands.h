@@ -29,8 +29,8 @@ struct ProcessEachRecord : SynthCommandFunctions::RouteRecord
 //
 // A unit class whose process reads and writes nothing but its own ports, targets and state (and the
 // engine context) declares processesInGroups. Units of such a class that no route or neighbourhood
-// connects may run as a group: every unit's process, then every unit's clamp, as one command
-// (processEachAndClamp[n - 1][units - 1]); see SynthCommandList::groupProcesses.
+// connects may run as a group: every unit's process, then every unit's clamp of its first n ports,
+// as one command (processEachAndClamp[n - 1][units - 1]); see SynthCommandList::groupProcesses.
 struct ClampedProcessCommands
 {
     SynthCommandFunction process = nullptr;

@@ -172,6 +172,9 @@ void SynthCommandList::groupProcesses (std::span<const size_t> blockStarts, std:
 
     for (size_t i = 0; i < n; ++i)
     {
+        if (units[i]->clampedProcessCommands != table)
+            return;
+
         const size_t blockEnd = i + 1 < n ? blockStarts[i + 1] : end;
         int found = 0;
 
@@ -179,7 +182,7 @@ void SynthCommandList::groupProcesses (std::span<const size_t> blockStarts, std:
         {
             const auto& command = commands[k];
 
-            if (command.instanceData != units[i] || units[i]->clampedProcessCommands != table)
+            if (command.instanceData != units[i])
                 continue;
 
             if (const auto function = groupFunctionFor (command.function))

@@ -18,6 +18,12 @@ namespace
 
     // The display history advances once every 128 samples at 44.1 kHz, at any rate.
     constexpr double displayInterval = 128.0 / 44100.0;
+
+    // Unit i of a run that holds only followers.
+    SynthEnvelopeFollowerModSource& followerAt (SynthUnitBase* const* units, size_t i) noexcept
+    {
+        return static_cast<SynthEnvelopeFollowerModSource&> (*units[i]);
+    }
 } // namespace
 
 SynthEnvelopeFollowerModSource::SynthEnvelopeFollowerModSource (DataModelEnvelopeFollowerModSource& source)
@@ -217,7 +223,7 @@ inline void SynthEnvelopeFollowerModSource::processSample() noexcept
 
 void SynthEnvelopeFollowerModSource::processEach (SynthUnitBase* const* units, size_t numUnits) noexcept
 {
-    const auto follower = [units] (size_t i) -> SynthEnvelopeFollowerModSource& { return static_cast<SynthEnvelopeFollowerModSource&> (*units[i]); };
+    const auto follower = [units] (size_t i) -> SynthEnvelopeFollowerModSource& { return followerAt (units, i); };
     const auto* shared = numUnits > 0 ? follower (0).path : nullptr;
 
     for (size_t i = 1; i < numUnits; ++i)
@@ -249,24 +255,22 @@ void SynthEnvelopeFollowerModSource::processEachPath (SynthUnitBase* const* unit
     std::array<float, maxUnits> x;
     numUnits = std::min (numUnits, maxUnits);
 
-    const auto follower = [units] (size_t i) -> SynthEnvelopeFollowerModSource& { return static_cast<SynthEnvelopeFollowerModSource&> (*units[i]); };
-
     for (size_t i = 0; i < numUnits; ++i)
     {
-        SynthEnvelopeFollowerModSource& f = follower (i);
-        float a = f.takeInput();
+        auto& follower = followerAt (units, i);
+        float a = follower.takeInput();
 
         if constexpr (filtered)
-            a = f.filter (a);
+            a = follower.filter (a);
 
-        x[i] = f.template detect<analytic> (a);
+        x[i] = follower.detect<analytic> (a);
     }
 
     for (size_t i = 0; i < numUnits; ++i)
-        x[i] = follower (i).template inputDecibels<decibels> (x[i]);
+        x[i] = followerAt (units, i).inputDecibels<decibels> (x[i]);
 
     for (size_t i = 0; i < numUnits; ++i)
-        follower (i).template follow<decibels> (x[i]);
+        followerAt (units, i).follow<decibels> (x[i]);
 }
 
 const SynthEnvelopeFollowerModSource::Path& SynthEnvelopeFollowerModSource::choosePath (bool filtered, bool analytic,
