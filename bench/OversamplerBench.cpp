@@ -10,12 +10,17 @@ namespace
 void oversamplerRoundTrip (benchmark::State& state)
 {
     const int exponent = static_cast<int> (state.range (0));
-    const bool aligned = state.range (1) != 0;
+    const auto kernel = static_cast<tarvex::Oversampler::Kernel> (state.range (1));
     constexpr int blockSize = 512;
 
     auto oversampler = std::make_unique<tarvex::Oversampler>();
     oversampler->prepare (2, blockSize, exponent);
-    oversampler->setAlignedLoads (aligned, aligned);
+    oversampler->setKernel (kernel);
+    if (oversampler->getKernel() != kernel)
+    {
+        state.SkipWithError ("this processor lacks the kernel");
+        return;
+    }
 
     juce::AudioBuffer<float> host (2, blockSize);
     juce::Random random (1);
@@ -37,4 +42,4 @@ void oversamplerRoundTrip (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (oversamplerRoundTrip)->ArgNames ({ "exponent", "aligned" })->ArgsProduct ({ { 1, 2 }, { 1, 0 } });
+BENCHMARK (oversamplerRoundTrip)->ArgNames ({ "exponent", "kernel" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } });

@@ -1,108 +1,172 @@
 #include "Oversampler.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
-#if defined(__SSE__) || defined(_M_X64)
- #include <xmmintrin.h>
- #define TARVEX_OVERSAMPLER_SSE 1
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+ #define TARVEX_OVERSAMPLER_AVX 1
 #else
- #define TARVEX_OVERSAMPLER_SSE 0
+ #define TARVEX_OVERSAMPLER_AVX 0
 #endif
 
 namespace tarvex
 {
 namespace
 {
-    constexpr size_t floatsPer16Bytes = 4;
+    // Sixteen floats: one partial sum per tap index modulo 16. The compiler maps the arithmetic
+    // onto whatever registers the kernel's instruction set has, in the same order.
+    using Floats16 = float __attribute__ ((vector_size (64)));
+    using Floats4 = float __attribute__ ((vector_size (16)));
 
-   #if TARVEX_OVERSAMPLER_SSE
-    float horizontalSum (__m128 sums[4]) noexcept
+    constexpr int newestTaps = Oversampler::numTaps - 1;
+    constexpr size_t floatsPerCacheLine = 16;
+
+    // Sixteen floats at any float boundary, read through the float storage they lie in.
+    using UnalignedFloats16 = float __attribute__ ((vector_size (64), aligned (4), may_alias));
+
+    [[gnu::always_inline]] inline const UnalignedFloats16& floats16At (const float* p) noexcept
     {
-        const __m128 total = _mm_add_ps (_mm_add_ps (sums[0], sums[1]), _mm_add_ps (sums[2], sums[3]));
-        const __m128 halves = _mm_add_ps (total, _mm_movehl_ps (total, total));         // (t0 + t2), (t1 + t3)
-        return _mm_cvtss_f32 (_mm_add_ss (halves, _mm_shuffle_ps (halves, halves, 1))); // + each other
+        return *reinterpret_cast<const UnalignedFloats16*> (p);
     }
+
+    // sums[l] holds the products of taps 16c + 15 - l of the newest-first order. Summed as
+    // ((t15 + t11) + (t7 + t3)) for each of the four residues, then the residues in pairs.
+    [[gnu::always_inline]] inline float reduce (const Floats16& sums) noexcept
+    {
+        const Floats4 q0 = __builtin_shufflevector (sums, sums, 0, 1, 2, 3);
+        const Floats4 q1 = __builtin_shufflevector (sums, sums, 4, 5, 6, 7);
+        const Floats4 q2 = __builtin_shufflevector (sums, sums, 8, 9, 10, 11);
+        const Floats4 q3 = __builtin_shufflevector (sums, sums, 12, 13, 14, 15);
+        const Floats4 total = (q3 + q2) + (q1 + q0);
+        return (total[0] + total[2]) + (total[1] + total[3]);
+    }
+
+    // The 64-tap dot products of one run of inputs (oldest first) with `count` reversed tables,
+    // sharing the input loads. The newest sixteen inputs are taken first, so each partial sum
+    // takes its products in the order of the newest-first taps.
+    template <int count>
+    [[gnu::always_inline]] inline void dotProducts (const float* oldestFirst, const float* const* reversedTables, float* results) noexcept
+    {
+        Floats16 sums[count] {};
+
+        for (int offset = Oversampler::numTaps - 16; offset >= 0; offset -= 16)
+        {
+            const Floats16 inputs = floats16At (oldestFirst + offset);
+            for (int d = 0; d < count; ++d)
+                sums[d] += inputs * floats16At (reversedTables[d] + offset);
+        }
+
+        for (int d = 0; d < count; ++d)
+            results[d] = reduce (sums[d]);
+    }
+
+    struct UpsampleJob
+    {
+        const float* input;
+        float* line; // newestTaps previous inputs, then room for the block
+        float* output;
+        size_t numSamples;
+        int factor;
+        const float* const* phases; // reversed table of each output phase, factor of them
+    };
+
+    // Each input sample gives factor outputs, two phases per pass over its 64 inputs.
+    [[gnu::always_inline]] inline void upsampleChannel (const UpsampleJob& job) noexcept
+    {
+        std::copy (job.input, job.input + job.numSamples, job.line + newestTaps);
+        float* out = job.output;
+
+        for (size_t i = 0; i < job.numSamples; ++i)
+            for (int k = 0; k < job.factor; k += 2, out += 2)
+                dotProducts<2> (job.line + i, job.phases + k, out);
+
+        std::memmove (job.line, job.line + job.numSamples, newestTaps * sizeof (float));
+    }
+
+    struct DownsampleJob
+    {
+        float* oversampled; // preceded by the numTaps samples of the previous block
+        float* output;
+        size_t numSamples;
+        int factor;
+        const float* reversedTable;
+    };
+
+    [[gnu::always_inline]] inline void downsampleChannel (const DownsampleJob& job) noexcept
+    {
+        const auto factor = static_cast<size_t> (job.factor);
+        const float* oldest = job.oversampled - Oversampler::numTaps;
+
+        for (size_t j = 0; j < job.numSamples; ++j)
+            dotProducts<1> (oldest + (j + 1) * factor, &job.reversedTable, job.output + j);
+
+        // The block's last numTaps samples become the next block's history (overlapping when the
+        // block is shorter).
+        float* history = job.oversampled - Oversampler::numTaps;
+        std::memmove (history, history + job.numSamples * factor, Oversampler::numTaps * sizeof (float));
+    }
+
+    void upsampleBaseline (const UpsampleJob& job) noexcept { upsampleChannel (job); }
+    void downsampleBaseline (const DownsampleJob& job) noexcept { downsampleChannel (job); }
+
+   #if TARVEX_OVERSAMPLER_AVX
+    [[gnu::target ("avx")]] void upsampleAvx (const UpsampleJob& job) noexcept { upsampleChannel (job); }
+    [[gnu::target ("avx")]] void downsampleAvx (const DownsampleJob& job) noexcept { downsampleChannel (job); }
    #endif
 
-    // 64-tap dot products of one history with `count` tables (1 or 2), sharing the history loads.
-    // Each is four 4-wide partial sums reduced in a fixed order, so that both load variants (and
-    // the scalar fallback) produce identical results.
-    template <bool aligned, int count>
-    void dotProducts64 (const float* history, const float* const* tables, float* results) noexcept
+    using UpsampleFunction = void (*) (const UpsampleJob&) noexcept;
+    using DownsampleFunction = void (*) (const DownsampleJob&) noexcept;
+
+    UpsampleFunction upsampleFunction ([[maybe_unused]] Oversampler::Kernel kernel) noexcept
     {
-       #if TARVEX_OVERSAMPLER_SSE
-        const auto load = [] (const float* p) noexcept { return aligned ? _mm_load_ps (p) : _mm_loadu_ps (p); };
-
-        __m128 sums[count][4];
-        for (auto& dot : sums)
-            for (auto& lane : dot)
-                lane = _mm_setzero_ps();
-
-        for (int i = 0; i < Oversampler::numTaps; i += 16)
-        {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const __m128 h = load (history + i + 4 * lane);
-                for (int d = 0; d < count; ++d)
-                    sums[d][lane] = _mm_add_ps (sums[d][lane], _mm_mul_ps (h, load (tables[d] + i + 4 * lane)));
-            }
-        }
-
-        for (int d = 0; d < count; ++d)
-            results[d] = horizontalSum (sums[d]);
-       #else
-        for (int d = 0; d < count; ++d)
-        {
-            float sums[4][4] {};
-            for (int i = 0; i < Oversampler::numTaps; i += 16)
-                for (int lane = 0; lane < 4; ++lane)
-                    for (int k = 0; k < 4; ++k)
-                        sums[lane][k] += history[i + 4 * lane + k] * tables[d][i + 4 * lane + k];
-
-            float total[4];
-            for (int k = 0; k < 4; ++k)
-                total[k] = (sums[0][k] + sums[1][k]) + (sums[2][k] + sums[3][k]);
-            results[d] = (total[0] + total[2]) + (total[1] + total[3]);
-        }
+       #if TARVEX_OVERSAMPLER_AVX
+        if (kernel == Oversampler::Kernel::avx)
+            return &upsampleAvx;
        #endif
+        return &upsampleBaseline;
     }
 
-    // history[i] = history[i - by] for i = 63 .. by: the oldest samples drop out, and slots
-    // 0 .. by - 1 are free for the newest. Whole 4-wide stores in place of a byte copy, so that the
-    // dot product's loads right after read back exactly what was stored.
-    template <bool aligned>
-    void shiftHistory (float* history, int by) noexcept
+    DownsampleFunction downsampleFunction ([[maybe_unused]] Oversampler::Kernel kernel) noexcept
     {
-        int i = Oversampler::numTaps - 4;
-
-       #if TARVEX_OVERSAMPLER_SSE
-        for (; i >= by; i -= 4)
-        {
-            const __m128 moved = _mm_loadu_ps (history + i - by);
-            if constexpr (aligned)
-                _mm_store_ps (history + i, moved);
-            else
-                _mm_storeu_ps (history + i, moved);
-        }
+       #if TARVEX_OVERSAMPLER_AVX
+        if (kernel == Oversampler::Kernel::avx)
+            return &downsampleAvx;
        #endif
-
-        for (int j = i + 3; j >= by; --j)
-            history[j] = history[j - by];
+        return &downsampleBaseline;
     }
 
-    bool isAligned (const void* p) noexcept { return reinterpret_cast<std::uintptr_t> (p) % 16 == 0; }
-
-    // Sizes storage for count floats starting at a 16-byte boundary and returns that start.
+    // Sizes storage for count floats starting on a cache line and returns that start.
     float* alignedStart (std::vector<float>& storage, size_t count)
     {
-        storage.assign (count + floatsPer16Bytes - 1, 0.0f);
+        storage.assign (count + floatsPerCacheLine - 1, 0.0f);
         auto* start = storage.data();
-        while (! isAligned (start))
+        while (reinterpret_cast<std::uintptr_t> (start) % (floatsPerCacheLine * sizeof (float)) != 0)
             ++start;
         return start;
     }
+
+    void reverseTables (const std::array<std::array<float, Oversampler::numTaps>, Oversampler::numPhases>& tables,
+                        std::array<std::array<float, Oversampler::numTaps>, Oversampler::numPhases>& reversed)
+    {
+        for (size_t k = 0; k < tables.size(); ++k)
+            std::reverse_copy (tables[k].begin(), tables[k].end(), reversed[k].begin());
+    }
 } // namespace
+
+Oversampler::Kernel Oversampler::getFastestKernel() noexcept
+{
+   #if TARVEX_OVERSAMPLER_AVX
+    if (__builtin_cpu_supports ("avx"))
+        return Kernel::avx;
+   #endif
+    return Kernel::baseline;
+}
+
+void Oversampler::setKernel (Kernel newKernel) noexcept
+{
+    kernel = newKernel == Kernel::avx && getFastestKernel() == Kernel::avx ? Kernel::avx : Kernel::baseline;
+}
 
 Oversampler::Oversampler()
 {
@@ -111,6 +175,9 @@ Oversampler::Oversampler()
 
     for (int k = 1; k < numPhases; ++k)
         computeFilterPhase (downTable[static_cast<size_t> (k)].data(), 1.0, k / 16.0);
+
+    reverseTables (upTable, upReversed);
+    reverseTables (downTable, downReversed);
 }
 
 void Oversampler::computeFilterPhase (float* taps, double offset, double cutoff)
@@ -141,31 +208,20 @@ void Oversampler::prepare (int numChannels, int blockSize, int newMaxExponent)
     maxExponent = juce::jlimit (0, largestExponent, newMaxExponent);
 
     const auto channels = static_cast<size_t> (channelCapacity);
-    histories = alignedStart (historyStorage, channels * 2 * numTaps);
+    upLineLength = static_cast<size_t> (newestTaps + blockCapacity);
+    upLines.assign (channels * upLineLength, 0.0f);
 
-    // Channel strides are whole 16-byte groups, so every channel starts aligned.
+    // Each channel: its history, then its block, in whole cache lines, so every block starts on one.
     const auto oversampledLength = static_cast<size_t> (blockCapacity) << maxExponent;
-    const auto stride = (oversampledLength + floatsPer16Bytes - 1) / floatsPer16Bytes * floatsPer16Bytes;
+    const auto blockLength = (oversampledLength + floatsPerCacheLine - 1) / floatsPerCacheLine * floatsPerCacheLine;
+    const auto stride = static_cast<size_t> (numTaps) + blockLength;
     float* first = alignedStart (blockStorage, channels * stride);
 
     blockChannels.resize (channels);
     for (size_t ch = 0; ch < channels; ++ch)
-        blockChannels[ch] = first + ch * stride;
+        blockChannels[ch] = first + ch * stride + numTaps;
 
     oversampledBlock = {};
-    setAlignedLoads (true, true);
-}
-
-bool Oversampler::storageIsAligned() const noexcept
-{
-    return isAligned (upTable.data()) && isAligned (downTable.data()) && isAligned (histories);
-}
-
-void Oversampler::setAlignedLoads (bool up, bool down) noexcept
-{
-    const bool aligned = storageIsAligned();
-    upAligned = up && aligned;
-    downAligned = down && aligned;
 }
 
 bool Oversampler::canProcess (int numChannels, int numSamples, int exponent) const noexcept
@@ -185,43 +241,21 @@ juce::dsp::AudioBlock<float> Oversampler::upsample (const juce::dsp::AudioBlock<
         return {};
     }
 
-    if (upAligned)
-        upsampleChannels<true> (input, exponent);
-    else
-        upsampleChannels<false> (input, exponent);
+    // Output phase k interpolates at k / factor of a host sample: table row k x 16 / factor.
+    const int factor = 1 << exponent;
+    std::array<const float*, numPhases> phases {};
+    for (int k = 0; k < factor; ++k)
+        phases[static_cast<size_t> (k)] = upReversed[static_cast<size_t> (k * (numPhases / factor))].data();
+
+    const auto run = upsampleFunction (kernel);
+
+    for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
+        run ({ input.getChannelPointer (ch), upLine (ch), blockChannels[ch], input.getNumSamples(), factor, phases.data() });
 
     oversampledBlock = juce::dsp::AudioBlock<float> (blockChannels.data(),
                                                      static_cast<size_t> (numChannels),
                                                      static_cast<size_t> (numSamples) << exponent);
     return oversampledBlock;
-}
-
-template <bool aligned>
-void Oversampler::upsampleChannels (const juce::dsp::AudioBlock<const float>& input, int exponent) noexcept
-{
-    const int factor = 1 << exponent;
-    const int phaseStep = numPhases / factor; // phase p = k / factor reads row p x 16
-    const auto numSamples = input.getNumSamples();
-
-    for (size_t ch = 0; ch < input.getNumChannels(); ++ch)
-    {
-        const float* in = input.getChannelPointer (ch);
-        float* out = blockChannels[ch];
-        float* history = upHistory (ch); // newest sample first
-
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            shiftHistory<aligned> (history, 1);
-            history[0] = in[i];
-
-            for (int k = 0; k < factor; k += 2, out += 2)
-            {
-                const float* tables[] { upTable[static_cast<size_t> (k * phaseStep)].data(),
-                                        upTable[static_cast<size_t> ((k + 1) * phaseStep)].data() };
-                dotProducts64<aligned, 2> (history, tables, out);
-            }
-        }
-    }
 }
 
 void Oversampler::downsample (const juce::dsp::AudioBlock<float>& output, int exponent) noexcept
@@ -232,39 +266,20 @@ void Oversampler::downsample (const juce::dsp::AudioBlock<float>& output, int ex
         return;
     }
 
-    if (downAligned)
-        downsampleChannels<true> (output, exponent);
-    else
-        downsampleChannels<false> (output, exponent);
-}
-
-template <bool aligned>
-void Oversampler::downsampleChannels (const juce::dsp::AudioBlock<float>& output, int exponent) noexcept
-{
-    const int factor = 1 << exponent;
-    const float* taps = downTable[static_cast<size_t> (numPhases >> exponent)].data(); // cutoff at the host Nyquist
-    const auto numSamples = output.getNumSamples();
+    // The cutoff at the host Nyquist frequency: row 16 / factor.
+    const float* table = downReversed[static_cast<size_t> (numPhases >> exponent)].data();
+    const auto run = downsampleFunction (kernel);
 
     for (size_t ch = 0; ch < output.getNumChannels(); ++ch)
-    {
-        const float* in = blockChannels[ch];
-        float* out = output.getChannelPointer (ch);
-        float* history = downHistory (ch); // newest sample first
-
-        for (size_t j = 0; j < numSamples; ++j)
-        {
-            shiftHistory<aligned> (history, factor);
-
-            for (int k = 0; k < factor; ++k)
-                history[factor - 1 - k] = *in++;
-
-            dotProducts64<aligned, 1> (history, &taps, out + j);
-        }
-    }
+        run ({ blockChannels[ch], output.getChannelPointer (ch), output.getNumSamples(), 1 << exponent, table });
 }
 
 void Oversampler::clearHistories() noexcept
 {
-    std::fill (historyStorage.begin(), historyStorage.end(), 0.0f);
+    for (size_t ch = 0; ch < blockChannels.size(); ++ch)
+    {
+        std::fill_n (upLine (ch), newestTaps, 0.0f);
+        std::fill_n (blockChannels[ch] - numTaps, numTaps, 0.0f);
+    }
 }
 } // namespace tarvex

@@ -13,8 +13,10 @@ namespace tarvex
 // (32 - 2^e) / 2^e, so a round trip takes 47 samples at 2x and 39 at 4x.
 //
 // The builder designs the tables (construction) and sizes the buffers (prepare); the audio thread
-// calls upsample and downsample once per block, which never allocate. Every dot product is a 4-wide
-// vector sum; the aligned and unaligned load variants sum in the same order and agree exactly.
+// calls upsample and downsample once per block, which never allocate. Both histories sit in front
+// of the samples they continue, so every output reads its 64 inputs as one contiguous run and
+// nothing is shifted per sample. Every dot product is sixteen partial sums, one per tap index
+// modulo 16, reduced in a fixed order, so that each kernel gives the same results to the bit.
 class Oversampler
 {
 public:
@@ -25,6 +27,16 @@ public:
     // The cosh window's shape parameter, and 1 / cosh of it (the window's value at its edge).
     static constexpr double windowBeta = 9.6377;
     static constexpr double inverseCoshBeta = 0.00013044578949253084;
+
+    // The instruction sets the dot products can run on; they all compute the same.
+    enum class Kernel
+    {
+        baseline, // SSE2, four floats per instruction
+        avx       // eight floats per instruction
+    };
+
+    // The widest kernel this processor runs.
+    static Kernel getFastestKernel() noexcept;
 
     // Designs the tables: up phase k interpolates at the fraction k/16 with the cutoff at the host
     // Nyquist frequency; down phase k (k >= 1) low-passes at k/16 of it; down phase 0 stays silent.
@@ -62,37 +74,37 @@ public:
     const float* getUpPhase (int phase) const noexcept { return upTable[static_cast<size_t> (phase)].data(); }
     const float* getDownPhase (int phase) const noexcept { return downTable[static_cast<size_t> (phase)].data(); }
 
-    // Chooses the load variant per direction; aligned loads are only ever used where the storage
-    // is aligned, which prepare always makes it. The results do not depend on the choice.
-    void setAlignedLoads (bool up, bool down) noexcept;
-    bool usesAlignedUpLoads() const noexcept { return upAligned; }
-    bool usesAlignedDownLoads() const noexcept { return downAligned; }
+    // Chooses the kernel; one the processor lacks falls back to the baseline. The fastest is the
+    // default.
+    void setKernel (Kernel newKernel) noexcept;
+    Kernel getKernel() const noexcept { return kernel; }
 
 private:
     using Phase = std::array<float, numTaps>;
 
-    template <bool aligned> void upsampleChannels (const juce::dsp::AudioBlock<const float>& input, int exponent) noexcept;
-    template <bool aligned> void downsampleChannels (const juce::dsp::AudioBlock<float>& output, int exponent) noexcept;
+    // The input line of a channel: the numTaps - 1 previous input samples, then room for a block.
+    float* upLine (size_t channel) noexcept { return upLines.data() + channel * upLineLength; }
 
-    float* upHistory (size_t channel) noexcept { return histories + channel * 2 * numTaps; }
-    float* downHistory (size_t channel) noexcept { return histories + (channel * 2 + 1) * numTaps; }
-    bool storageIsAligned() const noexcept;
+    std::array<Phase, numPhases> upTable {};
+    std::array<Phase, numPhases> downTable {};
 
-    alignas (16) std::array<Phase, numPhases> upTable {};
-    alignas (16) std::array<Phase, numPhases> downTable {};
+    // The tables back to front: the kernels walk the inputs oldest first.
+    std::array<Phase, numPhases> upReversed {};
+    std::array<Phase, numPhases> downReversed {};
 
-    std::vector<float> historyStorage;
-    float* histories = nullptr; // per channel: the up history, then the down history; 16-byte aligned
+    std::vector<float> upLines;
+    size_t upLineLength = 0;
 
+    // Per channel, the last numTaps oversampled samples of the previous block (the decimator's
+    // history), then the block; blockChannels point at the blocks, 64-byte aligned.
     std::vector<float> blockStorage;
-    std::vector<float*> blockChannels; // 16-byte aligned channel starts in blockStorage
+    std::vector<float*> blockChannels;
     juce::dsp::AudioBlock<float> oversampledBlock;
 
     int blockCapacity = 0;
     int channelCapacity = 0;
     int maxExponent = 0;
 
-    bool upAligned = false;
-    bool downAligned = false;
+    Kernel kernel = getFastestKernel();
 };
 } // namespace tarvex

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -116,38 +118,108 @@ TEST (Oversampler, RoundTripReturnsTheSignalWholeSamplesLate)
     }
 }
 
-TEST (Oversampler, AlignedAndUnalignedVariantsAgreeExactly)
+namespace
 {
-    for (const int exponent : { 1, 2, 3, 4 })
+    // The filters as written out: histories shifted per sample, newest first, each dot product
+    // summed as sixteen partial sums (one per tap index modulo 16) reduced in a fixed order.
+    struct ReferenceResampler
     {
-        auto aligned = std::make_unique<Oversampler>();
-        auto unaligned = std::make_unique<Oversampler>();
-        aligned->prepare (2, 128, exponent);
-        unaligned->prepare (2, 128, exponent);
-        unaligned->setAlignedLoads (false, false);
-        ASSERT_TRUE (aligned->usesAlignedUpLoads() && aligned->usesAlignedDownLoads());
-        ASSERT_FALSE (unaligned->usesAlignedUpLoads() || unaligned->usesAlignedDownLoads());
+        std::array<float, 64> up {}, down {};
 
-        juce::Random random (static_cast<juce::int64> (exponent));
-        juce::AudioBuffer<float> a (2, 128), b (2, 128);
-        for (int block = 0; block < 5; ++block)
+        static float dot (const float* history, const float* taps)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int n = 0; n < 128; ++n)
-                    a.setSample (ch, n, random.nextFloat() * 2.0f - 1.0f);
-            b.makeCopyOf (a);
+            float sums[16] {};
+            for (int i = 0; i < 64; ++i)
+                sums[i % 16] += history[i] * taps[i];
 
-            const auto upA = aligned->upsample (juce::dsp::AudioBlock<float> (a), exponent);
-            const auto upB = unaligned->upsample (juce::dsp::AudioBlock<float> (b), exponent);
-            for (int ch = 0; ch < 2; ++ch)
-                for (size_t n = 0; n < upA.getNumSamples(); ++n)
-                    ASSERT_EQ (upA.getSample (ch, static_cast<int> (n)), upB.getSample (ch, static_cast<int> (n)));
+            float total[4];
+            for (int k = 0; k < 4; ++k)
+                total[k] = (sums[k] + sums[4 + k]) + (sums[8 + k] + sums[12 + k]);
+            return (total[0] + total[2]) + (total[1] + total[3]);
+        }
 
-            aligned->downsample (juce::dsp::AudioBlock<float> (a), exponent);
-            unaligned->downsample (juce::dsp::AudioBlock<float> (b), exponent);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int n = 0; n < 128; ++n)
-                    ASSERT_EQ (a.getSample (ch, n), b.getSample (ch, n)) << "exponent " << exponent;
+        std::vector<float> upsample (const Oversampler& tables, const float* input, int numSamples, int exponent)
+        {
+            const int factor = 1 << exponent;
+            std::vector<float> result;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                std::copy_backward (up.begin(), up.end() - 1, up.end());
+                up[0] = input[i];
+                for (int k = 0; k < factor; ++k)
+                    result.push_back (dot (up.data(), tables.getUpPhase (k * 16 / factor)));
+            }
+            return result;
+        }
+
+        std::vector<float> downsample (const Oversampler& tables, const float* oversampled, int numSamples, int exponent)
+        {
+            const int factor = 1 << exponent;
+            std::vector<float> result;
+            for (int j = 0; j < numSamples; ++j)
+            {
+                std::copy_backward (down.begin(), down.end() - factor, down.end());
+                for (int k = 0; k < factor; ++k)
+                    down[(size_t) (factor - 1 - k)] = oversampled[j * factor + k];
+                result.push_back (dot (down.data(), tables.getDownPhase (16 >> exponent)));
+            }
+            return result;
+        }
+    };
+} // namespace
+
+// Every kernel gives the written-out filters' results to the bit, over blocks shorter and longer
+// than the filters, for every exponent.
+TEST (Oversampler, EveryKernelMatchesTheFiltersAsWrittenExactly)
+{
+    std::vector<Oversampler::Kernel> kernels { Oversampler::Kernel::baseline };
+    if (Oversampler::getFastestKernel() == Oversampler::Kernel::avx)
+        kernels.push_back (Oversampler::Kernel::avx);
+
+    for (const auto kernel : kernels)
+    {
+        for (const int exponent : { 1, 2, 3, 4 })
+        {
+            auto oversampler = std::make_unique<Oversampler>();
+            oversampler->prepare (2, 128, exponent);
+            oversampler->setKernel (kernel);
+            ASSERT_EQ (oversampler->getKernel(), kernel);
+
+            std::array<ReferenceResampler, 2> reference;
+            juce::Random random (static_cast<juce::int64> (exponent));
+            juce::AudioBuffer<float> host (2, 128);
+
+            for (const int length : { 128, 1, 3, 37, 128, 2, 64, 5 })
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < length; ++n)
+                        host.setSample (ch, n, random.nextFloat() * 2.0f - 1.0f);
+
+                const auto block = juce::dsp::AudioBlock<float> (host).getSubBlock (0, (size_t) length);
+                const auto up = oversampler->upsample (block, exponent);
+                ASSERT_EQ (up.getNumSamples(), (size_t) (length << exponent));
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto expected = reference[(size_t) ch].upsample (*oversampler, host.getReadPointer (ch), length, exponent);
+                    for (size_t n = 0; n < expected.size(); ++n)
+                        ASSERT_EQ (up.getSample (ch, (int) n), expected[n]) << "up, exponent " << exponent << ", length " << length;
+                }
+
+                // The graph's output: something other than what was interpolated.
+                for (int ch = 0; ch < 2; ++ch)
+                    for (size_t n = 0; n < up.getNumSamples(); ++n)
+                        up.setSample (ch, (int) n, random.nextFloat() - 0.5f);
+
+                std::array<std::vector<float>, 2> expected;
+                for (int ch = 0; ch < 2; ++ch)
+                    expected[(size_t) ch] = reference[(size_t) ch].downsample (*oversampler, up.getChannelPointer ((size_t) ch), length, exponent);
+
+                oversampler->downsample (block, exponent);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < length; ++n)
+                        ASSERT_EQ (host.getSample (ch, n), expected[(size_t) ch][(size_t) n]) << "down, exponent " << exponent << ", length " << length;
+            }
         }
     }
 }
