@@ -30,8 +30,9 @@ namespace
         return *reinterpret_cast<const UnalignedFloats16*> (p);
     }
 
-    // sums[l] holds the products of taps 16c + 15 - l of the newest-first order. Summed as
-    // ((t15 + t11) + (t7 + t3)) for each of the four residues, then the residues in pairs.
+    // Lane l sums the products of the newest-first taps i with i % 16 == 15 - l. The reduction is
+    // the one of partial sums s[i % 16]: per residue r of 4, (s[r] + s[r + 4]) + (s[r + 8] + s[r + 12]),
+    // then (r0 + r2) + (r1 + r3); the lanes come in reverse, and the additions commute exactly.
     [[gnu::always_inline]] inline float reduce (const Floats16& sums) noexcept
     {
         const Floats4 q0 = __builtin_shufflevector (sums, sums, 0, 1, 2, 3);
@@ -115,25 +116,21 @@ namespace
     [[gnu::target ("avx")]] void downsampleAvx (const DownsampleJob& job) noexcept { downsampleChannel (job); }
    #endif
 
-    using UpsampleFunction = void (*) (const UpsampleJob&) noexcept;
-    using DownsampleFunction = void (*) (const DownsampleJob&) noexcept;
-
-    UpsampleFunction upsampleFunction ([[maybe_unused]] Oversampler::Kernel kernel) noexcept
+    struct Kernels
     {
-       #if TARVEX_OVERSAMPLER_AVX
-        if (kernel == Oversampler::Kernel::avx)
-            return &upsampleAvx;
-       #endif
-        return &upsampleBaseline;
-    }
+        void (*upsample) (const UpsampleJob&) noexcept;
+        void (*downsample) (const DownsampleJob&) noexcept;
+    };
 
-    DownsampleFunction downsampleFunction ([[maybe_unused]] Oversampler::Kernel kernel) noexcept
+    const Kernels& kernelsFor ([[maybe_unused]] Oversampler::Kernel kernel) noexcept
     {
+        static constexpr Kernels baseline { &upsampleBaseline, &downsampleBaseline };
        #if TARVEX_OVERSAMPLER_AVX
+        static constexpr Kernels avx { &upsampleAvx, &downsampleAvx };
         if (kernel == Oversampler::Kernel::avx)
-            return &downsampleAvx;
+            return avx;
        #endif
-        return &downsampleBaseline;
+        return baseline;
     }
 
     // Sizes storage for count floats starting on a cache line and returns that start.
@@ -157,6 +154,7 @@ namespace
 Oversampler::Kernel Oversampler::getFastestKernel() noexcept
 {
    #if TARVEX_OVERSAMPLER_AVX
+    __builtin_cpu_init(); // may run before the runtime's own initialisation, in a static constructor
     if (__builtin_cpu_supports ("avx"))
         return Kernel::avx;
    #endif
@@ -247,7 +245,7 @@ juce::dsp::AudioBlock<float> Oversampler::upsample (const juce::dsp::AudioBlock<
     for (int k = 0; k < factor; ++k)
         phases[static_cast<size_t> (k)] = upReversed[static_cast<size_t> (k * (numPhases / factor))].data();
 
-    const auto run = upsampleFunction (kernel);
+    const auto run = kernelsFor (kernel).upsample;
 
     for (size_t ch = 0; ch < static_cast<size_t> (numChannels); ++ch)
         run ({ input.getChannelPointer (ch), upLine (ch), blockChannels[ch], input.getNumSamples(), factor, phases.data() });
@@ -268,7 +266,7 @@ void Oversampler::downsample (const juce::dsp::AudioBlock<float>& output, int ex
 
     // The cutoff at the host Nyquist frequency: row 16 / factor.
     const float* table = downReversed[static_cast<size_t> (numPhases >> exponent)].data();
-    const auto run = downsampleFunction (kernel);
+    const auto run = kernelsFor (kernel).downsample;
 
     for (size_t ch = 0; ch < output.getNumChannels(); ++ch)
         run ({ blockChannels[ch], output.getChannelPointer (ch), output.getNumSamples(), 1 << exponent, table });
