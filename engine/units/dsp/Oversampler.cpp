@@ -154,11 +154,17 @@ namespace
 Oversampler::Kernel Oversampler::getFastestKernel() noexcept
 {
    #if TARVEX_OVERSAMPLER_AVX
-    __builtin_cpu_init(); // may run before the runtime's own initialisation, in a static constructor
-    if (__builtin_cpu_supports ("avx"))
-        return Kernel::avx;
-   #endif
+    // Asked once per process; the feature table is filled first in case this runs before the
+    // runtime library's own constructor has.
+    static const Kernel fastest = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") ? Kernel::avx : Kernel::baseline;
+    }();
+    return fastest;
+   #else
     return Kernel::baseline;
+   #endif
 }
 
 void Oversampler::setKernel (Kernel newKernel) noexcept
