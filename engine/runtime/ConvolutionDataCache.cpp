@@ -1,5 +1,7 @@
 #include "ConvolutionDataCache.h"
 
+#include "ThreadStop.h"
+
 namespace tarvex::ConvolutionDataManager
 {
 using namespace SampleFileManager;
@@ -29,11 +31,7 @@ ConvolutionDataCache::ConvolutionDataCache (SampleDataCache& samples, bool start
 
 ConvolutionDataCache::~ConvolutionDataCache()
 {
-    thread.signalThreadShouldExit();
-    thread.notify();
-    while (! thread.stopThread (1000))
-    {
-    }
+    stopThreadWithoutKilling (thread, 1000);
 
     const juce::ScopedLock sl (lock);
     jobs.clear();

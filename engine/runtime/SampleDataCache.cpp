@@ -1,5 +1,8 @@
 #include "SampleDataCache.h"
 
+#include "RegularFileInputStream.h"
+#include "ThreadStop.h"
+
 namespace tarvex::SampleFileManager
 {
 JUCE_IMPLEMENT_SINGLETON (SampleDataCache)
@@ -24,11 +27,7 @@ SampleDataCache::SampleDataCache (bool startLoader) : loader (*this)
 
 SampleDataCache::~SampleDataCache()
 {
-    loader.signalThreadShouldExit();
-    loader.notify();
-    while (! loader.stopThread (100))
-    {
-    }
+    stopThreadWithoutKilling (loader, 100);
 
     const juce::ScopedLock sl (lock);
     entries.clear();
@@ -109,23 +108,22 @@ SampleDataCache::ResolvedStream SampleDataCache::resolvePath (const juce::String
         auto path = juce::File::getCurrentWorkingDirectory().getChildFile (name);
         result.fileName = name.fromLastOccurrenceOf ("\\", false, false);
 
-        if (! path.existsAsFile())
+        // Only regular files count: anything else (a FIFO, a device, a directory) is missing.
+        if (! isRegularFile (path))
         {
             for (const auto& folder : searchFolders)
             {
                 const juce::File dir (folder);
                 if (dir.isDirectory())
-                    if (const auto candidate = dir.getChildFile (result.fileName); candidate.existsAsFile())
+                    if (const auto candidate = dir.getChildFile (result.fileName); isRegularFile (candidate))
                         path = candidate;
             }
         }
 
-        if (path.existsAsFile())
+        if (auto stream = openRegularFile (path))
         {
             result.isRwav = path.hasFileExtension (".rwav");
-            auto stream = std::make_unique<juce::FileInputStream> (path);
-            if (stream->openedOk())
-                result.stream = std::move (stream);
+            result.stream = std::move (stream);
         }
     }
     else if (archive != nullptr)

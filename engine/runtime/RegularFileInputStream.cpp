@@ -1,0 +1,109 @@
+#include "RegularFileInputStream.h"
+
+#if JUCE_WINDOWS
+
+namespace tarvex
+{
+// Windows keeps no FIFOs among files, and opening a pipe or device there does not wait for a writer:
+// the framework's own stream serves.
+bool isRegularFile (const juce::File& file)
+{
+    return file.existsAsFile();
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return nullptr;
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    return stream->openedOk() ? std::move (stream) : nullptr;
+}
+} // namespace tarvex
+
+#else
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvex
+{
+namespace
+{
+    // Reads an opened regular file through its descriptor, which it owns.
+    class RegularFileInputStream final : public juce::InputStream
+    {
+    public:
+        RegularFileInputStream (int descriptor, juce::int64 size) : fd (descriptor), length (size) {}
+        ~RegularFileInputStream() override { ::close (fd); }
+
+        juce::int64 getTotalLength() override { return length; }
+        bool isExhausted() override { return position >= length; }
+        juce::int64 getPosition() override { return position; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            if (::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
+                return false;
+            position = newPosition;
+            return true;
+        }
+
+        int read (void* destBuffer, int maxBytesToRead) override
+        {
+            auto* dest = static_cast<char*> (destBuffer);
+            int done = 0;
+            while (done < maxBytesToRead)
+            {
+                const auto got = ::read (fd, dest + done, (size_t) (maxBytesToRead - done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += (int) got;
+            }
+            position += done;
+            return done;
+        }
+
+    private:
+        const int fd;
+        const juce::int64 length;
+        juce::int64 position = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (RegularFileInputStream)
+    };
+} // namespace
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return nullptr;
+
+    // Without O_NONBLOCK a FIFO put in the file's place after the check would hold this open until
+    // a writer comes; with it the open returns at once and the status of what was opened decides.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+
+    struct stat info {};
+    const int flags = ::fcntl (fd, F_GETFL);
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || flags < 0 || ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    {
+        ::close (fd);
+        return nullptr;
+    }
+
+    return std::make_unique<RegularFileInputStream> (fd, (juce::int64) info.st_size);
+}
+} // namespace tarvex
+
+#endif
