@@ -26,6 +26,7 @@ void SynthDebugSampleDevice::resetState()
 {
     started = false;
     playing = true;
+    playedSinceReset = false;
 }
 
 void SynthDebugSampleDevice::update()
@@ -37,10 +38,13 @@ void SynthDebugSampleDevice::update()
     if (context != nullptr && context->nonRealtime)
         request->waitWhileRequested (offlineWaitMs);
 
+    // In real time the loader answers some blocks after the voice has started: a file that arrives
+    // before anything has played since the reset starts at once. One replacing a file in play
+    // stops playback until the next reset.
     if (request->take (sample))
     {
         started = false;
-        playing = false;
+        playing = playing && ! playedSinceReset;
     }
 }
 
@@ -58,7 +62,10 @@ void SynthDebugSampleDevice::process()
     if (! playing)
         return;
 
-    if (sample == nullptr || position >= sample->length)
+    if (sample == nullptr)
+        return; // waiting for the first file
+
+    if (position >= sample->length)
     {
         playing = false;
         return;
@@ -68,5 +75,6 @@ void SynthDebugSampleDevice::process()
     outputLeft[0] = audio.getSample (0, position);
     outputRight[0] = audio.getSample (audio.getNumChannels() > 1 ? 1 : 0, position);
     ++position;
+    playedSinceReset = true;
 }
 } // namespace tarvex

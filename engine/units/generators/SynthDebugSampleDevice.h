@@ -9,8 +9,9 @@ class DataModelDebugSampleDevice;
 
 // "Sample": after each reset plays the loaded file once from its first frame, then silence. A mono
 // file plays on both channels. A new "spath" is loaded by the sample loader; the unit takes the
-// finished file at a block boundary, which stops playback until the next reset. A path that does
-// not load keeps the file held before. Offline, a block waits up to a second for the loader.
+// finished file at a block boundary. A file taken before anything has played since the last reset
+// plays from its start at once; one taken later stops playback until the next reset. A path that
+// does not load keeps the file held before. Offline, a block waits up to a second for the loader.
 class SynthDebugSampleDevice final : public SynthDeviceBase
 {
 public:
@@ -33,5 +34,6 @@ private:
     SampleFileManager::SampleEntry::Ptr sample;
     int position = 0;
     bool started = false, playing = false;
+    bool playedSinceReset = false; // a frame of a file has been played since the last reset
 };
 } // namespace tarvex
