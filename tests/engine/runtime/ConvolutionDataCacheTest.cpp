@@ -1,5 +1,6 @@
 #include "runtime/ConvolutionDataCache.h"
 #include "support/SampleFileFixtures.h"
+#include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,27 @@ TEST_F (JobFixture, FailuresStickUntilAValueChanges)
     EXPECT_EQ (missing->getState(), failed);
     request (*missing, folder.path ("missing.wav"), 0.25f);
     EXPECT_EQ (missing->getState(), requested);
+}
+
+// A response that names no regular file fails its job at once, so the jobs behind it are not held
+// back, and the file is never opened.
+TEST_F (JobFixture, SpecialFilesFailTheirJobWithoutBlockingLaterOnes)
+{
+    const test::WatchedFifo fifo (folder.folder.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (fifo.exists());
+    folder.folder.getChildFile ("folder.wav").createDirectory();
+    folder.write ("real.wav", makeWav ({}));
+
+    const auto pipe = newJob(), directory = newJob(), real = newJob();
+    request (*pipe, fifo.getPath());
+    request (*directory, folder.path ("folder.wav"));
+    request (*real, folder.path ("real.wav"));
+    passes (6);
+
+    EXPECT_EQ (pipe->getState(), failed);
+    EXPECT_EQ (directory->getState(), failed);
+    EXPECT_EQ (real->getState(), ready);
+    EXPECT_FALSE (fifo.wasOpenedForReading());
 }
 
 TEST_F (JobFixture, RequestsWhileWorkingChangeNothing)

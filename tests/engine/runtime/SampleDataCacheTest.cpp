@@ -1,5 +1,6 @@
 #include "runtime/SampleDataCache.h"
 #include "support/SampleFileFixtures.h"
+#include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,58 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
     EXPECT_EQ (cache.getOrCreate (folder.path ("missing.wav"))->getState(), fileMissing);
     EXPECT_EQ (cache.getOrCreate ("relative.wav")->getState(), fileMissing);
     EXPECT_EQ (cache.getOrCreate ({}), nullptr);
+}
+
+// Opening a FIFO for reading waits for a writer, and opening a device may act on it: only regular
+// files are opened, and anything else is missing, as a missing file is.
+TEST_F (CacheFixture, OnlyRegularFilesAreOpened)
+{
+    const test::WatchedFifo fifo (folder.folder.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (fifo.exists());
+    folder.folder.getChildFile ("folder.wav").createDirectory();
+    folder.write ("real.wav", makeWav ({}));
+    ASSERT_TRUE (folder.folder.getChildFile ("pipe.wav").createSymbolicLink (folder.folder.getChildFile ("topipe.wav"), false));
+    ASSERT_TRUE (folder.folder.getChildFile ("real.wav").createSymbolicLink (folder.folder.getChildFile ("toreal.wav"), false));
+
+    const struct
+    {
+        juce::String path;
+        int state;
+    } cases[] {
+        { folder.path ("pipe.wav"), fileMissing },
+        { folder.path ("folder.wav"), fileMissing },
+        { folder.path ("topipe.wav"), fileMissing },
+        { "/dev/zero", fileMissing }, // a device that would read as endless silence
+        { folder.path ("toreal.wav"), loaded },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entry = cache.getOrCreate (c.path);
+        while (cache.runLoaderPass())
+        {
+        }
+        EXPECT_EQ (entry->getState(), c.state) << c.path;
+    }
+
+    EXPECT_FALSE (fifo.wasOpenedForReading());
+}
+
+// The loader resolves the name again: a file that became a FIFO after it was examined is not
+// opened then either.
+TEST_F (CacheFixture, AFileReplacedByAFifoBeforeLoadingIsNotOpened)
+{
+    const auto file = folder.write ("swapped.wav", makeWav ({}));
+    const auto entry = cache.getOrCreate (file.getFullPathName());
+    ASSERT_EQ (entry->getState(), queued);
+
+    ASSERT_TRUE (file.deleteFile());
+    const test::WatchedFifo fifo (file);
+    ASSERT_TRUE (fifo.exists());
+    cache.runLoaderPass();
+
+    EXPECT_EQ (entry->getState(), openFailed);
+    EXPECT_FALSE (fifo.wasOpenedForReading());
 }
 
 TEST_F (CacheFixture, WellFormedXmlChunksStillLoad)

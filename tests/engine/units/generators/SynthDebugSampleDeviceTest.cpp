@@ -3,10 +3,13 @@
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "support/AllocationCounter.h"
 #include "support/SampleFileFixtures.h"
+#include "support/WatchedFifo.h"
 #include "units/generators/SynthDebugSampleDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace tarvex::test
@@ -35,6 +38,27 @@ struct SamplePlayer : RuntimeDevice<DataModelDebugSampleDevice>
     }
 
     const SampleFileManager::SampleEntry* held() const { return dynamic_cast<SynthDebugSampleDevice&> (*unit).getSample(); }
+
+    // Real time: sets the path and plays blocks of 64 frames until the loader has handed the file
+    // over (for at most about five seconds); then the frames from the block in which it arrived.
+    // The frames played before that go to `before`.
+    std::vector<Frame> playUntilHandedOver (const juce::String& path, int frames, std::vector<Frame>* before = nullptr)
+    {
+        const auto* old = held();
+        set (device.getPath(), path);
+        for (int i = 0; i < 5000; ++i)
+        {
+            block();
+            if (held() != old)
+                return play (frames);
+            const auto played = play (64);
+            if (before != nullptr)
+                before->insert (before->end(), played.begin(), played.end());
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        ADD_FAILURE() << "the loader never handed over " << path;
+        return {};
+    }
 };
 
 float ramp (int channel, int frame) { return (channel == 0 ? 1.0f : -1.0f) * (float) (frame + 1) / 128.0f; }
@@ -59,7 +83,8 @@ TEST (SynthDebugSampleDevice, PlaysOnceFromEachReset)
     player.load (folder.path ("s.wav"));
     ASSERT_NE (player.held(), nullptr);
 
-    EXPECT_EQ (player.play (10), std::vector<Frame> (10)) << "a load leaves the player idle until a reset";
+    // Initialising the unit reset it, and nothing has played since: the file starts at once.
+    expectRamp (player.play (150), 100, false);
 
     player.reset();
     expectRamp (player.play (150), 100, false);
@@ -88,6 +113,64 @@ TEST (SynthDebugSampleDevice, NewPathStopsPlaybackAndMissingPathKeepsTheOldFile)
     player.load ({});
     player.reset();
     expectRamp (player.play (60), 40, true);
+}
+
+// In real time the loader answers some blocks after a voice has started ("always on" starts it
+// with the graph): a file arriving before anything has played since the reset plays from its start
+// at once; one arriving in the middle of playback stops it until the next reset.
+TEST (SynthDebugSampleDevice, RealTimeHandOverPlaysBeforePlaybackAndStopsItAfter)
+{
+    const TemporaryFolder folder;
+    folder.write ("first.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp }));
+    folder.write ("second.wav", makeWav ({ .numChannels = 1, .numFrames = 40, .sample = ramp }));
+    SamplePlayer player;
+    player.context.nonRealtime = false;
+
+    player.reset();
+    std::vector<Frame> waiting;
+    expectRamp (player.playUntilHandedOver (folder.path ("first.wav"), 150, &waiting), 100, false);
+    EXPECT_EQ (waiting, std::vector<Frame> (waiting.size()));
+
+    player.reset();
+    player.play (5);
+    EXPECT_EQ (player.playUntilHandedOver (folder.path ("second.wav"), 50), std::vector<Frame> (50));
+
+    player.reset();
+    expectRamp (player.play (60), 40, true);
+}
+
+// Paths that name no regular file fail as a missing one does: the held file stays, offline blocks
+// do not wait for a file that never comes, and the FIFO is never opened.
+TEST (SynthDebugSampleDevice, SpecialFilesKeepTheHeldFileAndAreNotOpened)
+{
+    const TemporaryFolder folder;
+    folder.write ("a.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp }));
+    folder.folder.getChildFile ("folder.wav").createDirectory();
+    const WatchedFifo fifo (folder.folder.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (fifo.exists());
+
+    for (const bool offline : { true, false })
+    {
+        SamplePlayer player;
+        player.context.nonRealtime = offline;
+        if (offline)
+            player.load (folder.path ("a.wav"));
+        else
+            player.playUntilHandedOver (folder.path ("a.wav"), 1);
+        ASSERT_NE (player.held(), nullptr);
+
+        for (const auto& path : { fifo.getPath(), folder.path ("folder.wav") })
+        {
+            SCOPED_TRACE ((offline ? "offline " : "real time ") + path);
+            player.load (path);
+            for (int block = 0; block < 5; ++block)
+                player.block();
+            player.reset();
+            expectRamp (player.play (120), 100, false);
+        }
+    }
+
+    EXPECT_FALSE (fifo.wasOpenedForReading());
 }
 
 TEST (SynthDebugSampleDevice, TakingAFileAndPlayingDoNotAllocate)
