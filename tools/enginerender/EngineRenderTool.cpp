@@ -5,6 +5,7 @@
 #include "DocumentValues.h"
 #include "EngineDocumentFile.h"
 #include "EngineRenderLoop.h"
+#include "MediaStates.h"
 
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
@@ -120,6 +121,7 @@ namespace
                 const auto latency = buildOnce (engine, options, sideChain.getNumChannels());
                 listDocument (*engine->dataModel, out);
                 out << "latency: " << latency << " samples\n";
+                printMediaStates (*engine->dataModel, out);
                 return std::nullopt;
             }
 
@@ -193,6 +195,7 @@ namespace
                 << "non-finite:   " << figures.nonFiniteSamples << " samples\n"
                 << "real-time:    " << juce::String (result.realTimeFactor, 1) << "x\n"
                 << "worst block:  " << juce::String (100.0 * result.worstBlockShare, 1) << " % of its duration\n";
+            printMediaStates (*engine->dataModel, out);
 
             if (options.output != juce::File())
             {

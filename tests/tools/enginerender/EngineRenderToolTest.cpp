@@ -3,10 +3,13 @@
 #include "AudioFiles.h"
 #include "TestSignals.h"
 #include "engine/runtime/EngineFixtures.h"
+#include "support/SampleFileFixtures.h"
 #include "support/TestFolder.h"
+#include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace quorvane::enginerender
@@ -334,6 +337,94 @@ TEST_F (EngineRenderTool, SideChainInputReachesASidechainInDevice)
         const auto output = readOutput ("out.wav", 48000.0);
         for (int channel = 0; channel < 2; ++channel)
             EXPECT_NEAR (juce::Decibels::gainToDecibels (output.getMagnitude (channel, 0, 24000), -1000.0f), c.peakDecibels, 0.1f);
+    }
+}
+// A FIFO or a folder named as an impulse response or a sample fails as a missing file does: the
+// listing and the render finish at once, offline and in real time, say so, and play what a missing
+// file gives (IR Verb its dry half at "drywet" 0.5, which is the input; Sample silence).
+TEST_F (EngineRenderTool, MediaThatIsNoRegularFileFailsAsAMissingFileDoes)
+{
+    const tarvex::test::WatchedFifo fifo (folder.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (fifo.exists());
+    ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
+
+    struct Device
+    {
+        const char* name;
+        const char* uuid;
+        std::function<juce::String (const juce::String&)> document;
+        float rmsRatio;
+    };
+    const Device devices[] = {
+        { "IR Verb", "1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e",
+          [] (const juce::String& file) {
+              return document (stereoIn() + SmallDocument::device (8000, "IR Verb", "1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", 1, node ("sfile", "samplefile", file))
+                               + stereoOut (2));
+          },
+          1.0f },
+        { "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a",
+          [] (const juce::String& file) {
+              return document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0, node ("spath", "string", file)) + stereoOut (1));
+          },
+          0.0f },
+    };
+
+    for (const auto& device : devices)
+        for (const auto& file : { fifo.getPath(), path ("folder.wav") })
+            for (const auto* mode : { "--list", "--offline", "--realtime" })
+            {
+                SCOPED_TRACE (juce::String (device.name) + " " + file + " " + mode);
+                const auto doc = write ("media.xml", device.document (file));
+                juce::StringArray args { doc, "--signal", "sine", "--seconds", "0.5", "--output", path ("out.wav") };
+                if (juce::String (mode) != "--offline")
+                    args.add (mode);
+                const auto result = run (args);
+                ASSERT_EQ (result.exitCode, success) << result.err;
+
+                const auto expected = "media:        \"" + juce::String (device.name) + "\" " + device.uuid + ": " + file + ": missing (or not a regular file)";
+                EXPECT_NE (result.out.find (expected.toStdString()), std::string::npos) << result.out;
+
+                if (juce::String (mode) == "--list")
+                    continue;
+                const auto output = readOutput ("out.wav", 48000.0);
+                const auto sineRms = juce::Decibels::decibelsToGain (-6.0f) / std::sqrt (2.0f);
+                for (int channel = 0; channel < output.getNumChannels(); ++channel)
+                    EXPECT_NEAR (rmsFrom (output, channel, output.getNumSamples() / 2) / sineRms, device.rmsRatio, 0.01f);
+            }
+
+    EXPECT_FALSE (fifo.wasOpenedForReading());
+}
+
+// With the default voicing ("always on") the voice starts with the graph, before the loader has
+// read the file: in real time too the file then plays from its start.
+TEST_F (EngineRenderTool, SampleDevicePlaysItsFileInRealTime)
+{
+    const auto file = folder.getChildFile ("half.wav");
+    const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800, .sample = [] (int, int) { return 0.5f; } });
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto doc = write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
+                                                                        node ("spath", "string", file.getFullPathName()))
+                                                    + stereoOut (1)));
+
+    for (const auto* mode : { "--offline", "--realtime" })
+    {
+        SCOPED_TRACE (mode);
+        juce::StringArray args { doc, "--signal", "silence", "--seconds", "1", "--output", path ("out.wav") };
+        if (juce::String (mode) != "--offline")
+            args.add (mode);
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, success) << result.err;
+        EXPECT_NE (result.out.find (": loaded"), std::string::npos) << result.out;
+
+        // 0.1 s of 0.5 on both channels, once.
+        const auto output = readOutput ("out.wav", 48000.0);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            int atHalf = 0;
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                atHalf += std::abs (output.getSample (channel, i) - 0.5f) < 1e-3f;
+            EXPECT_EQ (atHalf, 4800) << channel;
+        }
     }
 }
 } // namespace quorvane::enginerender

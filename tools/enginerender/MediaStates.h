@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <ostream>
+#include <vector>
+
+namespace tarvex
+{
+class TarvexDataModel;
+}
+
+namespace quorvane::enginerender
+{
+// A file a device of the document plays (an IR Verb's "sfile", a Sample's "spath") and how the
+// sample cache has fared with it: loaded, still waiting, or why it failed.
+struct MediaState
+{
+    juce::String unitName;
+    juce::String unitUuid;
+    juce::String path;
+    juce::String state;
+};
+
+// One entry per such device, in grid order. A file no one has asked the cache for yet is examined
+// now (its header only), so a listing shows what the engine will find.
+std::vector<MediaState> mediaStates (const tarvex::TarvexDataModel& document);
+
+// One line per such device: name, uuid, path and state.
+void printMediaStates (const tarvex::TarvexDataModel& document, std::ostream& out);
+} // namespace quorvane::enginerender
