@@ -5,6 +5,8 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/SampleDataCache.h"
 
+#include <optional>
+
 namespace quorvane::enginerender
 {
 namespace
@@ -17,7 +19,7 @@ namespace
         switch (state)
         {
             case created: return "not examined";
-            case queued: return "waiting for the loader";
+            case queued: return "readable, not loaded yet";
             case loaded: return "loaded";
             case fileMissing: return "missing (or not a regular file)";
             case unreadable: return "unreadable";
@@ -29,15 +31,39 @@ namespace
         }
     }
 
-    juce::String mediaPathOf (const DataModelDeviceBase& device, bool& hasMedia)
+    // The cache's entry for the file; one the cache holds no more (it forgets files nobody asked
+    // for lately) or never held is examined now.
+    juce::String fileState (const juce::String& path)
     {
-        hasMedia = true;
+        auto* cache = SampleFileManager::SampleDataCache::getInstance();
+        const auto entry = cache != nullptr ? cache->getOrCreate (path) : nullptr;
+        return entry != nullptr ? stateText (entry->getState()) : "not examined";
+    }
+
+    std::optional<MediaState> mediaStateOf (const DataModelDeviceBase& device)
+    {
+        MediaState media { device.getNameValue().getValueVar().toString(), device.getUuidValue().getUuid().toString(), {}, "no file" };
+        bool prepared = false;
+
         if (const auto* convolution = dynamic_cast<const DataModelConvolutionDevice*> (&device))
-            return convolution->getSampleFile().getValueVar().toString();
-        if (const auto* sample = dynamic_cast<const DataModelDebugSampleDevice*> (&device))
-            return sample->getPath().getValueVar().toString();
-        hasMedia = false;
-        return {};
+        {
+            media.path = convolution->getSampleFile().getValueVar().toString();
+            // A prepared response outlives the cache's entry of its file.
+            const auto* job = convolution->getJob();
+            prepared = job != nullptr && job->getState() == ConvolutionDataManager::ready && job->getSampleName() == media.path;
+        }
+        else if (const auto* sample = dynamic_cast<const DataModelDebugSampleDevice*> (&device))
+        {
+            media.path = sample->getPath().getValueVar().toString();
+        }
+        else
+        {
+            return std::nullopt;
+        }
+
+        if (media.path.isNotEmpty())
+            media.state = prepared ? stateText (SampleFileManager::loaded) : fileState (media.path);
+        return media;
     }
 } // namespace
 
@@ -47,22 +73,9 @@ std::vector<MediaState> mediaStates (const TarvexDataModel& document)
     const auto& devices = document.getDevices();
 
     for (int i = 0; i < devices.getNumElements(); ++i)
-    {
-        const auto* device = dynamic_cast<const DataModelDeviceBase*> (devices.getElement (i));
-        bool hasMedia = false;
-        const auto path = device != nullptr ? mediaPathOf (*device, hasMedia) : juce::String();
-        if (! hasMedia)
-            continue;
-
-        MediaState state { device->getNameValue().getValueVar().toString(), device->getUuidValue().getUuid().toString(), path, "no file" };
-        if (path.isNotEmpty())
-        {
-            auto* cache = SampleFileManager::SampleDataCache::getInstance();
-            const auto entry = cache != nullptr ? cache->getOrCreate (path) : nullptr;
-            state.state = entry != nullptr ? stateText (entry->getState()) : "not examined";
-        }
-        states.push_back (state);
-    }
+        if (const auto* device = dynamic_cast<const DataModelDeviceBase*> (devices.getElement (i)))
+            if (auto media = mediaStateOf (*device))
+                states.push_back (*media);
 
     return states;
 }

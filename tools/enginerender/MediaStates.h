@@ -22,8 +22,8 @@ struct MediaState
     juce::String state;
 };
 
-// One entry per such device, in grid order. A file no one has asked the cache for yet is examined
-// now (its header only), so a listing shows what the engine will find.
+// One entry per such device, in grid order. A file the cache does not hold (not asked for yet, or
+// forgotten since) is examined now, its header only, so a listing shows what the engine will find.
 std::vector<MediaState> mediaStates (const tarvex::TarvexDataModel& document);
 
 // One line per such device: name, uuid, path and state.
