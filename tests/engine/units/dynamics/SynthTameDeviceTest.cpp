@@ -75,9 +75,13 @@ TEST (SynthTameDevice, TransformSizeAndDelaysFollowTheRate)
         int fftSize, dryDelay;
     };
 
+    // From just above 48 to 85.3 kHz and from 96 to 170.7 kHz the transform is longer than 24 ms:
+    // there both paths are delayed by N, which the type reports.
     const Row rows[] {
         { 44100.0, 1024, 1058 }, { 48000.0, 1024, 1152 }, { 88200.0, 2048, 2117 }, { 96000.0, 2048, 2304 },
         { 176400.0, 4096, 4234 }, { 192000.0, 4096, 4608 }, { 352800.0, 8192, 8467 }, { 384000.0, 8192, 9216 },
+        { 50000.0, 2048, 2048 }, { 64000.0, 2048, 2048 }, { 85000.0, 2048, 2048 }, { 128000.0, 4096, 4096 },
+        { 170000.0, 4096, 4096 },
     };
 
     for (const auto& row : rows)
