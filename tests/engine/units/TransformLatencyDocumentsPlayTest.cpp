@@ -43,10 +43,10 @@ Heard hearImpulse (const juce::MemoryBlock& document, const HostSetting& setting
     EXPECT_TRUE (engine.load (document));
     engine.prepare (setting.rate, blockSize, 2, true);
 
-    for (int b = 0; b < 40; ++b)
+    for (int b = 0; b < 4; ++b)
         engine.block (blockSize, 0.0f);
 
-    quorvane::test::pumpMessages (5);
+    quorvane::test::pumpMessagesUntil ([&] { return ! engine.latencies.empty(); });
     Heard heard;
     heard.latency = engine.latencies.empty() ? 0 : engine.latencies.back();
 
@@ -56,15 +56,21 @@ Heard hearImpulse (const juce::MemoryBlock& document, const HostSetting& setting
         juce::AudioBuffer<float> buffer (2, blockSize);
         buffer.clear();
         if (b == 0)
-            buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample (channel, 0, 1.0f);
 
         engine.process (buffer);
         out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
     }
 
     for (int n = 0; n < (int) out.size(); ++n)
+    {
         if (std::abs (out[(size_t) n]) > heard.peak)
-            heard = { heard.latency, n, std::abs (out[(size_t) n]), 0.0f };
+        {
+            heard.peak = std::abs (out[(size_t) n]);
+            heard.peakAt = n;
+        }
+    }
 
     // Beyond what the oversampler's filters spread around the peak.
     constexpr int spread = 48;
@@ -91,12 +97,20 @@ TEST (TransformLatencyDocumentsPlay, TheImpulseArrivesAtTheReportedLatencyOnAndO
     // spectrum for Tame, Timbre does not warp, Splash's surface is flat, and the Vocoder in
     // "Direct" scales every bin of the impulse by the impulse's own flat magnitude x 2 / N, which
     // its boost makes up for in part (its dry path is the second input, which hears the same
-    // impulse).
+    // impulse). Warp moves nothing at "amount" 0, Pitch Shift at "st" 0 (spectral, and granular
+    // at the short size), and Wave Align lines the impulse up with itself on its second input.
     const auto fullBoost = node ("outgain", "modtarget", "600",
                                  node ("name", "string", "Boost") + node ("uuid", "uuid", juce::Uuid().toString())
                                      + node ("gain", "float", "48"));
-    const Type types[] { { 4070, {} }, { 4075, {} }, { 9520, {} }, { 4060, {} }, { 9500, node ("tpe", "int", "1") + fullBoost },
-                         { 9510, targetValue ("amount", "Amount", 0.0f) } };
+    const Type types[] { { 4070, {} },
+                         { 4075, {} },
+                         { 9520, {} },
+                         { 4060, {} },
+                         { 9500, node ("tpe", "int", "1") + fullBoost },
+                         { 9510, targetValue ("amount", "Amount", 0.0f) },
+                         { 6015, node ("algo", "int", "1") },
+                         { 6015, node ("ffts", "int", "0") },
+                         { 11000, {} } };
 
     for (const auto& setting : hostSettings)
         for (const auto& type : types)
