@@ -102,28 +102,33 @@ TEST (SynthTameDevice, OffAndNoReductionGiveTheInputDelayedByTheLatency)
     const auto noise = whiteNoise (8192);
     const auto input = [&] (int n) { return noise[(size_t) n]; };
 
-    for (const bool off : { true, false })
+    // At 64 kHz the transform (2048) outlasts 24 ms (1536) and both paths take its length.
+    for (const auto& [rate, latency] : { std::pair { 48000.0, (size_t) 1152 }, std::pair { 64000.0, (size_t) 2048 } })
     {
-        SCOPED_TRACE (off ? "off" : "reduce 0");
-        for (const int typeId : { 4070, 4075 })
+        for (const bool off : { true, false })
         {
-            SCOPED_TRACE (typeId);
-            Tame tame (typeId);
-            if (off)
-                tame.set (tame.device.getOn(), false);
-            else
-                tame.set (tame.device.getReduction().generic, 0.0f);
-
-            // Tame SC detects on a side-chain that has peaks; without reduction they do nothing.
-            const auto out = tame.play ((int) noise.size(), input, binSine (16, 0.5f));
-
-            for (size_t n = 0; n < out.size(); ++n)
+            SCOPED_TRACE (rate);
+            SCOPED_TRACE (off ? "off" : "reduce 0");
+            for (const int typeId : { 4070, 4075 })
             {
-                const float expected = n >= 1152 ? noise[n - 1152] : 0.0f;
+                SCOPED_TRACE (typeId);
+                Tame tame (typeId, rate);
                 if (off)
-                    ASSERT_EQ (out[n], expected) << n;
+                    tame.set (tame.device.getOn(), false);
                 else
-                    ASSERT_NEAR (out[n], expected, 1.0e-5f) << n;
+                    tame.set (tame.device.getReduction().generic, 0.0f);
+
+                // Tame SC detects on a side-chain that has peaks; without reduction they do nothing.
+                const auto out = tame.play ((int) noise.size(), input, binSine (16, 0.5f));
+
+                for (size_t n = 0; n < out.size(); ++n)
+                {
+                    const float expected = n >= latency ? noise[n - latency] : 0.0f;
+                    if (off)
+                        ASSERT_EQ (out[n], expected) << n;
+                    else
+                        ASSERT_NEAR (out[n], expected, 1.0e-5f) << n;
+                }
             }
         }
     }
