@@ -16,8 +16,7 @@ class DataModelCepstralWarpDevice;
 
 // "Timbre": per channel a transform of N = 1024 at 44.1 / 48 kHz (scaled with the rate) warps the
 // spectral envelope; wet and dry paths are both delayed to round(0.024 rate) samples (N where that
-// is longer), and the
-// output crossfades from dry to wet as the smoothed "on" goes to 1.
+// is longer), and the output crossfades from dry to wet as the smoothed "on" goes to 1.
 class SynthCepstralWarpDevice final : public SynthDeviceBase
 {
 public:

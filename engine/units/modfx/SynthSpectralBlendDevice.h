@@ -17,8 +17,8 @@ class DataModelSpectralBlendDevice;
 
 // "Vocoder": per channel the carrier (input 1) is reshaped by the modulator's (input 2) spectral
 // envelope in a transform of N = 512 at 44.1 / 48 kHz (scaled with the rate), then delayed to
-// round(0.012 rate) samples in all (N where that is longer). The dry path is the modulator, delayed alike; the output is
-// dry + (boost x wet - dry) x the smoothed "on" x "drywet".
+// round(0.012 rate) samples in all (N where that is longer). The dry path is the modulator, delayed
+// alike; the output is dry + (boost x wet - dry) x the smoothed "on" x "drywet".
 class SynthSpectralBlendDevice final : public SynthDeviceBase
 {
 public:
