@@ -1,5 +1,6 @@
 #include "DataModelTameDevice.h"
 
+#include "units/dsp/TransformLatency.h"
 #include "units/dynamics/SynthTameDevice.h"
 
 namespace tarvex
@@ -7,6 +8,11 @@ namespace tarvex
 DataModelTameDevice::DataModelTameDevice (int typeId, const juce::ValueTree& source)
     : DataModelDeviceBase (typeId, source)
 {
+}
+
+double DataModelTameDevice::getLatencySamples (double sampleRate) const
+{
+    return TransformLatency::reported (latencyMs, sampleRate, SynthTameDevice::fftSizeFor (sampleRate));
 }
 
 void DataModelTameDevice::createParameters()

@@ -8,8 +8,9 @@
 namespace tarvex
 {
 // "Tame": finds narrow peaks that stand above the smooth envelope of each channel's spectrum and
-// attenuates (or emphasises) them in a short-time transform. Its latency is a fixed 24 ms, and its
-// "on" acts live: the runtime unit crossfades to the dry input, delayed by the same amount.
+// attenuates (or emphasises) them in a short-time transform. Its latency is a fixed 24 ms, or the
+// transform's own frame at the engine rates where that is longer; its "on" acts live: the runtime
+// unit crossfades to the dry input, delayed by the same amount.
 class DataModelTameDevice : public DataModelDeviceBase
 {
 public:
@@ -20,6 +21,7 @@ public:
     DataModelTameDevice (int typeId, const juce::ValueTree& source);
 
     double getLatencyMs() const override { return latencyMs; }
+    double getLatencySamples (double sampleRate) const override;
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;
 

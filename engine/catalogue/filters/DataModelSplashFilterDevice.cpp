@@ -1,5 +1,6 @@
 #include "DataModelSplashFilterDevice.h"
 
+#include "units/dsp/TransformLatency.h"
 #include "units/filters/SynthSplashFilterDevice.h"
 
 #include <algorithm>
@@ -20,6 +21,11 @@ void DataModelSplashFilterDevice::createParameters()
     spread = addParameter (std::make_unique<DataModelFloat> ("spread", 0.01f, 0.0f, 1.0f, 0.01f));
 
     makeOnSwitchLive();
+}
+
+double DataModelSplashFilterDevice::getLatencySamples (double sampleRate) const
+{
+    return TransformLatency::reported (latencyMs, sampleRate, SynthSplashFilterDevice::fftSizeForRate (sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelSplashFilterDevice::createSynthUnit()

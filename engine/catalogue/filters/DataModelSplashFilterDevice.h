@@ -12,7 +12,8 @@ namespace tarvex
 {
 // "Splash": a rippling surface of 64 points over the frequency axis, excited at "freq" with "gain"
 // dB and shaped by "tension", "damp" and "spread", applied to the spectrum as a gain in dB. The
-// spectral path costs a fixed 12 ms, whether the device is on or off; "on" acts live.
+// spectral path costs a fixed 12 ms (or the transform's frame at the engine rates where that is
+// longer), whether the device is on or off; "on" acts live.
 //
 // The runtime unit hands the surface to a display through surfaceHeights: it writes the copy only
 // while surfaceReady is false and then sets it (release); a reader takes the copy after seeing it
@@ -26,6 +27,7 @@ public:
     DataModelSplashFilterDevice (int typeId, const juce::ValueTree& source);
 
     double getLatencyMs() const override { return latencyMs; }
+    double getLatencySamples (double sampleRate) const override;
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;
 

@@ -1,6 +1,7 @@
 #include "DataModelCepstralWarpDevice.h"
 
 #include "datamodel/ChoiceText.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/modfx/SynthCepstralWarpDevice.h"
 
 #include <array>
@@ -25,6 +26,11 @@ void DataModelCepstralWarpDevice::createParameters()
     warpMode = addParameter (std::make_unique<DataModelInt> ("wpmode", formantShift, formantShift, quirk2, 1, warpModeToText));
     resolution = addModTarget (std::make_unique<DataModelGenericModTarget> ("res", 0.5f, 0.0f, 1.0f, 0.001f), "Res");
     makeOnSwitchLive();
+}
+
+double DataModelCepstralWarpDevice::getLatencySamples (double sampleRate) const
+{
+    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthCepstralWarpDevice::fftSizeFor (sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelCepstralWarpDevice::createSynthUnit()

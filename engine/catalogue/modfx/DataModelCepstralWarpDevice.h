@@ -7,8 +7,8 @@ namespace tarvex
 {
 // "Timbre": moves the spectral envelope (formants) of the signal while keeping its fine structure,
 // by "amount", "warp" in one of four ways ("wpmode", committed at once) at the envelope resolution
-// "res". It reports a fixed 24 ms of latency; its "on" acts live and its runtime unit has no block
-// update.
+// "res". It reports a fixed 24 ms of latency, or its transform's frame at the engine rates where that
+// is longer; its "on" acts live and its runtime unit has no block update.
 class DataModelCepstralWarpDevice final : public DataModelDeviceBase
 {
 public:
@@ -23,6 +23,7 @@ public:
     DataModelCepstralWarpDevice (int typeId, const juce::ValueTree& source);
 
     double getLatencyMs() const override { return 24.0; }
+    double getLatencySamples (double sampleRate) const override;
     bool hasUpdateCommand() const override { return false; }
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;

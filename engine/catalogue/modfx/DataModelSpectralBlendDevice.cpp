@@ -1,6 +1,7 @@
 #include "DataModelSpectralBlendDevice.h"
 
 #include "datamodel/ChoiceText.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/modfx/SynthSpectralBlendDevice.h"
 
 #include <array>
@@ -30,6 +31,11 @@ void DataModelSpectralBlendDevice::createParameters()
     boost = addModTarget (std::make_unique<DataModelDecibelGainModTarget> ("outgain", 12.0f, 0.0f, 48.0f), "Boost");
     dryWet = addModTarget (std::make_unique<DataModelGenericModTarget> ("drywet", 1.0f, 0.0f, 1.0f, 0.001f), "Dry/Wet");
     makeOnSwitchLive();
+}
+
+double DataModelSpectralBlendDevice::getLatencySamples (double sampleRate) const
+{
+    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthSpectralBlendDevice::fftSizeFor (sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelSpectralBlendDevice::createSynthUnit()

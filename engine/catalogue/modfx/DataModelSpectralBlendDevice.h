@@ -9,7 +9,8 @@ namespace tarvex
 // "Vocoder": imposes the spectral envelope of input 2 (the modulator) on input 1 (the carrier),
 // taken either smoothed and followed with attack and release ("Adaptive") or bin by bin ("Direct"),
 // moved by "shift" semitones, boosted by "outgain" and mixed with the modulator. It reports a fixed
-// 12 ms of latency; its "on" acts live.
+// 12 ms of latency, or its transform's frame at the engine rates where that is longer; its "on"
+// acts live.
 class DataModelSpectralBlendDevice final : public DataModelDeviceBase
 {
 public:
@@ -22,6 +23,7 @@ public:
     DataModelSpectralBlendDevice (int typeId, const juce::ValueTree& source);
 
     double getLatencyMs() const override { return 12.0; }
+    double getLatencySamples (double sampleRate) const override;
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;
 

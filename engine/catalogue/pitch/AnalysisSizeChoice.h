@@ -16,7 +16,8 @@ struct AnalysisSizeChoice
     static juce::String toText (int value) { return value == 0 ? "Snappy" : "Smooth"; }
 
     // From the live (uncommitted) value, so a new choice is reported before it is committed.
-    static double latencyMs (const DataModelInt& value) { return value.getLiveValue() == 0 ? 24.0 : 48.0; }
+    static int liveSize (const DataModelInt& value) { return value.getLiveValue() == 0 ? 0 : 1; }
+    static double latencyMs (const DataModelInt& value) { return liveSize (value) == 0 ? 24.0 : 48.0; }
 
     static double latencySeconds (int committedValue) noexcept { return committedValue == 0 ? 0.024 : 0.048; }
 };

@@ -1,6 +1,7 @@
 #include "DataModelPhaseAlignDevice.h"
 
 #include "catalogue/pitch/AnalysisSizeChoice.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/pitch/SynthPhaseAlignDevice.h"
 
 namespace tarvex
@@ -21,6 +22,12 @@ void DataModelPhaseAlignDevice::createParameters()
 double DataModelPhaseAlignDevice::getLatencyMs() const
 {
     return AnalysisSizeChoice::latencyMs (*analysisSize);
+}
+
+double DataModelPhaseAlignDevice::getLatencySamples (double sampleRate) const
+{
+    const int size = AnalysisSizeChoice::liveSize (*analysisSize);
+    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthPhaseAlignDevice::grainLengthFor (size, sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelPhaseAlignDevice::createSynthUnit()

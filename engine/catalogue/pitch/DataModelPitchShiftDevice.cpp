@@ -1,6 +1,7 @@
 #include "DataModelPitchShiftDevice.h"
 
 #include "catalogue/pitch/AnalysisSizeChoice.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/pitch/SynthPitchShiftDevice.h"
 
 namespace tarvex
@@ -32,6 +33,12 @@ void DataModelPitchShiftDevice::createParameters()
 double DataModelPitchShiftDevice::getLatencyMs() const
 {
     return AnalysisSizeChoice::latencyMs (*analysisSize);
+}
+
+double DataModelPitchShiftDevice::getLatencySamples (double sampleRate) const
+{
+    const int size = AnalysisSizeChoice::liveSize (*analysisSize);
+    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthPitchShiftDevice::blockSizeFor (size, sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelPitchShiftDevice::createSynthUnit()

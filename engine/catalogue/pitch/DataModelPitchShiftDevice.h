@@ -6,8 +6,8 @@
 namespace tarvex
 {
 // "Pitch Shift": transposes by up to an octave with grains ("Granular") or a phase vocoder on
-// mid and side ("Spectral"), at a fixed latency that follows "ffts" (24 or 48 ms). Its "on" acts
-// live.
+// mid and side ("Spectral"), at a fixed latency that follows "ffts" (24 or 48 ms, or the engine's
+// block at the rates where that is longer). Its "on" acts live.
 class DataModelPitchShiftDevice final : public DataModelDeviceBase
 {
 public:
@@ -20,6 +20,7 @@ public:
     DataModelPitchShiftDevice (int typeId, const juce::ValueTree& source);
 
     double getLatencyMs() const override;
+    double getLatencySamples (double sampleRate) const override;
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;
 

@@ -1,5 +1,6 @@
 #include "DataModelSpectralWarpDevice.h"
 
+#include "units/dsp/TransformLatency.h"
 #include "units/pitch/SynthSpectralWarpDevice.h"
 
 namespace tarvex
@@ -15,6 +16,11 @@ void DataModelSpectralWarpDevice::createParameters()
     amount = addModTarget (std::make_unique<DataModelGenericModTarget> ("amount", 1.0f, 0.0f, 1.0f, 0.001f), "Amount");
 
     makeOnSwitchLive();
+}
+
+double DataModelSpectralWarpDevice::getLatencySamples (double sampleRate) const
+{
+    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthSpectralWarpDevice::fftSizeFor (sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelSpectralWarpDevice::createSynthUnit()

@@ -7,14 +7,16 @@
 namespace tarvex
 {
 // "Warp": moves every frequency along a drawn curve ("spmcurve", input to output position on a
-// log axis from 10 Hz to 22050 Hz), blended in by "amount". Reports a constant 24 ms, which its
-// runtime unit delays both paths by. Its "on" acts live.
+// log axis from 10 Hz to 22050 Hz), blended in by "amount". Reports a constant 24 ms (or its
+// transform's frame at the engine rates where that is longer), which its runtime unit delays both
+// paths by. Its "on" acts live.
 class DataModelSpectralWarpDevice final : public DataModelDeviceBase
 {
 public:
     DataModelSpectralWarpDevice (int typeId, const juce::ValueTree& source);
 
     double getLatencyMs() const override { return 24.0; }
+    double getLatencySamples (double sampleRate) const override;
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/dynamics/DataModelTameDevice.h"
 #include "units/DirectProcessCommand.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/dynamics/SideChainInput.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ int SynthTameDevice::fftSizeFor (double rate) noexcept
 
 int SynthTameDevice::latencySamplesFor (double rate) noexcept
 {
-    return juce::roundToInt (rate * DataModelTameDevice::latencyMs * 0.001);
+    return TransformLatency::realised (juce::roundToInt (rate * DataModelTameDevice::latencyMs * 0.001), fftSizeFor (rate));
 }
 
 void SynthTameDevice::prepare (double engineRate)
@@ -51,7 +52,7 @@ void SynthTameDevice::prepare (double engineRate)
     // The transform itself delays by N.
     const int latency = latencySamplesFor (engineRate);
     dryDelay.setDelay (0, latency);
-    wetDelay.setDelay (0, std::max (latency - fftSize, 0));
+    wetDelay.setDelay (fftSize, latency);
 
     resetState();
 }

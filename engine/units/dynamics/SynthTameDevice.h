@@ -11,8 +11,8 @@ namespace tarvex
 class DataModelTameDevice;
 
 // "Tame" and "Tame SC": per channel a TameChannel, whose transform delays by N; the wet path is
-// delayed further and the dry path in full to the reported 24 ms, so that switching "on" (a
-// speed-0 crossfade) keeps the timing. "Tame SC" detects on its second input.
+// delayed further and the dry path in full to the reported 24 ms (or N, where that is longer), so
+// that switching "on" (a speed-0 crossfade) keeps the timing. "Tame SC" detects on its second input.
 class SynthTameDevice final : public SynthDeviceBase
 {
 public:
@@ -31,7 +31,7 @@ public:
     // N: the next power of two at or above round(rate x 0.021333).
     static int fftSizeFor (double rate) noexcept;
 
-    // The reported latency in samples: round(0.024 x rate).
+    // The latency in samples both paths are delayed by: round(0.024 x rate), or N where longer.
     static int latencySamplesFor (double rate) noexcept;
 
     bool isSideChain() const noexcept { return sideChain; }

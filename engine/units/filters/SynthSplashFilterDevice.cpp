@@ -1,6 +1,7 @@
 #include "SynthSplashFilterDevice.h"
 
 #include "catalogue/filters/DataModelSplashFilterDevice.h"
+#include "units/dsp/TransformLatency.h"
 
 #include <cmath>
 
@@ -28,6 +29,11 @@ int SynthSplashFilterDevice::fftSizeForRate (double engineRate) noexcept
     return juce::nextPowerOfTwo (juce::roundToInt (engineRate * 0.010666666666666666));
 }
 
+int SynthSplashFilterDevice::latencySamplesFor (double engineRate) noexcept
+{
+    return TransformLatency::realised (juce::roundToInt (engineRate * latencySeconds), fftSizeForRate (engineRate));
+}
+
 void SynthSplashFilterDevice::prepare (double engineRate)
 {
     const int size = fftSizeForRate (engineRate);
@@ -43,7 +49,7 @@ void SynthSplashFilterDevice::prepare (double engineRate)
     stepPeriod = (float) (engineRate * stepSeconds);
     binWidth = (float) (engineRate / size);
 
-    const int latency = juce::roundToInt (engineRate * latencySeconds);
+    const int latency = latencySamplesFor (engineRate);
     dryDelay.setDelay (0, latency);
     wetDelay.setDelay (fftSize, latency); // the transform itself delays by N
 

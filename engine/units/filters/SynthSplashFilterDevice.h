@@ -19,8 +19,8 @@ class DataModelSplashFilterDevice;
 // "damp" and "spread", and every hop of a Hann STFT (N about 10.7 ms, hop N / 4) each bin of both
 // channels is scaled by 10^(h / 20), h the surface height interpolated at the bin's place on the
 // 10 Hz .. 22050 Hz log axis (bins above the surface keep unity gain). The dry path is delayed by
-// round(0.012 x rate) and the wet path made up to the same, so the unit realises the 12 ms its type
-// reports; "on" crossfades between the two with a speed-0 smoother.
+// round(0.012 x rate) (N where that is longer) and the wet path made up to the same, so the unit
+// realises the latency its type reports; "on" crossfades between the two with a speed-0 smoother.
 class SynthSplashFilterDevice final : public SynthDeviceBase
 {
 public:
@@ -37,6 +37,9 @@ public:
 
     // The transform size at an engine rate: the next power of two at or above round(rate x 0.0106667).
     static int fftSizeForRate (double engineRate) noexcept;
+
+    // The latency in samples both paths are delayed by: round(0.012 x rate), or N where longer.
+    static int latencySamplesFor (double engineRate) noexcept;
 
     int getFftSize() const noexcept { return fftSize; }
     float getStepPeriod() const noexcept { return stepPeriod; }

@@ -3,6 +3,7 @@
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
 #include "units/dsp/StereoDelayLine.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/modfx/CepstralWarpChannel.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
@@ -14,8 +15,8 @@ namespace tarvex
 class DataModelCepstralWarpDevice;
 
 // "Timbre": per channel a transform of N = 1024 at 44.1 / 48 kHz (scaled with the rate) warps the
-// spectral envelope; wet and dry paths are both delayed to round(0.024 rate) samples, and the
-// output crossfades from dry to wet as the smoothed "on" goes to 1.
+// spectral envelope; wet and dry paths are both delayed to round(0.024 rate) samples (N where that
+// is longer), and the output crossfades from dry to wet as the smoothed "on" goes to 1.
 class SynthCepstralWarpDevice final : public SynthDeviceBase
 {
 public:
@@ -28,8 +29,11 @@ public:
     // The transform size for a rate: the power of two at or above 21.33 ms.
     static int fftSizeFor (double engineRate) noexcept;
 
-    // Samples both paths lag: 24 ms.
-    static int latencyFor (double engineRate) noexcept { return (int) std::lround (engineRate * 0.024); }
+    // Samples both paths lag: 24 ms, or N where that is longer.
+    static int latencyFor (double engineRate) noexcept
+    {
+        return TransformLatency::realised ((int) std::lround (engineRate * 0.024), fftSizeFor (engineRate));
+    }
 
     // Built in this order; each registers at its document target's index (amount 0, warp 1, res 2).
     SynthGenericModTarget warp;

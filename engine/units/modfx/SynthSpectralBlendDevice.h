@@ -3,6 +3,7 @@
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
 #include "units/dsp/StereoDelayLine.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/modfx/VocoderChannel.h"
 #include "units/modtargets/SynthDecibelGainModTarget.h"
 #include "units/modtargets/SynthLinearModTarget.h"
@@ -16,8 +17,8 @@ class DataModelSpectralBlendDevice;
 
 // "Vocoder": per channel the carrier (input 1) is reshaped by the modulator's (input 2) spectral
 // envelope in a transform of N = 512 at 44.1 / 48 kHz (scaled with the rate), then delayed to
-// round(0.012 rate) samples in all. The dry path is the modulator, delayed alike; the output is
-// dry + (boost x wet - dry) x the smoothed "on" x "drywet".
+// round(0.012 rate) samples in all (N where that is longer). The dry path is the modulator, delayed
+// alike; the output is dry + (boost x wet - dry) x the smoothed "on" x "drywet".
 class SynthSpectralBlendDevice final : public SynthDeviceBase
 {
 public:
@@ -31,8 +32,11 @@ public:
     // The transform size for a rate: the power of two at or above 10.67 ms.
     static int fftSizeFor (double engineRate) noexcept;
 
-    // Samples both paths lag: 12 ms.
-    static int latencyFor (double engineRate) noexcept { return (int) std::lround (engineRate * 0.012); }
+    // Samples both paths lag: 12 ms, or N where that is longer.
+    static int latencyFor (double engineRate) noexcept
+    {
+        return TransformLatency::realised ((int) std::lround (engineRate * 0.012), fftSizeFor (engineRate));
+    }
 
     SynthGenericModTarget resolution;
     SynthGenericModTarget attack;

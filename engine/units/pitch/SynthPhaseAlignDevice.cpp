@@ -3,6 +3,7 @@
 #include "catalogue/pitch/AnalysisSizeChoice.h"
 #include "catalogue/pitch/DataModelPhaseAlignDevice.h"
 #include "runtime/EngineContext.h"
+#include "units/dsp/TransformLatency.h"
 
 namespace tarvex
 {
@@ -25,7 +26,7 @@ int SynthPhaseAlignDevice::grainLengthFor (int size, double rate) noexcept
 
 int SynthPhaseAlignDevice::latencySamplesFor (int size, double rate) noexcept
 {
-    return juce::roundToInt (AnalysisSizeChoice::latencySeconds (size) * rate);
+    return TransformLatency::realised (juce::roundToInt (AnalysisSizeChoice::latencySeconds (size) * rate), grainLengthFor (size, rate));
 }
 
 void SynthPhaseAlignDevice::prepare (double engineRate)

@@ -14,7 +14,8 @@ class DataModelPhaseAlignDevice;
 
 // "Wave Align": input 1 lined up with the reference on input 2 by a WaveAligner, crossfaded with
 // input 1 by "on", plus the reference at "refgain". Every path comes out exactly c samples late,
-// c = round(0.048 R) ("Smooth") or round(0.024 R) ("Snappy"), which the document reports.
+// c = round(0.048 R) ("Smooth") or round(0.024 R) ("Snappy"), or the grain length a at the rates
+// where that is longer, which the document reports.
 // Both analysis sizes are allocated at prepare, so a change of "ffts" only switches and clears.
 class SynthPhaseAlignDevice final : public SynthDeviceBase
 {

@@ -3,6 +3,7 @@
 #include "catalogue/pitch/AnalysisSizeChoice.h"
 #include "catalogue/pitch/DataModelPitchShiftDevice.h"
 #include "runtime/EngineContext.h"
+#include "units/dsp/TransformLatency.h"
 
 #include <cmath>
 
@@ -25,6 +26,11 @@ int SynthPitchShiftDevice::blockSizeFor (int size, double rate) noexcept
     return juce::nextPowerOfTwo ((int) ((size != 0 ? 2048.0 : 1024.0) * rate / 48000.0));
 }
 
+int SynthPitchShiftDevice::latencySamplesFor (int size, double rate) noexcept
+{
+    return TransformLatency::realised (juce::roundToInt (AnalysisSizeChoice::latencySeconds (size) * rate), blockSizeFor (size, rate));
+}
+
 void SynthPitchShiftDevice::prepare (double engineRate)
 {
     SynthDeviceBase::prepare (engineRate);
@@ -36,7 +42,7 @@ void SynthPitchShiftDevice::prepare (double engineRate)
     side.reserve (shortSize, longSize);
 
     // Room for the longer latency first, so that switching never grows a line.
-    const int longLatency = juce::roundToInt (AnalysisSizeChoice::latencySeconds (1) * engineRate);
+    const int longLatency = latencySamplesFor (1, engineRate);
     dryDelay.setDelay (0, longLatency);
     wetDelay.setDelay (shortSize, longLatency);
 
@@ -63,9 +69,9 @@ void SynthPitchShiftDevice::setUp (int size, int newAlgorithm) noexcept
     blockSize = blockSizeFor (size, preparedRate);
     prepareEngine();
 
-    const int c = juce::roundToInt (AnalysisSizeChoice::latencySeconds (size) * preparedRate);
-    dryDelay.setDelay (0, c);
-    wetDelay.setDelay (blockSize, c);
+    const int latency = latencySamplesFor (size, preparedRate);
+    dryDelay.setDelay (0, latency);
+    wetDelay.setDelay (blockSize, latency);
     primed = false;
 }
 

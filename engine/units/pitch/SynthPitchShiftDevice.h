@@ -15,8 +15,8 @@ class DataModelPitchShiftDevice;
 
 // "Pitch Shift": transposes by k = 2^(st / 12) with grains (left and right) or with two spectral
 // channels (mid and side). The wet path is delayed by c - N after the engine's own N (N = 1024 or
-// 2048 at 44.1 and 48 kHz) and the dry path by c, c = round(0.048 R) or round(0.024 R) as the
-// document reports. Both sizes of both engines are allocated at prepare, so a change of "ffts"
+// 2048 at 44.1 and 48 kHz) and the dry path by c, c = round(0.048 R) or round(0.024 R), or N at
+// the rates where that is longer, as the document reports. Both sizes of both engines are allocated at prepare, so a change of "ffts"
 // or "algo" only switches and clears.
 class SynthPitchShiftDevice final : public SynthDeviceBase
 {
@@ -29,6 +29,7 @@ public:
     void process() override;
 
     static int blockSizeFor (int analysisSize, double rate) noexcept;
+    static int latencySamplesFor (int analysisSize, double rate) noexcept;
 
     int getBlockSize() const noexcept { return blockSize; }
     int getLatencySamples() const noexcept { return dryDelay.getDelay(); }

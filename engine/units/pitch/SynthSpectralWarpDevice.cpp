@@ -2,6 +2,7 @@
 
 #include "catalogue/pitch/DataModelSpectralWarpDevice.h"
 #include "runtime/EngineContext.h"
+#include "units/dsp/TransformLatency.h"
 
 #include <cmath>
 
@@ -17,17 +18,22 @@ SynthSpectralWarpDevice::SynthSpectralWarpDevice (DataModelSpectralWarpDevice& d
     addSmoother (wetMix);
 }
 
+int SynthSpectralWarpDevice::fftSizeFor (double engineRate) noexcept
+{
+    return juce::nextPowerOfTwo ((int) std::lround (engineRate * 0.021333333333333333));
+}
+
 void SynthSpectralWarpDevice::prepare (double engineRate)
 {
     SynthDeviceBase::prepare (engineRate);
     sampleRate = engineRate;
-    fftSize = juce::nextPowerOfTwo ((int) std::lround (engineRate * 0.021333333333333333));
+    fftSize = fftSizeFor (engineRate);
     mid.prepare (engineRate, fftSize);
     side.prepare (engineRate, fftSize);
 
-    const int c = (int) std::lround (engineRate * 0.024);
-    dryDelay.setDelay (0, c);
-    wetDelay.setDelay (fftSize, c); // the transform adds N
+    const int latency = TransformLatency::realised ((int) std::lround (engineRate * 0.024), fftSize);
+    dryDelay.setDelay (0, latency);
+    wetDelay.setDelay (fftSize, latency); // the transform adds N
 }
 
 void SynthSpectralWarpDevice::resetState()

@@ -11,7 +11,7 @@ namespace tarvex
 class DataModelSpectralWarpDevice;
 
 // "Warp": mid and side each through a SpectralWarpChannel, crossfaded with the dry input by "on";
-// both paths come out round(0.024 R) samples late, as the document reports.
+// both paths come out round(0.024 R) samples late (N where that is longer), as the document reports.
 class SynthSpectralWarpDevice final : public SynthDeviceBase
 {
 public:
@@ -21,6 +21,9 @@ public:
     void resetState() override;
     void update() override;
     void process() override;
+
+    // The transform size at an engine rate: the next power of two at or above round(rate x 0.021333).
+    static int fftSizeFor (double engineRate) noexcept;
 
     int getFftSize() const noexcept { return fftSize; }
     int getLatencySamples() const noexcept { return dryDelay.getDelay(); }

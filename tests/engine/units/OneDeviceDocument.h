@@ -9,17 +9,33 @@
 namespace tarvex::test::oneDevice
 {
 // A device element at its place on the grid.
-inline juce::String placedDevice (int typeId, int row, int col, int width, const juce::String& values = {})
+inline juce::String placedDevice (int typeId, int row, int col, int width, const juce::String& values = {}, bool on = true)
 {
     return node (elementTag(), "device", juce::String (typeId),
                  node ("name", "string", "Device " + juce::String (typeId)) + node ("uuid", "uuid", juce::Uuid().toString())
                      + node ("row", "int", juce::String (row)) + node ("col", "int", juce::String (col))
-                     + node ("width", "int", juce::String (width)) + node ("height", "int", "1") + node ("on", "bool", "1") + values);
+                     + node ("width", "int", juce::String (width)) + node ("height", "int", "1")
+                     + node ("on", "bool", on ? "1" : "0") + values);
+}
+
+// A document of the placed devices, with full latency compensation and no limiter.
+inline juce::MemoryBlock documentOf (const juce::String& devices, int oversampling = 0)
+{
+    const auto control = node ("control", "synthctrl", "0",
+                               node ("ctrlmidion", "bool", "1") + node ("voicingmode", "int", "0") + node ("polyphony", "int", "1"));
+
+    const auto document = node ("tarvex", "tarvexpreset", "1",
+                                node ("enable", "bool", "1") + node ("oversampling", "int", juce::String (oversampling))
+                                    + node ("latcomp", "int", "2")
+                                    + node ("limiter", "int", "0") + control + container ("modsources", "modsource", {})
+                                    + container ("devices", "device", devices) + container ("modassignments", "modassignment", {}));
+
+    return binaryDocument ("<Tarvex VERSION=\"58\">" + document + "</Tarvex>");
 }
 
 // The main input through one device of the type to the main output. A two-input type spans two
 // columns; its second input hears a second main input beside the first when fed, else nothing.
-inline juce::MemoryBlock oneDeviceDocument (int typeId, const juce::String& values, bool secondInputFed)
+inline juce::MemoryBlock oneDeviceDocument (int typeId, const juce::String& values, bool secondInputFed, int oversampling = 0)
 {
     const bool twoInputs = getDeviceTypeInfo (typeId).numInputs == 2;
     auto devices = placedDevice (1000, 0, 0, 1) + placedDevice (typeId, 1, 0, twoInputs ? 2 : 1, values)
@@ -28,15 +44,7 @@ inline juce::MemoryBlock oneDeviceDocument (int typeId, const juce::String& valu
     if (secondInputFed)
         devices += placedDevice (1000, 0, 1, 1);
 
-    const auto control = node ("control", "synthctrl", "0",
-                               node ("ctrlmidion", "bool", "1") + node ("voicingmode", "int", "0") + node ("polyphony", "int", "1"));
-
-    const auto document = node ("tarvex", "tarvexpreset", "1",
-                                node ("enable", "bool", "1") + node ("oversampling", "int", "0") + node ("latcomp", "int", "2")
-                                    + node ("limiter", "int", "0") + control + container ("modsources", "modsource", {})
-                                    + container ("devices", "device", devices) + container ("modassignments", "modassignment", {}));
-
-    return binaryDocument ("<Tarvex VERSION=\"58\">" + document + "</Tarvex>");
+    return documentOf (devices, oversampling);
 }
 
 // A stored generic target's value.

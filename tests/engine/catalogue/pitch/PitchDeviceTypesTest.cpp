@@ -157,8 +157,14 @@ TEST (PitchDeviceTypes, AnalysisSizeSetsTheLatencyBeforeItsCommit)
         EXPECT_EQ (device.getLatencyMs(), 48.0);
         EXPECT_EQ (size.getInvalidationChannels(), std::vector<int> { InvalidationChannel::latency });
 
+        // At 64 kHz the blocks of both sizes (4096 and 2048) outlast 48 and 24 ms.
+        EXPECT_DOUBLE_EQ (device.getLatencySamples (48000.0), 2304.0);
+        EXPECT_DOUBLE_EQ (device.getLatencySamples (64000.0), 4096.0);
+
         size.setValue (0);
         EXPECT_EQ (device.getLatencyMs(), 24.0);
+        EXPECT_DOUBLE_EQ (device.getLatencySamples (48000.0), 1152.0);
+        EXPECT_DOUBLE_EQ (device.getLatencySamples (64000.0), 2048.0);
         document.commitWhilePlaying();
         EXPECT_EQ (size.committedValue, 1);
         EXPECT_EQ (device.getLatencyMs(), 24.0);

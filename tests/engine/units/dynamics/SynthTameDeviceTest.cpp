@@ -75,9 +75,13 @@ TEST (SynthTameDevice, TransformSizeAndDelaysFollowTheRate)
         int fftSize, dryDelay;
     };
 
+    // From just above 48 to 85.3 kHz and from 96 to 170.7 kHz the transform is longer than 24 ms:
+    // there both paths are delayed by N, which the type reports.
     const Row rows[] {
         { 44100.0, 1024, 1058 }, { 48000.0, 1024, 1152 }, { 88200.0, 2048, 2117 }, { 96000.0, 2048, 2304 },
         { 176400.0, 4096, 4234 }, { 192000.0, 4096, 4608 }, { 352800.0, 8192, 8467 }, { 384000.0, 8192, 9216 },
+        { 50000.0, 2048, 2048 }, { 64000.0, 2048, 2048 }, { 85000.0, 2048, 2048 }, { 128000.0, 4096, 4096 },
+        { 170000.0, 4096, 4096 },
     };
 
     for (const auto& row : rows)
@@ -98,28 +102,33 @@ TEST (SynthTameDevice, OffAndNoReductionGiveTheInputDelayedByTheLatency)
     const auto noise = whiteNoise (8192);
     const auto input = [&] (int n) { return noise[(size_t) n]; };
 
-    for (const bool off : { true, false })
+    // At 64 kHz the transform (2048) outlasts 24 ms (1536) and both paths take its length.
+    for (const auto& [rate, latency] : { std::pair { 48000.0, (size_t) 1152 }, std::pair { 64000.0, (size_t) 2048 } })
     {
-        SCOPED_TRACE (off ? "off" : "reduce 0");
-        for (const int typeId : { 4070, 4075 })
+        for (const bool off : { true, false })
         {
-            SCOPED_TRACE (typeId);
-            Tame tame (typeId);
-            if (off)
-                tame.set (tame.device.getOn(), false);
-            else
-                tame.set (tame.device.getReduction().generic, 0.0f);
-
-            // Tame SC detects on a side-chain that has peaks; without reduction they do nothing.
-            const auto out = tame.play ((int) noise.size(), input, binSine (16, 0.5f));
-
-            for (size_t n = 0; n < out.size(); ++n)
+            SCOPED_TRACE (rate);
+            SCOPED_TRACE (off ? "off" : "reduce 0");
+            for (const int typeId : { 4070, 4075 })
             {
-                const float expected = n >= 1152 ? noise[n - 1152] : 0.0f;
+                SCOPED_TRACE (typeId);
+                Tame tame (typeId, rate);
                 if (off)
-                    ASSERT_EQ (out[n], expected) << n;
+                    tame.set (tame.device.getOn(), false);
                 else
-                    ASSERT_NEAR (out[n], expected, 1.0e-5f) << n;
+                    tame.set (tame.device.getReduction().generic, 0.0f);
+
+                // Tame SC detects on a side-chain that has peaks; without reduction they do nothing.
+                const auto out = tame.play ((int) noise.size(), input, binSine (16, 0.5f));
+
+                for (size_t n = 0; n < out.size(); ++n)
+                {
+                    const float expected = n >= latency ? noise[n - latency] : 0.0f;
+                    if (off)
+                        ASSERT_EQ (out[n], expected) << n;
+                    else
+                        ASSERT_NEAR (out[n], expected, 1.0e-5f) << n;
+                }
             }
         }
     }

@@ -37,6 +37,7 @@ struct Splash : RuntimeDevice<DataModelSplashFilterDevice>
 };
 } // namespace
 
+// By 12 ms, or by the transform's length at the rates where that is longer (64 kHz), as reported.
 TEST (SynthSplashFilterDevice, FlatSurfacePassesTheInputDelayedByTwelveMilliseconds)
 {
     struct Case
@@ -47,7 +48,8 @@ TEST (SynthSplashFilterDevice, FlatSurfacePassesTheInputDelayedByTwelveMilliseco
     };
 
     for (const auto& c : { Case { 44100.0, 512, 529, 88.2f }, Case { 48000.0, 512, 576, 96.0f }, Case { 88200.0, 1024, 1058, 176.4f },
-                           Case { 96000.0, 1024, 1152, 192.0f } })
+                           Case { 96000.0, 1024, 1152, 192.0f }, Case { 50000.0, 1024, 1024, 100.0f }, Case { 64000.0, 1024, 1024, 128.0f },
+                           Case { 128000.0, 2048, 2048, 256.0f } })
     {
         SCOPED_TRACE (c.rate);
         Splash splash (c.rate);
@@ -56,6 +58,7 @@ TEST (SynthSplashFilterDevice, FlatSurfacePassesTheInputDelayedByTwelveMilliseco
         EXPECT_EQ (splash.runtime().getWetDelay(), c.latency - c.fftSize);
         EXPECT_FLOAT_EQ (splash.runtime().getStepPeriod(), c.stepPeriod);
         EXPECT_FLOAT_EQ (splash.runtime().getBinWidth(), (float) (c.rate / c.fftSize));
+        EXPECT_EQ (juce::roundToInt (splash.device.getLatencySamples (c.rate)), c.latency);
         EXPECT_TRUE (splash.passesDelayed (c.latency, 4000, 1.0e-5f));
     }
 }

@@ -69,10 +69,13 @@ TEST (SynthCepstralWarpDevice, TransformSizeLatencyAndLifterFollowTheirRules)
         int fftSize, latency;
     };
 
-    for (const auto& row : { Row { 44100.0, 1024, 1058 }, Row { 48000.0, 1024, 1152 }, Row { 96000.0, 2048, 2304 } })
+    // Where the transform is longer than 24 ms, both paths take its length, and the type says so.
+    for (const auto& row : { Row { 44100.0, 1024, 1058 }, Row { 48000.0, 1024, 1152 }, Row { 96000.0, 2048, 2304 },
+                             Row { 50000.0, 2048, 2048 }, Row { 64000.0, 2048, 2048 }, Row { 128000.0, 4096, 4096 } })
     {
         EXPECT_EQ (SynthCepstralWarpDevice::fftSizeFor (row.rate), row.fftSize) << row.rate;
         EXPECT_EQ (SynthCepstralWarpDevice::latencyFor (row.rate), row.latency) << row.rate;
+        EXPECT_EQ (juce::roundToInt (Timbre (row.rate).device.getLatencySamples (row.rate)), row.latency) << row.rate;
     }
 
     EXPECT_EQ (CepstralWarpChannel::lifterLength (512, 0.0f), 5);
@@ -81,7 +84,7 @@ TEST (SynthCepstralWarpDevice, TransformSizeLatencyAndLifterFollowTheirRules)
 }
 
 // Settings that leave every gain at 1 (no warp, or no amount, in every mode), and "on" false,
-// give the input back delayed by 24 ms.
+// give the input back delayed by the latency: 24 ms, or the transform's length where longer.
 TEST (SynthCepstralWarpDevice, NeutralSettingsGiveTheDelayedInput)
 {
     struct Row
@@ -101,6 +104,8 @@ TEST (SynthCepstralWarpDevice, NeutralSettingsGiveTheDelayedInput)
     }
     rows.push_back ({ 44100.0, 0, 0.0f, 1.0f, true });
     rows.push_back ({ 48000.0, 0, -1.0f, 1.0f, false });
+    rows.push_back ({ 64000.0, 0, 0.0f, 1.0f, true }); // the transform outlasts 24 ms
+    rows.push_back ({ 64000.0, 0, -1.0f, 1.0f, false });
 
     for (const auto& row : rows)
     {

@@ -69,18 +69,21 @@ TEST (SynthSpectralBlendDevice, TransformSizeAndLatencyFollowTheRate)
         int fftSize, latency;
     };
 
+    // Where the transform is longer than 12 ms, both paths take its length, and the type says so.
     for (const auto& row : { Row { 44100.0, 512, 529 }, Row { 48000.0, 512, 576 }, Row { 88200.0, 1024, 1058 },
-                             Row { 96000.0, 1024, 1152 }, Row { 176400.0, 2048, 2117 }, Row { 192000.0, 2048, 2304 } })
+                             Row { 96000.0, 1024, 1152 }, Row { 176400.0, 2048, 2117 }, Row { 192000.0, 2048, 2304 },
+                             Row { 50000.0, 1024, 1024 }, Row { 64000.0, 1024, 1024 }, Row { 128000.0, 2048, 2048 } })
     {
         EXPECT_EQ (SynthSpectralBlendDevice::fftSizeFor (row.rate), row.fftSize) << row.rate;
         EXPECT_EQ (SynthSpectralBlendDevice::latencyFor (row.rate), row.latency) << row.rate;
+        EXPECT_EQ (juce::roundToInt (Vocoder (row.rate).device.getLatencySamples (row.rate)), row.latency) << row.rate;
     }
 }
 
 // Switched off or fully dry, the output is the modulator (input 2), delayed by exactly 12 ms.
 TEST (SynthSpectralBlendDevice, DryPathIsTheModulatorDelayedByTheLatency)
 {
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 64000.0 })
         for (const bool off : { true, false })
         {
             SCOPED_TRACE (juce::String (rate) + (off ? " off" : " dry"));

@@ -13,13 +13,14 @@ namespace tarvex::test
 {
 // Blocks of update, samples and publish allocate nothing, also while the choices that resize an
 // analysis or switch an engine ("qual", "altster", "ffts", "algo") change between blocks and the
-// devices switch on and off.
+// devices switch on and off; also at 64 kHz, where the longer blocks set the latencies.
 TEST (PitchUnits, RunPathsDoNotAllocate)
 {
     std::vector<std::unique_ptr<RuntimeDevice<>>> devices;
 
     for (const int typeId : { 6000, 6010, 6015, 6020, 6030, 9510, 11000 })
-        devices.push_back (std::make_unique<RuntimeDevice<>> (typeId));
+        for (const double rate : { 48000.0, 64000.0 })
+            devices.push_back (std::make_unique<RuntimeDevice<>> (typeId, rate));
 
     const quorvane::test::AllocationCounter counter;
 

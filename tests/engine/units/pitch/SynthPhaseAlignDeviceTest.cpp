@@ -41,8 +41,11 @@ TEST (SynthPhaseAlignDevice, GrainLengthAndLatencyFollowRateAndAnalysisSize)
         int size, grain, latency;
     };
 
+    // Where the grain is longer than the chosen time (from just above 48 to 85.3 kHz), it is the
+    // latency of every path.
     for (const auto& row : { Row { 48000.0, 1, 2048, 2304 }, Row { 48000.0, 0, 1024, 1152 }, Row { 44100.0, 1, 2048, 2117 },
-                             Row { 44100.0, 0, 1024, 1058 }, Row { 96000.0, 1, 4096, 4608 }, Row { 44100.5, 0, 1024, 1058 } })
+                             Row { 44100.0, 0, 1024, 1058 }, Row { 96000.0, 1, 4096, 4608 }, Row { 44100.5, 0, 1024, 1058 },
+                             Row { 50000.0, 0, 2048, 2048 }, Row { 64000.0, 1, 4096, 4096 } })
     {
         SCOPED_TRACE (row.rate);
         SCOPED_TRACE (row.size);
@@ -77,34 +80,45 @@ TEST (SynthPhaseAlignDevice, GrainLengthAndLatencyFollowRateAndAnalysisSize)
 
 TEST (SynthPhaseAlignDevice, LinesADelayedCopyUpWithTheReference)
 {
-    for (const bool smooth : { false, true })
+    struct Row
     {
-        SCOPED_TRACE (smooth);
-        const auto noise = whiteNoise (48000, 3);
-        const auto reference = smooth ? lowPassed (noise) : noise;
-        const auto input1 = delayed (reference, 100);
+        double rate;
+        int grain, latency;
+    };
 
-        WaveAlign align;
-        align.set (align.device.getReferenceGain().gain, 0.0f);
-        const int a = 2048, c = 2304;
-
-        std::vector<float> out;
-        for (size_t n = 0; n < reference.size(); ++n)
+    // At 64 kHz the grain is longer than 48 ms and sets the latency.
+    for (const auto& [rate, a, c] : { Row { 48000.0, 2048, 2304 }, Row { 64000.0, 4096, 4096 } })
+    {
+        for (const bool smooth : { false, true })
         {
-            if (n % 64 == 0)
-                align.block();
-            out.push_back (align.sample ({ input1[n], input1[n] }, { reference[n], reference[n] }).left);
-            if (n > (size_t) (4 * a) && n % (size_t) a == (size_t) a / 2)
-            {
-                ASSERT_NEAR (align.aligner().getLastLag(), 100.0f, 0.05f) << n;
-            }
-        }
+            SCOPED_TRACE (rate);
+            SCOPED_TRACE (smooth);
+            const auto noise = whiteNoise (48000, 3);
+            const auto reference = smooth ? lowPassed (noise) : noise;
+            const auto input1 = delayed (reference, 100);
 
-        const auto target = delayed (reference, c);
-        std::vector<float> difference;
-        for (size_t n = (size_t) (6 * a); n < out.size(); ++n)
-            difference.push_back (out[n] - target[n]);
-        EXPECT_LT (decibels (rms (difference) / rms (target, (size_t) (6 * a))), -40.0);
+            WaveAlign align (rate);
+            align.set (align.device.getReferenceGain().gain, 0.0f);
+            EXPECT_EQ (juce::roundToInt (align.device.getLatencySamples (rate)), c);
+
+            std::vector<float> out;
+            for (size_t n = 0; n < reference.size(); ++n)
+            {
+                if (n % 64 == 0)
+                    align.block();
+                out.push_back (align.sample ({ input1[n], input1[n] }, { reference[n], reference[n] }).left);
+                if (n > (size_t) (4 * a) && n % (size_t) a == (size_t) a / 2)
+                {
+                    ASSERT_NEAR (align.aligner().getLastLag(), 100.0f, 0.05f) << n;
+                }
+            }
+
+            const auto target = delayed (reference, c);
+            std::vector<float> difference;
+            for (size_t n = (size_t) (6 * a); n < out.size(); ++n)
+                difference.push_back (out[n] - target[n]);
+            EXPECT_LT (decibels (rms (difference) / rms (target, (size_t) (6 * a))), -40.0);
+        }
     }
 }
 

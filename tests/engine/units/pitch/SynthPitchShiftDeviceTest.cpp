@@ -77,8 +77,11 @@ TEST (SynthPitchShiftDevice, BlockAndLatencyFollowRateAndAnalysisSize)
         int size, block, latency;
     };
 
+    // Where the block is longer than the chosen time (from just above 48 to 85.3 kHz), it is the
+    // latency of both paths.
     for (const auto& row : { Row { 48000.0, 1, 2048, 2304 }, Row { 48000.0, 0, 1024, 1152 }, Row { 44100.0, 1, 2048, 2117 },
-                             Row { 44100.0, 0, 1024, 1058 }, Row { 96000.0, 1, 4096, 4608 } })
+                             Row { 44100.0, 0, 1024, 1058 }, Row { 96000.0, 1, 4096, 4608 }, Row { 50000.0, 0, 2048, 2048 },
+                             Row { 64000.0, 0, 2048, 2048 }, Row { 64000.0, 1, 4096, 4096 } })
     {
         SCOPED_TRACE (row.rate);
         SCOPED_TRACE (row.size);
@@ -90,6 +93,7 @@ TEST (SynthPitchShiftDevice, BlockAndLatencyFollowRateAndAnalysisSize)
             const auto out = render (shift, input);
             EXPECT_EQ (shift.shifter().getBlockSize(), row.block);
             EXPECT_EQ (shift.shifter().getLatencySamples(), row.latency);
+            EXPECT_EQ (juce::roundToInt (shift.device.getLatencySamples (row.rate)), row.latency);
 
             // Dry only (once the wet amount has glided to 0): the input exactly c late.
             EXPECT_LT (worstDifference (input, out.left, row.latency, 4800), 1.0e-5f);
@@ -99,14 +103,21 @@ TEST (SynthPitchShiftDevice, BlockAndLatencyFollowRateAndAnalysisSize)
 
 TEST (SynthPitchShiftDevice, GranularAtNoShiftIsTheInputExactlyTheLatencyLate)
 {
-    for (const auto& input : { whiteNoise (24000, 5), sine (440.0, 48000.0, 24000) })
+    struct Row
     {
-        for (const int size : { 0, 1 })
+        double rate;
+        int size, latency;
+    };
+
+    for (const auto& row : { Row { 48000.0, 0, 1152 }, Row { 48000.0, 1, 2304 }, Row { 64000.0, 0, 2048 }, Row { 64000.0, 1, 4096 } })
+    {
+        SCOPED_TRACE (row.rate);
+        SCOPED_TRACE (row.size);
+        for (const auto& input : { whiteNoise (24000, 5), sine (440.0, row.rate, 24000) })
         {
-            SCOPED_TRACE (size);
-            PitchShift shift (48000.0, 0, size);
+            PitchShift shift (row.rate, 0, row.size);
             const auto out = render (shift, input);
-            const int c = size == 0 ? 1152 : 2304;
+            const int c = row.latency;
             // Within the rounding of the correlation's lag 0.
             EXPECT_LT (worstDifference (input, out.left, c, (size_t) (3 * c)), 1.0e-4f);
             EXPECT_LT (worstDifference (input, out.right, c, (size_t) (3 * c)), 1.0e-4f);
@@ -164,17 +175,19 @@ TEST (SynthPitchShiftDevice, SpectralAtNoShiftKeepsTheLevelExactlyTheLatencyLate
 
     EXPECT_NEAR (rms (out, 9600) / rms (input, 9600), 0.9986, 0.01);
 
-    // An impulse comes out where the dry path puts it, at either analysis size.
-    for (const int size : { 0, 1 })
+    // An impulse comes out where the dry path puts it, at either analysis size, also where the
+    // block is longer than the chosen time (64 kHz).
+    for (const auto& [rate, size, c] : { std::tuple { 48000.0, 0, 1152 }, std::tuple { 48000.0, 1, 2304 }, std::tuple { 64000.0, 0, 2048 },
+                                         std::tuple { 64000.0, 1, 4096 } })
     {
+        SCOPED_TRACE (rate);
         SCOPED_TRACE (size);
         std::vector<float> impulse (12000, 0.0f);
         impulse[100] = 1.0f;
-        PitchShift onImpulse (48000.0, 1, size);
+        PitchShift onImpulse (rate, 1, size);
         const auto impulseOut = render (onImpulse, impulse).left;
         const auto peak = std::max_element (impulseOut.begin(), impulseOut.end(),
                                             [] (float a, float b) { return std::abs (a) < std::abs (b); });
-        const int c = size == 0 ? 1152 : 2304;
         EXPECT_EQ (peak - impulseOut.begin(), 100 + c);
         EXPECT_GT (std::abs (*peak), 0.5f);
     }

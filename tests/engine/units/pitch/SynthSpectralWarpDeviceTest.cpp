@@ -54,7 +54,11 @@ TEST (SynthSpectralWarpDevice, NoMovementGivesTheInputScaledByTheMidSideRoundTri
         int fftSize, latency;
     };
 
-    for (const auto& row : { Row { 48000.0, 1024, 1152 }, Row { 44100.0, 1024, 1058 }, Row { 96000.0, 2048, 2304 } })
+    // From just above 48 to 85.3 kHz and from 96 to 170.7 kHz the transform is longer than 24 ms,
+    // and both paths take its length instead.
+    for (const auto& row : { Row { 48000.0, 1024, 1152 }, Row { 44100.0, 1024, 1058 }, Row { 96000.0, 2048, 2304 },
+                             Row { 50000.0, 2048, 2048 }, Row { 64000.0, 2048, 2048 }, Row { 128000.0, 4096, 4096 },
+                             Row { 176400.0, 4096, 4234 } })
     {
         // "amount" 0, or the default identity curve at full amount.
         for (const bool amountZero : { true, false })
@@ -66,6 +70,7 @@ TEST (SynthSpectralWarpDevice, NoMovementGivesTheInputScaledByTheMidSideRoundTri
                 warp.set (warp.device.getAmount().generic, 0.0f);
             EXPECT_EQ (warp.warp().getFftSize(), row.fftSize);
             EXPECT_EQ (warp.warp().getLatencySamples(), row.latency);
+            EXPECT_EQ (juce::roundToInt (warp.device.getLatencySamples (row.rate)), row.latency);
 
             const auto input = partials ((int) (0.5 * row.rate), row.rate);
             const auto out = render (warp, input);
