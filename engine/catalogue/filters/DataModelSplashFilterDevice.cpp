@@ -25,7 +25,7 @@ void DataModelSplashFilterDevice::createParameters()
 
 double DataModelSplashFilterDevice::getLatencySamples (double sampleRate) const
 {
-    return TransformLatency::reported (latencyMs, sampleRate, SynthSplashFilterDevice::fftSizeForRate (sampleRate));
+    return TransformLatency::reported (latencyMs, sampleRate, SynthSplashFilterDevice::fftSizeFor (sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelSplashFilterDevice::createSynthUnit()

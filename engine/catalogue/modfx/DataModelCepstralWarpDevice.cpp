@@ -30,7 +30,7 @@ void DataModelCepstralWarpDevice::createParameters()
 
 double DataModelCepstralWarpDevice::getLatencySamples (double sampleRate) const
 {
-    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthCepstralWarpDevice::fftSizeFor (sampleRate));
+    return TransformLatency::reported (latencyMs, sampleRate, SynthCepstralWarpDevice::fftSizeFor (sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelCepstralWarpDevice::createSynthUnit()

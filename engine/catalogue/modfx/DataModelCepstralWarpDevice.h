@@ -20,9 +20,11 @@ public:
         quirk2 = 3
     };
 
+    static constexpr double latencyMs = 24.0;
+
     DataModelCepstralWarpDevice (int typeId, const juce::ValueTree& source);
 
-    double getLatencyMs() const override { return 24.0; }
+    double getLatencyMs() const override { return latencyMs; }
     double getLatencySamples (double sampleRate) const override;
     bool hasUpdateCommand() const override { return false; }
 

@@ -35,7 +35,7 @@ void DataModelSpectralBlendDevice::createParameters()
 
 double DataModelSpectralBlendDevice::getLatencySamples (double sampleRate) const
 {
-    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthSpectralBlendDevice::fftSizeFor (sampleRate));
+    return TransformLatency::reported (latencyMs, sampleRate, SynthSpectralBlendDevice::fftSizeFor (sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelSpectralBlendDevice::createSynthUnit()

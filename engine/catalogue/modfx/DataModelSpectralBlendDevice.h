@@ -20,9 +20,11 @@ public:
         direct = 1
     };
 
+    static constexpr double latencyMs = 12.0;
+
     DataModelSpectralBlendDevice (int typeId, const juce::ValueTree& source);
 
-    double getLatencyMs() const override { return 12.0; }
+    double getLatencyMs() const override { return latencyMs; }
     double getLatencySamples (double sampleRate) const override;
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;

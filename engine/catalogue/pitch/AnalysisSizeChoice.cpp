@@ -1,6 +1,7 @@
 #include "AnalysisSizeChoice.h"
 
 #include "datamodel/DataModelTypes.h"
+#include "units/dsp/TransformLatency.h"
 
 namespace tarvex
 {
@@ -10,5 +11,20 @@ std::unique_ptr<DataModelInt> AnalysisSizeChoice::create()
     value->addCommitGate (CommitGate::silenced);
     value->addInvalidationChannel (InvalidationChannel::latency);
     return value;
+}
+
+double AnalysisSizeChoice::reportedLatencySamples (const DataModelInt& value, double sampleRate)
+{
+    return TransformLatency::reported (latencyMs (value), sampleRate, frameLengthFor (liveSize (value), sampleRate));
+}
+
+int AnalysisSizeChoice::frameLengthFor (int size, double rate) noexcept
+{
+    return juce::nextPowerOfTwo ((int) ((size != 0 ? 2048.0 : 1024.0) * rate / 48000.0));
+}
+
+int AnalysisSizeChoice::latencySamplesFor (int size, double rate) noexcept
+{
+    return TransformLatency::realised (latencyMsFor (size), rate, frameLengthFor (size, rate));
 }
 } // namespace tarvex

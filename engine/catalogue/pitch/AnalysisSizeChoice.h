@@ -17,8 +17,17 @@ struct AnalysisSizeChoice
 
     // From the live (uncommitted) value, so a new choice is reported before it is committed.
     static int liveSize (const DataModelInt& value) { return value.getLiveValue() == 0 ? 0 : 1; }
-    static double latencyMs (const DataModelInt& value) { return liveSize (value) == 0 ? 24.0 : 48.0; }
+    static double latencyMs (const DataModelInt& value) { return latencyMsFor (liveSize (value)); }
+    static double reportedLatencySamples (const DataModelInt& value, double sampleRate);
 
-    static double latencySeconds (int committedValue) noexcept { return committedValue == 0 ? 0.024 : 0.048; }
+    // Of a value as committed.
+    static double latencyMsFor (int size) noexcept { return size == 0 ? 24.0 : 48.0; }
+
+    // The frame (grains or transform block) at a rate: 1024 or 2048 samples at 48 kHz, scaled with
+    // the rate, truncated and raised to a power of two.
+    static int frameLengthFor (int size, double rate) noexcept;
+
+    // The samples every path lags: the fixed time, or the frame where that is longer.
+    static int latencySamplesFor (int size, double rate) noexcept;
 };
 } // namespace tarvex

@@ -1,7 +1,6 @@
 #include "DataModelPhaseAlignDevice.h"
 
 #include "catalogue/pitch/AnalysisSizeChoice.h"
-#include "units/dsp/TransformLatency.h"
 #include "units/pitch/SynthPhaseAlignDevice.h"
 
 namespace tarvex
@@ -26,8 +25,7 @@ double DataModelPhaseAlignDevice::getLatencyMs() const
 
 double DataModelPhaseAlignDevice::getLatencySamples (double sampleRate) const
 {
-    const int size = AnalysisSizeChoice::liveSize (*analysisSize);
-    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthPhaseAlignDevice::grainLengthFor (size, sampleRate));
+    return AnalysisSizeChoice::reportedLatencySamples (*analysisSize, sampleRate);
 }
 
 std::unique_ptr<SynthUnitBase> DataModelPhaseAlignDevice::createSynthUnit()

@@ -1,7 +1,6 @@
 #include "DataModelPitchShiftDevice.h"
 
 #include "catalogue/pitch/AnalysisSizeChoice.h"
-#include "units/dsp/TransformLatency.h"
 #include "units/pitch/SynthPitchShiftDevice.h"
 
 namespace tarvex
@@ -37,8 +36,7 @@ double DataModelPitchShiftDevice::getLatencyMs() const
 
 double DataModelPitchShiftDevice::getLatencySamples (double sampleRate) const
 {
-    const int size = AnalysisSizeChoice::liveSize (*analysisSize);
-    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthPitchShiftDevice::blockSizeFor (size, sampleRate));
+    return AnalysisSizeChoice::reportedLatencySamples (*analysisSize, sampleRate);
 }
 
 std::unique_ptr<SynthUnitBase> DataModelPitchShiftDevice::createSynthUnit()

@@ -20,7 +20,7 @@ void DataModelSpectralWarpDevice::createParameters()
 
 double DataModelSpectralWarpDevice::getLatencySamples (double sampleRate) const
 {
-    return TransformLatency::reported (getLatencyMs(), sampleRate, SynthSpectralWarpDevice::fftSizeFor (sampleRate));
+    return TransformLatency::reported (latencyMs, sampleRate, SynthSpectralWarpDevice::fftSizeFor (sampleRate));
 }
 
 std::unique_ptr<SynthUnitBase> DataModelSpectralWarpDevice::createSynthUnit()

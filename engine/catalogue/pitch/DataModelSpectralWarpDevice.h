@@ -13,9 +13,11 @@ namespace tarvex
 class DataModelSpectralWarpDevice final : public DataModelDeviceBase
 {
 public:
+    static constexpr double latencyMs = 24.0;
+
     DataModelSpectralWarpDevice (int typeId, const juce::ValueTree& source);
 
-    double getLatencyMs() const override { return 24.0; }
+    double getLatencyMs() const override { return latencyMs; }
     double getLatencySamples (double sampleRate) const override;
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 
 namespace tarvex
@@ -11,13 +13,27 @@ namespace tarvex
 // path can come out as early: there both paths are delayed by N instead, and the type reports N.
 struct TransformLatency
 {
+    // N for a transform of lengthAt48k samples at 48 kHz: the power of two at or above
+    // round(lengthAt48k x rate / 48 kHz), at least 1.
+    static int frameLength (int lengthAt48k, double engineRate) noexcept
+    {
+        return juce::nextPowerOfTwo (std::max (1, juce::roundToInt (lengthAt48k / 48000.0 * engineRate)));
+    }
+
     // In engine samples, as the type reports it to the builder: the fixed time, or N where longer.
     static double reported (double fixedMs, double engineRate, int frameLag) noexcept
     {
         return std::max (fixedMs * 0.001 * engineRate, (double) frameLag);
     }
 
-    // What both paths are delayed by: the fixed time in whole samples, or N where longer.
+    // What both paths are delayed by: the fixed time in whole samples, a half going to the even
+    // neighbour as the builder rounds the reported time, or N where longer.
+    static int realised (double fixedMs, double engineRate, int frameLag) noexcept
+    {
+        return realised (juce::roundToInt (fixedMs * 0.001 * engineRate), frameLag);
+    }
+
+    // The same for a fixed time the caller has rounded to whole samples.
     static int realised (int fixedSamples, int frameLag) noexcept { return std::max (fixedSamples, frameLag); }
 };
 } // namespace tarvex

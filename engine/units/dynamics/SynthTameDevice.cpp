@@ -2,11 +2,7 @@
 
 #include "catalogue/dynamics/DataModelTameDevice.h"
 #include "units/DirectProcessCommand.h"
-#include "units/dsp/TransformLatency.h"
 #include "units/dynamics/SideChainInput.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace tarvex
 {
@@ -28,14 +24,9 @@ SynthTameDevice::SynthTameDevice (DataModelTameDevice& device)
     installDirectProcessCommand (*this);
 }
 
-int SynthTameDevice::fftSizeFor (double rate) noexcept
-{
-    return (int) juce::nextPowerOfTwo (std::max (1, juce::roundToInt (rate * 0.021333333333333333)));
-}
-
 int SynthTameDevice::latencySamplesFor (double rate) noexcept
 {
-    return TransformLatency::realised (juce::roundToInt (rate * DataModelTameDevice::latencyMs * 0.001), fftSizeFor (rate));
+    return TransformLatency::realised (DataModelTameDevice::latencyMs, rate, fftSizeFor (rate));
 }
 
 void SynthTameDevice::prepare (double engineRate)
@@ -49,10 +40,7 @@ void SynthTameDevice::prepare (double engineRate)
     left.configure (engineRate, fftSize, sideChain);
     right.configure (engineRate, fftSize, sideChain);
 
-    // The transform itself delays by N.
-    const int latency = latencySamplesFor (engineRate);
-    dryDelay.setDelay (0, latency);
-    wetDelay.setDelay (fftSize, latency);
+    delays.setLatency (fftSize, latencySamplesFor (engineRate));
 
     resetState();
 }
@@ -61,8 +49,7 @@ void SynthTameDevice::resetState()
 {
     left.reset();
     right.reset();
-    dryDelay.clear();
-    wetDelay.clear();
+    delays.clear();
     framePending = false;
 }
 
@@ -107,8 +94,7 @@ void SynthTameDevice::process()
 
     float dryLeft = inputLeft[0];
     float dryRight = inputRight[0];
-    dryDelay.process (dryLeft, dryRight);
-    wetDelay.process (wetLeft, wetRight);
+    delays.process (dryLeft, dryRight, wetLeft, wetRight);
 
     outputLeft[0] = dryLeft + (wetLeft - dryLeft) * mix;
     outputRight[0] = dryRight + (wetRight - dryRight) * mix;

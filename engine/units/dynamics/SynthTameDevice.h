@@ -3,7 +3,8 @@
 #include "TameChannel.h"
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
-#include "units/dsp/StereoDelayLine.h"
+#include "units/dsp/DryWetDelays.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
 namespace tarvex
@@ -29,15 +30,15 @@ public:
     void publish() override;
 
     // N: the next power of two at or above round(rate x 0.021333).
-    static int fftSizeFor (double rate) noexcept;
+    static int fftSizeFor (double rate) noexcept { return TransformLatency::frameLength (1024, rate); }
 
     // The latency in samples both paths are delayed by: round(0.024 x rate), or N where longer.
     static int latencySamplesFor (double rate) noexcept;
 
     bool isSideChain() const noexcept { return sideChain; }
     int getFftSize() const noexcept { return fftSize; }
-    int getDryDelay() const noexcept { return dryDelay.getDelay(); }
-    int getWetDelay() const noexcept { return wetDelay.getDelay(); }
+    int getDryDelay() const noexcept { return delays.getDryDelay(); }
+    int getWetDelay() const noexcept { return delays.getWetDelay(); }
     bool isFramePending() const noexcept { return framePending; }
     const TameChannel& getChannel (int channel) const noexcept { return channel == 0 ? left : right; }
 
@@ -57,7 +58,7 @@ private:
     bool framePending = false;
 
     TameChannel left, right;
-    StereoDelayLine wetDelay, dryDelay;
+    DryWetDelays delays;
 
     const CommittedValue<bool>& on;
     const CommittedValue<float>& resolution;

@@ -1,7 +1,6 @@
 #include "SynthSplashFilterDevice.h"
 
 #include "catalogue/filters/DataModelSplashFilterDevice.h"
-#include "units/dsp/TransformLatency.h"
 
 #include <cmath>
 
@@ -24,19 +23,14 @@ SynthSplashFilterDevice::SynthSplashFilterDevice (DataModelSplashFilterDevice& d
 
 SynthSplashFilterDevice::~SynthSplashFilterDevice() = default;
 
-int SynthSplashFilterDevice::fftSizeForRate (double engineRate) noexcept
-{
-    return juce::nextPowerOfTwo (juce::roundToInt (engineRate * 0.010666666666666666));
-}
-
 int SynthSplashFilterDevice::latencySamplesFor (double engineRate) noexcept
 {
-    return TransformLatency::realised (juce::roundToInt (engineRate * latencySeconds), fftSizeForRate (engineRate));
+    return TransformLatency::realised (DataModelSplashFilterDevice::latencyMs, engineRate, fftSizeFor (engineRate));
 }
 
 void SynthSplashFilterDevice::prepare (double engineRate)
 {
-    const int size = fftSizeForRate (engineRate);
+    const int size = fftSizeFor (engineRate);
 
     if (size != fftSize)
     {
@@ -49,9 +43,7 @@ void SynthSplashFilterDevice::prepare (double engineRate)
     stepPeriod = (float) (engineRate * stepSeconds);
     binWidth = (float) (engineRate / size);
 
-    const int latency = latencySamplesFor (engineRate);
-    dryDelay.setDelay (0, latency);
-    wetDelay.setDelay (fftSize, latency); // the transform itself delays by N
+    delays.setLatency (fftSize, latencySamplesFor (engineRate));
 
     resetState();
 }
@@ -65,8 +57,7 @@ void SynthSplashFilterDevice::resetState()
     }
 
     surface.reset();
-    dryDelay.clear();
-    wetDelay.clear();
+    delays.clear();
     stepCounter = stepPeriod; // the first sample steps the surface
 }
 
@@ -134,8 +125,7 @@ void SynthSplashFilterDevice::process()
     float wetRight = rightStft->processSample (inputRight[0], rightFrameReady, false);
 
     float dryLeft = inputLeft[0], dryRight = inputRight[0];
-    dryDelay.process (dryLeft, dryRight);
-    wetDelay.process (wetLeft, wetRight);
+    delays.process (dryLeft, dryRight, wetLeft, wetRight);
 
     outputLeft[0] = dryLeft + (wetLeft - dryLeft) * w;
     outputRight[0] = dryRight + (wetRight - dryRight) * w;

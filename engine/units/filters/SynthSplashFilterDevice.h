@@ -3,8 +3,9 @@
 #include "SplashSurface.h"
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
-#include "units/dsp/StereoDelayLine.h"
+#include "units/dsp/DryWetDelays.h"
 #include "units/dsp/StftProcessor.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/modtargets/SynthDecibelGainModTarget.h"
 #include "units/modtargets/SynthFrequencyModTarget.h"
 
@@ -24,7 +25,6 @@ class DataModelSplashFilterDevice;
 class SynthSplashFilterDevice final : public SynthDeviceBase
 {
 public:
-    static constexpr double latencySeconds = 0.012;
     static constexpr double stepSeconds = 0.002;
 
     explicit SynthSplashFilterDevice (DataModelSplashFilterDevice& device);
@@ -36,7 +36,7 @@ public:
     void process() override;
 
     // The transform size at an engine rate: the next power of two at or above round(rate x 0.0106667).
-    static int fftSizeForRate (double engineRate) noexcept;
+    static int fftSizeFor (double engineRate) noexcept { return TransformLatency::frameLength (512, engineRate); }
 
     // The latency in samples both paths are delayed by: round(0.012 x rate), or N where longer.
     static int latencySamplesFor (double engineRate) noexcept;
@@ -44,8 +44,8 @@ public:
     int getFftSize() const noexcept { return fftSize; }
     float getStepPeriod() const noexcept { return stepPeriod; }
     float getBinWidth() const noexcept { return binWidth; }
-    int getDryDelay() const noexcept { return dryDelay.getDelay(); }
-    int getWetDelay() const noexcept { return wetDelay.getDelay(); }
+    int getDryDelay() const noexcept { return delays.getDryDelay(); }
+    int getWetDelay() const noexcept { return delays.getWetDelay(); }
     const SplashSurface& getSurface() const noexcept { return surface; }
 
     // The gain of a bin at the surface's heights; f in Hz.
@@ -62,7 +62,7 @@ private:
     SplashSurface surface;
     std::unique_ptr<StftProcessor> leftStft, rightStft;
     std::vector<float> binGains; // scratch for one frame, sized at prepare
-    StereoDelayLine wetDelay, dryDelay;
+    DryWetDelays delays;
     int fftSize = 0;
     float stepPeriod = 0.0f;
     float stepCounter = 0.0f;

@@ -16,29 +16,19 @@ SynthCepstralWarpDevice::SynthCepstralWarpDevice (DataModelCepstralWarpDevice& d
     addSmoother (wetAmount);
 }
 
-int SynthCepstralWarpDevice::fftSizeFor (double engineRate) noexcept
+int SynthCepstralWarpDevice::latencyFor (double engineRate) noexcept
 {
-    return (int) juce::nextPowerOfTwo ((int) std::lround (engineRate * 0.021333333333333333));
+    return TransformLatency::realised (DataModelCepstralWarpDevice::latencyMs, engineRate, fftSizeFor (engineRate));
 }
 
 void SynthCepstralWarpDevice::prepare (double engineRate)
 {
-    sampleRate = engineRate;
-    fftSize = fftSizeFor (engineRate);
-    left.setup (engineRate, fftSize);
-    right.setup (engineRate, fftSize);
-
-    const int lag = latencyFor (engineRate);
-    dryDelay.setDelay (0, lag);
-    wetDelay.setDelay (fftSize, lag);
+    channels.setup (engineRate, fftSizeFor (engineRate), latencyFor (engineRate));
 }
 
 void SynthCepstralWarpDevice::resetState()
 {
-    left.reset();
-    right.reset();
-    dryDelay.clear();
-    wetDelay.clear();
+    channels.reset();
 }
 
 void SynthCepstralWarpDevice::process()
@@ -47,11 +37,10 @@ void SynthCepstralWarpDevice::process()
 
     float dryLeft = inputLeft[0];
     float dryRight = inputRight[0];
-    float wetLeft = left.process (dryLeft, settings);
-    float wetRight = right.process (dryRight, settings);
+    float wetLeft = channels.left.process (dryLeft, settings);
+    float wetRight = channels.right.process (dryRight, settings);
 
-    dryDelay.process (dryLeft, dryRight);
-    wetDelay.process (wetLeft, wetRight);
+    channels.delays.process (dryLeft, dryRight, wetLeft, wetRight);
 
     const float w = wetAmount.stepTowards (on ? 1.0f : 0.0f);
     outputLeft[0] = dryLeft + w * (wetLeft - dryLeft);

@@ -2,12 +2,11 @@
 
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
-#include "units/dsp/StereoDelayLine.h"
 #include "units/dsp/TransformLatency.h"
 #include "units/modfx/CepstralWarpChannel.h"
+#include "units/modfx/SpectralChannelPair.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace tarvex
@@ -27,30 +26,23 @@ public:
     void process() override;
 
     // The transform size for a rate: the power of two at or above 21.33 ms.
-    static int fftSizeFor (double engineRate) noexcept;
+    static int fftSizeFor (double engineRate) noexcept { return TransformLatency::frameLength (1024, engineRate); }
 
     // Samples both paths lag: 24 ms, or N where that is longer.
-    static int latencyFor (double engineRate) noexcept
-    {
-        return TransformLatency::realised ((int) std::lround (engineRate * 0.024), fftSizeFor (engineRate));
-    }
+    static int latencyFor (double engineRate) noexcept;
 
     // Built in this order; each registers at its document target's index (amount 0, warp 1, res 2).
     SynthGenericModTarget warp;
     SynthGenericModTarget resolution;
     SynthGenericModTarget amount;
 
-    const CepstralWarpChannel& getChannel (int index) const noexcept { return index == 0 ? left : right; }
+    const CepstralWarpChannel& getChannel (int index) const noexcept { return index == 0 ? channels.left : channels.right; }
 
 private:
     float onTarget = 0.0f;
     ParameterSmoother wetAmount; // glides to "on"
 
-    double sampleRate = 0.0;
-    int fftSize = 1024;
-
-    CepstralWarpChannel left, right;
-    StereoDelayLine dryDelay, wetDelay;
+    SpectralChannelPair<CepstralWarpChannel> channels;
 
     const CommittedValue<bool>& on;
     const CommittedValue<std::int32_t>& warpMode;

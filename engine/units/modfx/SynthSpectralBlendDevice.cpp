@@ -23,33 +23,21 @@ SynthSpectralBlendDevice::SynthSpectralBlendDevice (DataModelSpectralBlendDevice
     addSmoother (boostSmoother);
 }
 
-int SynthSpectralBlendDevice::fftSizeFor (double engineRate) noexcept
+int SynthSpectralBlendDevice::latencyFor (double engineRate) noexcept
 {
-    return (int) juce::nextPowerOfTwo ((int) std::lround (engineRate * 0.010666666666666666));
+    const auto fixedSamples = (int) std::lround (DataModelSpectralBlendDevice::latencyMs * 0.001 * engineRate);
+    return TransformLatency::realised (fixedSamples, fftSizeFor (engineRate));
 }
 
 void SynthSpectralBlendDevice::prepare (double engineRate)
 {
-    sampleRate = engineRate;
-    fftSize = fftSizeFor (engineRate);
-    left.setup (engineRate, fftSize);
-    right.setup (engineRate, fftSize);
-
-    const int lag = latencyFor (engineRate);
-    dryDelay.setDelay (0, lag);
-    wetDelay.setDelay (fftSize, lag);
+    channels.setup (engineRate, fftSizeFor (engineRate), latencyFor (engineRate));
     lastMode = mode;
 }
 
 void SynthSpectralBlendDevice::resetState()
 {
-    if (sampleRate <= 0.0)
-        return;
-
-    left.reset();
-    right.reset();
-    dryDelay.clear();
-    wetDelay.clear();
+    channels.reset();
 }
 
 void SynthSpectralBlendDevice::update()
@@ -58,8 +46,8 @@ void SynthSpectralBlendDevice::update()
     const int current = mode;
     if (current != lastMode && current == DataModelSpectralBlendDevice::direct)
     {
-        left.clearEnvelope();
-        right.clearEnvelope();
+        channels.left.clearEnvelope();
+        channels.right.clearEnvelope();
     }
 
     lastMode = current;
@@ -73,13 +61,12 @@ void SynthSpectralBlendDevice::process()
     const VocoderChannel::FrameSettings settings { mode == DataModelSpectralBlendDevice::adaptive, resolution.value,
                                                    attack.value, release.value, shift.value };
 
-    float wetLeft = left.process (inputLeft[0], inputLeft[1], settings);
-    float wetRight = right.process (inputRight[0], inputRight[1], settings);
+    float wetLeft = channels.left.process (inputLeft[0], inputLeft[1], settings);
+    float wetRight = channels.right.process (inputRight[0], inputRight[1], settings);
 
     float dryLeft = inputLeft[1];
     float dryRight = inputRight[1];
-    dryDelay.process (dryLeft, dryRight);
-    wetDelay.process (wetLeft, wetRight);
+    channels.delays.process (dryLeft, dryRight, wetLeft, wetRight);
 
     outputLeft[0] = dryLeft + (gain * wetLeft - dryLeft) * mix;
     outputRight[0] = dryRight + (gain * wetRight - dryRight) * mix;

@@ -2,13 +2,12 @@
 
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
-#include "units/dsp/StereoDelayLine.h"
 #include "units/dsp/TransformLatency.h"
 #include "units/modfx/VocoderChannel.h"
+#include "units/modfx/SpectralChannelPair.h"
 #include "units/modtargets/SynthDecibelGainModTarget.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace tarvex
@@ -30,13 +29,11 @@ public:
     void process() override;
 
     // The transform size for a rate: the power of two at or above 10.67 ms.
-    static int fftSizeFor (double engineRate) noexcept;
+    static int fftSizeFor (double engineRate) noexcept { return TransformLatency::frameLength (512, engineRate); }
 
-    // Samples both paths lag: 12 ms, or N where that is longer.
-    static int latencyFor (double engineRate) noexcept
-    {
-        return TransformLatency::realised ((int) std::lround (engineRate * 0.012), fftSizeFor (engineRate));
-    }
+    // Samples both paths lag: 12 ms, or N where that is longer. A half sample rounds up here, where
+    // the builder rounds the reported time to even (44375 Hz: 533 samples for 532.5).
+    static int latencyFor (double engineRate) noexcept;
 
     SynthGenericModTarget resolution;
     SynthGenericModTarget attack;
@@ -45,18 +42,15 @@ public:
     SynthDecibelGainModTarget boost;
     SynthGenericModTarget dryWet;
 
-    const VocoderChannel& getChannel (int index) const noexcept { return index == 0 ? left : right; }
+    const VocoderChannel& getChannel (int index) const noexcept { return index == 0 ? channels.left : channels.right; }
 
 private:
     ParameterSmoother wetMix; // "on" x "drywet"
     ParameterSmoother boostSmoother;
 
-    double sampleRate = 0.0;
-    int fftSize = 512;
     int lastMode = 0;
 
-    VocoderChannel left, right;
-    StereoDelayLine wetDelay, dryDelay;
+    SpectralChannelPair<VocoderChannel> channels;
 
     const CommittedValue<bool>& on;
     const CommittedValue<std::int32_t>& mode;

@@ -1,9 +1,7 @@
 #include "SynthPhaseAlignDevice.h"
 
-#include "catalogue/pitch/AnalysisSizeChoice.h"
 #include "catalogue/pitch/DataModelPhaseAlignDevice.h"
 #include "runtime/EngineContext.h"
-#include "units/dsp/TransformLatency.h"
 
 namespace tarvex
 {
@@ -17,16 +15,6 @@ SynthPhaseAlignDevice::SynthPhaseAlignDevice (DataModelPhaseAlignDevice& device)
 {
     addSmoother (wetSmoother);
     addSmoother (referenceGainSmoother);
-}
-
-int SynthPhaseAlignDevice::grainLengthFor (int size, double rate) noexcept
-{
-    return juce::nextPowerOfTwo ((int) ((size != 0 ? 2048.0 : 1024.0) * rate / 48000.0));
-}
-
-int SynthPhaseAlignDevice::latencySamplesFor (int size, double rate) noexcept
-{
-    return TransformLatency::realised (juce::roundToInt (AnalysisSizeChoice::latencySeconds (size) * rate), grainLengthFor (size, rate));
 }
 
 void SynthPhaseAlignDevice::prepare (double engineRate)

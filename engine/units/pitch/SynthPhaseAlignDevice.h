@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/pitch/AnalysisSizeChoice.h"
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
 #include "units/dsp/StereoDelayLine.h"
@@ -29,8 +30,15 @@ public:
 
     // The grain length a of an analysis size at a rate: a power of two, 1024 or 2048 at 44.1
     // and 48 kHz.
-    static int grainLengthFor (int analysisSize, double rate) noexcept;
-    static int latencySamplesFor (int analysisSize, double rate) noexcept;
+    static int grainLengthFor (int analysisSize, double rate) noexcept
+    {
+        return AnalysisSizeChoice::frameLengthFor (analysisSize, rate);
+    }
+
+    static int latencySamplesFor (int analysisSize, double rate) noexcept
+    {
+        return AnalysisSizeChoice::latencySamplesFor (analysisSize, rate);
+    }
 
     int getGrainLength() const noexcept { return aligner.getGrainLength(); }
     float getLastLag() const noexcept { return aligner.getLastLag(); }

@@ -3,7 +3,6 @@
 #include "catalogue/pitch/AnalysisSizeChoice.h"
 #include "catalogue/pitch/DataModelPitchShiftDevice.h"
 #include "runtime/EngineContext.h"
-#include "units/dsp/TransformLatency.h"
 
 #include <cmath>
 
@@ -21,30 +20,19 @@ SynthPitchShiftDevice::SynthPitchShiftDevice (DataModelPitchShiftDevice& device)
     addSmoother (wetSmoother);
 }
 
-int SynthPitchShiftDevice::blockSizeFor (int size, double rate) noexcept
-{
-    return juce::nextPowerOfTwo ((int) ((size != 0 ? 2048.0 : 1024.0) * rate / 48000.0));
-}
-
-int SynthPitchShiftDevice::latencySamplesFor (int size, double rate) noexcept
-{
-    return TransformLatency::realised (juce::roundToInt (AnalysisSizeChoice::latencySeconds (size) * rate), blockSizeFor (size, rate));
-}
-
 void SynthPitchShiftDevice::prepare (double engineRate)
 {
     SynthDeviceBase::prepare (engineRate);
     preparedRate = engineRate;
 
-    const int shortSize = blockSizeFor (0, engineRate), longSize = blockSizeFor (1, engineRate);
+    const int shortSize = AnalysisSizeChoice::frameLengthFor (0, engineRate);
+    const int longSize = AnalysisSizeChoice::frameLengthFor (1, engineRate);
     grains.reserve (shortSize, longSize);
     mid.reserve (shortSize, longSize);
     side.reserve (shortSize, longSize);
 
     // Room for the longer latency first, so that switching never grows a line.
-    const int longLatency = latencySamplesFor (1, engineRate);
-    dryDelay.setDelay (0, longLatency);
-    wetDelay.setDelay (shortSize, longLatency);
+    delays.setLatency (shortSize, AnalysisSizeChoice::latencySamplesFor (1, engineRate));
 
     setUp (1, algorithmInUse);
 }
@@ -66,12 +54,9 @@ void SynthPitchShiftDevice::setUp (int size, int newAlgorithm) noexcept
 {
     sizeInUse = size;
     algorithmInUse = newAlgorithm;
-    blockSize = blockSizeFor (size, preparedRate);
+    blockSize = AnalysisSizeChoice::frameLengthFor (size, preparedRate);
     prepareEngine();
-
-    const int latency = latencySamplesFor (size, preparedRate);
-    dryDelay.setDelay (0, latency);
-    wetDelay.setDelay (blockSize, latency);
+    delays.setLatency (blockSize, AnalysisSizeChoice::latencySamplesFor (size, preparedRate));
     primed = false;
 }
 
@@ -81,8 +66,7 @@ void SynthPitchShiftDevice::resetState()
         return;
 
     prepareEngine();
-    dryDelay.clear();
-    wetDelay.clear();
+    delays.clear();
     primed = false;
 }
 
@@ -125,8 +109,7 @@ void SynthPitchShiftDevice::process()
         grains.process (inL, inR, k, wetL, wetR);
     }
 
-    dryDelay.process (inL, inR);
-    wetDelay.process (wetL, wetR);
+    delays.process (inL, inR, wetL, wetR);
 
     const float w = wetSmoother.stepTowards (on ? dryWet.value : 0.0f);
     outputLeft[0] = inL + w * (wetL - inL);

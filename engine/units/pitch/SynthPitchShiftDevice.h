@@ -2,7 +2,7 @@
 
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
-#include "units/dsp/StereoDelayLine.h"
+#include "units/dsp/DryWetDelays.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 #include "units/pitch/GranularPitchShifter.h"
 #include "units/pitch/SpectralPitchChannel.h"
@@ -28,11 +28,8 @@ public:
     void update() override;
     void process() override;
 
-    static int blockSizeFor (int analysisSize, double rate) noexcept;
-    static int latencySamplesFor (int analysisSize, double rate) noexcept;
-
     int getBlockSize() const noexcept { return blockSize; }
-    int getLatencySamples() const noexcept { return dryDelay.getDelay(); }
+    int getLatencySamples() const noexcept { return delays.getDryDelay(); }
 
     SynthGenericModTarget pitch;
     SynthGenericModTarget dryWet;
@@ -51,7 +48,7 @@ private:
 
     SpectralPitchChannel mid, side;
     GranularPitchShifter grains;
-    StereoDelayLine wetDelay, dryDelay;
+    DryWetDelays delays;
 
     const CommittedValue<bool>& on;
     const CommittedValue<std::int32_t>& algorithm;

@@ -2,9 +2,6 @@
 
 #include "catalogue/pitch/DataModelSpectralWarpDevice.h"
 #include "runtime/EngineContext.h"
-#include "units/dsp/TransformLatency.h"
-
-#include <cmath>
 
 namespace tarvex
 {
@@ -18,11 +15,6 @@ SynthSpectralWarpDevice::SynthSpectralWarpDevice (DataModelSpectralWarpDevice& d
     addSmoother (wetMix);
 }
 
-int SynthSpectralWarpDevice::fftSizeFor (double engineRate) noexcept
-{
-    return juce::nextPowerOfTwo ((int) std::lround (engineRate * 0.021333333333333333));
-}
-
 void SynthSpectralWarpDevice::prepare (double engineRate)
 {
     SynthDeviceBase::prepare (engineRate);
@@ -31,9 +23,7 @@ void SynthSpectralWarpDevice::prepare (double engineRate)
     mid.prepare (engineRate, fftSize);
     side.prepare (engineRate, fftSize);
 
-    const int latency = TransformLatency::realised ((int) std::lround (engineRate * 0.024), fftSize);
-    dryDelay.setDelay (0, latency);
-    wetDelay.setDelay (fftSize, latency); // the transform adds N
+    delays.setLatency (fftSize, TransformLatency::realised (DataModelSpectralWarpDevice::latencyMs, engineRate, fftSize));
 }
 
 void SynthSpectralWarpDevice::resetState()
@@ -43,8 +33,7 @@ void SynthSpectralWarpDevice::resetState()
 
     mid.reset();
     side.reset();
-    dryDelay.clear();
-    wetDelay.clear();
+    delays.clear();
 }
 
 void SynthSpectralWarpDevice::update()
@@ -64,8 +53,7 @@ void SynthSpectralWarpDevice::process()
     const float s = side.process ((inL - inR) * midSideScale, curveView, a);
     float wetL = (m + s) * midSideScale, wetR = (m - s) * midSideScale;
 
-    dryDelay.process (inL, inR);
-    wetDelay.process (wetL, wetR);
+    delays.process (inL, inR, wetL, wetR);
 
     outputLeft[0] = inL + (wetL - inL) * w;
     outputRight[0] = inR + (wetR - inR) * w;

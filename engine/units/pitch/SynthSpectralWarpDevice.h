@@ -2,7 +2,8 @@
 
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthDeviceBase.h"
-#include "units/dsp/StereoDelayLine.h"
+#include "units/dsp/DryWetDelays.h"
+#include "units/dsp/TransformLatency.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 #include "units/pitch/SpectralWarpChannel.h"
 
@@ -23,10 +24,10 @@ public:
     void process() override;
 
     // The transform size at an engine rate: the next power of two at or above round(rate x 0.021333).
-    static int fftSizeFor (double engineRate) noexcept;
+    static int fftSizeFor (double engineRate) noexcept { return TransformLatency::frameLength (1024, engineRate); }
 
     int getFftSize() const noexcept { return fftSize; }
-    int getLatencySamples() const noexcept { return dryDelay.getDelay(); }
+    int getLatencySamples() const noexcept { return delays.getDryDelay(); }
 
     SynthGenericModTarget amount;
 
@@ -39,7 +40,7 @@ private:
     int fftSize = 1024;
     SpectralWarpChannel mid, side;
     UserCurveView curveView;
-    StereoDelayLine wetDelay, dryDelay;
+    DryWetDelays delays;
 
     DataModelSpectralWarpDevice& document;
     const CommittedValue<bool>& on;
