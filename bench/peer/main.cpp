@@ -236,8 +236,8 @@ std::optional<std::vector<Contender>> loadQuorvaneSetups (const Arguments& argum
                 setup.configure = [settings = arguments.parameterSettings] (juce::AudioPluginInstance& plugin)
                 {
                     for (const auto& [name, text] : settings)
-                        if (! render::setParameterFromText (plugin, name, text))
-                            return "has no parameter called " + name;
+                        if (const auto entry = render::setParameterFromText (plugin, name, text); ! entry)
+                            return "--set " + (name + "=" + text).quoted() + ": " + entry.error;
                     return juce::String();
                 };
                 setups.push_back (std::move (setup));
