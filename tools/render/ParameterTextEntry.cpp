@@ -134,6 +134,7 @@ namespace
 ParameterTextEntry enterParameterText (juce::AudioProcessorParameter& parameter, const juce::String& text)
 {
     ParameterTextEntry entry;
+    entry.name = parameter.getName (256);
     const auto trimmed = text.trim();
     const auto unit = numberUnit (parameter);
 

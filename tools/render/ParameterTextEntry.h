@@ -7,6 +7,7 @@ namespace quorvane::render
 // What came of typing a parameter's value as text.
 struct ParameterTextEntry
 {
+    juce::String name;  // the parameter's own name
     juce::String text;  // the parameter's own text for the value it took
     juce::String error; // why nothing was set; empty when the value was set
     explicit operator bool() const { return error.isEmpty(); }

@@ -125,7 +125,7 @@ ParameterTextEntry setParameterFromText (juce::AudioPluginInstance& plugin, cons
     juce::StringArray names;
     for (auto* parameter : plugin.getParameters())
         names.add (parameter->getName (256).quoted());
-    return { {}, "no parameter called " + name.quoted() + " (parameters: " + names.joinIntoString (", ") + ")" };
+    return { name, {}, "no parameter called " + name.quoted() + " (parameters: " + names.joinIntoString (", ") + ")" };
 }
 
 RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderOptions& options)

@@ -88,7 +88,7 @@ int run (const juce::StringArray& args)
         const auto entry = setParameterFromText (plugin, name, text);
         if (! entry)
             return fail ("--set " + (name + "=" + text).quoted() + ": " + entry.error);
-        std::cout << "set:            " << name << " = " << entry.text << "\n";
+        std::cout << "set:            " << entry.name << " = " << entry.text << "\n";
     }
 
     const auto result = render (plugin, input, options);
