@@ -20,6 +20,16 @@ struct NumberOption
     const char* expected;
 
     std::optional<double> read (const juce::String& text) const;
+
+    // Stores the value in target when the text holds one; false when it does not.
+    template <typename Number>
+    bool readInto (const juce::String& text, Number& target) const
+    {
+        const auto value = read (text);
+        if (value)
+            target = static_cast<Number> (*value);
+        return value.has_value();
+    }
 };
 
 // The ranges keep every later count sane: an hour at the highest rate is about 2.8e9 samples,

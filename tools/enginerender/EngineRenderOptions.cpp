@@ -16,6 +16,7 @@ namespace
     }
 
     using tools::readNumberInRange;
+    namespace numbers = tools::numberOptions;
 
     // "50 %" or a plain 0..1.
     std::optional<double> unitValue (const juce::String& text)
@@ -130,28 +131,20 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         }
         else if (option == "--seconds")
         {
-            const auto v = tools::numberOptions::seconds.read (value);
-            if (! v) return invalid (tools::numberOptions::seconds.expected);
-            options.seconds = *v;
+            if (! numbers::seconds.readInto (value, options.seconds)) return invalid (numbers::seconds.expected);
         }
         else if (option == "--rate")
         {
-            const auto v = tools::numberOptions::sampleRate.read (value);
-            if (! v) return invalid (tools::numberOptions::sampleRate.expected);
-            options.sampleRate = *v;
+            if (! numbers::sampleRate.readInto (value, options.sampleRate)) return invalid (numbers::sampleRate.expected);
             options.sampleRateGiven = true;
         }
         else if (option == "--block")
         {
-            const auto v = tools::numberOptions::blockSize.read (value);
-            if (! v) return invalid (tools::numberOptions::blockSize.expected);
-            options.blockSize = (int) *v;
+            if (! numbers::blockSize.readInto (value, options.blockSize)) return invalid (numbers::blockSize.expected);
         }
         else if (option == "--channels")
         {
-            const auto v = tools::numberOptions::channels.read (value);
-            if (! v) return invalid (tools::numberOptions::channels.expected);
-            options.channels = (int) *v;
+            if (! numbers::channels.readInto (value, options.channels)) return invalid (numbers::channels.expected);
         }
         else if (option == "--macro")
         {

@@ -6,6 +6,8 @@ namespace quorvane::render
 {
 namespace
 {
+    namespace numbers = tools::numberOptions;
+
     const juce::StringArray switches { "--bypass", "--realtime", "--list", "--align", "--quiet", "--help", "-h" };
 
     juce::File fileArgument (const juce::String& path)
@@ -43,33 +45,26 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
 
         const auto value = args[++i];
         const auto invalid = [&] (const juce::String& expected) { return fail (tools::optionError (option, value, expected)); };
-        const auto number = [&] (const tools::NumberOption& range, auto& target)
-        {
-            const auto read = range.read (value);
-            if (read)
-                target = static_cast<std::remove_reference_t<decltype (target)>> (*read);
-            return read.has_value();
-        };
 
         if (option == "--plugin") parsed.plugin = fileArgument (value);
         else if (option == "--input") parsed.input = fileArgument (value);
         else if (option == "--output") parsed.output = fileArgument (value);
         else if (option == "--seconds")
         {
-            if (! number (tools::numberOptions::seconds, parsed.seconds)) return invalid (tools::numberOptions::seconds.expected);
+            if (! numbers::seconds.readInto (value, parsed.seconds)) return invalid (numbers::seconds.expected);
         }
         else if (option == "--rate")
         {
-            if (! number (tools::numberOptions::sampleRate, parsed.render.sampleRate)) return invalid (tools::numberOptions::sampleRate.expected);
+            if (! numbers::sampleRate.readInto (value, parsed.render.sampleRate)) return invalid (numbers::sampleRate.expected);
             parsed.sampleRateGiven = true;
         }
         else if (option == "--block")
         {
-            if (! number (tools::numberOptions::blockSize, parsed.render.blockSize)) return invalid (tools::numberOptions::blockSize.expected);
+            if (! numbers::blockSize.readInto (value, parsed.render.blockSize)) return invalid (numbers::blockSize.expected);
         }
         else if (option == "--channels")
         {
-            if (! number (tools::numberOptions::channels, parsed.channels)) return invalid (tools::numberOptions::channels.expected);
+            if (! numbers::channels.readInto (value, parsed.channels)) return invalid (numbers::channels.expected);
         }
         else if (option == "--set")
         {
