@@ -2,6 +2,7 @@
 
 #include "CommandLineNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -97,7 +98,7 @@ namespace
             return std::nullopt;
         }
 
-        const auto ends = std::minmax (*numberAt (parameter, 0.0f), *numberAt (parameter, 1.0f));
+        const auto ends = std::minmax ({ *numberAt (parameter, 0.0f), *numberAt (parameter, 1.0f) });
         if (typed->number < ends.first || typed->number > ends.second)
         {
             error = "outside its range " + range;
