@@ -3,11 +3,11 @@
 
 #include "EngineFixtures.h"
 #include "engine/units/OneDeviceDocument.h"
+#include "support/DamagedRender.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace tarvex::test
@@ -97,29 +97,18 @@ TEST (DamagedEngineInput, OutputStaysFiniteAndReturnsToTheCleanRender)
         { "Gate SC open, main input", sideChainGateDocument(), 2, 0.25f, 0.25f, 0 },
     };
 
-    const float damage[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), 1.0e30f };
     constexpr int numSamples = 48 * blockSize * 4;
 
     for (const auto& scene : scenes)
     {
         const auto clean = render (scene, numSamples, nullptr);
 
-        for (const float value : damage)
+        for (const float value : quorvane::test::damagedSampleValues)
         {
             SCOPED_TRACE (juce::String (scene.name) + ", burst of " + juce::String (value));
-            const auto damaged = render (scene, numSamples, &value);
-
-            int nonFinite = 0, lastDifferent = -1;
-            for (int n = 0; n < numSamples; ++n)
-            {
-                nonFinite += std::isfinite (damaged[(size_t) n]) ? 0 : 1;
-                if (std::abs (damaged[(size_t) n] - clean[(size_t) n]) > 1.0e-3f)
-                    lastDifferent = n;
-            }
-
-            EXPECT_EQ (nonFinite, 0);
-            const double recovery = (lastDifferent + 1 - (burstStart + burstLength)) / rate;
+            const quorvane::test::DamagedRender damaged (render (scene, numSamples, &value), clean, 1.0e-3f);
+            EXPECT_EQ (damaged.nonFinite, 0);
+            const double recovery = damaged.recoverySeconds (burstStart + burstLength, rate);
             EXPECT_LE (recovery, std::isfinite (value) ? 0.3 : 0.1) << "back after " << recovery * 1000.0 << " ms";
         }
     }

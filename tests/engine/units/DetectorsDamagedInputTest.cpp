@@ -5,12 +5,12 @@
 
 #include "catalogue/dynamics/DataModelCompressorDevice.h"
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
+#include "support/DamagedRender.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <vector>
 
 namespace tarvex::test
@@ -112,31 +112,19 @@ const Case cases[] {
 // level smoothed linearly ln 10^6, some 14 time constants; a level smoothed in dB takes fewer.
 TEST (DetectorsDamagedInput, OutputStaysFiniteAndReturnsToTheCleanRender)
 {
-    const float damage[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), 1.0e30f };
-
     for (const auto& c : cases)
     {
         const int numSamples = burstEnd + (int) ((c.delaySeconds + 16.0 * c.releaseSeconds) * rate);
         const auto clean = render (c, numSamples, nullptr);
         const float tolerance = 1.0e-3f * (c.isSource ? 1.0f : c.mainLevel);
 
-        for (const float value : damage)
+        for (const float value : quorvane::test::damagedSampleValues)
         {
             SCOPED_TRACE (juce::String (c.name) + ", burst of " + juce::String (value));
-            const auto damaged = render (c, numSamples, &value);
-
-            int nonFinite = 0, lastDifferent = -1;
-            for (int n = 0; n < numSamples; ++n)
-            {
-                nonFinite += std::isfinite (damaged[(size_t) n]) ? 0 : 1;
-                if (std::abs (damaged[(size_t) n] - clean[(size_t) n]) > tolerance)
-                    lastDifferent = n;
-            }
-
+            const quorvane::test::DamagedRender damaged (render (c, numSamples, &value), clean, tolerance);
+            EXPECT_EQ (damaged.nonFinite, 0);
             const double timeConstants = std::isfinite (value) ? 14.0 : 2.0;
-            EXPECT_EQ (nonFinite, 0);
-            const double recovery = (lastDifferent + 1 - burstEnd) / rate;
+            const double recovery = damaged.recoverySeconds (burstEnd, rate);
             EXPECT_LE (recovery, c.delaySeconds + timeConstants * c.releaseSeconds) << "back after " << recovery * 1000.0 << " ms";
         }
     }
