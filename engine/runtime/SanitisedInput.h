@@ -28,6 +28,12 @@ inline float sanitiseInputSample (float x, float limit = inputSampleLimit) noexc
     return magnitude <= std::numeric_limits<float>::max() ? std::copysign (limit, x) : 0.0f;
 }
 
+// The sum of a stereo pair, as the followers detect it, sanitised: held within twice the limit.
+inline float sanitisedStereoSum (float left, float right) noexcept
+{
+    return sanitiseInputSample (left + right, 2.0f * inputSampleLimit);
+}
+
 // The same for a run of samples, in place; written so that the compiler vectorises it.
 inline void sanitiseInputSamples (float* samples, int numSamples) noexcept
 {

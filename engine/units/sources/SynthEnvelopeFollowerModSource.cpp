@@ -176,7 +176,7 @@ inline float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
 inline float SynthEnvelopeFollowerModSource::takeInput() noexcept
 {
     // Sanitised as the engine takes its input, so that no filter or detector state turns non-finite.
-    const float a = sanitiseInputSample (inputLeft[0] + inputRight[0], 2.0f * inputSampleLimit);
+    const float a = sanitisedStereoSum (inputLeft[0], inputRight[0]);
     inputLeft[0] = 0.0f;
     inputRight[0] = 0.0f;
 

@@ -75,7 +75,7 @@ void SynthTransientFollowerModSource::update()
 void SynthTransientFollowerModSource::process()
 {
     // Sanitised as the engine takes its input, so that no filter or detector state turns non-finite.
-    float x = sanitiseInputSample (inputLeft[0] + inputRight[0], 2.0f * inputSampleLimit);
+    float x = sanitisedStereoSum (inputLeft[0], inputRight[0]);
     inputLeft[0] = 0.0f;
     inputRight[0] = 0.0f;
 

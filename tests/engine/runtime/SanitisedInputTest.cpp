@@ -40,9 +40,10 @@ TEST (SanitisedInput, DamagedSamplesAreSilencedAndAbsurdOnesHeld)
         EXPECT_EQ (std::bit_cast<std::uint32_t> (run[i]), std::bit_cast<std::uint32_t> (rows[i].out));
     }
 
-    // A sum of two channels passes twice the limit.
-    EXPECT_EQ (sanitiseInputSample (1500.0f, 2.0f * inputSampleLimit), 1500.0f);
-    EXPECT_EQ (sanitiseInputSample (-2500.0f, 2.0f * inputSampleLimit), -2000.0f);
-    EXPECT_EQ (sanitiseInputSample (limits::quiet_NaN(), 2.0f * inputSampleLimit), 0.0f);
+    // A stereo sum passes twice the limit; a damaged channel, or two that overflow, silence it.
+    EXPECT_EQ (sanitisedStereoSum (1000.0f, 500.0f), 1500.0f);
+    EXPECT_EQ (sanitisedStereoSum (-1.0e30f, -1.0f), -2000.0f);
+    EXPECT_EQ (sanitisedStereoSum (0.5f, limits::quiet_NaN()), 0.0f);
+    EXPECT_EQ (sanitisedStereoSum (limits::max(), limits::max()), 0.0f);
 }
 } // namespace tarvex::test
