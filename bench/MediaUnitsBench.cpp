@@ -39,35 +39,22 @@ juce::File writeResponse (double seconds)
     return file;
 }
 
-// One device played offline in 64-sample blocks, a voice-start reset every 100 blocks; reports the
-// average and the worst block in ns per sample.
-void playBlocks (benchmark::State& state, int typeId, const std::function<void (DataModelDeviceBase&)>& configure)
+// One device on the unit rig, its file loaded first as an offline render loads it; then timed
+// block by block, with a voice-start reset every 100 blocks. Reports the average and the worst
+// block in ns per sample.
+void playBlocks (benchmark::State& state, int typeId, const UnitRig::Configure& configure)
 {
-    auto document = createDevice (typeId, emptyTree());
-    configure (*document);
-    EngineContext context;
-    context.setEngineRate (rate);
-    context.nonRealtime = true; // the first block waits for the file
-    auto unit = document->createSynthUnit();
-    unit->bind (context, nullptr, 0);
-    unit->prepare (rate);
-    runCommand (*unit, CommandIndex::initialise);
-    for (auto* target : unit->modTargets)
-        runCommand (*target, CommandIndex::update);
-    runCommand (*unit, CommandIndex::update);
+    const juce::ScopedNoDenormals noDenormals;
+    UnitRig rig (typeId, rate, Mode::steady, configure);
 
-    // A long response takes longer than one offline wait to prepare.
-    if (auto* verb = dynamic_cast<DataModelConvolutionDevice*> (document.get()))
+    // An offline update waits for a sample file; a long response takes longer than one wait.
+    rig.context.nonRealtime = true;
+    runCommand (*rig.unit, CommandIndex::update);
+    if (auto* verb = dynamic_cast<DataModelConvolutionDevice*> (rig.document.get()))
         for (int i = 0; i < 120 && verb->getJob() != nullptr && verb->getJob()->getState() != ConvolutionDataManager::ready; ++i)
-            runCommand (*unit, CommandIndex::update);
+            runCommand (*rig.unit, CommandIndex::update);
 
-    context.nonRealtime = false;
-
-    std::mt19937 generator (1);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    std::vector<float> input (blockSize);
-    for (auto& x : input)
-        x = noise (generator);
+    rig.context.nonRealtime = false;
 
     double worst = 0.0, total = 0.0;
     long blocks = 0;
@@ -75,16 +62,9 @@ void playBlocks (benchmark::State& state, int typeId, const std::function<void (
     {
         const auto start = std::chrono::steady_clock::now();
         if (blocks % 100 == 0)
-            runCommand (*unit, CommandIndex::resetState);
-        runCommand (*unit, CommandIndex::update);
-        for (const float x : input)
-        {
-            unit->inputLeft[0] += x;
-            unit->inputRight[0] += x;
-            runCommand (*unit, CommandIndex::process);
-            benchmark::DoNotOptimize (unit->outputLeft[0]);
-        }
-        runCommand (*unit, CommandIndex::publish);
+            runCommand (*rig.unit, CommandIndex::resetState);
+        rig.block();
+        benchmark::DoNotOptimize (rig.unit->outputLeft.data());
         const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
         worst = std::max (worst, ns);
         total += ns;
@@ -98,22 +78,14 @@ void playBlocks (benchmark::State& state, int typeId, const std::function<void (
 void BM_IrVerb (benchmark::State& state)
 {
     const auto file = writeResponse ((double) state.range (0));
-    playBlocks (state, 8000, [&] (DataModelDeviceBase& d) {
-        auto& verb = dynamic_cast<DataModelConvolutionDevice&> (d);
-        verb.getSampleFile().setValue (file.getFullPathName());
-        verb.commitValueChanges();
-    });
+    playBlocks (state, 8000, committed<DataModelConvolutionDevice> ([&] (auto& verb) { verb.getSampleFile().setValue (file.getFullPathName()); }));
 }
 BENCHMARK (BM_IrVerb)->Arg (2)->Arg (60)->Unit (benchmark::kMillisecond);
 
 void BM_Sample (benchmark::State& state)
 {
     const auto file = writeResponse (2.0);
-    playBlocks (state, 10010, [&] (DataModelDeviceBase& d) {
-        auto& player = dynamic_cast<DataModelDebugSampleDevice&> (d);
-        player.getPath().setValue (file.getFullPathName());
-        player.commitValueChanges();
-    });
+    playBlocks (state, 10010, committed<DataModelDebugSampleDevice> ([&] (auto& player) { player.getPath().setValue (file.getFullPathName()); }));
 }
 BENCHMARK (BM_Sample);
 } // namespace
