@@ -39,9 +39,19 @@ juce::File writeResponse (double seconds)
     return file;
 }
 
-// One device played offline in 64-sample blocks, a voice-start reset every 100 blocks; reports the
-// average and the worst block in ns per sample.
-void playBlocks (benchmark::State& state, int typeId, const std::function<void (DataModelDeviceBase&)>& configure)
+// How a device is played: samples played untimed first (a long response reaches its steady state
+// only once its whole length has passed since the voice started), and a voice-start reset every so
+// many blocks (0: none after the first).
+struct Playing
+{
+    long warmUpSamples = 0;
+    long resetEveryBlocks = 100;
+};
+
+// One device played offline in 64-sample blocks; reports the average and the worst block in ns
+// per sample, and both as a share of the time the samples last at 48 kHz.
+void playBlocks (benchmark::State& state, int typeId, const std::function<void (DataModelDeviceBase&)>& configure,
+                 const Playing& playing = {})
 {
     auto document = createDevice (typeId, emptyTree());
     configure (*document);
@@ -69,13 +79,7 @@ void playBlocks (benchmark::State& state, int typeId, const std::function<void (
     for (auto& x : input)
         x = noise (generator);
 
-    double worst = 0.0, total = 0.0;
-    long blocks = 0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        if (blocks % 100 == 0)
-            runCommand (*unit, CommandIndex::resetState);
+    const auto playBlock = [&] {
         runCommand (*unit, CommandIndex::update);
         for (const float x : input)
         {
@@ -85,26 +89,59 @@ void playBlocks (benchmark::State& state, int typeId, const std::function<void (
             benchmark::DoNotOptimize (unit->outputLeft[0]);
         }
         runCommand (*unit, CommandIndex::publish);
+    };
+
+    runCommand (*unit, CommandIndex::resetState);
+    for (long played = 0; played < playing.warmUpSamples; played += blockSize)
+        playBlock();
+
+    double worst = 0.0, total = 0.0;
+    long blocks = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (playing.resetEveryBlocks > 0 && blocks % playing.resetEveryBlocks == 0)
+            runCommand (*unit, CommandIndex::resetState);
+        playBlock();
         const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
         worst = std::max (worst, ns);
         total += ns;
         ++blocks;
     }
 
+    const double samplePeriodNs = 1.0e9 / rate;
     state.counters["ns_per_sample"] = total / (double) (blocks * blockSize);
     state.counters["worst_block_ns_per_sample"] = worst / blockSize;
+    state.counters["core_share"] = total / (double) (blocks * blockSize) / samplePeriodNs;
+    state.counters["worst_block_share"] = worst / blockSize / samplePeriodNs;
 }
 
+void useResponse (DataModelDeviceBase& d, const juce::File& file)
+{
+    auto& verb = dynamic_cast<DataModelConvolutionDevice&> (d);
+    verb.getSampleFile().setValue (file.getFullPathName());
+    verb.commitValueChanges();
+}
+
+// Voice starts every 100 blocks: the resets and the first blocks of a voice.
 void BM_IrVerb (benchmark::State& state)
 {
     const auto file = writeResponse ((double) state.range (0));
-    playBlocks (state, 8000, [&] (DataModelDeviceBase& d) {
-        auto& verb = dynamic_cast<DataModelConvolutionDevice&> (d);
-        verb.getSampleFile().setValue (file.getFullPathName());
-        verb.commitValueChanges();
-    });
+    playBlocks (state, 8000, [&] (DataModelDeviceBase& d) { useResponse (d, file); });
 }
-BENCHMARK (BM_IrVerb)->Arg (2)->Arg (60)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_IrVerb)->Arg (2)->Arg (10)->Arg (60)->Unit (benchmark::kMillisecond);
+
+// One voice long after its start, the whole response in play: the steady cost, and the worst
+// block over 20 s (every partition size's period many times over). Run once, as the warm-up
+// plays the response's whole length.
+void BM_IrVerbSteady (benchmark::State& state)
+{
+    const double seconds = (double) state.range (0);
+    const auto file = writeResponse (seconds);
+    playBlocks (state, 8000, [&] (DataModelDeviceBase& d) { useResponse (d, file); },
+                { (long) ((seconds + 1.0) * rate), 0 });
+}
+BENCHMARK (BM_IrVerbSteady)->Arg (2)->Arg (10)->Arg (60)->Iterations (15000)->Unit (benchmark::kMillisecond);
 
 void BM_Sample (benchmark::State& state)
 {
