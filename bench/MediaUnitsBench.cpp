@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <time.h>
 
 namespace
 {
@@ -39,6 +40,19 @@ juce::File writeResponse (double seconds)
     return file;
 }
 
+// The calling thread's processor time, so that a block the system took the processor from does not
+// pass for a slow one; wall time where the system has no such clock.
+double threadCpuNs()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1.0e9 + (double) now.tv_nsec;
+#else
+    return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now().time_since_epoch()).count();
+#endif
+}
+
 // How a device is played: samples played untimed first (a long response reaches its steady state
 // only once its whole length has passed since the voice started), and a voice-start reset every so
 // many blocks (0: none after the first).
@@ -49,7 +63,8 @@ struct Playing
 };
 
 // One device played offline in 64-sample blocks; reports the average and the worst block in ns
-// per sample, and both as a share of the time the samples last at 48 kHz.
+// per sample, and both as a share of the time the samples last at 48 kHz; the worst block also in
+// the thread's processor time.
 void playBlocks (benchmark::State& state, int typeId, const std::function<void (DataModelDeviceBase&)>& configure,
                  const Playing& playing = {})
 {
@@ -95,14 +110,16 @@ void playBlocks (benchmark::State& state, int typeId, const std::function<void (
     for (long played = 0; played < playing.warmUpSamples; played += blockSize)
         playBlock();
 
-    double worst = 0.0, total = 0.0;
+    double worst = 0.0, worstCpu = 0.0, total = 0.0;
     long blocks = 0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = threadCpuNs();
         if (playing.resetEveryBlocks > 0 && blocks % playing.resetEveryBlocks == 0)
             runCommand (*unit, CommandIndex::resetState);
         playBlock();
+        worstCpu = std::max (worstCpu, threadCpuNs() - startCpu);
         const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
         worst = std::max (worst, ns);
         total += ns;
@@ -114,6 +131,7 @@ void playBlocks (benchmark::State& state, int typeId, const std::function<void (
     state.counters["worst_block_ns_per_sample"] = worst / blockSize;
     state.counters["core_share"] = total / (double) (blocks * blockSize) / samplePeriodNs;
     state.counters["worst_block_share"] = worst / blockSize / samplePeriodNs;
+    state.counters["worst_block_cpu_share"] = worstCpu / blockSize / samplePeriodNs;
 }
 
 void useResponse (DataModelDeviceBase& d, const juce::File& file)
