@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tarvex
@@ -113,7 +114,8 @@ TEST (PartitionedConvolver, LongResponsesEqualTheDirectSumWithoutLatency)
 }
 
 // A voice start clears the histories of every partition size by marking them empty: from then on
-// the output is that of a new convolver to the bit, wherever in their blocks the stages were.
+// the output is that of a new convolver to the bit, wherever in their blocks the stages were, and
+// even when a NaN came in just before.
 TEST (PartitionedConvolver, ResetInTheTailEqualsANewConvolver)
 {
     const auto h = noise (150000, 11);
@@ -128,7 +130,7 @@ TEST (PartitionedConvolver, ResetInTheTailEqualsANewConvolver)
         fresh.init (response);
 
         for (int n = 0; n < resetAt; ++n)
-            played.process (x[(size_t) n]);
+            played.process (n + 1 == resetAt ? std::numeric_limits<float>::quiet_NaN() : x[(size_t) n]);
         played.reset();
 
         for (size_t n = 0; n < x.size(); ++n)
