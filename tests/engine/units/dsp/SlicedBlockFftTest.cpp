@@ -1,8 +1,7 @@
+#include "DspTestSignals.h"
 #include "units/dsp/SlicedBlockFft.h"
 
 #include <gtest/gtest.h>
-
-#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <vector>
@@ -11,14 +10,7 @@ namespace tarvex
 {
 namespace
 {
-    std::vector<float> noise (int n, int seed)
-    {
-        juce::Random random (seed);
-        std::vector<float> v ((size_t) n);
-        for (auto& x : v)
-            x = random.nextFloat() * 2.0f - 1.0f;
-        return v;
-    }
+    using test::noise;
 
     // One size below the four-step transforms and some above, the largest the convolver uses.
     constexpr int blockSizes[] { 16, 512, SlicedBlockFft::fourStepBlock, 2 * SlicedBlockFft::fourStepBlock, 32768 };
@@ -32,7 +24,7 @@ TEST (SlicedBlockFft, ForwardEqualsTheRealTransformOfThePaddedBlock)
         ASSERT_NE (fft, nullptr) << b;
         const auto reference = createFftSetup (2 * b, FftKind::real);
 
-        auto padded = noise (b, b);
+        auto padded = noise ((size_t) b, (unsigned) b);
         const auto input = padded;
         padded.resize ((size_t) (2 * b), 0.0f);
         std::vector<float> expected ((size_t) (2 * b)), work ((size_t) (2 * b));
@@ -57,13 +49,13 @@ TEST (SlicedBlockFft, InverseOverlapAddsBothHalvesOfTheRealInverse)
         ASSERT_NE (fft, nullptr) << b;
         const auto reference = createFftSetup (2 * b, FftKind::real);
 
-        const auto spectrum = noise (2 * b, 3 * b);
+        const auto spectrum = noise ((size_t) (2 * b), (unsigned) (3 * b));
         std::vector<float> y ((size_t) (2 * b)), work ((size_t) (2 * b));
         performFft (*reference, spectrum.data(), y.data(), work.data(), FftDirection::inverse);
 
         for (const bool silent : { false, true })
         {
-            const auto previous = noise (b, b + 1);
+            const auto previous = noise ((size_t) b, (unsigned) b + 1);
             auto overlap = previous, consumed = spectrum;
             std::vector<float> out ((size_t) b, 99.0f), scratch ((size_t) fft->getScratchSize());
             for (int slice = 0; slice < fft->getNumInverseSlices(); ++slice)
