@@ -113,6 +113,38 @@ TEST (SynthConvolutionDevice, PreDelayGlidesToItsLengthAndIsHeldAtFiveSeconds)
     EXPECT_EQ (verb.verb().getPreDelaySeconds(), 5.0f);
 }
 
+// A voice start leaves nothing of the earlier voice: the pre-delay buffer reads as cleared until
+// it is written again, and the convolvers start from silence; the next input comes through at the
+// pre-delay as in a new device.
+TEST (SynthConvolutionDevice, AVoiceStartSilencesWhatThePreDelayHeld)
+{
+    const TemporaryFolder folder;
+    IrVerb verb;
+    verb.set (verb.device.getNormalise(), false);
+    verb.set (verb.device.getSampleFile(), unitResponse (folder));
+    verb.set (verb.device.getPreDelay().getTimeValue(), 0.1f);
+    verb.set (verb.device.getDryWet().generic, 1.0f);
+    verb.block();
+    for (int i = 0; i < 250000; ++i)
+        verb.sample ({ std::sin ((float) i * 0.01f) + 0.5f, -0.5f });
+    ASSERT_NEAR (verb.verb().getSmoothedPreDelaySeconds(), 0.1f, 1e-6f);
+
+    runCommand (*verb.unit, CommandIndex::resetState);
+    verb.block();
+    std::vector<float> left, right;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const auto out = verb.sample ({ i == 100 ? 1.0f : 0.0f, 0.0f });
+        left.push_back (out.left);
+        right.push_back (out.right);
+    }
+
+    EXPECT_NEAR (left[4900], unitTap, 1e-4f);
+    left[4900] = 0.0f;
+    EXPECT_EQ (left, std::vector<float> (6000, 0.0f));
+    EXPECT_EQ (right, std::vector<float> (6000, 0.0f));
+}
+
 TEST (SynthConvolutionDevice, EachVoiceUsesTheConvolversOfItsSlot)
 {
     const TemporaryFolder folder;
