@@ -36,6 +36,16 @@ juce::String unitResponse (const TemporaryFolder& folder)
         .getFullPathName();
 }
 constexpr float unitTap = 32767.0f / 32768.0f;
+
+// The wet path alone, through the unit response after a pre-delay.
+void playWetUnitResponse (IrVerb& verb, const TemporaryFolder& folder, float preDelaySeconds)
+{
+    verb.set (verb.device.getNormalise(), false);
+    verb.set (verb.device.getSampleFile(), unitResponse (folder));
+    verb.set (verb.device.getPreDelay().getTimeValue(), preDelaySeconds);
+    verb.set (verb.device.getDryWet().generic, 1.0f);
+    verb.block();
+}
 } // namespace
 
 TEST (SynthConvolutionDevice, PreDelayBufferHoldsFiveSecondsAndABlock)
@@ -92,11 +102,7 @@ TEST (SynthConvolutionDevice, PreDelayGlidesToItsLengthAndIsHeldAtFiveSeconds)
 {
     const TemporaryFolder folder;
     IrVerb verb;
-    verb.set (verb.device.getNormalise(), false);
-    verb.set (verb.device.getSampleFile(), unitResponse (folder));
-    verb.set (verb.device.getPreDelay().getTimeValue(), 0.01f);
-    verb.set (verb.device.getDryWet().generic, 1.0f);
-    verb.block();
+    playWetUnitResponse (verb, folder, 0.01f);
     verb.settle (200000);
     EXPECT_NEAR (verb.verb().getSmoothedPreDelaySeconds(), 0.01f, 1e-6f);
 
@@ -120,11 +126,7 @@ TEST (SynthConvolutionDevice, AVoiceStartSilencesWhatThePreDelayHeld)
 {
     const TemporaryFolder folder;
     IrVerb verb;
-    verb.set (verb.device.getNormalise(), false);
-    verb.set (verb.device.getSampleFile(), unitResponse (folder));
-    verb.set (verb.device.getPreDelay().getTimeValue(), 0.1f);
-    verb.set (verb.device.getDryWet().generic, 1.0f);
-    verb.block();
+    playWetUnitResponse (verb, folder, 0.1f);
     for (int i = 0; i < 250000; ++i)
         verb.sample ({ std::sin ((float) i * 0.01f) + 0.5f, -0.5f });
     ASSERT_NEAR (verb.verb().getSmoothedPreDelaySeconds(), 0.1f, 1e-6f);
