@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace quorvane::peerbench
 {
@@ -21,8 +22,16 @@ namespace
         }
     }
 
-    double playTimed (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& signal, int blockSize)
+    std::int64_t threadCpuNs()
     {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
+    }
+
+    double playTimed (Contender& contender, const juce::AudioBuffer<float>& signal, int blockSize)
+    {
+        auto& plugin = *contender.plugin;
         // Hosts flush denormals on their audio threads; so does this one.
         const juce::ScopedNoDenormals noDenormals;
         juce::AudioBuffer<float> block (numChannels, blockSize);
@@ -31,9 +40,11 @@ namespace
         for (int start = 0; start + blockSize <= signal.getNumSamples(); start += blockSize)
         {
             fillBlock (block, signal, start);
+            const auto cpuBefore = threadCpuNs();
             const auto began = std::chrono::steady_clock::now();
             plugin.processBlock (block, midi);
             seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+            contender.blockCpuNs.push_back (threadCpuNs() - cpuBefore);
             midi.clear();
         }
         return seconds;
@@ -74,6 +85,7 @@ juce::String prepareAndWarmUp (Contender& contender, const juce::AudioBuffer<flo
         position = (position + settings.blockSize) % signal.getNumSamples();
         plugin.processBlock (block, midi);
         midi.clear();
+        ++contender.warmUpBlocks;
 
         if (block.getMagnitude (0, settings.blockSize) > 0.0f || audibleSamples >= second)
             audibleSamples += settings.blockSize;
@@ -90,11 +102,15 @@ void runInterleavedRounds (std::vector<Contender>& contenders, const juce::Audio
                            const RoundSettings& settings)
 {
     const auto count = contenders.size();
+    const auto blocksPerRound = (size_t) (signal.getNumSamples() / settings.blockSize);
+    for (auto& contender : contenders)
+        contender.blockCpuNs.reserve (blocksPerRound * (size_t) settings.rounds);
+
     for (int round = 0; round < settings.rounds; ++round)
         for (size_t i = 0; i < count; ++i)
         {
             auto& contender = contenders[(i + (size_t) round) % count];
-            contender.roundSeconds.push_back (playTimed (*contender.plugin, signal, settings.blockSize));
+            contender.roundSeconds.push_back (playTimed (contender, signal, settings.blockSize));
         }
 }
 
@@ -108,5 +124,27 @@ CoreShare coreShare (const Contender& contender, double audioSecondsPerRound)
     const auto median = seconds.size() % 2 != 0 ? seconds[middle] : 0.5 * (seconds[middle - 1] + seconds[middle]);
     const auto percent = [audioSecondsPerRound] (double s) { return 100.0 * s / audioSecondsPerRound; };
     return { percent (median), percent (seconds.front()), percent (seconds.back()) };
+}
+} // namespace quorvane::peerbench
+
+namespace quorvane::peerbench
+{
+WorstBlocks worstBlocks (const Contender& contender, const RoundSettings& settings)
+{
+    const auto& times = contender.blockCpuNs;
+    if (times.empty())
+        return {};
+
+    const auto slowest = std::max_element (times.begin(), times.end());
+    auto sorted = times;
+    std::sort (sorted.begin(), sorted.end());
+    const auto blockNs = 1.0e9 * settings.blockSize / settings.sampleRate;
+    const auto percent = [&] (double fraction)
+    {
+        const auto index = std::min (sorted.size() - 1, (size_t) (fraction * (double) sorted.size()));
+        return 100.0 * (double) sorted[index] / blockNs;
+    };
+    return { percent (0.999), percent (0.9999), 100.0 * (double) *slowest / blockNs,
+             contender.warmUpBlocks + (std::int64_t) (slowest - times.begin()) };
 }
 } // namespace quorvane::peerbench

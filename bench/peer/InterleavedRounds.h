@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +18,10 @@ struct Contender
     std::function<juce::String (juce::AudioPluginInstance&)> configure;
     bool isPeer = false;
     std::vector<double> roundSeconds;
+    // The thread CPU time of each timed block, in order, and how many blocks the warm-up played
+    // before them (so that a block's index since prepare is known).
+    std::vector<std::int64_t> blockCpuNs;
+    int warmUpBlocks = 0;
 };
 
 struct RoundSettings
@@ -44,4 +49,15 @@ struct CoreShare
 };
 
 CoreShare coreShare (const Contender& contender, double audioSecondsPerRound);
+
+// The slowest timed blocks by the audio thread's own CPU time (so a paused machine does not count),
+// as a share of the block's duration in %: the 99.9th and 99.99th percentiles and the maximum, with
+// the maximum's block index since prepare.
+struct WorstBlocks
+{
+    double p999 = 0.0, p9999 = 0.0, max = 0.0;
+    std::int64_t maxBlock = -1;
+};
+
+WorstBlocks worstBlocks (const Contender& contender, const RoundSettings& settings);
 } // namespace quorvane::peerbench

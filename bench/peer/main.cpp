@@ -236,8 +236,8 @@ std::optional<std::vector<Contender>> loadQuorvaneSetups (const Arguments& argum
                 setup.configure = [settings = arguments.parameterSettings] (juce::AudioPluginInstance& plugin)
                 {
                     for (const auto& [name, text] : settings)
-                        if (! render::setParameterFromText (plugin, name, text))
-                            return "has no parameter called " + name;
+                        if (const auto entry = render::setParameterFromText (plugin, name, text); ! entry)
+                            return "--set " + (name + "=" + text).quoted() + ": " + entry.error;
                     return juce::String();
                 };
                 setups.push_back (std::move (setup));
@@ -270,7 +270,7 @@ std::string column (const juce::String& text, int width)
     return text.paddedRight (' ', width).toStdString();
 }
 
-void printTable (const std::vector<Contender>& contenders, double audioSecondsPerRound)
+void printTable (const std::vector<Contender>& contenders, double audioSecondsPerRound, const RoundSettings& settings)
 {
     int width = 10;
     for (const auto& contender : contenders)
@@ -282,6 +282,15 @@ void printTable (const std::vector<Contender>& contenders, double audioSecondsPe
         const auto share = coreShare (contender, audioSecondsPerRound);
         std::cout << column (contender.label, width) << std::fixed << std::setprecision (2) << std::setw (6) << share.median
                   << "   (" << share.fastest << " .. " << share.slowest << ")\n";
+    }
+
+    std::cout << "\n" << column ("plug-in", width)
+              << "slowest blocks by thread CPU time, % of the block (99.9th, 99.99th percentile, max at block)\n";
+    for (const auto& contender : contenders)
+    {
+        const auto worst = worstBlocks (contender, settings);
+        std::cout << column (contender.label, width) << std::fixed << std::setprecision (2) << std::setw (6) << worst.p999
+                  << "  " << std::setw (6) << worst.p9999 << "  " << std::setw (7) << worst.max << " at " << worst.maxBlock << "\n";
     }
 
     std::vector<const Contender*> peers, ours;
@@ -368,7 +377,7 @@ int run (const juce::StringArray& args)
               << audioSecondsPerRound << " s of "
               << (arguments->input == juce::File() ? arguments->signalName : arguments->input.getFileName()) << "\n";
     runInterleavedRounds (contenders, *signal, settings);
-    printTable (contenders, audioSecondsPerRound);
+    printTable (contenders, audioSecondsPerRound, settings);
 
     for (auto& contender : contenders)
         contender.plugin->releaseResources();

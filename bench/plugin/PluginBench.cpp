@@ -8,115 +8,16 @@
 //
 //   build/bench/quorvane_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
-#include "processor/ParameterIds.h"
-#include "processor/QuorvaneAudioProcessor.h"
-
-#include "datamodel/TarvexDataModel.h"
-#include "runtime/TarvexCore.h"
+#include "PluginBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 
 namespace
 {
-namespace ids = quorvane::ParameterIds;
-
-constexpr double sampleRate = 48000.0;
-constexpr int numChannels = 2;
-
-const std::array<const char*, 9> modeNames { "1-Band Nice", "2-Band Nice", "3-Band Nice",
-                                             "1-Band Push", "2-Band Push", "3-Band Push",
-                                             "1-Band Stress", "2-Band Stress", "3-Band Stress" };
-
-void setRaw (juce::AudioProcessorValueTreeState& parameters, const char* id, float raw)
-{
-    if (auto* parameter = parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
-}
-
-// One second of noise peaking at the given level, played in a loop.
-juce::AudioBuffer<float> makeNoise (float peak)
-{
-    juce::AudioBuffer<float> noise (numChannels, (int) sampleRate);
-    juce::Random random (17);
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            noise.setSample (channel, i, peak * (2.0f * random.nextFloat() - 1.0f));
-    return noise;
-}
-
-class NoiseFeed
-{
-public:
-    explicit NoiseFeed (float peak = 0.25f) : noise (makeNoise (peak)) {}
-
-    void fill (juce::AudioBuffer<float>& buffer)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i, position = (position + 1) % noise.getNumSamples())
-            for (int channel = 0; channel < numChannels; ++channel)
-                buffer.setSample (channel, i, noise.getSample (channel, position));
-    }
-
-private:
-    const juce::AudioBuffer<float> noise;
-    int position = 0;
-};
-
-bool isPlaying (quorvane::QuorvaneAudioProcessor& processor)
-{
-    auto& engine = *processor.getEngineInstance();
-    return ! engine.dataModel->engineSilenced.get() && ! engine.runtime->isLatencyReportPending()
-           && engine.runtime->getProcessor().getFader().getState() == tarvex::OutputFader::playing;
-}
-
-void configure (quorvane::QuorvaneAudioProcessor& processor, int mode, int exponent, bool linearPhase)
-{
-    auto& internal = processor.getInternalParameters();
-    setRaw (internal, ids::mode, (float) mode);
-    setRaw (internal, ids::oversampling, (float) exponent);
-    setRaw (internal, ids::linearPhase, linearPhase ? 1.0f : 0.0f);
-    for (const auto* push : { ids::band1Push, ids::band2Push, ids::band3Push })
-        setRaw (processor.getHostParameters(), push, 0.6f);
-}
-
-// Prepares for real time and plays until the engine plays, then a second more of the feed so that
-// followers and smoothers reach their steady state. False when the engine never played.
-bool prepareAndSettle (quorvane::QuorvaneAudioProcessor& processor, int blockSize, NoiseFeed& feed)
-{
-    processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
-    processor.setNonRealtime (false);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-
-    // The builder thread builds the graph; the message thread delivers its latency; then the
-    // engine fades in.
-    for (int block = 0; block < 20000 && ! isPlaying (processor); ++block)
-    {
-        feed.fill (buffer);
-        processor.processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    if (! isPlaying (processor))
-        return false;
-
-    for (int i = 0; i < (int) sampleRate / blockSize; ++i)
-    {
-        feed.fill (buffer);
-        processor.processBlock (buffer, midi);
-    }
-    return true;
-}
-
-juce::String labelOf (int mode, int exponent)
-{
-    return juce::String (modeNames[(size_t) mode]) + " " + juce::String (1 << exponent) + "x";
-}
+using namespace quorvane::bench;
 
 // Arguments: mode index (character x 3 + band index), oversampling exponent, block size, linear
 // phase (0 or 1).

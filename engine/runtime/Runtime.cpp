@@ -286,6 +286,7 @@ bool Runtime::swapInBuild (bool mayWait)
 
         if (tookOver)
         {
+            takeOvers.fetch_add (1, std::memory_order_relaxed);
             processor.followLiveRates();
 
             if (liveState.needsReset.exchange (false) || offline)

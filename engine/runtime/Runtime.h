@@ -92,6 +92,9 @@ public:
     int getReportedLatency() const noexcept { return reportedLatency; }
     bool isLatencyReportPending() const noexcept { return latencyReportPending.load(); }
 
+    // How many builds have been taken over; for observers that time blocks against it.
+    int getNumTakeOvers() const noexcept { return takeOvers.load (std::memory_order_relaxed); }
+
     // Audio thread (or while no block runs).
     const RuntimeState& getLiveState() const noexcept { return liveState; }
     RuntimeProcessor& getProcessor() noexcept { return processor; }
@@ -136,6 +139,7 @@ private:
     std::atomic<bool> prepared { false };
 
     std::atomic<int> reportedLatency { 0 };
+    std::atomic<int> takeOvers { 0 };
     std::atomic<int> pendingLatency { 0 };
 
     // The audio and builder threads reach the latency listeners through this.

@@ -126,6 +126,7 @@ void RuntimeBuilder::releaseRetired()
 {
     const juce::ScopedLock sl (lock);
     retireState.releaseRetired();
+    retireReleases.fetch_add (1, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -55,6 +55,10 @@ public:
     // samples (60 s at 384 kHz).
     static constexpr std::int64_t maxHistorySamples = 23040000;
 
+    // How many times the message thread has let go of retired units; for observers that time
+    // blocks against it.
+    int getNumRetireReleases() const noexcept { return retireReleases.load (std::memory_order_relaxed); }
+
     // Starts the builder thread. The runtime owns the staged and live states; the live state's
     // context and voice contexts are set by the engine processor before the first build.
     RuntimeBuilder (TarvexDataModel& document, RuntimeState& stagedState, RuntimeState& liveState, int maxVoices);
@@ -170,6 +174,7 @@ private:
 
     juce::CriticalSection lock;
     RuntimeState requestState, workingState, retireState;
+    std::atomic<int> retireReleases { 0 };
     BuildRecord record;
     std::unique_ptr<Oversampler> oversampler;
 

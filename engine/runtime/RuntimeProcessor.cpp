@@ -2,6 +2,7 @@
 
 #include "ModSourceProbe.h"
 #include "RuntimeState.h"
+#include "SanitisedInput.h"
 #include "SynthAudioBus.h"
 #include "datamodel/TarvexDataModel.h"
 #include "units/dsp/Oversampler.h"
@@ -63,7 +64,10 @@ bool RuntimeProcessor::processBlock (juce::AudioBuffer<float>& buffer, bool nonR
         return false;
     }
 
-    // The engine sees the main and side-chain channels only, at the engine rate.
+    // The engine sees the main and side-chain channels only, sanitised, at the engine rate.
+    for (int channel = 0; channel < engineChannels; ++channel)
+        sanitiseInputSamples (buffer.getWritePointer (channel), hostSamples);
+
     const juce::dsp::AudioBlock<float> hostBlock (buffer.getArrayOfWritePointers(), (size_t) engineChannels, (size_t) hostSamples);
     const int exponent = liveState.oversamplingExponent;
     auto* const oversampler = exponent > 0 ? liveState.oversampler : nullptr;

@@ -11,7 +11,7 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace quorvane
 {
@@ -30,20 +30,6 @@ namespace
     const char* const bandEnvelopeNames[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
 
     constexpr int latencyResyncIntervalMs = 50;
-
-    // Hosts do send NaN, infinities and absurd levels; once inside, they would stay in the
-    // followers' and filters' state for good. Such samples become silence, anything else is
-    // held within +60 dB of full scale.
-    void sanitiseInput (juce::AudioBuffer<float>& buffer) noexcept
-    {
-        constexpr float limit = 1000.0f;
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            auto* samples = buffer.getWritePointer (channel);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-limit, limit, samples[i]) : 0.0f;
-        }
-    }
 
     // The element of a container at an index; null out of range (-1 included) and for an element
     // of another kind.
@@ -184,7 +170,7 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
         if (sources.crossovers[i] >= 0)
             core::setMacroValue (engineInstance, sources.crossovers[i], controls.crossovers[i]);
 
-    sanitiseInput (buffer);
+    // The engine sanitises the input it takes in.
     core::process (engineInstance, buffer, midi);
 
     sharedState.lastProcessTimeMs.store (juce::Time::currentTimeMillis());

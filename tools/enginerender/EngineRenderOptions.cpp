@@ -1,38 +1,22 @@
 #include "EngineRenderOptions.h"
 
+#include "CommandLineNumbers.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace quorvane::enginerender
 {
 namespace
 {
-    const juce::StringArray switches { "--realtime", "--playing", "--list" };
+    const juce::StringArray switches { "--realtime", "--playing", "--list", "--align", "--quiet" };
 
     juce::File fileArgument (const juce::String& path)
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
     }
 
-    // A plain number, the whole text (surrounding blanks aside); nothing for anything else.
-    std::optional<double> number (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty())
-            return std::nullopt;
-        const auto* start = trimmed.toRawUTF8();
-        char* end = nullptr;
-        const double value = std::strtod (start, &end);
-        if (end == start || *end != 0 || ! std::isfinite (value))
-            return std::nullopt;
-        return value;
-    }
-
-    std::optional<double> numberInRange (const juce::String& text, double lowest, double highest)
-    {
-        const auto value = number (text);
-        return value && *value >= lowest && *value <= highest ? value : std::nullopt;
-    }
+    using tools::readNumberInRange;
+    namespace numbers = tools::numberOptions;
 
     // "50 %" or a plain 0..1.
     std::optional<double> unitValue (const juce::String& text)
@@ -40,10 +24,10 @@ namespace
         const auto trimmed = text.trim();
         if (trimmed.endsWithChar ('%'))
         {
-            const auto percent = numberInRange (trimmed.dropLastCharacters (1), 0.0, 100.0);
+            const auto percent = readNumberInRange (trimmed.dropLastCharacters (1), 0.0, 100.0);
             return percent ? std::optional<double> (*percent / 100.0) : std::nullopt;
         }
-        return numberInRange (trimmed, 0.0, 1.0);
+        return readNumberInRange (trimmed, 0.0, 1.0);
     }
 
     // "start,key,velocity,length": seconds, MIDI key, 1..127 or 0..1 with a decimal point, seconds.
@@ -54,11 +38,11 @@ namespace
         if (fields.size() != 4)
             return std::nullopt;
 
-        const auto start = numberInRange (fields[0], 0.0, 1.0e6);
-        const auto key = numberInRange (fields[1], 0.0, 127.0);
-        const auto length = numberInRange (fields[3], 0.0, 1.0e6);
+        const auto start = readNumberInRange (fields[0], 0.0, 1.0e6);
+        const auto key = readNumberInRange (fields[1], 0.0, 127.0);
+        const auto length = readNumberInRange (fields[3], 0.0, 1.0e6);
         const bool fraction = fields[2].containsChar ('.');
-        const auto velocity = fraction ? numberInRange (fields[2], 0.0, 1.0) : numberInRange (fields[2], 1.0, 127.0);
+        const auto velocity = fraction ? readNumberInRange (fields[2], 0.0, 1.0) : readNumberInRange (fields[2], 1.0, 127.0);
         if (! start || ! key || ! length || ! velocity || *key != std::floor (*key) || (! fraction && *velocity != std::floor (*velocity)))
             return std::nullopt;
 
@@ -69,7 +53,7 @@ namespace
     {
         if (! text.containsChar ('='))
             return std::nullopt;
-        const auto index = numberInRange (text.upToFirstOccurrenceOf ("=", false, false), 1.0, 6.0);
+        const auto index = readNumberInRange (text.upToFirstOccurrenceOf ("=", false, false), 1.0, 6.0);
         const auto value = unitValue (text.fromFirstOccurrenceOf ("=", false, false));
         if (! index || ! value || *index != std::floor (*index))
             return std::nullopt;
@@ -105,6 +89,8 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         {
             if (option == "--realtime") options.realtime = true;
             else if (option == "--playing") options.playing = true;
+            else if (option == "--align") options.align = true;
+            else if (option == "--quiet") options.quiet = true;
             else options.list = true;
             continue;
         }
@@ -112,7 +98,7 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         if (i + 1 >= args.size())
             return fail (option + " needs a value");
         const auto value = args[++i];
-        const auto invalid = [&] (const juce::String& expected) { return fail (option + " " + value.quoted() + ": " + expected); };
+        const auto invalid = [&] (const juce::String& expected) { return fail (tools::optionError (option, value, expected)); };
 
         if (option == "--document")
         {
@@ -133,39 +119,32 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         }
         else if (option == "--frequency")
         {
-            const auto v = numberInRange (value, 1.0, 1.0e6);
+            const auto v = readNumberInRange (value, 1.0, 1.0e6);
             if (! v) return invalid ("a frequency in Hz above 0");
             options.shape.frequency = v;
         }
         else if (option == "--level")
         {
-            const auto v = numberInRange (value, -200.0, 24.0);
+            const auto v = readNumberInRange (value, -200.0, 24.0);
             if (! v) return invalid ("a level in dBFS, -200 to +24");
             options.shape.levelDecibels = v;
         }
         else if (option == "--seconds")
         {
-            const auto v = numberInRange (value, 1.0e-3, 3600.0);
-            if (! v) return invalid ("a duration of 0.001 to 3600 seconds");
-            options.seconds = *v;
+            if (! numbers::seconds.readInto (value, options.seconds)) return invalid (numbers::seconds.expected);
         }
         else if (option == "--rate")
         {
-            const auto v = numberInRange (value, 8000.0, 768000.0);
-            if (! v) return invalid ("a sample rate of 8000 to 768000 Hz");
-            options.sampleRate = *v;
+            if (! numbers::sampleRate.readInto (value, options.sampleRate)) return invalid (numbers::sampleRate.expected);
             options.sampleRateGiven = true;
         }
         else if (option == "--block")
         {
-            const auto v = numberInRange (value, 1.0, 65536.0);
-            if (! v || *v != std::floor (*v)) return invalid ("a whole block size of 1 to 65536 samples");
-            options.blockSize = (int) *v;
+            if (! numbers::blockSize.readInto (value, options.blockSize)) return invalid (numbers::blockSize.expected);
         }
         else if (option == "--channels")
         {
-            if (value != "1" && value != "2") return invalid ("1 or 2");
-            options.channels = value.getIntValue();
+            if (! numbers::channels.readInto (value, options.channels)) return invalid (numbers::channels.expected);
         }
         else if (option == "--macro")
         {
@@ -175,7 +154,7 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         }
         else if (option == "--bpm")
         {
-            const auto v = numberInRange (value, 1.0, 999.0);
+            const auto v = readNumberInRange (value, 1.0, 999.0);
             if (! v) return invalid ("a tempo of 1 to 999 beats per minute");
             options.bpm = *v;
         }
@@ -211,6 +190,8 @@ const char* usageText()
            "             --note start,key,velocity,length (seconds; velocity 1..127 or 0..1; repeatable)\n"
            "             --set \"unit or uuid/key=value\" (\"document/key\" for the document's own settings; repeatable)\n"
            "  out:       --output out.wav (32-bit float) --probe source-name-or-uuid (CSV beside the output; repeatable)\n"
+           "             --align (the output starts at the input's first sample and runs to its end, the tail flushed;\n"
+           "             without it the output is delayed by the document's latency) --quiet (no progress line)\n"
            "             --list (grid, values, sources, assignments, latency, types without a runtime class)\n"
            "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written,\n"
            "             4 output holds NaN or infinite samples\n";

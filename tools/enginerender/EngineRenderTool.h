@@ -1,20 +1,15 @@
 #pragma once
 
+#include "ExitCode.h"
+
 #include <juce_core/juce_core.h>
 
 #include <ostream>
 
 namespace quorvane::enginerender
 {
-// What tarvex_render exits with.
-enum ExitCode : int
-{
-    success = 0,
-    badCommandLine = 1,  // unknown option, missing or bad value
-    unusableInput = 2,   // a file that cannot be read, a refused document, an unknown unit or key
-    outputNotWritten = 3,
-    nonFiniteOutput = 4  // rendered and written, but the output holds NaN or infinite samples
-};
+using tools::ExitCode;
+using enum tools::ExitCode;
 
 // The whole tool: parses the arguments (after the program name), loads the document, applies the
 // settings, lists or renders, writes the files and prints the figures to out, problems to err.

@@ -1,86 +1,120 @@
 #include "RenderArguments.h"
 
-#include <cmath>
-#include <limits>
+#include "CommandLineNumbers.h"
 
 namespace quorvane::render
 {
+namespace
+{
+    namespace numbers = tools::numberOptions;
+
+    const juce::StringArray switches { "--bypass", "--realtime", "--list", "--align", "--quiet", "--help", "-h" };
+
+    juce::File fileArgument (const juce::String& path)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    }
+} // namespace
+
 std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::String& error)
 {
     Arguments parsed;
+    const auto fail = [&error] (const juce::String& message) -> std::optional<Arguments>
+    {
+        error = message;
+        return std::nullopt;
+    };
+
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& option = args[i];
-        const auto hasValue = i + 1 < args.size();
-        const auto value = hasValue ? args[i + 1] : juce::String();
-        const auto takesValue = option != "--bypass" && option != "--realtime" && option != "--list";
-        if (takesValue && ! hasValue)
+        if (switches.contains (option))
         {
-            error = option + " needs a value";
-            return std::nullopt;
+            if (option == "--bypass") parsed.render.bypassed = true;
+            else if (option == "--realtime") parsed.render.realtime = true;
+            else if (option == "--list") parsed.listParameters = true;
+            else if (option == "--align") parsed.align = true;
+            else if (option == "--quiet") parsed.quiet = true;
+            else parsed.help = true;
+            continue;
         }
+        if (! option.startsWith ("--"))
+            return fail ("unexpected " + option.quoted() + " (options start with --)");
+        if (i + 1 >= args.size())
+            return fail (option + " needs a value");
 
-        if (option == "--plugin") parsed.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--input") parsed.input = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--output") parsed.output = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--seconds") parsed.seconds = value.getDoubleValue();
-        else if (option == "--rate") parsed.render.sampleRate = value.getDoubleValue();
-        else if (option == "--block") parsed.render.blockSize = value.getIntValue();
-        else if (option == "--channels") parsed.channels = value.getIntValue();
-        else if (option == "--set") parsed.parameterSettings.add (value);
-        else if (option == "--bypass") parsed.render.bypassed = true;
-        else if (option == "--realtime") parsed.render.realtime = true;
-        else if (option == "--list") parsed.listParameters = true;
+        const auto value = args[++i];
+        const auto invalid = [&] (const juce::String& expected) { return fail (tools::optionError (option, value, expected)); };
+
+        if (option == "--plugin") parsed.plugin = fileArgument (value);
+        else if (option == "--input") parsed.input = fileArgument (value);
+        else if (option == "--output") parsed.output = fileArgument (value);
+        else if (option == "--seconds")
+        {
+            if (! numbers::seconds.readInto (value, parsed.seconds)) return invalid (numbers::seconds.expected);
+        }
+        else if (option == "--rate")
+        {
+            if (! numbers::sampleRate.readInto (value, parsed.render.sampleRate)) return invalid (numbers::sampleRate.expected);
+            parsed.sampleRateGiven = true;
+        }
+        else if (option == "--block")
+        {
+            if (! numbers::blockSize.readInto (value, parsed.render.blockSize)) return invalid (numbers::blockSize.expected);
+        }
+        else if (option == "--channels")
+        {
+            if (! numbers::channels.readInto (value, parsed.channels)) return invalid (numbers::channels.expected);
+        }
+        else if (option == "--set")
+        {
+            const auto name = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            if (! value.containsChar ('=') || name.isEmpty())
+                return invalid ("\"Name=value\", a parameter by its name (--list shows them)");
+            if (name.equalsIgnoreCase ("Mode"))
+                return invalid ("the mode is not a parameter a host sets: use --mode");
+            parsed.parameterSettings.push_back ({ name, value.fromFirstOccurrenceOf ("=", false, false).trim() });
+        }
         else if (option == "--signal")
         {
             const auto signal = testSignalFromName (value);
-            if (! signal)
-            {
-                error = "unknown signal " + value;
-                return std::nullopt;
-            }
+            if (! signal) return invalid ("noise, sine, impulse, silence or sweep");
             parsed.signal = *signal;
         }
         else if (option == "--mode") parsed.mode = value;
         else if (option == "--oversample")
         {
             const auto index = juce::StringArray { "off", "2x", "4x" }.indexOf (value, true);
-            if (index < 0)
-            {
-                error = "oversampling is off, 2x or 4x";
-                return std::nullopt;
-            }
+            if (index < 0) return invalid ("off, 2x or 4x");
             parsed.settings.oversampling = index;
         }
         else if (option == "--linear-phase")
         {
             const auto index = juce::StringArray { "off", "on" }.indexOf (value, true);
-            if (index < 0)
-            {
-                error = "linear phase is on or off";
-                return std::nullopt;
-            }
+            if (index < 0) return invalid ("on or off");
             parsed.settings.linearPhase = index == 1;
         }
-        else
-        {
-            error = "unknown option " + option;
-            return std::nullopt;
-        }
-
-        if (takesValue)
-            ++i;
-    }
-
-    // Written so that a rate or a length that is not a number fails too.
-    const bool rateOk = parsed.render.sampleRate >= 8000.0 && std::isfinite (parsed.render.sampleRate);
-    const bool secondsOk = parsed.seconds > 0.0 && rateOk
-                        && parsed.seconds * parsed.render.sampleRate < (double) std::numeric_limits<int>::max();
-    if (! rateOk || ! secondsOk || parsed.render.blockSize < 1 || parsed.channels < 1 || parsed.channels > 2)
-    {
-        error = "rate must be at least 8000, block at least 1, channels 1 or 2, seconds above 0 (finite numbers)";
-        return std::nullopt;
+        else return fail ("unknown option " + option);
     }
     return parsed;
+}
+
+const char* usageText()
+{
+    return "usage: quorvane_render [options]   (renders audio through the built Quorvane.vst3, headless)\n"
+           "  plug-in:   --plugin Quorvane.vst3 (default: the module of this build)\n"
+           "  audio in:  --input in.wav (mono or stereo, played at its own rate; a --rate given must match it)\n"
+           "             | --signal noise|sine|impulse|silence|sweep [--seconds 5] [--channels 2]\n"
+           "             --rate 48000 --block 512 --realtime (default: offline, waiting for the engine's builds)\n"
+           "  settings:  --mode \"2-Band Push\"|0..8 --oversample off|2x|4x --linear-phase off|on\n"
+           "             --set \"Name=value\" (a parameter by its name, the value in its own texts: \"Band 1 Push=60 %\",\n"
+           "             \"Input Gain=-6 dB\", \"Band 1/2 Xover=1500 Hz\", \"Enable=Off\"; repeatable; the mode only by --mode)\n"
+           "             --bypass (the host's bypass)\n"
+           "  out:       --output out.wav (32-bit float) --quiet (no progress line)\n"
+           "             --align (the output starts at the input's first sample and runs to its end, the tail flushed;\n"
+           "             without it the output is delayed by the latency the plug-in reports)\n"
+           "             --list (the parameters the host sees, with their current texts)\n"
+           "  exit:      0 done, 1 bad command line, 2 unusable file, plug-in, mode or parameter value,\n"
+           "             3 output not written, 4 output holds NaN or infinite samples\n";
 }
 } // namespace quorvane::render

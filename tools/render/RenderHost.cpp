@@ -117,13 +117,15 @@ juce::StringArray modeChoices (juce::AudioPluginInstance& plugin)
     return names;
 }
 
-bool setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
+ParameterTextEntry setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
 {
-    auto* parameter = findParameter (plugin, name);
-    if (parameter == nullptr)
-        return false;
-    parameter->setValueNotifyingHost (parameter->getValueForText (text));
-    return true;
+    if (auto* parameter = findParameter (plugin, name))
+        return enterParameterText (*parameter, text);
+
+    juce::StringArray names;
+    for (auto* parameter : plugin.getParameters())
+        names.add (parameter->getName (256).quoted());
+    return { name, {}, "no parameter called " + name.quoted() + " (parameters: " + names.joinIntoString (", ") + ")" };
 }
 
 RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderOptions& options)

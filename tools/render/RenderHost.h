@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioFiles.h"
+#include "ParameterTextEntry.h"
 #include "TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -44,8 +45,9 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 // The nine mode names, as the plug-in's "Mode" parameter lists them.
 juce::StringArray modeChoices (juce::AudioPluginInstance& plugin);
 
-// Sets a parameter from text as a host's text entry would ("50 %", "-6 dB", "1500 Hz", "Off").
-bool setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text);
+// Sets a parameter from text as a host's text entry would ("50 %", "-6 dB", "1500 Hz", "Off"), when
+// the parameter understands the text; the result holds its new text, or why nothing was set.
+ParameterTextEntry setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text);
 
 struct RenderOptions
 {

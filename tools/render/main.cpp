@@ -1,12 +1,8 @@
-// quorvane_render: renders audio through the built Quorvane.vst3 in blocks, headless.
-//
-//   quorvane_render [--plugin Quorvane.vst3] [--input in.wav | --signal noise|sine|impulse|silence]
-//                   [--seconds 5] [--rate 48000] [--block 512] [--channels 2]
-//                   [--mode "2-Band Push" | 0..8] [--oversample off|2x|4x] [--linear-phase on|off]
-//                   [--set "Band 1 Push=60 %"]... [--bypass] [--realtime] [--output out.wav]
-//   quorvane_render --list [--plugin Quorvane.vst3]
+// quorvane_render: renders audio through the built Quorvane.vst3 in blocks, headless. --help lists
+// the options and exit codes (tools/render/RenderArguments.cpp).
 //
 // Prints the latency the plug-in reports, the output's peak and RMS and the real-time factor.
+#include "ExitCode.h"
 #include "RenderArguments.h"
 
 #include <iostream>
@@ -14,11 +10,12 @@
 namespace
 {
 using namespace quorvane::render;
+namespace tools = quorvane::tools;
 
-int fail (const juce::String& message)
+int fail (const juce::String& message, tools::ExitCode code = tools::unusableInput)
 {
     std::cerr << "quorvane_render: " << message << std::endl;
-    return 1;
+    return code;
 }
 
 std::optional<int> modeIndexFromText (const juce::StringArray& modeNames, const juce::String& text)
@@ -32,15 +29,25 @@ int run (const juce::StringArray& args)
     juce::String error;
     const auto arguments = parseArguments (args, error);
     if (! arguments)
-        return fail (error);
+        return fail (error + "\n" + juce::String (usageText()).trimEnd(), tools::badCommandLine);
+    if (arguments->help)
+    {
+        std::cout << usageText();
+        return tools::success;
+    }
 
     auto options = arguments->render;
     juce::AudioBuffer<float> input;
     if (arguments->input != juce::File())
     {
-        auto audio = readAudioFile (arguments->input, options.sampleRate);
+        double fileRate = 0.0;
+        auto audio = readAudioFile (arguments->input, fileRate);
         if (! audio)
             return fail ("cannot read " + arguments->input.getFullPathName());
+        if (arguments->sampleRateGiven && fileRate != options.sampleRate)
+            return fail (arguments->input.getFileName() + " is at " + juce::String (fileRate) + " Hz, not " + juce::String (options.sampleRate) + " Hz",
+                         tools::badCommandLine);
+        options.sampleRate = fileRate;
         input = std::move (*audio);
         if (input.getNumChannels() > 2)
             return fail ("the plug-in takes mono or stereo input");
@@ -76,12 +83,12 @@ int run (const juce::StringArray& args)
     if (! applyPrivateSettings (plugin, settings))
         return fail ("the plug-in's state could not be read or written");
 
-    for (const auto& setting : arguments->parameterSettings)
+    for (const auto& [name, text] : arguments->parameterSettings)
     {
-        const auto name = setting.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto text = setting.fromFirstOccurrenceOf ("=", false, false).trim();
-        if (! setParameterFromText (plugin, name, text))
-            return fail ("no parameter called " + name);
+        const auto entry = setParameterFromText (plugin, name, text);
+        if (! entry)
+            return fail ("--set " + (name + "=" + text).quoted() + ": " + entry.error);
+        std::cout << "set:            " << entry.name << " = " << entry.text << "\n";
     }
 
     const auto result = render (plugin, input, options);
@@ -101,10 +108,10 @@ int run (const juce::StringArray& args)
     if (arguments->output != juce::File())
     {
         if (! writeWavFile (arguments->output, result.output, options.sampleRate))
-            return fail ("cannot write " + arguments->output.getFullPathName());
+            return fail ("cannot write " + arguments->output.getFullPathName(), tools::outputNotWritten);
         std::cout << "written:        " << arguments->output.getFullPathName() << "\n";
     }
-    return result.finite ? 0 : 2;
+    return result.finite ? tools::success : tools::nonFiniteOutput;
 }
 } // namespace
 

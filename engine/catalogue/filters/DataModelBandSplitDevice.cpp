@@ -20,12 +20,14 @@ double DataModelBandSplitDevice::getLatencyMs() const
 
 double DataModelBandSplitDevice::getLatencySamples (double sampleRate) const
 {
-    if (! flagOf (linearPhase->getValueVar()))
+    // Off, no latency; on, the bands are delayed to 48 ms, but never by less than the splitter's
+    // own delay.
+    const auto least = DataModelDeviceBase::getLatencySamples (sampleRate);
+    if (least == 0.0)
         return 0.0;
 
-    // The bands are delayed to 48 ms, but never by less than the splitter's own delay.
     const auto splitterDelay = 2 * LinearPhaseBandSplitter::blockSizeForRate (sampleRate);
-    return std::max (linearPhaseLatencyMs * 0.001 * sampleRate, (double) splitterDelay);
+    return std::max (least, (double) splitterDelay);
 }
 
 std::unique_ptr<DataModelFrequencyModTarget> DataModelBandSplitDevice::addCrossover (const char* key, float defaultHz,

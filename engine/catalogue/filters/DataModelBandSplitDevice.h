@@ -15,7 +15,8 @@ class DataModelBandSplitDevice : public DataModelDeviceBase
 public:
     static constexpr double linearPhaseLatencyMs = 48.0;
 
-    // Read the live value, so a rebuild started by the switch already sees the new latency.
+    // Both read the live value, so a rebuild started by the switch already sees the new latency.
+    // The milliseconds are the least the latency can be; the samples at a rate are the whole of it.
     double getLatencyMs() const override;
     double getLatencySamples (double sampleRate) const override;
 

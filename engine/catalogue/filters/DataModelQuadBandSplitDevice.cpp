@@ -5,16 +5,15 @@
 namespace tarvex
 {
 DataModelQuadBandSplitDevice::DataModelQuadBandSplitDevice (int typeId, const juce::ValueTree& source)
-    : DataModelBandSplitDevice (typeId, source)
+    : DataModelIndexedBandSplitDevice (typeId, source)
 {
 }
 
 void DataModelQuadBandSplitDevice::createParameters()
 {
-    crossovers[0] = addCrossover ("crossfreqlow", 200.0f, "Low");
-    crossovers[1] = addCrossover ("crossfreqmid", 1000.0f, "Mid");
-    crossovers[2] = addCrossover ("crossfreqhi", 4000.0f, "High");
-    addLinearPhaseSwitch();
+    addCrossovers ({ { { "crossfreqlow", 200.0f, "Low" },
+                       { "crossfreqmid", 1000.0f, "Mid" },
+                       { "crossfreqhi", 4000.0f, "High" } } });
 }
 
 std::unique_ptr<SynthUnitBase> DataModelQuadBandSplitDevice::createSynthUnit()

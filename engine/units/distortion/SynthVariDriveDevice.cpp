@@ -1,6 +1,7 @@
 #include "SynthVariDriveDevice.h"
 
 #include "runtime/EngineContext.h"
+#include "units/dsp/PadeApproximants.h"
 
 namespace tarvex
 {
@@ -35,19 +36,12 @@ float SynthVariDriveDevice::padeExp (float u) noexcept
     return (even + odd) / (even - odd);
 }
 
-float SynthVariDriveDevice::padeTanh (float v) noexcept
-{
-    const float v2 = v * v;
-    return v * (135135.0f + v2 * (17325.0f + v2 * (378.0f + v2)))
-         / (135135.0f + v2 * (62370.0f + v2 * (3150.0f + 28.0f * v2)));
-}
-
 float SynthVariDriveDevice::shape (const Shaping& p, float x, float x1) noexcept
 {
     const float u = -(6.0f * p.evenA * x1 + 10.0f * p.evenB * x + 3.0f * p.oddA - 1.0f);
     const float s = 1.0f / (1.0f + padeExp (u));
     const float v = p.drive * x + 4.0f * p.oddB * s * x1;
-    return (1.0f - s) * padeTanh (v) + s * x1;
+    return (1.0f - s) * pade::tanh (v) + s * x1;
 }
 
 void SynthVariDriveDevice::resetState()

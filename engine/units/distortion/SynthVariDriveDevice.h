@@ -13,8 +13,9 @@ namespace tarvex
 // "VariDrive", per channel with x the current and x1 the previous input:
 //     u = -(6 p1 x1 + 10 p2 x + 3 p3 - 1),  s = 1 / (1 + E(u)),  v = drive x + 4 p4 s x1,
 //     y = (1 - s) T(v) + s x1,
-// with E and T rational approximations of exp and tanh. Then an optional DC filter on y, and the
-// dry/wet mix by the smoothed "on" x "drywet". All parameters are smoothed and read per sample.
+// with E the [4/4] Pade approximant of exp and T the rational tanh pade::tanh. Then an optional DC
+// filter on y, and the dry/wet mix by the smoothed "on" x "drywet". All parameters are smoothed
+// and read per sample.
 class SynthVariDriveDevice final : public SynthDeviceBase
 {
 public:
@@ -23,11 +24,9 @@ public:
     void resetState() override;
     void process() override;
 
-    // The [4/4] Pade approximant of e^u.
+    // The [4/4] Pade approximant of e^u, summed from its even and odd parts: the same function as
+    // pade::exp, but not the same rounding, so the device keeps its own.
     static float padeExp (float u) noexcept;
-
-    // The [7/6] Pade approximant of tanh v; not clamped, so it tends to v / 28 for large |v|.
-    static float padeTanh (float v) noexcept;
 
     SynthGenericModTarget drive, evenA, evenB, oddA, oddB;
     SynthGenericModTarget dryWet;

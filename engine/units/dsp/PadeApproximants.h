@@ -7,7 +7,8 @@ namespace tarvex
 namespace pade
 {
     // The [7/6] continued-fraction approximant of tanh: slope 1 at 0, within 2e-4 of tanh up to
-    // |y| = 3. It is not bounded: far out it grows as y / 28.
+    // |y| = 3. It is not bounded: far out it grows as y / 28, so a feedback loop through it keeps
+    // a loop gain below 1 for any level.
     inline float tanh (float y) noexcept
     {
         const float y2 = y * y;

@@ -1,20 +1,35 @@
 #include "PartitionedConvolver.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvex
 {
 namespace
 {
-    // acc += a x b on the packed real-spectrum layout: pair 0 holds the two real bins.
-    void multiplyAccumulate (const float* a, const float* b, float* acc, int numFloats) noexcept
+    // A product unit: a run of bins (long enough to stream well) across a group of partitions, at
+    // most about this many complex products.
+    constexpr int maxChunkFloats = 2048;
+    constexpr int productsPerUnit = 8192;
+
+    // acc (+)= a x b over floats begin .. end-1 of the packed real-spectrum layout: pair 0 holds
+    // the two real bins.
+    template <bool accumulate>
+    void multiplySpectra (const float* a, const float* b, float* acc, int begin, int end) noexcept
     {
-        acc[0] += a[0] * b[0];
-        acc[1] += a[1] * b[1];
-        for (int i = 2; i < numFloats; i += 2)
+        if (begin == 0)
         {
-            acc[i] += a[i] * b[i] - a[i + 1] * b[i + 1];
-            acc[i + 1] += a[i] * b[i + 1] + a[i + 1] * b[i];
+            acc[0] = (accumulate ? acc[0] : 0.0f) + a[0] * b[0];
+            acc[1] = (accumulate ? acc[1] : 0.0f) + a[1] * b[1];
+            begin = 2;
+        }
+
+        for (int i = begin; i < end; i += 2)
+        {
+            const float re = a[i] * b[i] - a[i + 1] * b[i + 1];
+            const float im = a[i] * b[i + 1] + a[i + 1] * b[i];
+            acc[i] = (accumulate ? acc[i] : 0.0f) + re;
+            acc[i + 1] = (accumulate ? acc[i + 1] : 0.0f) + im;
         }
     }
 } // namespace
@@ -30,13 +45,17 @@ bool PartitionedConvolver::init (int headBlock, int tailBlock, const float* ir, 
 void PartitionedConvolver::init (std::shared_ptr<const PartitionedImpulseResponse> newResponse)
 {
     response = std::move (newResponse);
+    tailStages.clear();
 
     if (response != nullptr)
     {
         const int head = response->headStage.blockSize;
         history.allocate ((size_t) (2 * head));
         headStage.prepare (response->headStage, false);
-        tailStage.prepare (response->tailStage, true);
+
+        tailStages.resize (response->tailStages.size());
+        for (size_t i = 0; i < tailStages.size(); ++i)
+            tailStages[i].prepare (response->tailStages[i], true);
     }
 
     reset();
@@ -50,7 +69,8 @@ void PartitionedConvolver::reset() noexcept
     history.clear();
     historyPosition = 0;
     headStage.reset();
-    tailStage.reset();
+    for (auto& stage : tailStages)
+        stage.reset();
 }
 
 float PartitionedConvolver::process (float input) noexcept
@@ -72,8 +92,8 @@ float PartitionedConvolver::process (float input) noexcept
 
     if (headStage.partitions->numPartitions > 0)
         out += headStage.process (input);
-    if (tailStage.partitions->numPartitions > 0)
-        out += tailStage.process (input);
+    for (auto& stage : tailStages)
+        out += stage.process (input);
 
     return out;
 }
@@ -83,108 +103,147 @@ void PartitionedConvolver::Stage::prepare (const PartitionedImpulseResponse::Sta
 {
     partitions = &p;
     spread = spreadOverBlock;
-    const auto n = (size_t) (2 * p.blockSize);
-    inputBlock.allocate (n);
-    spectraRing.allocate (n * (size_t) std::max (1, p.numPartitions));
-    accumulator.allocate (n);
-    current.allocate ((size_t) p.blockSize);
-    overlap.allocate ((size_t) p.blockSize);
-    work.allocate ((size_t) std::max (1, p.fft != nullptr ? p.fft->getWorkSize() : 1));
+    const int blockSize = p.blockSize, n = 2 * blockSize;
+    const auto& fft = *p.fft;
+    const int k = std::max (1, p.numPartitions);
+
+    inputs.allocate ((size_t) n);
+    outputs.allocate ((size_t) n);
+    overlap.allocate ((size_t) blockSize);
+    spectraRing.allocate ((size_t) n * (size_t) k);
+    accumulator.allocate ((size_t) n);
+    scratch.allocate ((size_t) fft.getScratchSize());
+    incoming = inputs.data();
+    worked = inputs.data() + blockSize;
+    next = outputs.data();
+    current = outputs.data() + blockSize;
+
+    chunkFloats = std::min (n, maxChunkFloats);
+    partitionsPerUnit = std::max (1, productsPerUnit / (chunkFloats / 2));
+    groupsPerChunk = (k + partitionsPerUnit - 1) / partitionsPerUnit;
+    numForward = fft.getNumForwardSlices();
+    numProducts = n / chunkFloats * groupsPerChunk;
+    numUnits = numForward + numProducts + fft.getNumInverseSlices();
+
+    // Each unit falls due once the samples of the block have paid for the units before it.
+    std::vector<double> costs;
+    for (int u = 0; u < numForward; ++u)
+        costs.push_back (fft.getForwardSliceCost (u));
+    for (int u = 0; u < numProducts; ++u)
+        costs.push_back (0.5 * chunkFloats * std::min (partitionsPerUnit, k - u % groupsPerChunk * partitionsPerUnit));
+    for (int u = 0; u < fft.getNumInverseSlices(); ++u)
+        costs.push_back (fft.getInverseSliceCost (u));
+
+    double total = 0.0;
+    for (const double c : costs)
+        total += c;
+
+    dueAt.assign ((size_t) numUnits + 1, blockSize + 1);
+    double before = 0.0;
+    for (int u = 0; u < numUnits; ++u)
+    {
+        dueAt[(size_t) u] = std::min (blockSize, (int) std::floor (before / total * blockSize) + 1);
+        before += costs[(size_t) u];
+    }
 }
 
 void PartitionedConvolver::Stage::reset() noexcept
 {
-    inputBlock.clear();
-    spectraRing.clear();
-    accumulator.clear();
-    current.clear();
-    overlap.clear();
     position = 0;
     ringHead = 0;
-    unitsDone = partitions != nullptr ? partitions->numPartitions + 2 : 0; // nothing in work
+    filled = 0;
+    unitsDone = numUnits;
+    inWork = false;
+    outputSilent = overlapSilent = true;
 }
 
 float PartitionedConvolver::Stage::process (float input) noexcept
 {
-    const float out = current.data()[position];
-    inputBlock.data()[position] = input;
+    const float out = outputSilent ? 0.0f : current[position];
+    incoming[position] = input;
     ++position;
 
-    const int blockSize = partitions->blockSize;
-    const int units = partitions->numPartitions + 1;
+    if (spread)
+        while (dueAt[(size_t) unitsDone] <= position)
+            runUnit (unitsDone++);
 
-    if (position == blockSize)
+    if (position == partitions->blockSize)
     {
         position = 0;
-
-        if (spread)
-            finishBlock(); // the block before this one lands now, two blocks after its input
-
-        startBlock();
-
-        if (! spread)
-            finishBlock();
-    }
-    else if (spread)
-    {
-        // A share of the block in work at each sample, so no single sample carries it all.
-        advanceWork (std::min (units, (position * units + blockSize - 1) / blockSize));
+        endBlock();
     }
 
     return out;
 }
 
+void PartitionedConvolver::Stage::endBlock() noexcept
+{
+    if (spread)
+    {
+        // The block in work is complete (its last units fell due at this sample) and lands now,
+        // two blocks after its input; the block just in starts.
+        if (inWork)
+            publishBlock();
+        startBlock();
+        return;
+    }
+
+    startBlock();
+    while (unitsDone < numUnits)
+        runUnit (unitsDone++);
+    publishBlock();
+}
+
 void PartitionedConvolver::Stage::startBlock() noexcept
 {
-    const int n = 2 * partitions->blockSize;
-    const int k = partitions->numPartitions;
+    std::swap (incoming, worked);
+    const int k = std::max (1, partitions->numPartitions);
     ringHead = ringHead + 1 == k ? 0 : ringHead + 1;
-
-    float* const padded = inputBlock.data();
-    std::fill (padded + partitions->blockSize, padded + n, 0.0f);
-    performFft (*partitions->fft, padded, spectraRing.data() + (size_t) ringHead * (size_t) n, work.data(), FftDirection::forward);
-
-    accumulator.clear();
+    filled = std::min (filled + 1, k);
     unitsDone = 0;
+    inWork = true;
 }
 
-void PartitionedConvolver::Stage::advanceWork (int target) noexcept
+void PartitionedConvolver::Stage::publishBlock() noexcept
 {
-    const int n = 2 * partitions->blockSize;
-    const int k = partitions->numPartitions;
+    std::swap (current, next);
+    outputSilent = overlapSilent = false;
+    inWork = false;
+}
 
-    for (; unitsDone < target; ++unitsDone)
+float* PartitionedConvolver::Stage::spectrumSlot (int blocksBack) noexcept
+{
+    const int k = std::max (1, partitions->numPartitions);
+    const int slot = ringHead - blocksBack < 0 ? ringHead - blocksBack + k : ringHead - blocksBack;
+    return spectraRing.data() + (size_t) slot * (size_t) (2 * partitions->blockSize);
+}
+
+void PartitionedConvolver::Stage::runUnit (int unit) noexcept
+{
+    const auto& fft = *partitions->fft;
+
+    if (unit < numForward)
+        fft.forward (unit, worked, spectrumSlot (0), scratch.data());
+    else if (unit < numForward + numProducts)
+        multiplyChunk ((unit - numForward) / groupsPerChunk, (unit - numForward) % groupsPerChunk);
+    else
+        fft.inverse (unit - numForward - numProducts, accumulator.data(), next, overlap.data(), overlapSilent, scratch.data());
+}
+
+// Partition q meets the input block q blocks older than the one in work; blocks from before the
+// reset are silent and skipped. The first group starts the sum.
+void PartitionedConvolver::Stage::multiplyChunk (int chunk, int group) noexcept
+{
+    const int begin = chunk * chunkFloats, end = begin + chunkFloats;
+    const int first = group * partitionsPerUnit, last = std::min (filled, first + partitionsPerUnit);
+    float* const acc = accumulator.data();
+
+    for (int q = first; q < last; ++q)
     {
-        if (unitsDone < k)
-        {
-            // Partition q meets the input block q blocks older than the newest.
-            const int q = unitsDone;
-            const int slot = ringHead - q < 0 ? ringHead - q + k : ringHead - q;
-            multiplyAccumulate (partitions->partition (q), spectraRing.data() + (size_t) slot * (size_t) n, accumulator.data(), n);
-        }
+        if (q == 0)
+            multiplySpectra<false> (partitions->partition (q), spectrumSlot (q), acc, begin, end);
         else
-        {
-            performFft (*partitions->fft, accumulator.data(), accumulator.data(), work.data(), FftDirection::inverse);
-        }
+            multiplySpectra<true> (partitions->partition (q), spectrumSlot (q), acc, begin, end);
     }
-}
-
-void PartitionedConvolver::Stage::finishBlock() noexcept
-{
-    const int units = partitions->numPartitions + 1;
-    if (unitsDone > units)
-        return; // nothing was in work (just reset)
-
-    advanceWork (units);
-
-    const int blockSize = partitions->blockSize;
-    const float* result = accumulator.data();
-    for (int i = 0; i < blockSize; ++i)
-    {
-        current.data()[i] = overlap.data()[i] + result[i];
-        overlap.data()[i] = result[blockSize + i];
-    }
-
-    unitsDone = units + 1;
 }
 } // namespace tarvex

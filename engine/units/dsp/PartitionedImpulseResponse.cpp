@@ -1,6 +1,7 @@
 #include "PartitionedImpulseResponse.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace tarvex
@@ -14,25 +15,26 @@ namespace
     {
         stage.blockSize = blockSize;
         stage.numPartitions = end > first ? (end - first + blockSize - 1) / blockSize : 0;
-        stage.fft = createFftSetup (2 * blockSize, FftKind::real);
+        stage.fft = SlicedBlockFft::create (blockSize);
         if (stage.fft == nullptr)
             return false;
 
         const int n = 2 * blockSize;
         stage.spectra.allocate ((size_t) stage.numPartitions * (size_t) n);
-        std::vector<float> padded ((size_t) n), work ((size_t) stage.fft->getWorkSize());
+        std::vector<float> partition ((size_t) blockSize), scratch ((size_t) stage.fft->getScratchSize());
         const float scale = 1.0f / (float) n;
 
         for (int q = 0; q < stage.numPartitions; ++q)
         {
-            std::fill (padded.begin(), padded.end(), 0.0f);
+            std::fill (partition.begin(), partition.end(), 0.0f);
             const int start = first + q * blockSize;
             const int count = std::min (blockSize, end - start);
             for (int i = 0; i < count; ++i)
-                padded[(size_t) i] = response[start + i] * scale;
+                partition[(size_t) i] = response[start + i] * scale;
 
             auto* spectrum = stage.spectra.data() + (size_t) q * (size_t) n;
-            performFft (*stage.fft, padded.data(), spectrum, work.data(), FftDirection::forward);
+            for (int slice = 0; slice < stage.fft->getNumForwardSlices(); ++slice)
+                stage.fft->forward (slice, partition.data(), spectrum, scratch.data());
         }
 
         return true;
@@ -51,10 +53,20 @@ std::shared_ptr<const PartitionedImpulseResponse> PartitionedImpulseResponse::cr
     result->direct.allocate ((size_t) headBlock);
     std::copy (response, response + result->directLength, result->direct.data());
 
-    const int headEnd = std::min (length, 2 * tailBlock);
-    if (! makeStage (result->headStage, response, headBlock, headEnd, headBlock)
-        || ! makeStage (result->tailStage, response, 2 * tailBlock, length, tailBlock))
+    const int headEnd = (int) std::min<int64_t> (length, 2 * (int64_t) tailBlock);
+    if (! makeStage (result->headStage, response, headBlock, headEnd, headBlock))
         return nullptr;
+
+    const int largest = std::max (tailBlock, maxTailBlock);
+    for (int block = tailBlock; block < length - block; block *= tailGrowth)
+    {
+        const bool last = block > largest / tailGrowth;
+        const int end = last ? length : std::min (length, 2 * tailGrowth * block);
+        if (! makeStage (result->tailStages.emplace_back(), response, 2 * block, end, block))
+            return nullptr;
+        if (last)
+            break;
+    }
 
     return result;
 }

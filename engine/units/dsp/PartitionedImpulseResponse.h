@@ -1,8 +1,9 @@
 #pragma once
 
-#include "units/dsp/FftSetup.h"
+#include "units/dsp/SlicedBlockFft.h"
 
 #include <memory>
+#include <vector>
 
 namespace tarvex
 {
@@ -10,18 +11,24 @@ namespace tarvex
 // number of convolvers (one per voice) may share it:
 // - taps 0 .. head-1 are applied directly in the time domain;
 // - taps head .. 2 x tail - 1 in partitions of `head` taps, one block of `head` samples late;
-// - taps from 2 x tail on in partitions of `tail` taps; they reach the output two tail blocks after
-//   their input, which leaves a whole block to spread each block's work over.
+// - the rest in tail stages of growing partitions: block B = tail, 8 x tail, 64 x tail, .. up to
+//   maxTailBlock (or tail itself when larger), each from tap 2B to tap 16B (the last to the end),
+//   so every stage but the last has 14 partitions. A stage's partitions reach the output two of
+//   its blocks after their input, which leaves a whole block to spread each block's work over;
+//   a long response thus costs about the same per sample as a short one.
 // Partition spectra are real transforms of 2 x block floats (the partition, zero-padded), already
 // divided by the transform size so that the inverse needs no scaling.
 class PartitionedImpulseResponse
 {
 public:
+    static constexpr int tailGrowth = 8;
+    static constexpr int maxTailBlock = 32768;
+
     struct Stage
     {
         int blockSize = 0;     // B: input block and partition length
         int numPartitions = 0; // K
-        FftSetupPtr fft;       // real, 2B
+        std::unique_ptr<const SlicedBlockFft> fft;
         AlignedBuffer<float> spectra; // K x 2B
 
         const float* partition (int q) const noexcept { return spectra.data() + (size_t) q * (size_t) (2 * blockSize); }
@@ -36,6 +43,7 @@ public:
     int length = 0;
     int directLength = 0;         // taps applied directly: min(length, head)
     AlignedBuffer<float> direct;  // head taps, zero beyond the response
-    Stage headStage, tailStage;
+    Stage headStage;
+    std::vector<Stage> tailStages; // those with partitions, shortest block first
 };
 } // namespace tarvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/SanitisedInput.h"
 #include "units/dsp/HilbertTransformer.h"
 
 #include <algorithm>
@@ -24,6 +25,13 @@ public:
 private:
     HilbertTransformer hilbert;
 };
+
+// The detector's input sample: the mean of its port's two channels, sanitised as the engine takes
+// its input, so that no NaN, infinity or overflow reaches the detector's state.
+inline float detectorInput (float left, float right) noexcept
+{
+    return sanitiseInputSample ((left + right) * 0.5f);
+}
 
 // The one-pole coefficient of a dynamics time constant (to 36.8 %, -ln 0.368 = 0.99967...): a time
 // of 0 or less gives 0, an instant change, rather than a division by zero.

@@ -2,6 +2,7 @@
 
 #include "catalogue/dynamics/DataModelCompressorDevice.h"
 #include "runtime/EngineContext.h"
+#include "runtime/SanitisedInput.h"
 #include "runtime/VoiceContext.h"
 #include "units/DirectProcessCommand.h"
 #include "units/dynamics/SideChainInput.h"
@@ -60,7 +61,7 @@ void SynthCompressorDevice::process()
     const float t = thresholdSmoother.step();
     const float q = ratioSmoother.step();
 
-    const float x = (*detectorLeft + *detectorRight) * 0.5f;
+    const float x = detectorInput (*detectorLeft, *detectorRight);
     const float m = detector.process (x);
 
     if (detectorMode == DataModelCompressorDevice::alternative)
@@ -87,8 +88,9 @@ void SynthCompressorDevice::process()
     const float v = dynamicsGainFromDb (gainReductionDb);
     const float total = makeUp * v;
 
-    const float inLeft = inputLeft[0];
-    const float inRight = inputRight[0];
+    // The signal itself too, so that what arrives damaged leaves as silence.
+    const float inLeft = sanitiseInputSample (inputLeft[0]);
+    const float inRight = sanitiseInputSample (inputRight[0]);
     outputLeft[0] = inLeft + w * (inLeft * total - inLeft);
     outputRight[0] = inRight + w * (inRight * total - inRight);
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/dynamics/DataModelGateDevice.h"
 #include "runtime/EngineContext.h"
+#include "runtime/SanitisedInput.h"
 #include "runtime/VoiceContext.h"
 #include "units/DirectProcessCommand.h"
 #include "units/dynamics/SideChainInput.h"
@@ -63,7 +64,7 @@ void SynthGateDevice::process()
     const float t = thresholdSmoother.step();
     const float q = ratioSmoother.step();
 
-    const float x = (*detectorLeft + *detectorRight) * 0.5f;
+    const float x = detectorInput (*detectorLeft, *detectorRight);
     const float level = dynamicsLevelToDb (std::min (1.0f, detector.process (x)));
 
     if (level > levelEnvelopeDb)
@@ -83,8 +84,9 @@ void SynthGateDevice::process()
     const float k = u > gainEnvelope ? gainAttackCoefficient : gainReleaseCoefficient;
     gainEnvelope = (gainEnvelope - u) * k + u;
 
-    const float inLeft = inputLeft[0];
-    const float inRight = inputRight[0];
+    // The signal itself too, so that what arrives damaged leaves as silence.
+    const float inLeft = sanitiseInputSample (inputLeft[0]);
+    const float inRight = sanitiseInputSample (inputRight[0]);
     outputLeft[0] = inLeft + w * (inLeft * gainEnvelope - inLeft);
     outputRight[0] = inRight + w * (inRight * gainEnvelope - inRight);
 

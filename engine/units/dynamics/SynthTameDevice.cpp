@@ -1,6 +1,7 @@
 #include "SynthTameDevice.h"
 
 #include "catalogue/dynamics/DataModelTameDevice.h"
+#include "runtime/SanitisedInput.h"
 #include "units/DirectProcessCommand.h"
 #include "units/dynamics/SideChainInput.h"
 
@@ -77,23 +78,30 @@ void SynthTameDevice::process()
         return;
     }
 
+    // Sanitised as the engine takes its input: a transform or delay line holding a NaN or an
+    // infinity would spoil whole frames, and a huge sample would overflow the magnitudes.
+    const float mainLeft = sanitiseInputSample (inputLeft[0]);
+    const float mainRight = sanitiseInputSample (inputRight[0]);
+    const float sideChainLeft = sanitiseInputSample (inputLeft[1]);
+    const float sideChainRight = sanitiseInputSample (inputRight[1]);
+
     const float s = speed.value;
     const float r = reduction.value;
     const float t = threshold.value;
 
     bool leftFrame = false, rightFrame = false;
-    float wetLeft = left.process (inputLeft[0], inputLeft[1], leftFrame);
+    float wetLeft = left.process (mainLeft, sideChainLeft, leftFrame);
     if (leftFrame)
         left.processFrame (s, r, t);
 
-    float wetRight = right.process (inputRight[0], inputRight[1], rightFrame);
+    float wetRight = right.process (mainRight, sideChainRight, rightFrame);
     if (rightFrame)
         right.processFrame (s, r, t);
 
     framePending = framePending || leftFrame || rightFrame;
 
-    float dryLeft = inputLeft[0];
-    float dryRight = inputRight[0];
+    float dryLeft = mainLeft;
+    float dryRight = mainRight;
     delays.process (dryLeft, dryRight, wetLeft, wetRight);
 
     outputLeft[0] = dryLeft + (wetLeft - dryLeft) * mix;

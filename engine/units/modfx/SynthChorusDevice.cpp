@@ -2,7 +2,7 @@
 
 #include "catalogue/modfx/DataModelChorusDevice.h"
 #include "runtime/EngineContext.h"
-#include "units/dsp/RationalTanh.h"
+#include "units/dsp/PadeApproximants.h"
 
 namespace tarvex
 {
@@ -63,7 +63,7 @@ void SynthChorusDevice::process()
     }
 
     const float f = feedbackSmoother.stepTowards (0.8f * feedback.value);
-    ring.add (rationalTanh (f * wetLeft), rationalTanh (f * wetRight));
+    ring.add (pade::tanh (f * wetLeft), pade::tanh (f * wetRight));
     ring.advance();
 
     const DelayEffectMix mix (wetSmoother.stepTowards (on ? dryWet.value : 0.0f));

@@ -2,7 +2,7 @@
 
 #include "catalogue/modfx/DataModelCombFilterDevice.h"
 #include "runtime/EngineContext.h"
-#include "units/dsp/RationalTanh.h"
+#include "units/dsp/PadeApproximants.h"
 
 #include <cmath>
 
@@ -83,8 +83,8 @@ void SynthCombFilterDevice::process()
 
     const float inLeft = inputLeft[0];
     const float inRight = inputRight[0];
-    ring.write (2.0f * rationalTanh (0.5f * (feedbackGain * dampedLeft + inLeft)),
-                2.0f * rationalTanh (0.5f * (feedbackGain * dampedRight + inRight)));
+    ring.write (2.0f * pade::tanh (0.5f * (feedbackGain * dampedLeft + inLeft)),
+                2.0f * pade::tanh (0.5f * (feedbackGain * dampedRight + inRight)));
     ring.advance();
 
     outputLeft[0] = mix (inLeft, dampedLeft);

@@ -9,34 +9,15 @@
 
 namespace tarvex
 {
-namespace
-{
-constexpr int ringGrains = 8; // ring length in grain lengths
-} // namespace
-
 void GranularPitchShifter::reserve (int shortLength, int longLength)
 {
-    reservedLengths = { shortLength, longLength };
-    for (size_t i = 0; i < correlators.size(); ++i)
-        correlators[i].prepare (ringGrains * reservedLengths[i], 2 * reservedLengths[i]);
-
-    const auto capacity = (size_t) (ringGrains * std::max (shortLength, longLength));
-    for (auto* ring : { &ringLeft, &ringRight, &ringMono })
-        ring->assign (capacity, 0.0f);
-
+    history.reserve (shortLength, longLength);
     prepare (longLength);
 }
 
 void GranularPitchShifter::prepare (int newLength) noexcept
 {
-    const size_t which = newLength == reservedLengths[0] ? 0 : 1;
-    grainLength = reservedLengths[which];
-    correlator = &correlators[which];
-    ringLength = ringGrains * grainLength;
-
-    for (auto* ring : { &ringLeft, &ringRight, &ringMono })
-        std::fill (ring->begin(), ring->end(), 0.0f);
-
+    history.prepare (newLength);
     writeIndex = 0;
     lastStart = 0.0f;
     countdown = -1.0f;
@@ -46,7 +27,7 @@ void GranularPitchShifter::prepare (int newLength) noexcept
 
 void GranularPitchShifter::startGrain (float k) noexcept
 {
-    const auto a = (float) grainLength;
+    const auto a = (float) history.getGrainLength();
     const float g = 2.0f * a / k;
 
     const auto free = std::find_if (grains.begin(), grains.end(), [] (const Grain& grain) { return grain.position >= grain.length; });
@@ -66,9 +47,11 @@ void GranularPitchShifter::startGrain (float k) noexcept
         // by up to a sample each (which would detune the output).
         const float previousRead = a + lastStart;
         const auto searchStart = (int) o, previousStart = (int) previousRead;
-        correlator->correlate (ringMono.data(), searchStart, ringMono.data(), previousStart);
+        auto& correlator = history.getCorrelator();
+        const float* mono = history.getRing (monoRing);
+        correlator.correlate (mono, searchStart, mono, previousStart);
         float lag = 0.0f;
-        if (correlator->findPeakLag (lag, true) && std::isfinite (lag))
+        if (correlator.findPeakLag (lag, true) && std::isfinite (lag))
             start = (float) searchStart + lag + (previousRead - (float) previousStart);
 
         *free = { writeIndex, position, g, w - start, 1.0f - k };
@@ -81,15 +64,18 @@ void GranularPitchShifter::startGrain (float k) noexcept
 void GranularPitchShifter::process (float inL, float inR, float ratio, float& outL, float& outR) noexcept
 {
     outL = outR = 0.0f;
+    const int ringLength = history.getRingLength();
     if (ringLength == 0)
         return;
 
     const float k = std::isfinite (ratio) ? juce::jlimit (0.5f, 2.0f, ratio) : 1.0f;
 
+    float* const ringLeft = history.getRing (leftRing);
+    float* const ringRight = history.getRing (rightRing);
     const auto w = (size_t) writeIndex;
     ringLeft[w] = inL;
     ringRight[w] = inR;
-    ringMono[w] = 0.5f * (inL + inR);
+    history.getRing (monoRing)[w] = 0.5f * (inL + inR);
 
     if (countdown <= 0.0f)
         startGrain (k);
@@ -106,7 +92,7 @@ void GranularPitchShifter::process (float inL, float inR, float ratio, float& ou
             // Held inside the ring: a grain never reads ahead of the newest sample.
             const float offset = juce::jlimit (0.0f, maxOffset, grain.readOffset);
             float left, right;
-            readCubicDelayStereo (ringLeft.data(), ringRight.data(), ringLength, grain.readIndex, offset, left, right);
+            readCubicDelayStereo (ringLeft, ringRight, ringLength, grain.readIndex, offset, left, right);
             const float weight = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * grain.position / grain.length);
             outL += weight * left;
             outR += weight * right;

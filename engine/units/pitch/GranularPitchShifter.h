@@ -1,9 +1,8 @@
 #pragma once
 
-#include "units/dsp/CrossCorrelator.h"
+#include "GrainHistory.h"
 
 #include <array>
-#include <vector>
 
 namespace tarvex
 {
@@ -23,7 +22,7 @@ public:
 
     void process (float inL, float inR, float ratio, float& outL, float& outR) noexcept;
 
-    int getGrainLength() const noexcept { return grainLength; }
+    int getGrainLength() const noexcept { return history.getGrainLength(); }
 
     static constexpr int numGrains = 8;
 
@@ -36,12 +35,16 @@ private:
 
     void startGrain (float ratio) noexcept;
 
-    std::array<CrossCorrelator, 2> correlators; // short, long
-    std::array<int, 2> reservedLengths {};
-    CrossCorrelator* correlator = nullptr;
+    enum Ring : size_t
+    {
+        leftRing,
+        rightRing,
+        monoRing,
+        numRings
+    };
 
-    std::vector<float> ringLeft, ringRight, ringMono;
-    int ringLength = 0, writeIndex = 0, grainLength = 0;
+    GrainHistory history { numRings };
+    int writeIndex = 0;
     float lastStart = 0.0f, countdown = -1.0f;
     std::array<Grain, numGrains> grains {};
 };

@@ -9,36 +9,17 @@
 
 namespace tarvex
 {
-namespace
-{
-constexpr int ringGrains = 8; // ring length in grain lengths
-} // namespace
-
 void WaveAligner::reserve (int shortGrainLength, int longGrainLength)
 {
-    reservedLengths = { shortGrainLength, longGrainLength };
-    for (size_t i = 0; i < correlators.size(); ++i)
-        correlators[i].prepare (ringGrains * reservedLengths[i], 2 * reservedLengths[i]);
-
-    const auto capacity = (size_t) (ringGrains * std::max (shortGrainLength, longGrainLength));
-    for (auto* ring : { &mono1, &mono2, &ringLeft, &ringRight })
-        ring->assign (capacity, 0.0f);
-
+    history.reserve (shortGrainLength, longGrainLength);
     prepare (longGrainLength);
 }
 
 void WaveAligner::prepare (int newGrainLength) noexcept
 {
-    const size_t which = newGrainLength == reservedLengths[0] ? 0 : 1;
-    grainLength = reservedLengths[which];
-    correlator = &correlators[which];
-    ringLength = ringGrains * grainLength;
-
-    for (auto* ring : { &mono1, &mono2, &ringLeft, &ringRight })
-        std::fill (ring->begin(), ring->end(), 0.0f);
-
+    history.prepare (newGrainLength);
     writeIndex = 0;
-    interval = (float) grainLength;
+    interval = (float) history.getGrainLength();
     countdown = interval;
     lastLag = 0.0f;
     for (auto& grain : grains)
@@ -47,6 +28,7 @@ void WaveAligner::prepare (int newGrainLength) noexcept
 
 int WaveAligner::wrap (int index) const noexcept
 {
+    const int ringLength = history.getRingLength();
     index %= ringLength;
     return index < 0 ? index + ringLength : index;
 }
@@ -57,18 +39,19 @@ void WaveAligner::startGrain() noexcept
     if (free == grains.end())
         return;
 
-    const int analysisStart = wrap (writeIndex - 1) - grainLength;
-    correlator->correlate (mono1.data(), analysisStart, mono2.data(), analysisStart);
+    const int analysisStart = wrap (writeIndex - 1) - history.getGrainLength();
+    auto& correlator = history.getCorrelator();
+    correlator.correlate (history.getRing (mono1Ring), analysisStart, history.getRing (mono2Ring), analysisStart);
 
     float lag = 0.0f;
-    if (! correlator->findPeakLag (lag, false) || ! std::isfinite (lag))
+    if (! correlator.findPeakLag (lag, false) || ! std::isfinite (lag))
         lag = lastLag * lagDecay;
 
     lastLag = lag;
 
     float start = lag + (float) analysisStart;
     if (start < 0.0f)
-        start += (float) ringLength;
+        start += (float) history.getRingLength();
 
     *free = { start, 0, juce::roundToInt (2.0f * interval) };
 }
@@ -76,12 +59,15 @@ void WaveAligner::startGrain() noexcept
 void WaveAligner::process (float in1L, float in1R, float in2L, float in2R, float& outL, float& outR) noexcept
 {
     outL = outR = 0.0f;
+    const int ringLength = history.getRingLength();
     if (ringLength == 0)
         return;
 
+    float* const ringLeft = history.getRing (leftRing);
+    float* const ringRight = history.getRing (rightRing);
     const auto w = (size_t) writeIndex;
-    mono1[w] = 0.5f * (in1L + in1R);
-    mono2[w] = 0.5f * (in2L + in2R);
+    history.getRing (mono1Ring)[w] = 0.5f * (in1L + in1R);
+    history.getRing (mono2Ring)[w] = 0.5f * (in2L + in2R);
     ringLeft[w] = in1L;
     ringRight[w] = in1R;
     if (++writeIndex == ringLength)

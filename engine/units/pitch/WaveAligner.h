@@ -1,9 +1,8 @@
 #pragma once
 
-#include "units/dsp/CrossCorrelator.h"
+#include "GrainHistory.h"
 
 #include <array>
-#include <vector>
 
 namespace tarvex
 {
@@ -22,7 +21,7 @@ public:
 
     void process (float in1L, float in1R, float in2L, float in2R, float& outL, float& outR) noexcept;
 
-    int getGrainLength() const noexcept { return grainLength; }
+    int getGrainLength() const noexcept { return history.getGrainLength(); }
     float getLastLag() const noexcept { return lastLag; }
 
     static constexpr int numGrains = 8;
@@ -38,12 +37,17 @@ private:
     void startGrain() noexcept;
     int wrap (int index) const noexcept;
 
-    std::array<CrossCorrelator, 2> correlators; // short, long
-    std::array<int, 2> reservedLengths {};
-    CrossCorrelator* correlator = nullptr;
+    enum Ring : size_t
+    {
+        mono1Ring,
+        mono2Ring,
+        leftRing,
+        rightRing,
+        numRings
+    };
 
-    std::vector<float> mono1, mono2, ringLeft, ringRight;
-    int ringLength = 0, writeIndex = 0, grainLength = 0;
+    GrainHistory history { numRings };
+    int writeIndex = 0;
     float interval = 0.0f, lastLag = 0.0f, countdown = 0.0f;
     std::array<Grain, numGrains> grains {};
 };

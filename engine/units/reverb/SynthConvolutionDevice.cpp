@@ -32,8 +32,10 @@ void SynthConvolutionDevice::prepare (double engineRate)
 
 void SynthConvolutionDevice::resetState()
 {
-    delayBuffer.clear();
+    // The buffer reads as cleared: frames not written since are silent (readDelayed), so a voice
+    // start costs no pass over five seconds of frames.
     writeIndex = 0;
+    framesWritten = 0;
     convolversReset = false;
 }
 
@@ -71,6 +73,27 @@ void SynthConvolutionDevice::updateTempo()
     computePreDelay();
 }
 
+void SynthConvolutionDevice::readDelayed (const float* ringL, const float* ringR, float delay, float& outL, float& outR) const noexcept
+{
+    // The oldest tap lies whole + 2 frames back.
+    if ((int) delay + 2 < framesWritten)
+    {
+        readCubicDelayStereo (ringL, ringR, delayLength, writeIndex, delay, outL, outR);
+        return;
+    }
+
+    const auto taps = cubic::ringTaps (delayLength, writeIndex, delay);
+    const auto written = [this] (const float* ring, int i) {
+        const int age = writeIndex >= i ? writeIndex - i : writeIndex - i + delayLength;
+        return age < framesWritten ? ring[i] : 0.0f;
+    };
+    const auto read = [&] (const float* ring) {
+        return cubic::interpolate (written (ring, taps.i3), written (ring, taps.i2), written (ring, taps.i1), written (ring, taps.i0), taps.fraction);
+    };
+    outL = read (ringL);
+    outR = read (ringR);
+}
+
 void SynthConvolutionDevice::process()
 {
     const float inL = inputLeft[0], inR = inputRight[0];
@@ -94,9 +117,11 @@ void SynthConvolutionDevice::process()
     ringL[writeIndex] = wetL;
     ringR[writeIndex] = wetR;
 
+    framesWritten = std::min (framesWritten + 1, delayLength);
+
     const float delaySeconds = preDelaySmoother.stepTowards (preDelaySeconds);
     float delayedL = 0.0f, delayedR = 0.0f;
-    readCubicDelayStereo (ringL, ringR, delayLength, writeIndex, delaySeconds * context->engineRateFloat, delayedL, delayedR);
+    readDelayed (ringL, ringR, delaySeconds * context->engineRateFloat, delayedL, delayedR);
 
     const float x = wetSmoother.stepTowards (on ? dryWet.value : 0.0f);
     const float dry = std::min (2.0f - 2.0f * x, 1.0f);

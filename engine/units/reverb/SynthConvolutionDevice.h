@@ -38,6 +38,7 @@ public:
 
 private:
     void computePreDelay() noexcept;
+    void readDelayed (const float* ringL, const float* ringR, float delay, float& outL, float& outR) const noexcept;
 
     DataModelConvolutionDevice& document;
     PartitionedConvolver* left = nullptr;
@@ -49,6 +50,7 @@ private:
 
     juce::AudioBuffer<float> delayBuffer;
     int delayLength = 0, writeIndex = 0;
+    int framesWritten = 0; // since the reset, at most delayLength
     double bpm = 120.0;
 
     const CommittedValue<bool>& on;

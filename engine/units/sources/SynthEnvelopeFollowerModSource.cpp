@@ -2,6 +2,7 @@
 
 #include "catalogue/sources/DataModelEnvelopeFollowerModSource.h"
 #include "runtime/EngineContext.h"
+#include "runtime/SanitisedInput.h"
 #include "units/DirectProcessCommand.h"
 #include "units/dsp/FastPowLog.h"
 
@@ -174,7 +175,8 @@ inline float SynthEnvelopeFollowerModSource::shapedOutput() const noexcept
 
 inline float SynthEnvelopeFollowerModSource::takeInput() noexcept
 {
-    const float a = inputLeft[0] + inputRight[0];
+    // Sanitised as the engine takes its input, so that no filter or detector state turns non-finite.
+    const float a = sanitisedStereoSum (inputLeft[0], inputRight[0]);
     inputLeft[0] = 0.0f;
     inputRight[0] = 0.0f;
 

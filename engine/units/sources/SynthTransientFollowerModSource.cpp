@@ -2,6 +2,7 @@
 
 #include "catalogue/sources/DataModelTransientFollowerModSource.h"
 #include "runtime/EngineContext.h"
+#include "runtime/SanitisedInput.h"
 #include "units/DirectProcessCommand.h"
 
 #include <algorithm>
@@ -73,7 +74,8 @@ void SynthTransientFollowerModSource::update()
 
 void SynthTransientFollowerModSource::process()
 {
-    float x = inputLeft[0] + inputRight[0];
+    // Sanitised as the engine takes its input, so that no filter or detector state turns non-finite.
+    float x = sanitisedStereoSum (inputLeft[0], inputRight[0]);
     inputLeft[0] = 0.0f;
     inputRight[0] = 0.0f;
 

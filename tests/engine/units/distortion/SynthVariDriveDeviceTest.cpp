@@ -2,6 +2,7 @@
 
 #include "catalogue/distortion/DataModelVariDriveDevice.h"
 #include "units/distortion/SynthVariDriveDevice.h"
+#include "units/dsp/PadeApproximants.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,14 @@ TEST (SynthVariDriveDevice, ApproximantsMatchTheirFunctionsWhereTheyAreUsed)
     for (float u = -3.0f; u <= 3.0f; u += 0.25f)
         EXPECT_NEAR (SynthVariDriveDevice::padeExp (u), std::exp (u), 2.0e-3f * std::exp (u)) << u;
 
-    EXPECT_NEAR (SynthVariDriveDevice::padeTanh (0.5f), 0.4621172f, 1.0e-6f);
+    EXPECT_NEAR (pade::tanh (0.5f), 0.4621172f, 1.0e-6f);
     for (float v = -3.0f; v <= 3.0f; v += 0.25f)
-        EXPECT_NEAR (SynthVariDriveDevice::padeTanh (v), std::tanh (v), 1.0e-3f) << v;
+        EXPECT_NEAR (pade::tanh (v), std::tanh (v), 1.0e-3f) << v;
 
     // Not clamped: past the audio range the approximant, not tanh, is the curve.
-    EXPECT_NEAR (SynthVariDriveDevice::padeTanh (100.0f), 3.6657f, 1.0e-4f);
-    EXPECT_NEAR (SynthVariDriveDevice::padeTanh (1.0e4f) / 1.0e4f, 1.0f / 28.0f, 1.0e-5f);
-    EXPECT_NEAR (SynthVariDriveDevice::padeTanh (-100.0f), -3.6657f, 1.0e-4f);
+    EXPECT_NEAR (pade::tanh (100.0f), 3.6657f, 1.0e-4f);
+    EXPECT_NEAR (pade::tanh (1.0e4f) / 1.0e4f, 1.0f / 28.0f, 1.0e-5f);
+    EXPECT_NEAR (pade::tanh (-100.0f), -3.6657f, 1.0e-4f);
 }
 
 TEST (SynthVariDriveDevice, WithEverythingAtZeroTheWetSignalIsTheScaledPreviousInput)
@@ -80,8 +81,8 @@ TEST (SynthVariDriveDevice, DriveWithAnOddOffsetBalancesTheClipperAgainstThePrev
 
     EXPECT_NEAR (drive.sample ({ 0.5f, -0.5f }).left, 0.5f * 0.4621172f, 1.0e-6f);
     const auto second = drive.sample ({ 0.2f, 0.2f });
-    EXPECT_NEAR (second.left, 0.5f * SynthVariDriveDevice::padeTanh (0.2f) + 0.25f, 1.0e-6f);
-    EXPECT_NEAR (second.right, 0.5f * SynthVariDriveDevice::padeTanh (0.2f) - 0.25f, 1.0e-6f);
+    EXPECT_NEAR (second.left, 0.5f * pade::tanh (0.2f) + 0.25f, 1.0e-6f);
+    EXPECT_NEAR (second.right, 0.5f * pade::tanh (0.2f) - 0.25f, 1.0e-6f);
 
     // The even weights and the odd feed enter as written: u = -(6 p1 x1 + 10 p2 x + 3 p3 - 1).
     drive.setShaping (D::evenA, 0.5f);
@@ -93,7 +94,7 @@ TEST (SynthVariDriveDevice, DriveWithAnOddOffsetBalancesTheClipperAgainstThePrev
     const float u = -(6.0f * 0.5f * x1 + 10.0f * 0.25f * x + 1.0f - 1.0f);
     const float s = 1.0f / (1.0f + SynthVariDriveDevice::padeExp (u));
     const float v = x + 4.0f * 0.75f * s * x1;
-    EXPECT_NEAR (drive.sample ({ x, x }).left, (1.0f - s) * SynthVariDriveDevice::padeTanh (v) + s * x1, 1.0e-5f);
+    EXPECT_NEAR (drive.sample ({ x, x }).left, (1.0f - s) * pade::tanh (v) + s * x1, 1.0e-5f);
 }
 
 TEST (SynthVariDriveDevice, DcFilterSettlesAConstantInputToSilence)

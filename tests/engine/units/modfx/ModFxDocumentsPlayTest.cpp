@@ -1,6 +1,6 @@
 #include "engine/units/OneDeviceDocument.h"
 
-#include "units/dsp/RationalTanh.h"
+#include "units/dsp/PadeApproximants.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST (ModFxDocumentsPlay, EachTypePlaysThroughTheEngine)
     };
 
     const Row rows[] {
-        { 4100, targetValue ("drywet", "Dry/Wet", 1.0f), false, 0.5f, 2.0f * rationalTanh (0.25f), 0 }, // the saturated tap
+        { 4100, targetValue ("drywet", "Dry/Wet", 1.0f), false, 0.5f, 2.0f * pade::tanh (0.25f), 0 }, // the saturated tap
         { 4200, {}, false, 0.25f, 0.5f, 0 },                        // dry plus all-passed: DC twice
         { 5500, {}, false, 0.25f, 0.5f, 0 },                        // dry and wet at full gain
         { 9500, targetValue ("drywet", "Dry/Wet", 0.0f), true, 0.5f, 0.5f, 576 }, // dry: the second input

@@ -1,7 +1,7 @@
 #include "engine/units/RuntimeDeviceFixture.h"
 
 #include "catalogue/modfx/DataModelCombFilterDevice.h"
-#include "units/dsp/RationalTanh.h"
+#include "units/dsp/PadeApproximants.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,9 @@ double dampingPole (double hz) { return std::exp (-hz * 2.0 * juce::MathConstant
 
 TEST (SynthCombFilterDevice, RationalTanh)
 {
-    EXPECT_NEAR (rationalTanh (0.5f), 0.46211716f, 1.0e-7f);
-    EXPECT_NEAR (rationalTanh (-0.5f), -0.46211716f, 1.0e-7f);
-    EXPECT_NEAR (rationalTanh (3.0f), std::tanh (3.0f), 2.0e-4f);
+    EXPECT_NEAR (pade::tanh (0.5f), 0.46211716f, 1.0e-7f);
+    EXPECT_NEAR (pade::tanh (-0.5f), -0.46211716f, 1.0e-7f);
+    EXPECT_NEAR (pade::tanh (3.0f), std::tanh (3.0f), 2.0e-4f);
 }
 
 // One tap, one period of "freq" back, low-passed by the damping pole: the impulse arrives whole
@@ -76,7 +76,7 @@ TEST (SynthCombFilterDevice, OneTapAtOnePeriodThroughTheDampingPole)
         for (int i = 0; i < row.period; ++i)
             ASSERT_EQ (out[(size_t) i], 0.0f) << i;
 
-        const double first = (1.0 - row.pole) * 2.0 * rationalTanh (0.0005f);
+        const double first = (1.0 - row.pole) * 2.0 * pade::tanh (0.0005f);
         EXPECT_NEAR (out[(size_t) row.period], first, 1.0e-9);
         if (row.hz == 480.0f && row.damp == 0.0f)
         {
@@ -146,7 +146,7 @@ TEST (SynthCombFilterDevice, DryWetAndOnSwitch)
         const auto out = flanger.impulseResponse (101);
 
         EXPECT_FLOAT_EQ (out[0], row.dryGain * 0.001f);
-        EXPECT_NEAR (out[100], row.wetGain * (1.0 - 0.0151646) * 2.0 * rationalTanh (0.0005f), 1.0e-9);
+        EXPECT_NEAR (out[100], row.wetGain * (1.0 - 0.0151646) * 2.0 * pade::tanh (0.0005f), 1.0e-9);
     }
 }
 

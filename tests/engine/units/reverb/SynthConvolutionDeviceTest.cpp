@@ -36,6 +36,16 @@ juce::String unitResponse (const TemporaryFolder& folder)
         .getFullPathName();
 }
 constexpr float unitTap = 32767.0f / 32768.0f;
+
+// The wet path alone, through the unit response after a pre-delay.
+void playWetUnitResponse (IrVerb& verb, const TemporaryFolder& folder, float preDelaySeconds)
+{
+    verb.set (verb.device.getNormalise(), false);
+    verb.set (verb.device.getSampleFile(), unitResponse (folder));
+    verb.set (verb.device.getPreDelay().getTimeValue(), preDelaySeconds);
+    verb.set (verb.device.getDryWet().generic, 1.0f);
+    verb.block();
+}
 } // namespace
 
 TEST (SynthConvolutionDevice, PreDelayBufferHoldsFiveSecondsAndABlock)
@@ -92,11 +102,7 @@ TEST (SynthConvolutionDevice, PreDelayGlidesToItsLengthAndIsHeldAtFiveSeconds)
 {
     const TemporaryFolder folder;
     IrVerb verb;
-    verb.set (verb.device.getNormalise(), false);
-    verb.set (verb.device.getSampleFile(), unitResponse (folder));
-    verb.set (verb.device.getPreDelay().getTimeValue(), 0.01f);
-    verb.set (verb.device.getDryWet().generic, 1.0f);
-    verb.block();
+    playWetUnitResponse (verb, folder, 0.01f);
     verb.settle (200000);
     EXPECT_NEAR (verb.verb().getSmoothedPreDelaySeconds(), 0.01f, 1e-6f);
 
@@ -111,6 +117,34 @@ TEST (SynthConvolutionDevice, PreDelayGlidesToItsLengthAndIsHeldAtFiveSeconds)
     verb.set (verb.device.getPreDelay().getNoteFactor(), 3);
     verb.block();
     EXPECT_EQ (verb.verb().getPreDelaySeconds(), 5.0f);
+}
+
+// A voice start leaves nothing of the earlier voice: the pre-delay buffer reads as cleared until
+// it is written again, and the convolvers start from silence; the next input comes through at the
+// pre-delay as in a new device.
+TEST (SynthConvolutionDevice, AVoiceStartSilencesWhatThePreDelayHeld)
+{
+    const TemporaryFolder folder;
+    IrVerb verb;
+    playWetUnitResponse (verb, folder, 0.1f);
+    for (int i = 0; i < 250000; ++i)
+        verb.sample ({ std::sin ((float) i * 0.01f) + 0.5f, -0.5f });
+    ASSERT_NEAR (verb.verb().getSmoothedPreDelaySeconds(), 0.1f, 1e-6f);
+
+    runCommand (*verb.unit, CommandIndex::resetState);
+    verb.block();
+    std::vector<float> left, right;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const auto out = verb.sample ({ i == 100 ? 1.0f : 0.0f, 0.0f });
+        left.push_back (out.left);
+        right.push_back (out.right);
+    }
+
+    EXPECT_NEAR (left[4900], unitTap, 1e-4f);
+    left[4900] = 0.0f;
+    EXPECT_EQ (left, std::vector<float> (6000, 0.0f));
+    EXPECT_EQ (right, std::vector<float> (6000, 0.0f));
 }
 
 TEST (SynthConvolutionDevice, EachVoiceUsesTheConvolversOfItsSlot)

@@ -1,0 +1,95 @@
+#include "AudioFiles.h"
+#include "TestSignals.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+// quorvane_render run as a user runs it: its exit codes, refusals and what it prints.
+namespace
+{
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr
+};
+
+ToolRun runRenderTool (const juce::StringArray& args)
+{
+    juce::StringArray command { QUORVANE_RENDER_EXECUTABLE };
+    command.addArray (args);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), output };
+}
+
+class QuorvaneRender : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder = tarvex::test::uniqueTestFolder ("quorvane_render");
+};
+} // namespace
+
+TEST_F (QuorvaneRender, ExitCodesAndMessagesNameWhatIsWrong)
+{
+    const auto at44k = folder.getChildFile ("a44k.wav");
+    const auto sine = quorvane::tools::makeTestSignal (quorvane::tools::TestSignal::sine, 1, 4410, 44100.0);
+    ASSERT_TRUE (quorvane::tools::writeWavFile (at44k, sine, 44100.0));
+    const auto input = at44k.getFullPathName();
+    const auto output = folder.getChildFile ("out.wav");
+
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        juce::StringArray mentions;
+    };
+    const Case cases[] = {
+        { { "--help" }, 0, { "usage: quorvane_render", "--set \"Name=value\"", "--align", "--quiet", "exit:" } },
+        { { "--block", "1e9" }, 1, { "--block \"1e9\": a whole block size of 1 to 65536 samples", "usage:" } },
+        { { "--seconds", "2s" }, 1, { "--seconds \"2s\": a duration of 0.001 to 3600 seconds" } },
+        { { "--rate", "96000", "--input", input }, 1, { "a44k.wav is at 44100 Hz, not 96000 Hz" } },
+        { { "--input", folder.getChildFile ("missing.wav").getFullPathName() }, 2, { "cannot read" } },
+        { { "--mode", "4-Band Nice" }, 2, { "unknown mode 4-Band Nice" } },
+        { { "--set", "Input Gain=+40 dB" }, 2, { "--set \"Input Gain=+40 dB\": outside its range -Inf dB to 0.0 dB" } },
+        { { "--set", "Band 1 Push=60 %", "--set", "Enable=maybe" }, 2, { "Band 1 Push = 60 %", "--set \"Enable=maybe\": not one of Off, On" } },
+        { { "--set", "Mode=3-Band Stress" }, 1, { "use --mode" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        auto args = c.args;
+        args.addArray ({ "--signal", "silence", "--seconds", "0.01", "--output", output.getFullPathName() });
+        const auto run = runRenderTool (args);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+        for (const auto& text : c.mentions)
+            EXPECT_TRUE (run.output.contains (text)) << text << " in\n" << run.output;
+        EXPECT_FALSE (output.exists());
+    }
+}
+
+TEST_F (QuorvaneRender, RendersAnInputAtItsRateWithTheParametersItPrints)
+{
+    const auto at44k = folder.getChildFile ("a44k.wav");
+    ASSERT_TRUE (quorvane::tools::writeWavFile (at44k, quorvane::tools::makeTestSignal (quorvane::tools::TestSignal::sine, 2, 4410, 44100.0), 44100.0));
+    const auto output = folder.getChildFile ("out.wav");
+
+    const auto run = runRenderTool ({ "--input", at44k.getFullPathName(), "--rate", "44100", "--set", "input gain=-6dB", "--set", "Enable=OFF",
+                                      "--set", "Band 1/2 Xover=1500.0", "--output", output.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    for (const auto* text : { "set:            Input Gain = -6.0 dB", "set:            Enable = Off", "set:            Band 1/2 Xover = 1500 Hz",
+                              "2 ch, 4410 samples at 44100 Hz" })
+        EXPECT_TRUE (run.output.contains (text)) << text << " in\n" << run.output;
+
+    double rate = 0.0;
+    const auto written = quorvane::tools::readAudioFile (output, rate);
+    ASSERT_TRUE (written.has_value());
+    EXPECT_EQ (rate, 44100.0);
+    EXPECT_EQ (written->getNumSamples(), 4410);
+}
