@@ -20,11 +20,11 @@ struct AnalysisSizeChoice
     static double latencyMs (const DataModelInt& value) { return latencyMsFor (liveSize (value)); }
     static double reportedLatencySamples (const DataModelInt& value, double sampleRate);
 
-    // Of a value as committed.
+    // For the runtime units, of the committed value (0 or anything else, as above).
     static double latencyMsFor (int size) noexcept { return size == 0 ? 24.0 : 48.0; }
 
-    // The frame (grains or transform block) at a rate: 1024 or 2048 samples at 48 kHz, scaled with
-    // the rate, truncated and raised to a power of two.
+    // The frame (the grain or the transform's block) at a rate: 1024 or 2048 samples at 48 kHz,
+    // scaled with the rate, truncated and raised to a power of two.
     static int frameLengthFor (int size, double rate) noexcept;
 
     // The samples every path lags: the fixed time, or the frame where that is longer.
