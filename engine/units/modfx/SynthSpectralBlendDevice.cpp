@@ -25,8 +25,7 @@ SynthSpectralBlendDevice::SynthSpectralBlendDevice (DataModelSpectralBlendDevice
 
 int SynthSpectralBlendDevice::latencyFor (double engineRate) noexcept
 {
-    const auto fixedSamples = (int) std::lround (DataModelSpectralBlendDevice::latencyMs * 0.001 * engineRate);
-    return TransformLatency::realised (fixedSamples, fftSizeFor (engineRate));
+    return TransformLatency::realised (DataModelSpectralBlendDevice::latencyMs, engineRate, fftSizeFor (engineRate));
 }
 
 void SynthSpectralBlendDevice::prepare (double engineRate)

@@ -23,9 +23,11 @@ struct HostSetting
 };
 
 // Standard rates and rates whose engine rate lies where the transforms outgrow the reported time
-// (just above 48 to 85.3 kHz, 96 to 170.7 kHz), at 1x and once oversampled.
+// (just above 48 to 85.3 kHz, 96 to 170.7 kHz), at 1x and once oversampled; and 44375 Hz, where
+// 12 ms is 532.5 samples, which the units must round as the builder rounds the reported time.
 const HostSetting hostSettings[] { { 48000.0, 0 },  { 50000.0, 0 },  { 64000.0, 0 },  { 128000.0, 0 },
-                                   { 44100.5, 1 },  { 44100.5, 2 },  { 50000.0, 1 },  { 96000.0, 0 } };
+                                   { 44100.5, 1 },  { 44100.5, 2 },  { 50000.0, 1 },  { 96000.0, 0 },
+                                   { 44375.0, 0 } };
 
 struct Heard
 {
