@@ -15,7 +15,9 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace tarvex::test
 {
