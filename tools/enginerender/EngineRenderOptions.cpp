@@ -8,7 +8,7 @@ namespace quorvane::enginerender
 {
 namespace
 {
-    const juce::StringArray switches { "--realtime", "--playing", "--list", "--align", "--quiet" };
+    const juce::StringArray switches { "--realtime", "--playing", "--list", "--align", "--quiet", "--types" };
 
     juce::File fileArgument (const juce::String& path)
     {
@@ -91,6 +91,7 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
             else if (option == "--playing") options.playing = true;
             else if (option == "--align") options.align = true;
             else if (option == "--quiet") options.quiet = true;
+            else if (option == "--types") options.types = true;
             else options.list = true;
             continue;
         }
@@ -174,7 +175,7 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         else return fail ("unknown option " + option);
     }
 
-    if (! documentGiven)
+    if (! documentGiven && ! options.types)
         return fail ("no document given (--document file.xml)");
     return options;
 }
@@ -182,6 +183,8 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
 const char* usageText()
 {
     return "usage: tarvex_render [--document] file.xml|file.bin [options]   (readable XML or the binary \"VC2!\" form)\n"
+           "       tarvex_render --types   (every device and modulation-source type: id, name, family folder,\n"
+           "                               document class and runtime class; needs no document)\n"
            "  audio in:  --input in.wav (mono or stereo, played at its own rate)\n"
            "             | --signal noise|sine|impulse|silence|sweep [--frequency Hz] [--level dBFS] [--seconds 5] [--channels 2]\n"
            "             --sidechain sc.wav | --sidechain-signal noise|sine|impulse|silence|sweep\n"

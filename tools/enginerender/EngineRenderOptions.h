@@ -54,6 +54,7 @@ struct EngineRenderOptions
     juce::StringArray probes;   // source uuids or names
 
     bool list = false;
+    bool types = false; // list the registered types instead; needs no document
 };
 
 // Parses the arguments after the program name; on failure the error says what is wrong.

@@ -6,6 +6,7 @@
 #include "EngineDocumentFile.h"
 #include "EngineRenderLoop.h"
 #include "MediaStates.h"
+#include "TypeListing.h"
 
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
@@ -240,6 +241,12 @@ int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostr
     {
         err << "tarvex_render: " << error << "\n" << usageText();
         return badCommandLine;
+    }
+
+    if (options->types)
+    {
+        listTypes (out);
+        return success;
     }
 
     Session session (*options, out);

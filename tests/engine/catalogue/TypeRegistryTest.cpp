@@ -1,9 +1,23 @@
+#include "catalogue/DeviceFactory.h"
 #include "catalogue/DeviceTypeRegistry.h"
+#include "catalogue/ModSourceFactory.h"
 #include "catalogue/ModSourceTypeRegistry.h"
+#include "catalogue/RegisteredTypes.h"
+#include "runtime/SynthUnitBase.h"
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <regex>
 #include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace tarvex::test
 {
@@ -16,6 +30,57 @@ constexpr int deviceIds[] = { 1000, 1010, 1100, 1110, 1120, 1500, 1501, 1510, 16
 
 constexpr int modSourceIds[] = { 100, 101, 150, 200, 300, 310, 400, 410, 430, 440, 500,
                                  600, 700, 1000, 2000, 2050, 2100, 2200, 2300, 10000, 11000, 100000 };
+
+// A class's name as the code writes it, without the engine's namespace.
+std::string classNameOf (const std::type_info& type)
+{
+    int status = 0;
+    const std::unique_ptr<char, decltype (&std::free)> name (abi::__cxa_demangle (type.name(), nullptr, nullptr, &status), &std::free);
+    return std::regex_replace (status == 0 ? name.get() : type.name(), std::regex ("tarvex::"), "");
+}
+
+// Each registered type's document unit, made by its factory, is of the class its row names, and so
+// is the runtime unit the document unit makes.
+template <typename TypeInfo, typename Factory>
+void expectClassesAsRegistered (const std::vector<RegisteredType<TypeInfo>>& types, Factory create)
+{
+    for (const auto& [info, code] : types)
+    {
+        SCOPED_TRACE (info.name);
+        const auto unit = create (info.typeId, juce::ValueTree());
+        ASSERT_NE (unit, nullptr);
+        EXPECT_EQ (classNameOf (typeid (*unit)), code.documentClass);
+
+        const auto runtimeUnit = unit->createSynthUnit();
+        ASSERT_NE (runtimeUnit, nullptr);
+        EXPECT_EQ (classNameOf (typeid (*runtimeUnit)), code.runtimeClass);
+    }
+}
+
+// Whether a header in the folder defines the class (a template by the name before its argument).
+bool definesClass (const juce::File& folder, const juce::String& className)
+{
+    const auto name = className.upToFirstOccurrenceOf ("<", false, false).toStdString();
+    const std::regex definition ("\\b(class|struct)\\s+" + name + "\\b[^;{]*\\{");
+
+    for (const auto& header : folder.findChildFiles (juce::File::findFiles, false, "*.h"))
+        if (std::regex_search (header.loadFileAsString().toStdString(), definition))
+            return true;
+    return false;
+}
+
+template <typename TypeInfo>
+void expectClassesInTheirFamilyFolders (const std::vector<RegisteredType<TypeInfo>>& types)
+{
+    const juce::File engine (QUORVANE_ENGINE_SOURCE_DIR);
+
+    for (const auto& [info, code] : types)
+    {
+        SCOPED_TRACE (info.name);
+        EXPECT_TRUE (definesClass (engine.getChildFile ("catalogue").getChildFile (code.family), code.documentClass)) << code.documentClass;
+        EXPECT_TRUE (definesClass (engine.getChildFile ("units").getChildFile (code.family), code.runtimeClass)) << code.runtimeClass;
+    }
+}
 } // namespace
 
 TEST (TypeRegistry, EveryDeviceIdHasItsOwnRecord)
@@ -100,5 +165,54 @@ TEST (TypeRegistry, UnknownIdsGiveTheUnknownRecord)
         EXPECT_TRUE (source.description.isEmpty());
         EXPECT_FALSE (source.sharedAcrossVoices);
     }
+}
+
+TEST (TypeRegistry, TheListedTypesAreExactlyThoseTheRegistriesKnowAndTheFactoriesMake)
+{
+    std::vector<int> listedDevices, listedSources;
+    for (const auto& type : getRegisteredDeviceTypes())
+        listedDevices.push_back (type.info.typeId);
+    for (const auto& type : getRegisteredModSourceTypes())
+        listedSources.push_back (type.info.typeId);
+
+    std::vector<int> knownDevices, knownSources, madeDevices, madeSources;
+    for (int id = -1; id <= 200000; ++id)
+    {
+        if (id != 0 && getDeviceTypeInfo (id).typeId == id)
+            knownDevices.push_back (id);
+        if (id != 0 && getModSourceTypeInfo (id).typeId == id)
+            knownSources.push_back (id);
+        if (createDevice (id, {}) != nullptr)
+            madeDevices.push_back (id);
+        if (createModSource (id, {}) != nullptr)
+            madeSources.push_back (id);
+    }
+
+    // The ids in one list and not in the other, so that a failure names them.
+    const auto unmatched = [] (const std::vector<int>& a, const std::vector<int>& b)
+    {
+        std::vector<int> ids;
+        std::set_symmetric_difference (a.begin(), a.end(), b.begin(), b.end(), std::back_inserter (ids));
+        return ids;
+    };
+
+    EXPECT_TRUE (std::is_sorted (listedDevices.begin(), listedDevices.end()));
+    EXPECT_TRUE (std::is_sorted (listedSources.begin(), listedSources.end()));
+    EXPECT_EQ (unmatched (listedDevices, knownDevices), std::vector<int>());
+    EXPECT_EQ (unmatched (listedDevices, madeDevices), std::vector<int>());
+    EXPECT_EQ (unmatched (listedSources, knownSources), std::vector<int>());
+    EXPECT_EQ (unmatched (listedSources, madeSources), std::vector<int>());
+}
+
+TEST (TypeRegistry, EachTypeNamesTheClassesItsUnitsAreOf)
+{
+    expectClassesAsRegistered (getRegisteredDeviceTypes(), createDevice);
+    expectClassesAsRegistered (getRegisteredModSourceTypes(), createModSource);
+}
+
+TEST (TypeRegistry, EachTypesClassesAreDefinedInItsFamilyFolders)
+{
+    expectClassesInTheirFamilyFolders (getRegisteredDeviceTypes());
+    expectClassesInTheirFamilyFolders (getRegisteredModSourceTypes());
 }
 } // namespace tarvex::test

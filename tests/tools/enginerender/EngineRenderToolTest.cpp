@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "TestSignals.h"
+#include "catalogue/RegisteredTypes.h"
 #include "engine/runtime/EngineFixtures.h"
 #include "support/SampleFileFixtures.h"
 #include "support/TestFolder.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -175,6 +177,54 @@ TEST_F (EngineRenderTool, ListingShowsGridValuesAssignmentsLatencyAndTypesWithou
         EXPECT_NE (result.out.find (expected), std::string::npos) << expected << "\n" << result.out;
 }
 
+TEST_F (EngineRenderTool, TypesListEveryRegisteredTypeWithItsFamilyAndClassesWithoutADocument)
+{
+    const auto result = run ({ "--types" });
+    ASSERT_EQ (result.exitCode, success) << result.err;
+    EXPECT_TRUE (result.err.empty()) << result.err;
+
+    // Each printed line as its cells: columns are two or more spaces apart, names hold single ones.
+    std::vector<juce::StringArray> rows;
+    for (const auto& line : juce::StringArray::fromLines (juce::String (result.out).trimEnd()))
+    {
+        juce::StringArray cells;
+        for (auto rest = line.trim(); rest.isNotEmpty();)
+        {
+            const auto gap = rest.indexOf ("  ");
+            cells.add (gap < 0 ? rest : rest.substring (0, gap));
+            rest = gap < 0 ? juce::String() : rest.substring (gap).trimStart();
+        }
+        rows.push_back (cells);
+    }
+    const auto rowsLike = [&rows] (const juce::StringArray& cells)
+    { return std::count (rows.begin(), rows.end(), cells); };
+
+    const auto devices = tarvex::getRegisteredDeviceTypes();
+    const auto sources = tarvex::getRegisteredModSourceTypes();
+    const auto expectRowFor = [&] (const auto& type)
+    {
+        const juce::StringArray cells { juce::String (type.info.typeId), type.info.name, type.code.family, type.code.documentClass,
+                                        type.code.runtimeClass };
+        EXPECT_EQ (rowsLike (cells), 1) << cells.joinIntoString (" | ");
+    };
+    for (const auto& type : devices)
+        expectRowFor (type);
+    for (const auto& type : sources)
+        expectRowFor (type);
+    EXPECT_EQ (rowsLike ({ "id", "name", "family", "document class", "runtime class" }), 2);
+    EXPECT_EQ (rows.size(), devices.size() + sources.size() + 5) << result.out; // a note, two titles, two headings
+
+    // The names a document shows lead to classes no one could guess from them.
+    for (const auto& cells : { juce::StringArray { "9520", "Timbre", "modfx", "DataModelCepstralWarpDevice", "SynthCepstralWarpDevice" },
+                               juce::StringArray { "9500", "Vocoder", "modfx", "DataModelSpectralBlendDevice", "SynthSpectralBlendDevice" },
+                               juce::StringArray { "6020", "Voice Shift", "pitch", "DataModelVocalPitchDevice", "SynthVocalPitchDevice" },
+                               juce::StringArray { "600", "Formula", "sources", "DataModelScriptModSource", "SynthScriptModSource" } })
+        EXPECT_EQ (rowsLike (cells), 1) << cells.joinIntoString (" | ") << "\n" << result.out;
+
+    const auto help = run ({ "--help" });
+    EXPECT_NE (help.out.find ("tarvex_render --types"), std::string::npos) << help.out;
+}
+
 TEST_F (EngineRenderTool, RefusedDocumentsSayWhyAndWriteNothing)
 {
     juce::MemoryOutputStream garbage;
@@ -220,6 +270,7 @@ TEST_F (EngineRenderTool, BadCommandLinesAndMissingFilesFailWithoutOutput)
     };
     const Case cases[] = {
         { {}, badCommandLine, "no document given" },
+        { { "--types", "--volume", "11" }, badCommandLine, "unknown option --volume" },
         { { doc, "--volume", "11" }, badCommandLine, "unknown option --volume" },
         { { doc, "--seconds" }, badCommandLine, "--seconds needs a value" },
         { { doc, "--signal", "pink" }, badCommandLine, "noise, sine, impulse, silence or sweep" },
