@@ -7,7 +7,7 @@ namespace quorvane::enginerender
 {
 namespace
 {
-    const juce::StringArray switches { "--realtime", "--playing", "--list" };
+    const juce::StringArray switches { "--realtime", "--playing", "--list", "--align", "--quiet" };
 
     juce::File fileArgument (const juce::String& path)
     {
@@ -105,6 +105,8 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         {
             if (option == "--realtime") options.realtime = true;
             else if (option == "--playing") options.playing = true;
+            else if (option == "--align") options.align = true;
+            else if (option == "--quiet") options.quiet = true;
             else options.list = true;
             continue;
         }

@@ -43,6 +43,8 @@ struct EngineRenderOptions
     int blockSize = 512;
     int channels = 2;
     bool realtime = false;
+    bool align = false; // the output lined up with the input, the latency's tail flushed
+    bool quiet = false; // no progress line
 
     std::vector<std::pair<int, float>> macros; // index 0..5, value
     double bpm = 120.0;

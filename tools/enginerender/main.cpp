@@ -5,6 +5,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <unistd.h>
+
 #include <iostream>
 
 int main (int argc, char** argv)
@@ -14,5 +16,5 @@ int main (int argc, char** argv)
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
-    return quorvane::enginerender::runEngineRender (args, std::cout, std::cerr);
+    return quorvane::enginerender::runEngineRender (args, std::cout, std::cerr, ::isatty (STDERR_FILENO) != 0);
 }

@@ -13,7 +13,7 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
         const auto& option = args[i];
         const auto hasValue = i + 1 < args.size();
         const auto value = hasValue ? args[i + 1] : juce::String();
-        const auto takesValue = option != "--bypass" && option != "--realtime" && option != "--list";
+        const auto takesValue = option != "--bypass" && option != "--realtime" && option != "--list" && option != "--align" && option != "--quiet";
         if (takesValue && ! hasValue)
         {
             error = option + " needs a value";
@@ -31,6 +31,8 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
         else if (option == "--bypass") parsed.render.bypassed = true;
         else if (option == "--realtime") parsed.render.realtime = true;
         else if (option == "--list") parsed.listParameters = true;
+        else if (option == "--align") parsed.align = true;
+        else if (option == "--quiet") parsed.quiet = true;
         else if (option == "--signal")
         {
             const auto signal = testSignalFromName (value);

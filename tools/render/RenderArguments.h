@@ -18,6 +18,8 @@ struct Arguments
     PrivateSettings settings;
     juce::String mode; // a name or an index; resolved against the plug-in's own mode names
     juce::StringArray parameterSettings; // "Name=text"
+    bool align = false; // the output lined up with the input, the latency's tail flushed
+    bool quiet = false; // no progress line
     bool listParameters = false;
 };
 

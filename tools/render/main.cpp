@@ -3,17 +3,23 @@
 //   quorvane_render [--plugin Quorvane.vst3] [--input in.wav | --signal noise|sine|impulse|silence]
 //                   [--seconds 5] [--rate 48000] [--block 512] [--channels 2]
 //                   [--mode "2-Band Push" | 0..8] [--oversample off|2x|4x] [--linear-phase on|off]
-//                   [--set "Band 1 Push=60 %"]... [--bypass] [--realtime] [--output out.wav]
+//                   [--set "Band 1 Push=60 %"]... [--bypass] [--realtime] [--output out.wav] [--align] [--quiet]
 //   quorvane_render --list [--plugin Quorvane.vst3]
 //
 // Prints the latency the plug-in reports, the output's peak and RMS and the real-time factor.
 #include "RenderArguments.h"
+
+#include "AudioFileInput.h"
+#include "WavFileOutput.h"
+
+#include <unistd.h>
 
 #include <iostream>
 
 namespace
 {
 using namespace quorvane::render;
+namespace tools = quorvane::tools;
 
 int fail (const juce::String& message)
 {
@@ -21,10 +27,72 @@ int fail (const juce::String& message)
     return 1;
 }
 
+// Renders into the output file (when one is asked for) and prints the summary.
+int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input, const RenderOptions& options,
+                     const Arguments& arguments, const juce::String& modeName)
+{
+    std::unique_ptr<tools::WavFileOutput> output;
+    juce::String error;
+    if (arguments.output != juce::File())
+        if (output = tools::WavFileOutput::create (arguments.output, options.sampleRate, input.getNumChannels(), error); output == nullptr)
+            return fail (error);
+
+    const auto write = [&output] (const juce::AudioBuffer<float>& block, int start, int count)
+    {
+        return output == nullptr || output->write (block, start, count);
+    };
+    const auto showProgress = ! arguments.quiet && ::isatty (STDERR_FILENO) != 0;
+    const auto result = render (plugin, input, options, write, showProgress ? &std::cerr : nullptr);
+    const auto& figures = result.figures;
+    const auto* file = dynamic_cast<const tools::AudioFileInput*> (&input);
+
+    std::cout << "plug-in:        " << plugin.getName() << " (" << arguments.plugin.getFullPathName() << ")\n"
+              << "mode:           " << modeName << "\n"
+              << "rendered:       " << input.getNumChannels() << " ch, " << result.inputSamples << " samples at "
+              << options.sampleRate << " Hz in blocks of " << options.blockSize << (options.realtime ? ", real-time" : ", offline")
+              << (options.bypassed ? ", bypassed" : "") << "\n"
+              << "latency:        " << tools::summary::latency (result.latencySamples, options.align) << "\n"
+              << "output peak:    " << tools::decibelsText (figures.peak) << "\n"
+              << "output RMS:     " << tools::decibelsText (figures.rms) << "\n"
+              << "real-time:      " << juce::String (result.realTimeFactor, 1) << "x\n";
+    if (file != nullptr && file->getMissingSamples() > 0)
+        std::cout << "warning:        " << tools::summary::shortInput (arguments.input, file->getLength(), result.inputSamples) << "\n";
+    if (options.align && result.alignedBy != result.latencySamples)
+        std::cout << "warning:        the latency changed while rendering: the output is aligned by " << result.alignedBy << " samples\n";
+    if (! result.finite)
+        std::cout << "warning:        the output holds non-finite samples\n";
+    else if (figures.isSilent())
+        std::cout << "warning:        " << tools::summary::silentOutput << "\n";
+
+    if (output != nullptr)
+    {
+        if (! output->finish (error))
+            return fail (error);
+        std::cout << "written:        " << arguments.output.getFullPathName() << "\n";
+    }
+    return result.finite ? 0 : 2;
+}
+
 std::optional<int> modeIndexFromText (const juce::StringArray& modeNames, const juce::String& text)
 {
     const auto index = text.containsOnly ("0123456789") ? text.getIntValue() : modeNames.indexOf (text, true);
     return juce::isPositiveAndBelow (index, modeNames.size()) ? std::optional<int> (index) : std::nullopt;
+}
+
+// The input: the file, or the signal for the length asked for; null with the reason in error.
+std::unique_ptr<tools::AudioInput> openInput (const Arguments& arguments, RenderOptions& options, juce::String& error)
+{
+    if (arguments.input == juce::File())
+        return std::make_unique<tools::TestSignalInput> (arguments.signal, arguments.channels,
+                                                         (juce::int64) std::llround (arguments.seconds * options.sampleRate), options.sampleRate);
+
+    auto file = tools::AudioFileInput::open (arguments.input, error);
+    if (file != nullptr)
+    {
+        options.sampleRate = file->getSampleRate();
+        error = tools::sampleRateError (options.sampleRate, arguments.input.getFileName() + " is at");
+    }
+    return error.isEmpty() ? std::move (file) : nullptr;
 }
 
 int run (const juce::StringArray& args)
@@ -35,21 +103,17 @@ int run (const juce::StringArray& args)
         return fail (error);
 
     auto options = arguments->render;
-    juce::AudioBuffer<float> input;
-    if (arguments->input != juce::File())
-    {
-        auto audio = readAudioFile (arguments->input, options.sampleRate);
-        if (! audio)
-            return fail ("cannot read " + arguments->input.getFullPathName());
-        input = std::move (*audio);
-        if (input.getNumChannels() > 2)
-            return fail ("the plug-in takes mono or stereo input");
-    }
-    else
-    {
-        input = makeTestSignal (arguments->signal, arguments->channels,
-                                (int) std::lround (arguments->seconds * options.sampleRate), options.sampleRate);
-    }
+    options.align = arguments->align;
+    const auto input = openInput (*arguments, options, error);
+    if (input == nullptr)
+        return fail (error);
+    if (const auto rateError = tools::sampleRateError (options.sampleRate, "--rate"); rateError.isNotEmpty())
+        return fail (rateError);
+
+    const auto writing = arguments->output != juce::File();
+    if (writing)
+        if (const auto outputError = tools::outputTargetError (arguments->output, { arguments->input }); outputError.isNotEmpty())
+            return fail ("--output: " + outputError);
 
     auto loaded = loadPlugin (arguments->plugin, options.sampleRate, options.blockSize);
     if (loaded.instance == nullptr)
@@ -84,27 +148,7 @@ int run (const juce::StringArray& args)
             return fail ("no parameter called " + name);
     }
 
-    const auto result = render (plugin, input, options);
-
-    std::cout << "plug-in:        " << plugin.getName() << " (" << arguments->plugin.getFullPathName() << ")\n"
-              << "mode:           " << modeNames[settings.modeIndex.value_or (0)] << "\n"
-              << "rendered:       " << input.getNumChannels() << " ch, " << input.getNumSamples() << " samples at "
-              << options.sampleRate << " Hz in blocks of " << options.blockSize << (options.realtime ? ", real-time" : ", offline")
-              << (options.bypassed ? ", bypassed" : "") << "\n"
-              << "latency:        " << result.latencySamples << " samples\n"
-              << "output peak:    " << juce::Decibels::gainToDecibels (result.peak) << " dBFS\n"
-              << "output RMS:     " << juce::Decibels::gainToDecibels (result.rms) << " dBFS\n"
-              << "real-time:      " << result.realTimeFactor << "x\n";
-    if (! result.finite)
-        std::cout << "warning:        the output holds non-finite samples\n";
-
-    if (arguments->output != juce::File())
-    {
-        if (! writeWavFile (arguments->output, result.output, options.sampleRate))
-            return fail ("cannot write " + arguments->output.getFullPathName());
-        std::cout << "written:        " << arguments->output.getFullPathName() << "\n";
-    }
-    return result.finite ? 0 : 2;
+    return renderAndReport (plugin, *input, options, *arguments, modeNames[settings.modeIndex.value_or (0)]);
 }
 } // namespace
 

@@ -1,0 +1,85 @@
+#include "RenderStream.h"
+
+#include <algorithm>
+
+namespace quorvane::tools
+{
+RenderStream::RenderStream (AudioInput& in, const Settings& s, Writer w, std::ostream* progress)
+    : input (in), settings (s), writer (std::move (w)), scratch (in.getNumChannels(), s.blockSize), meter (in.getNumChannels())
+{
+    if (progress != nullptr)
+        progressLine.emplace (*progress, input.getLength(), settings.sampleRate);
+}
+
+int RenderStream::nextBlock (juce::AudioBuffer<float>& block)
+{
+    const auto count = inputEnded ? 0 : input.read (scratch, 0, settings.blockSize);
+    inputRead += count;
+    inputEnded = inputEnded || count < settings.blockSize;
+
+    const auto tail = inputEnded ? (int) std::min<juce::int64> (settings.blockSize - count, tailToPlay) : 0;
+    tailToPlay -= tail;
+    const auto length = count + tail;
+    if (length == 0)
+        return 0;
+
+    block.setSize (block.getNumChannels(), length, false, false, true);
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+    {
+        block.copyFrom (channel, 0, scratch, channel, 0, count);
+        block.clear (channel, count, tail);
+    }
+    return length;
+}
+
+bool RenderStream::takeOutput (const juce::AudioBuffer<float>& block, int length)
+{
+    const auto dropped = (int) std::min<juce::int64> (length, toDrop);
+    toDrop -= dropped;
+    const auto count = (int) std::min<juce::int64> (length - dropped, inputRead - written);
+    written += count;
+
+    if (progressLine)
+        progressLine->update (inputRead);
+    if (count <= 0)
+        return true;
+    meter.add (block, dropped, count);
+    return writer == nullptr || writer (block, dropped, count);
+}
+
+void RenderStream::setLatency (int samples)
+{
+    if (! settings.align || samples <= 0)
+        return;
+    alignedBy = samples;
+    toDrop = tailToPlay = samples;
+}
+
+juce::String sampleRateError (double sampleRate, const juce::String& what)
+{
+    if (sampleRate >= lowestSampleRate)
+        return {};
+    return what + " " + juce::String (sampleRate) + " Hz: the engine builds no graph below " + juce::String (lowestSampleRate)
+         + " Hz, so all of its output would be silence";
+}
+
+namespace summary
+{
+    juce::String latency (int latencySamples, bool aligned)
+    {
+        const auto samples = juce::String (latencySamples) + " samples";
+        if (latencySamples == 0)
+            return samples;
+        return aligned ? samples + ", aligned: the output starts at the input's first sample"
+                       : samples + ": the output is " + samples + " late (--align lines it up)";
+    }
+
+    juce::String shortInput (const juce::File& file, juce::int64 stated, juce::int64 read)
+    {
+        if (read >= stated)
+            return {};
+        return file.getFileName() + " ends " + juce::String (stated - read) + " samples before the " + juce::String (stated)
+             + " its header states: rendered the " + juce::String (read) + " it holds";
+    }
+} // namespace summary
+} // namespace quorvane::tools
