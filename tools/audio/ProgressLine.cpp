@@ -10,7 +10,7 @@ namespace
 }
 
 ProgressLine::ProgressLine (std::ostream& terminal, juce::int64 totalSamples, double rate)
-    : out (terminal), total (std::max<juce::int64> (1, totalSamples)), sampleRate (rate), lastShownMs (juce::Time::getMillisecondCounterHiRes())
+    : out (terminal), total (std::max<juce::int64> (1, totalSamples)), sampleRate (rate)
 {
 }
 

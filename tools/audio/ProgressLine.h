@@ -23,7 +23,7 @@ private:
     std::ostream& out;
     const juce::int64 total;
     const double sampleRate;
-    double lastShownMs = 0.0;
+    double lastShownMs = -1.0e9; // the first update shows at once
     size_t shownLength = 0;
 };
 } // namespace quorvane::tools

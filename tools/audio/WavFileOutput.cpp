@@ -40,7 +40,7 @@ namespace
     }
 } // namespace
 
-juce::String outputTargetError (const juce::File& target, const std::vector<juce::File>& filesRead)
+juce::String outputTargetError (const juce::File& target, const std::vector<FileRead>& filesRead)
 {
     const auto status = statusOf (target);
     if (! status)
@@ -49,9 +49,9 @@ juce::String outputTargetError (const juce::File& target, const std::vector<juce
     if (! S_ISREG (status->st_mode))
         return target.getFullPathName() + " is " + kindOf (status->st_mode) + ": the output must be a regular file";
 
-    for (const auto& file : filesRead)
+    for (const auto& [file, role] : filesRead)
         if (const auto read = statusOf (file); read && read->st_dev == status->st_dev && read->st_ino == status->st_ino)
-            return target.getFullPathName() + " is " + file.getFullPathName() + ", which the render reads: choose another output";
+            return target.getFullPathName() + " is " + role + " (" + file.getFullPathName() + "): the render would replace what it reads";
     return {};
 }
 
@@ -115,7 +115,7 @@ bool WavFileOutput::finish (juce::String& error)
     }
     if (failed)
     {
-        error = "cannot write " + target.getFullPathName() + (why.isNotEmpty() ? ": " + why : juce::String())
+        error = "cannot write " + target.getFullPathName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
               + " (any earlier file there is left as it was)";
         return false;
     }

@@ -7,10 +7,17 @@
 
 namespace quorvane::tools
 {
+// A file a render reads, and what it reads it as ("the input", "the document").
+struct FileRead
+{
+    juce::File file;
+    const char* role;
+};
+
 // Why target may not be written as a render's output, or empty when it may: it must be a regular
 // file (or not exist yet) and none of the files the render reads, compared by identity (device and
 // inode), so that another path to the same file is caught too.
-juce::String outputTargetError (const juce::File& target, const std::vector<juce::File>& filesRead);
+juce::String outputTargetError (const juce::File& target, const std::vector<FileRead>& filesRead);
 
 // A 32-bit float WAV file written block by block into a new file beside its target, which replaces
 // the target only when finish() has written the whole file. Whatever fails before that (a full

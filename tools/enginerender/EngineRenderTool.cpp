@@ -138,7 +138,8 @@ namespace
         {
             if (options.output == juce::File())
                 return std::nullopt;
-            const auto error = tools::outputTargetError (options.output, { options.document, options.input.file, options.sideChain.file });
+            const auto error = tools::outputTargetError (options.output, { { options.document, "the document" }, { options.input.file, "the input" },
+                                                                        { options.sideChain.file, "the side-chain input" } });
             if (error.isEmpty())
                 return std::nullopt;
             return Failure { badCommandLine, "--output: " + error };
@@ -184,6 +185,8 @@ namespace
             const auto result = renderThroughEngine (engine, *input, sideChain.get(), options, probes, write, progress);
             const auto& figures = result.figures;
             const auto* file = dynamic_cast<const tools::AudioFileInput*> (input.get());
+            if (output != nullptr && ! output->finish (error))
+                return Failure { outputNotWritten, error };
 
             out << "document:     " << options.document.getFullPathName() << "\n"
                 << "rendered:     " << input->getNumChannels() << " ch" << (sideChain != nullptr ? " + side-chain " + juce::String (sideChain->getNumChannels()) + " ch" : juce::String())
@@ -203,11 +206,7 @@ namespace
                 out << "warning:      " << tools::summary::silentOutput << "\n";
 
             if (output != nullptr)
-            {
-                if (! output->finish (error))
-                    return Failure { outputNotWritten, error };
                 out << "written:      " << options.output.getFullPathName() << "\n";
-            }
 
             for (const auto& recording : probes)
             {

@@ -45,6 +45,8 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     const auto result = render (plugin, input, options, write, showProgress ? &std::cerr : nullptr);
     const auto& figures = result.figures;
     const auto* file = dynamic_cast<const tools::AudioFileInput*> (&input);
+    if (output != nullptr && ! output->finish (error))
+        return fail (error);
 
     std::cout << "plug-in:        " << plugin.getName() << " (" << arguments.plugin.getFullPathName() << ")\n"
               << "mode:           " << modeName << "\n"
@@ -65,11 +67,7 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
         std::cout << "warning:        " << tools::summary::silentOutput << "\n";
 
     if (output != nullptr)
-    {
-        if (! output->finish (error))
-            return fail (error);
         std::cout << "written:        " << arguments.output.getFullPathName() << "\n";
-    }
     return result.finite ? 0 : 2;
 }
 
@@ -112,7 +110,7 @@ int run (const juce::StringArray& args)
 
     const auto writing = arguments->output != juce::File();
     if (writing)
-        if (const auto outputError = tools::outputTargetError (arguments->output, { arguments->input }); outputError.isNotEmpty())
+        if (const auto outputError = tools::outputTargetError (arguments->output, { { arguments->input, "the input" } }); outputError.isNotEmpty())
             return fail ("--output: " + outputError);
 
     auto loaded = loadPlugin (arguments->plugin, options.sampleRate, options.blockSize);
