@@ -232,6 +232,24 @@ TEST (RenderHost, WrapperBypassMatchesEnableOff)
     }
 }
 
+// Aligned, linear-phase splitting with the effect off gives the input back from its first sample to
+// its last; as it comes, the output is the input 2304 samples late.
+TEST (RenderHost, AlignedRenderGivesTheInputBackFromItsFirstSample)
+{
+    for (const bool align : { false, true })
+    {
+        RenderOptions options;
+        options.align = align;
+        const auto rendered = renderMode (1, { {}, {}, true }, { "Enable=Off" }, options, 0.5);
+        ASSERT_EQ (rendered.result.output.getNumSamples(), rendered.input.getNumSamples());
+        EXPECT_EQ (rendered.result.alignedBy, align ? 2304 : 0);
+        if (align)
+            EXPECT_LT (largestDifference (rendered.result.output, rendered.input, 0), 1.0e-4f);
+        else
+            EXPECT_LT (largestDifferenceFromDelayedInput (rendered, 2304), 1.0e-4f);
+    }
+}
+
 TEST (RenderHost, LinearPhaseAt48kHzReports2304Samples)
 {
     for (const auto mode : { 1, 2 })
