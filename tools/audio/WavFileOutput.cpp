@@ -2,75 +2,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <optional>
-
 namespace quorvane::tools
 {
-namespace
-{
-    std::optional<struct stat> statusOf (const juce::File& file)
-    {
-        struct stat status {};
-        if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
-            return std::nullopt;
-        return status;
-    }
-
-    juce::String kindOf (mode_t mode)
-    {
-        if (S_ISDIR (mode)) return "a directory";
-        if (S_ISCHR (mode) || S_ISBLK (mode)) return "a device";
-        if (S_ISFIFO (mode)) return "a FIFO";
-        if (S_ISSOCK (mode)) return "a socket";
-        return "not a regular file";
-    }
-
-    // Where the file is written: a symbolic link's final target, so that the link stays.
-    juce::File resolved (const juce::File& target)
-    {
-        auto file = target;
-        for (int hops = 0; file.isSymbolicLink() && hops < 40; ++hops)
-            file = file.getLinkedTarget();
-        return file;
-    }
-} // namespace
-
-juce::String outputTargetError (const juce::File& target, const std::vector<FileRead>& filesRead)
-{
-    const auto status = statusOf (target);
-    if (! status)
-        return {}; // a new file: its folder is tried when it is written
-
-    if (! S_ISREG (status->st_mode))
-        return target.getFullPathName() + " is " + kindOf (status->st_mode) + ": the output must be a regular file";
-
-    for (const auto& [file, role] : filesRead)
-        if (const auto read = statusOf (file); read && read->st_dev == status->st_dev && read->st_ino == status->st_ino)
-            return target.getFullPathName() + " is " + role + " (" + file.getFullPathName() + "): the render would replace what it reads";
-    return {};
-}
-
-WavFileOutput::WavFileOutput (const juce::File& t, const juce::File& temporaryFile)
-    : target (t), temporary (temporaryFile, juce::TemporaryFile::useHiddenFile)
-{
-}
-
-WavFileOutput::~WavFileOutput()
-{
-    writer.reset(); // closes the new file before the temporary file's owner deletes it
-}
-
 std::unique_ptr<WavFileOutput> WavFileOutput::create (const juce::File& requested, double sampleRate, int numChannels, juce::String& error)
 {
-    const auto target = resolved (requested);
-    std::unique_ptr<WavFileOutput> output (new WavFileOutput (target, target));
-
-    auto fileStream = std::make_unique<juce::FileOutputStream> (output->temporary.getFile());
+    std::unique_ptr<WavFileOutput> output (new WavFileOutput (requested));
+    auto fileStream = std::make_unique<juce::FileOutputStream> (output->replacement.getFile());
     if (! fileStream->openedOk())
     {
         error = "cannot write " + requested.getFullPathName() + ": " + fileStream->getStatus().getErrorMessage();
@@ -88,6 +25,11 @@ std::unique_ptr<WavFileOutput> WavFileOutput::create (const juce::File& requeste
     fileStream.release(); // the writer owns it now
     output->stream = stream;
     return output;
+}
+
+WavFileOutput::~WavFileOutput()
+{
+    writer.reset(); // closes the new file before the temporary file's owner deletes it
 }
 
 bool WavFileOutput::write (const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
@@ -108,14 +50,10 @@ bool WavFileOutput::finish (juce::String& error)
     auto why = stream->getStatus().getErrorMessage();
     writer.reset();
 
-    if (! failed && std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        failed = true;
-        why = std::strerror (errno);
-    }
+    failed = failed || ! replacement.commit (why);
     if (failed)
     {
-        error = "cannot write " + target.getFullPathName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
+        error = "cannot write " + replacement.getTarget().getFullPathName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
               + " (any earlier file there is left as it was)";
         return false;
     }

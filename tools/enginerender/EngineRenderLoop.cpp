@@ -63,22 +63,17 @@ namespace
         core::prepare (engine, options.sampleRate, options.blockSize, mainChannels, sideChainChannels, ! options.realtime);
     }
 
-    void collectProbes (std::vector<ProbeRecording>& probes, const core::TarvexInstance& instance, int hostSamples)
+    // The probes' values for the block's first samples (those inside the input: an aligned
+    // render's tail is left out, so that the rows run alongside the input).
+    void collectProbes (std::vector<ProbeRecording>& probes, const core::TarvexInstance& instance, int blockLength, int samples)
     {
         const auto& live = instance.runtime->getLiveState();
         for (auto& recording : probes)
         {
-            const auto& probe = *recording.probe;
-            if (probe.getNumValues() > 0)
-            {
-                recording.values.insert (recording.values.end(), probe.getValues(), probe.getValues() + probe.getNumValues());
-                recording.engineRate = live.engineRate;
-            }
-            else
-            {
-                // A block the engine did not play (silenced while building) holds the source at 0.
-                recording.values.insert (recording.values.end(), (size_t) (hostSamples * std::max (1, live.oversamplingFactor)), 0.0f);
-            }
+            const auto& probe = recording.getProbe();
+            const auto played = probe.getNumValues() > 0;
+            const auto perSample = played ? probe.getNumValues() / blockLength : std::max (1, live.oversamplingFactor);
+            recording.append (samples * perSample, played, live.engineRate > 0.0 ? live.engineRate : live.sampleRate);
         }
     }
 } // namespace
@@ -114,7 +109,7 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
     instance.latencyCallback = [&result] (int samples) { result.latencySamples = samples; };
 
     for (auto& recording : probes)
-        instance.runtime->attachProbe (*recording.probe);
+        instance.runtime->attachProbe (recording.getProbe());
 
     prepare (engine, options, mainChannels, sideChainChannels);
     writeControlValues (instance, options);
@@ -163,7 +158,7 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
         }
 
         for (auto& recording : probes)
-            recording.probe->beginBlock();
+            recording.getProbe().beginBlock();
 
         const auto began = juce::Time::getMillisecondCounterHiRes();
         {
@@ -184,7 +179,7 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
             stream.setLatency (result.latencySamples);
         }
         result.written = stream.takeOutput (block, length);
-        collectProbes (probes, instance, length);
+        collectProbes (probes, instance, length, (int) std::clamp<juce::int64> (stream.getInputSamples() - start, 0, length));
         start += length;
     }
 

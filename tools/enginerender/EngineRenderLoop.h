@@ -1,9 +1,9 @@
 #pragma once
 
 #include "EngineRenderOptions.h"
+#include "ProbeRecording.h"
 #include "RenderStream.h"
 
-#include "runtime/ModSourceProbe.h"
 #include "runtime/TarvexCore.h"
 
 #include <memory>
@@ -11,16 +11,6 @@
 
 namespace quorvane::enginerender
 {
-// One probed source and everything it recorded, one value per engine-rate sample.
-struct ProbeRecording
-{
-    ProbeRecording (const tarvex::DataModelUnitBase& source, int capacity) : probe (std::make_unique<tarvex::ModSourceProbe> (source, capacity)) {}
-
-    std::unique_ptr<tarvex::ModSourceProbe> probe;
-    std::vector<float> values;
-    double engineRate = 0.0; // of the last block that played
-};
-
 struct EngineRenderResult
 {
     int latencySamples = 0;       // as the engine reported it to the host

@@ -55,22 +55,6 @@ namespace
         return options.output.getSiblingFile (options.output.getFileNameWithoutExtension() + ".probe-" + uuid + ".csv");
     }
 
-    bool writeProbe (const juce::File& file, const ProbeRecording& recording, double fallbackRate)
-    {
-        const auto rate = recording.engineRate > 0.0 ? recording.engineRate : fallbackRate;
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        if (! stream.openedOk())
-            return false;
-
-        stream << "sample,seconds,value\n";
-        for (size_t i = 0; i < recording.values.size(); ++i)
-            stream << juce::String ((juce::int64) i) << "," << juce::String ((double) i / rate, 7) << ","
-                   << juce::String (recording.values[i], 7) << "\n";
-        stream.flush();
-        return stream.getStatus().wasOk();
-    }
-
     class Session
     {
     public:
@@ -133,13 +117,17 @@ namespace
             return outputError();
         }
 
+        std::vector<tools::FileRead> filesRead() const
+        {
+            return { { options.document, "the document" }, { options.input.file, "the input" }, { options.sideChain.file, "the side-chain input" } };
+        }
+
         // The output must not be a file the render reads, nor anything but a regular file.
         std::optional<Failure> outputError() const
         {
             if (options.output == juce::File())
                 return std::nullopt;
-            const auto error = tools::outputTargetError (options.output, { { options.document, "the document" }, { options.input.file, "the input" },
-                                                                        { options.sideChain.file, "the side-chain input" } });
+            const auto error = tools::outputTargetError (options.output, filesRead());
             if (error.isEmpty())
                 return std::nullopt;
             return Failure { badCommandLine, "--output: " + error };
@@ -165,7 +153,12 @@ namespace
                 }
                 if ((int) probes.size() >= tarvex::RuntimeProcessor::maxProbes)
                     return Failure { badCommandLine, "at most " + juce::String (tarvex::RuntimeProcessor::maxProbes) + " probes" };
-                probes.emplace_back (*source, probeCapacity (options));
+                const auto file = probeFile (options, source->getUuidValue().getUuid().toString());
+                if (const auto error = tools::outputTargetError (file, filesRead()); error.isNotEmpty())
+                    return Failure { badCommandLine, "--probe " + name.quoted() + ": " + error };
+                probes.emplace_back (*source, probeCapacity (options), file);
+                if (! probes.back().isOpen())
+                    return Failure { outputNotWritten, "cannot write " + file.getFullPathName() };
             }
             return std::nullopt;
         }
@@ -208,13 +201,12 @@ namespace
             if (output != nullptr)
                 out << "written:      " << options.output.getFullPathName() << "\n";
 
-            for (const auto& recording : probes)
+            for (auto& recording : probes)
             {
-                const auto& source = recording.probe->getSource();
-                const auto file = probeFile (options, source.getUuidValue().getUuid().toString());
-                if (! writeProbe (file, recording, options.sampleRate))
-                    return Failure { outputNotWritten, "cannot write " + file.getFullPathName() };
-                out << "probe:        " << source.getNameValue().getValueVar().toString().quoted() << " -> " << file.getFullPathName() << "\n";
+                if (! recording.finish (error))
+                    return Failure { outputNotWritten, error };
+                out << "probe:        " << recording.getSource().getNameValue().getValueVar().toString().quoted() << " -> "
+                    << recording.getFile().getFullPathName() << "\n";
             }
 
             if (figures.nonFiniteSamples > 0)
