@@ -1,9 +1,42 @@
 #include "RenderStream.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 
 namespace quorvane::tools
 {
+namespace
+{
+    std::atomic<bool> stopFlag { false };
+    static_assert (std::atomic<bool>::is_always_lock_free); // set from a signal handler
+
+    extern "C" void onStopSignal (int)
+    {
+        stopFlag.store (true);
+    }
+} // namespace
+
+void requestStop (bool stop) noexcept
+{
+    stopFlag.store (stop);
+}
+
+bool stopRequested() noexcept
+{
+    return stopFlag.load();
+}
+
+void stopOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    action.sa_flags = SA_RESETHAND; // a second signal takes its default course
+    sigemptyset (&action.sa_mask);
+    for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
+        sigaction (signal, &action, nullptr);
+}
+
 RenderStream::RenderStream (AudioInput& in, const Settings& s, Writer w, std::ostream* progress)
     : input (in), settings (s), writer (std::move (w)), scratch (in.getNumChannels(), s.blockSize), meter (in.getNumChannels())
 {
@@ -13,6 +46,12 @@ RenderStream::RenderStream (AudioInput& in, const Settings& s, Writer w, std::os
 
 int RenderStream::nextBlock (juce::AudioBuffer<float>& block)
 {
+    if (stopRequested())
+    {
+        stopped = true;
+        return 0;
+    }
+
     const auto count = inputEnded ? 0 : input.read (scratch, 0, settings.blockSize);
     inputRead += count;
     inputEnded = inputEnded || count < settings.blockSize;

@@ -43,6 +43,7 @@ public:
     void setLatency (int samples);
 
     juce::int64 getInputSamples() const { return inputRead; } // read so far
+    bool wasStopped() const { return stopped; }               // by requestStop(), before the end
     int getAlignedBy() const { return alignedBy; }
     SignalFigures getFigures() const { return meter.figures(); }
 
@@ -55,9 +56,16 @@ private:
     std::optional<ProgressLine> progressLine;
 
     juce::int64 inputRead = 0, written = 0, tailToPlay = 0, toDrop = 0;
-    bool inputEnded = false;
+    bool inputEnded = false, stopped = false;
     int alignedBy = 0;
 };
+
+// Renders stop at their next block once a stop is requested: the hosts request it on SIGINT,
+// SIGTERM and SIGHUP (a second signal ends the process at once), so that an interrupted render
+// removes its new files and leaves any earlier ones as they were.
+void requestStop (bool stop = true) noexcept;
+bool stopRequested() noexcept;
+void stopOnSignals();
 
 // The engine builds no graph below this rate: everything rendered there would be silence.
 inline constexpr double lowestSampleRate = 44100.0;

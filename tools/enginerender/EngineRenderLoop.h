@@ -20,6 +20,7 @@ struct EngineRenderResult
     double realTimeFactor = 0.0;  // seconds of audio per second of processing
     double worstBlockShare = 0.0; // the slowest block's processing time over its duration
     bool written = true;          // false when the writer failed (the render stopped there)
+    bool stopped = false;         // by tools::requestStop() before the input's end
 };
 
 // Plays the input through the loaded document as the plug-in's processor does: prepare for the

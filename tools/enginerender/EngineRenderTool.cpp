@@ -178,6 +178,8 @@ namespace
             const auto result = renderThroughEngine (engine, *input, sideChain.get(), options, probes, write, progress);
             const auto& figures = result.figures;
             const auto* file = dynamic_cast<const tools::AudioFileInput*> (input.get());
+            if (result.stopped)
+                return Failure { outputNotWritten, "interrupted: nothing written" };
             if (output != nullptr && ! output->finish (error))
                 return Failure { outputNotWritten, error };
 

@@ -68,6 +68,7 @@ struct RenderResult
     float rms = 0.0f;
     double realTimeFactor = 0.0; // seconds of audio per second of rendering
     bool finite = true;          // no NaN or infinity anywhere in the output
+    bool stopped = false;        // by tools::requestStop() before the input's end
 };
 
 // Prepares the plug-in for the input's channel count and renders the whole input in blocks, each

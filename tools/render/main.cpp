@@ -45,6 +45,8 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     const auto result = render (plugin, input, options, write, showProgress ? &std::cerr : nullptr);
     const auto& figures = result.figures;
     const auto* file = dynamic_cast<const tools::AudioFileInput*> (&input);
+    if (result.stopped)
+        return fail ("interrupted: nothing written");
     if (output != nullptr && ! output->finish (error))
         return fail (error);
 
@@ -154,6 +156,7 @@ int main (int argc, char** argv)
 {
     // This thread is the host's message thread: the plug-in's reports arrive here.
     const juce::ScopedJuceInitialiser_GUI juce;
+    tools::stopOnSignals();
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));

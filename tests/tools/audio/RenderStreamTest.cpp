@@ -99,3 +99,23 @@ TEST (RenderStream, ProgressLineIsClearedAtTheEndAndSummaryTextsSayWhatHappened)
     EXPECT_TRUE (sampleRateError (44099.9, "--rate").contains ("--rate 44099.9 Hz: the engine builds no graph below 44100 Hz"));
 }
 } // namespace quorvane::tools
+
+namespace quorvane::tools
+{
+// A stop (a signal to the hosts) ends the render at the next block, so that it writes nothing.
+TEST (RenderStream, RequestedStopEndsTheRenderAtTheNextBlock)
+{
+    const auto input = makeTestSignal (TestSignal::noise, 1, 1000, 48000.0);
+    BufferInput source (input);
+    RenderStream stream (source, { 100, 48000.0, false }, nullptr, nullptr);
+    juce::AudioBuffer<float> block (1, 100);
+    EXPECT_EQ (stream.nextBlock (block), 100);
+    EXPECT_TRUE (stream.takeOutput (block, 100));
+
+    requestStop();
+    EXPECT_EQ (stream.nextBlock (block), 0);
+    requestStop (false);
+    EXPECT_TRUE (stream.wasStopped());
+    EXPECT_EQ (stream.getInputSamples(), 100);
+}
+} // namespace quorvane::tools
