@@ -27,12 +27,12 @@ namespace
         return juce::MemoryBlock (bytes.getData(), std::min (size, bytes.getSize()));
     }
 
-    // A FLAC file of the signal, as the framework writes it (its header states the length).
-    juce::MemoryBlock flac (const juce::AudioBuffer<float>& audio)
+    // A 16-bit file of the signal in a format, as the framework writes it (its header states the
+    // length).
+    juce::MemoryBlock encoded (juce::AudioFormat&& format, const juce::AudioBuffer<float>& audio)
     {
         juce::MemoryBlock bytes;
         {
-            juce::FlacAudioFormat format;
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 format.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, (unsigned int) audio.getNumChannels(), 16, {}, 0));
             writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
@@ -94,7 +94,8 @@ TEST (AudioFileInput, FileCutShortEndsWhereItsAudioEnds)
     const TemporaryFolder folder;
     const auto signal = makeTestSignal (TestSignal::sine, 2, 20000, 48000.0);
     const auto wav = makeWav ({ .numChannels = 2, .numFrames = 20000, .sample = [&] (int ch, int i) { return signal.getSample (ch, i); } });
-    const auto flacBytes = flac (signal);
+    const auto flacBytes = encoded (juce::FlacAudioFormat(), signal);
+    const auto aiffBytes = encoded (juce::AiffAudioFormat(), signal);
 
     struct Case
     {
@@ -107,6 +108,7 @@ TEST (AudioFileInput, FileCutShortEndsWhereItsAudioEnds)
         { "cut after 1000 frames", cut (wav, dataAt + 4 * 1000), 20000, 1000 },
         { "cut inside a frame", cut (wav, dataAt + 4 * 1000 + 3), 20000, 1000 },
         { "data claims 0xfffffff0 bytes", withField (wav, dataSizeAt, 0xfffffff0, 4), 0xfffffff0 / 4, 20000 },
+        { "AIFF cut after 5000 frames", cut (aiffBytes, aiffBytes.getSize() - 4 * 15000), 20000, 5000 },
         { "FLAC, whole", flacBytes, 20000, 20000 },
         { "FLAC cut inside its audio", cut (flacBytes, flacBytes.getSize() / 2), 20000, 0 },
     };
