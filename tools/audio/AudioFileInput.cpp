@@ -82,8 +82,8 @@ private:
     const bool hideFlacLength;
 };
 
-AudioFileInput::AudioFileInput (std::unique_ptr<juce::AudioFormatReader> r, WatchedStream& s, juce::int64 stated)
-    : reader (std::move (r)), stream (s), statedLength (stated), availableLength (reader->lengthInSamples)
+AudioFileInput::AudioFileInput (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> r, WatchedStream& s, juce::int64 stated)
+    : name (file.getFileName()), reader (std::move (r)), stream (s), statedLength (stated), availableLength (reader->lengthInSamples)
 {
     if (isUncompressed (*reader))
         bytesPerFrame = (int) (reader->numChannels * reader->bitsPerSample / 8);
@@ -128,7 +128,7 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, ju
     if (const auto why = claimError (*reader); why.isNotEmpty())
         return cannot (why);
 
-    return std::unique_ptr<AudioFileInput> (new AudioFileInput (std::move (reader), stream, stated));
+    return std::unique_ptr<AudioFileInput> (new AudioFileInput (file, std::move (reader), stream, stated));
 }
 
 int AudioFileInput::getNumChannels() const

@@ -29,13 +29,15 @@ public:
 
     // How many samples of its stated length the file does not hold, once reading has reached its
     // end (before that, only what was known on opening).
-    juce::int64 getMissingSamples() const { return statedLength - availableLength; }
+    juce::int64 getMissingSamples() const override { return statedLength - availableLength; }
+    juce::String getName() const override { return name; }
 
 private:
     class WatchedStream;
 
-    AudioFileInput (std::unique_ptr<juce::AudioFormatReader>, WatchedStream&, juce::int64 statedLength);
+    AudioFileInput (const juce::File&, std::unique_ptr<juce::AudioFormatReader>, WatchedStream&, juce::int64 statedLength);
 
+    const juce::String name;
     std::unique_ptr<juce::AudioFormatReader> reader;
     WatchedStream& stream; // owned by the reader
     juce::int64 statedLength, availableLength, position = 0;

@@ -18,6 +18,11 @@ public:
     // Reads its next samples into audio's first getNumChannels() channels from startSample: up to
     // numSamples, fewer only where it ends. Returns how many were read.
     virtual int read (juce::AudioBuffer<float>& audio, int startSample, int numSamples) = 0;
+
+    // How many of its expected samples it turned out not to hold (a file cut short), once read to
+    // its end; and what to call it then.
+    virtual juce::int64 getMissingSamples() const { return 0; }
+    virtual juce::String getName() const { return "the input"; }
 };
 
 // A buffer in memory read as an input.

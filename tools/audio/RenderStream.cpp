@@ -86,6 +86,20 @@ bool RenderStream::takeOutput (const juce::AudioBuffer<float>& block, int length
     return writer == nullptr || writer (block, dropped, count);
 }
 
+juce::StringArray RenderStream::getWarnings (int latencySamples) const
+{
+    juce::StringArray warnings;
+    if (const auto missing = input.getMissingSamples(); missing > 0)
+        warnings.add (input.getName() + " ends " + juce::String (missing) + " samples before the " + juce::String (input.getLength())
+                      + " its header states: rendered the " + juce::String (inputRead) + " it holds");
+    if (settings.align && alignedBy != std::max (0, latencySamples))
+        warnings.add ("the latency changed to " + juce::String (latencySamples) + " samples while rendering: the output is aligned by "
+                      + juce::String (alignedBy));
+    if (meter.figures().isSilent())
+        warnings.add ("the whole output is silent (every sample 0)");
+    return warnings;
+}
+
 void RenderStream::setLatency (int samples)
 {
     if (! settings.align || samples <= 0)
@@ -111,14 +125,6 @@ namespace summary
             return samples;
         return aligned ? samples + ", aligned: the output starts at the input's first sample"
                        : samples + ": the output is " + samples + " late (--align lines it up)";
-    }
-
-    juce::String shortInput (const juce::File& file, juce::int64 stated, juce::int64 read)
-    {
-        if (read >= stated)
-            return {};
-        return file.getFileName() + " ends " + juce::String (stated - read) + " samples before the " + juce::String (stated)
-             + " its header states: rendered the " + juce::String (read) + " it holds";
     }
 } // namespace summary
 } // namespace quorvane::tools

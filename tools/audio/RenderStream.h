@@ -47,6 +47,10 @@ public:
     int getAlignedBy() const { return alignedBy; }
     SignalFigures getFigures() const { return meter.figures(); }
 
+    // What the summary must warn of once the render is over, given the latency reported then: an
+    // input that held less than it said, an alignment the latency has since left, silence.
+    juce::StringArray getWarnings (int latencySamples) const;
+
 private:
     AudioInput& input;
     const Settings settings;
@@ -79,9 +83,5 @@ namespace summary
     // "2304 samples: the output is 2304 samples late (--align lines it up)", or aligned, or 0.
     juce::String latency (int latencySamples, bool aligned);
 
-    // The warning for an input file that ends before its header's length, or empty.
-    juce::String shortInput (const juce::File& file, juce::int64 stated, juce::int64 read);
-
-    inline constexpr const char* silentOutput = "the whole output is silent (every sample 0)";
 } // namespace summary
 } // namespace quorvane::tools

@@ -191,6 +191,7 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
     result.alignedBy = stream.getAlignedBy();
     result.inputSamples = stream.getInputSamples();
     result.stopped = stream.wasStopped();
+    result.warnings = stream.getWarnings (result.latencySamples);
     result.figures = stream.getFigures();
     result.realTimeFactor = processingSeconds > 0.0 ? ((double) result.inputSamples / options.sampleRate) / processingSeconds : 0.0;
     return result;

@@ -21,6 +21,7 @@ struct EngineRenderResult
     double worstBlockShare = 0.0; // the slowest block's processing time over its duration
     bool written = true;          // false when the writer failed (the render stopped there)
     bool stopped = false;         // by tools::requestStop() before the input's end
+    juce::StringArray warnings;   // for the summary (see tools::RenderStream::getWarnings)
 };
 
 // Plays the input through the loaded document as the plug-in's processor does: prepare for the

@@ -177,7 +177,6 @@ namespace
             };
             const auto result = renderThroughEngine (engine, *input, sideChain.get(), options, probes, write, progress);
             const auto& figures = result.figures;
-            const auto* file = dynamic_cast<const tools::AudioFileInput*> (input.get());
             if (result.stopped)
                 return Failure { outputNotWritten, "interrupted: nothing written" };
             if (output != nullptr && ! output->finish (error))
@@ -193,12 +192,11 @@ namespace
                 << "non-finite:   " << figures.nonFiniteSamples << " samples\n"
                 << "real-time:    " << juce::String (result.realTimeFactor, 1) << "x\n"
                 << "worst block:  " << juce::String (100.0 * result.worstBlockShare, 1) << " % of its duration\n";
-            if (file != nullptr && file->getMissingSamples() > 0)
-                out << "warning:      " << tools::summary::shortInput (options.input.file, file->getLength(), result.inputSamples) << "\n";
-            if (options.align && result.alignedBy != result.latencySamples)
-                out << "warning:      the latency changed while rendering: the output is aligned by " << result.alignedBy << " samples\n";
-            if (figures.isSilent())
-                out << "warning:      " << tools::summary::silentOutput << "\n";
+            for (const auto& warning : result.warnings)
+                out << "warning:      " << warning << "\n";
+            if (sideChain != nullptr && sideChain->getMissingSamples() > 0)
+                out << "warning:      " << sideChain->getName() << " (side chain) ends " << sideChain->getMissingSamples()
+                    << " samples before the length its header states: silence after it\n";
 
             if (output != nullptr)
                 out << "written:      " << options.output.getFullPathName() << "\n";

@@ -176,6 +176,7 @@ RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     result.alignedBy = stream.getAlignedBy();
     result.inputSamples = stream.getInputSamples();
     result.stopped = stream.wasStopped();
+    result.warnings = stream.getWarnings (result.latencySamples);
     result.figures = stream.getFigures();
     result.finite = result.figures.nonFiniteSamples == 0;
     result.peak = result.figures.overallPeak();

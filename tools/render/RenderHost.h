@@ -69,6 +69,7 @@ struct RenderResult
     double realTimeFactor = 0.0; // seconds of audio per second of rendering
     bool finite = true;          // no NaN or infinity anywhere in the output
     bool stopped = false;        // by tools::requestStop() before the input's end
+    juce::StringArray warnings;  // for the summary (see tools::RenderStream::getWarnings)
 };
 
 // Prepares the plug-in for the input's channel count and renders the whole input in blocks, each

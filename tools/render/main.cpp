@@ -44,7 +44,6 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     const auto showProgress = ! arguments.quiet && ::isatty (STDERR_FILENO) != 0;
     const auto result = render (plugin, input, options, write, showProgress ? &std::cerr : nullptr);
     const auto& figures = result.figures;
-    const auto* file = dynamic_cast<const tools::AudioFileInput*> (&input);
     if (result.stopped)
         return fail ("interrupted: nothing written");
     if (output != nullptr && ! output->finish (error))
@@ -59,14 +58,10 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
               << "output peak:    " << tools::decibelsText (figures.peak) << "\n"
               << "output RMS:     " << tools::decibelsText (figures.rms) << "\n"
               << "real-time:      " << juce::String (result.realTimeFactor, 1) << "x\n";
-    if (file != nullptr && file->getMissingSamples() > 0)
-        std::cout << "warning:        " << tools::summary::shortInput (arguments.input, file->getLength(), result.inputSamples) << "\n";
-    if (options.align && result.alignedBy != result.latencySamples)
-        std::cout << "warning:        the latency changed while rendering: the output is aligned by " << result.alignedBy << " samples\n";
+    for (const auto& warning : result.warnings)
+        std::cout << "warning:        " << warning << "\n";
     if (! result.finite)
         std::cout << "warning:        the output holds non-finite samples\n";
-    else if (figures.isSilent())
-        std::cout << "warning:        " << tools::summary::silentOutput << "\n";
 
     if (output != nullptr)
         std::cout << "written:        " << arguments.output.getFullPathName() << "\n";
