@@ -82,6 +82,5 @@ namespace summary
 {
     // "2304 samples: the output is 2304 samples late (--align lines it up)", or aligned, or 0.
     juce::String latency (int latencySamples, bool aligned);
-
 } // namespace summary
 } // namespace quorvane::tools

@@ -1,14 +1,15 @@
 #include "EngineRenderTool.h"
 
 #include "AudioFileInput.h"
-#include "WavFileOutput.h"
 #include "DocumentListing.h"
 #include "DocumentValues.h"
 #include "EngineDocumentFile.h"
 #include "EngineRenderLoop.h"
+#include "WavFileOutput.h"
 
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
+#include "runtime/RuntimeBuilder.h"
 
 #include <cmath>
 
@@ -17,6 +18,9 @@ namespace quorvane::enginerender
 namespace
 {
     namespace core = tarvexlib::TarvexCore;
+
+    // The hosts' rate check stands for the engine's own (which quorvane_render cannot include).
+    static_assert (tools::lowestSampleRate == tarvex::RuntimeBuilder::minimumSampleRate);
 
     struct Failure
     {
