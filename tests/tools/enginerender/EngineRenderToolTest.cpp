@@ -269,6 +269,7 @@ TEST_F (EngineRenderTool, ProbeOfAMacroSourceFollowsTheMacro)
         { "Macro 1", 0.25f, {}, 12000 },
         { macro1Uuid, 0.75f, { "--block", "100" }, 12000 },
         { "Macro 1", 0.5f, { "--set", "document/oversampling=4x" }, 48000 },
+        { "Macro 1", 0.5f, { "--set", "document/oversampling=4x", "--align" }, 48000 }, // rows alongside the input, not its tail
     };
 
     for (const auto& c : cases)
