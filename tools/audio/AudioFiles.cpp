@@ -1,40 +1,41 @@
 #include "AudioFiles.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "AudioFileInput.h"
+#include "WavFileOutput.h"
 
 #include <limits>
-#include <memory>
 
 namespace quorvane::tools
 {
 std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& sampleRate)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max())
+    juce::String error;
+    const auto input = AudioFileInput::open (file, error);
+    if (input == nullptr || input->getLength() > std::numeric_limits<int>::max())
         return std::nullopt;
 
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
-        return std::nullopt;
-    sampleRate = reader->sampleRate;
+    // Grown as the audio comes, not sized from the stated length: a header may claim far more.
+    const auto stated = (int) input->getLength();
+    juce::AudioBuffer<float> audio (input->getNumChannels(), std::min (stated, 65536));
+    for (int length = 0;;)
+    {
+        const auto wanted = audio.getNumSamples() - length;
+        length += input->read (audio, length, wanted);
+        if (length < audio.getNumSamples() || length == stated)
+        {
+            audio.setSize (audio.getNumChannels(), length, true, false, true);
+            break;
+        }
+        audio.setSize (audio.getNumChannels(), (int) std::min<juce::int64> (2 * (juce::int64) length, stated), true, false, true);
+    }
+    sampleRate = input->getSampleRate();
     return audio;
 }
 
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    juce::String error;
+    const auto output = WavFileOutput::create (file, sampleRate, audio.getNumChannels(), error);
+    return output != nullptr && output->write (audio, 0, audio.getNumSamples()) && output->finish (error);
 }
 } // namespace quorvane::tools

@@ -7,10 +7,13 @@
 
 namespace quorvane::tools
 {
-// Reads a whole audio file in any format the framework's basic readers take; the rate comes back
-// in sampleRate (left alone on failure).
+// Whole files at once, for short audio (the tests' fixtures, the side-by-side benchmark's loop);
+// the render hosts stream theirs (AudioFileInput, WavFileOutput).
+
+// Reads a whole audio file as AudioFileInput does (its checks, its end where the audio ends); the
+// rate comes back in sampleRate (left alone on failure).
 std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& sampleRate);
 
-// Writes 32-bit float WAV, replacing the file.
+// Writes 32-bit float WAV, replacing the file only once it is written whole.
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 } // namespace quorvane::tools

@@ -14,33 +14,66 @@ float SignalFigures::overallPeak() const
 
 float SignalFigures::overallRms() const
 {
-    const auto total = (double) sumOfSquares.size() * numSamples;
+    const auto total = (double) sumOfSquares.size() * (double) numSamples;
     return total > 0.0 ? (float) std::sqrt (std::accumulate (sumOfSquares.begin(), sumOfSquares.end(), 0.0) / total) : 0.0f;
 }
 
-SignalFigures measureSignal (const juce::AudioBuffer<float>& audio)
+bool SignalFigures::isSilent() const
 {
-    SignalFigures figures;
-    figures.numSamples = audio.getNumSamples();
+    return nonFiniteSamples == 0 && overallPeak() == 0.0f;
+}
 
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+SignalMeter::SignalMeter (int numChannels)
+{
+    sums.peak.assign ((size_t) numChannels, 0.0f);
+    sums.sumOfSquares.assign ((size_t) numChannels, 0.0);
+}
+
+void SignalMeter::add (const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
+{
+    sums.numSamples += numSamples;
+    for (size_t channel = 0; channel < sums.peak.size(); ++channel)
     {
-        float peak = 0.0f;
-        double sum = 0.0;
-        for (const auto sample : std::span (audio.getReadPointer (channel), (size_t) audio.getNumSamples()))
+        auto& peak = sums.peak[channel];
+        auto& sum = sums.sumOfSquares[channel];
+        for (const auto sample : std::span (audio.getReadPointer ((int) channel, startSample), (size_t) numSamples))
         {
             if (! std::isfinite (sample))
             {
-                ++figures.nonFiniteSamples;
+                ++sums.nonFiniteSamples;
                 continue;
             }
             peak = std::max (peak, std::abs (sample));
             sum += (double) sample * sample;
         }
-        figures.peak.push_back (peak);
-        figures.sumOfSquares.push_back (sum);
-        figures.rms.push_back (figures.numSamples > 0 ? (float) std::sqrt (sum / figures.numSamples) : 0.0f);
     }
+}
+
+SignalFigures SignalMeter::figures() const
+{
+    auto figures = sums;
+    for (const auto sum : figures.sumOfSquares)
+        figures.rms.push_back (figures.numSamples > 0 ? (float) std::sqrt (sum / (double) figures.numSamples) : 0.0f);
     return figures;
+}
+
+SignalFigures measureSignal (const juce::AudioBuffer<float>& audio)
+{
+    SignalMeter meter (audio.getNumChannels());
+    meter.add (audio, 0, audio.getNumSamples());
+    return meter.figures();
+}
+
+juce::String decibelsText (float gain)
+{
+    return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain, -1000.0f), 2) : juce::String ("-inf");
+}
+
+juce::String decibelsText (const std::vector<float>& gains)
+{
+    juce::StringArray texts;
+    for (const auto gain : gains)
+        texts.add (decibelsText (gain));
+    return texts.joinIntoString (" / ") + " dBFS";
 }
 } // namespace quorvane::tools

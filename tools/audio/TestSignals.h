@@ -1,8 +1,11 @@
 #pragma once
 
+#include "AudioInput.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <optional>
+#include <vector>
 
 namespace quorvane::tools
 {
@@ -24,7 +27,29 @@ struct SignalShape
     std::optional<double> levelDecibels;
 };
 
-// Noise differs between channels (one generator runs on); every other signal is the same on each.
+// A test signal made block by block for as long as it is planned: sample for sample what
+// makeTestSignal makes at once. Noise differs between channels (one generator runs on through the
+// channels one after the other); every other signal is the same on each.
+class TestSignalInput final : public AudioInput
+{
+public:
+    TestSignalInput (TestSignal signal, int numChannels, juce::int64 numSamples, double sampleRate, const SignalShape& shape = {});
+
+    int getNumChannels() const override { return numChannels; }
+    juce::int64 getLength() const override { return length; }
+    int read (juce::AudioBuffer<float>& audio, int startSample, int numSamples) override;
+
+private:
+    const TestSignal signal;
+    const int numChannels;
+    const juce::int64 length;
+    const double sampleRate, frequency;
+    const float gain;
+    std::vector<juce::Random> noise; // one per channel, each where the single generator would be
+    juce::int64 position = 0;
+};
+
+// The whole signal at once.
 juce::AudioBuffer<float> makeTestSignal (TestSignal signal, int numChannels, int numSamples, double sampleRate,
                                          const SignalShape& shape = {});
 } // namespace quorvane::tools

@@ -63,22 +63,17 @@ namespace
         core::prepare (engine, options.sampleRate, options.blockSize, mainChannels, sideChainChannels, ! options.realtime);
     }
 
-    void collectProbes (std::vector<ProbeRecording>& probes, const core::TarvexInstance& instance, int hostSamples)
+    // The probes' values for the block's first samples (those inside the input: an aligned
+    // render's tail is left out, so that the rows run alongside the input).
+    void collectProbes (std::vector<ProbeRecording>& probes, const core::TarvexInstance& instance, int blockLength, int samples)
     {
         const auto& live = instance.runtime->getLiveState();
         for (auto& recording : probes)
         {
-            const auto& probe = *recording.probe;
-            if (probe.getNumValues() > 0)
-            {
-                recording.values.insert (recording.values.end(), probe.getValues(), probe.getValues() + probe.getNumValues());
-                recording.engineRate = live.engineRate;
-            }
-            else
-            {
-                // A block the engine did not play (silenced while building) holds the source at 0.
-                recording.values.insert (recording.values.end(), (size_t) (hostSamples * std::max (1, live.oversamplingFactor)), 0.0f);
-            }
+            const auto& probe = recording.getProbe();
+            const auto played = probe.getNumValues() > 0;
+            const auto perSample = played ? probe.getNumValues() / blockLength : std::max (1, live.oversamplingFactor);
+            recording.append (samples * perSample, played, live.engineRate > 0.0 ? live.engineRate : live.sampleRate);
         }
     }
 } // namespace
@@ -101,27 +96,27 @@ int buildOnce (core::InstanceHolder& engine, const EngineRenderOptions& options,
     return latency;
 }
 
-EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, const juce::AudioBuffer<float>& input,
-                                        const juce::AudioBuffer<float>& sideChain, const EngineRenderOptions& options,
-                                        std::vector<ProbeRecording>& probes)
+EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::AudioInput& input, tools::AudioInput* sideChain,
+                                        const EngineRenderOptions& options, std::vector<ProbeRecording>& probes,
+                                        const tools::RenderStream::Writer& write, std::ostream* progress)
 {
     auto& instance = *engine;
     const int mainChannels = input.getNumChannels();
-    const int sideChainChannels = sideChain.getNumChannels();
-    const int numSamples = input.getNumSamples();
+    const int sideChainChannels = sideChain != nullptr ? sideChain->getNumChannels() : 0;
 
     EngineRenderResult result;
     result.latencySamples = instance.runtime->getReportedLatency();
     instance.latencyCallback = [&result] (int samples) { result.latencySamples = samples; };
 
     for (auto& recording : probes)
-        instance.runtime->attachProbe (*recording.probe);
+        instance.runtime->attachProbe (recording.getProbe());
 
     prepare (engine, options, mainChannels, sideChainChannels);
     writeControlValues (instance, options);
 
-    result.output.setSize (mainChannels, numSamples);
+    tools::RenderStream stream (input, { options.blockSize, options.sampleRate, options.align }, write, progress);
     juce::AudioBuffer<float> block (mainChannels + sideChainChannels, options.blockSize);
+    juce::AudioBuffer<float> sideChainBlock (sideChainChannels, options.blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     const auto events = midiEvents (options.notes, options.sampleRate);
@@ -131,14 +126,19 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, const juce
     const auto started = juce::Time::getMillisecondCounterHiRes();
     auto lastPump = started;
 
-    for (int start = 0; start < numSamples; start += options.blockSize)
+    for (juce::int64 start = 0; result.written; )
     {
-        const auto length = std::min (options.blockSize, numSamples - start);
-        block.setSize (mainChannels + sideChainChannels, length, false, false, true);
-        for (int channel = 0; channel < mainChannels; ++channel)
-            block.copyFrom (channel, 0, input, channel, start, length);
+        const auto length = stream.nextBlock (block);
+        if (length == 0)
+            break;
+
+        // The side chain runs alongside the input and is silent after it ends.
+        const auto sideChainLength = sideChain != nullptr ? sideChain->read (sideChainBlock, 0, length) : 0;
         for (int channel = 0; channel < sideChainChannels; ++channel)
-            block.copyFrom (mainChannels + channel, 0, sideChain, channel, start, length);
+        {
+            block.copyFrom (mainChannels + channel, 0, sideChainBlock, channel, 0, sideChainLength);
+            block.clear (mainChannels + channel, sideChainLength, length - sideChainLength);
+        }
 
         midi.clear();
         for (; nextEvent != events.end() && nextEvent->sample < start + length; ++nextEvent)
@@ -147,7 +147,7 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, const juce
         if (options.realtime)
         {
             // A live host's callback comes when the audio is due; meanwhile its message thread runs.
-            const auto due = started + 1000.0 * start / options.sampleRate;
+            const auto due = started + 1000.0 * (double) start / options.sampleRate;
             while (juce::Time::getMillisecondCounterHiRes() < due)
                 pumpMessages (1);
         }
@@ -158,7 +158,7 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, const juce
         }
 
         for (auto& recording : probes)
-            recording.probe->beginBlock();
+            recording.getProbe().beginBlock();
 
         const auto began = juce::Time::getMillisecondCounterHiRes();
         {
@@ -173,9 +173,14 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, const juce
         if (instance.isPlaying)
             instance.ppqPosition += length / options.sampleRate * instance.bpm / 60.0;
 
-        for (int channel = 0; channel < mainChannels; ++channel)
-            result.output.copyFrom (channel, start, block, channel, 0, length);
-        collectProbes (probes, instance, length);
+        if (start == 0)
+        {
+            pumpMessages (20); // the first graph's latency report
+            stream.setLatency (result.latencySamples);
+        }
+        result.written = stream.takeOutput (block, length);
+        collectProbes (probes, instance, length, (int) std::clamp<juce::int64> (stream.getInputSamples() - start, 0, length));
+        start += length;
     }
 
     pumpMessages (20);
@@ -183,8 +188,12 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, const juce
     instance.runtime->detachProbes();
     instance.latencyCallback = nullptr;
 
-    result.figures = tools::measureSignal (result.output);
-    result.realTimeFactor = processingSeconds > 0.0 ? (numSamples / options.sampleRate) / processingSeconds : 0.0;
+    result.alignedBy = stream.getAlignedBy();
+    result.inputSamples = stream.getInputSamples();
+    result.stopped = stream.wasStopped();
+    result.warnings = stream.getWarnings (result.latencySamples);
+    result.figures = stream.getFigures();
+    result.realTimeFactor = processingSeconds > 0.0 ? ((double) result.inputSamples / options.sampleRate) / processingSeconds : 0.0;
     return result;
 }
 

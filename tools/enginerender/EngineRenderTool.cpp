@@ -1,15 +1,17 @@
 #include "EngineRenderTool.h"
 
-#include "AudioFiles.h"
+#include "AudioFileInput.h"
 #include "DocumentListing.h"
 #include "DocumentValues.h"
 #include "EngineDocumentFile.h"
 #include "EngineRenderLoop.h"
 #include "MediaStates.h"
 #include "TypeListing.h"
+#include "WavFileOutput.h"
 
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
+#include "runtime/RuntimeBuilder.h"
 
 #include <cmath>
 
@@ -19,45 +21,37 @@ namespace
 {
     namespace core = tarvexlib::TarvexCore;
 
+    // The hosts' rate check stands for the engine's own (which quorvane_render cannot include).
+    static_assert (tools::lowestSampleRate == tarvex::RuntimeBuilder::minimumSampleRate);
+
     struct Failure
     {
         ExitCode code;
         juce::String message;
     };
 
-    // The audio of a source: a file as it is, or the signal for the given length and channels.
-    std::optional<juce::AudioBuffer<float>> audioFor (const AudioSource& source, const EngineRenderOptions& options, int numChannels,
-                                                      int numSamples, double& sampleRate, std::optional<Failure>& failure)
+    // The audio of a source: a file as it is, or the signal for the given length and channels. A
+    // file sets sampleRate, or must be at it when it is set (above 0).
+    std::unique_ptr<tools::AudioInput> openAudio (const AudioSource& source, const EngineRenderOptions& options, int numChannels,
+                                                  juce::int64 numSamples, double& sampleRate, std::optional<Failure>& failure)
     {
         if (source.file == juce::File())
-            return tools::makeTestSignal (*source.signal, numChannels, numSamples, sampleRate, options.shape);
+            return std::make_unique<tools::TestSignalInput> (*source.signal, numChannels, numSamples, sampleRate, options.shape);
 
-        double fileRate = 0.0;
-        auto audio = tools::readAudioFile (source.file, fileRate);
-        if (! audio)
-            failure = Failure { unusableInput, "cannot read the audio file " + source.file.getFullPathName() };
-        else if (audio->getNumChannels() < 1 || audio->getNumChannels() > 2)
-            failure = Failure { unusableInput, source.file.getFileName() + " has " + juce::String (audio->getNumChannels())
-                                                   + " channels; the engine takes mono or stereo" };
-        else if (sampleRate > 0.0 && fileRate != sampleRate)
-            failure = Failure { badCommandLine, source.file.getFileName() + " is at " + juce::String (fileRate) + " Hz, not "
+        juce::String error;
+        auto file = tools::AudioFileInput::open (source.file, error);
+        if (file == nullptr)
+            failure = Failure { unusableInput, error };
+        else if (sampleRate > 0.0 && file->getSampleRate() != sampleRate)
+            failure = Failure { badCommandLine, source.file.getFileName() + " is at " + juce::String (file->getSampleRate()) + " Hz, not "
                                                     + juce::String (sampleRate) + " Hz" };
+        else if (const auto rateError = tools::sampleRateError (file->getSampleRate(), source.file.getFileName() + " is at"); rateError.isNotEmpty())
+            failure = Failure { unusableInput, rateError };
         if (failure)
-            return std::nullopt;
+            return nullptr;
 
-        sampleRate = fileRate;
-        return audio;
-    }
-
-    // The side-chain audio, cut or padded with silence to the main input's length.
-    juce::AudioBuffer<float> fitted (juce::AudioBuffer<float> audio, int numSamples)
-    {
-        const int had = audio.getNumSamples();
-        audio.setSize (audio.getNumChannels(), numSamples, true, true);
-        if (numSamples > had)
-            for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-                audio.clear (channel, had, numSamples - had);
-        return audio;
+        sampleRate = file->getSampleRate();
+        return file;
     }
 
     juce::File probeFile (const EngineRenderOptions& options, const juce::String& uuid)
@@ -67,39 +61,13 @@ namespace
         return options.output.getSiblingFile (options.output.getFileNameWithoutExtension() + ".probe-" + uuid + ".csv");
     }
 
-    bool writeProbe (const juce::File& file, const ProbeRecording& recording, double fallbackRate)
-    {
-        const auto rate = recording.engineRate > 0.0 ? recording.engineRate : fallbackRate;
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        if (! stream.openedOk())
-            return false;
-
-        stream << "sample,seconds,value\n";
-        for (size_t i = 0; i < recording.values.size(); ++i)
-            stream << juce::String ((juce::int64) i) << "," << juce::String ((double) i / rate, 7) << ","
-                   << juce::String (recording.values[i], 7) << "\n";
-        stream.flush();
-        return stream.getStatus().wasOk();
-    }
-
-    juce::String decibels (float gain)
-    {
-        return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain, -999.0f), 2) : juce::String ("-inf");
-    }
-
-    juce::String perChannel (const std::vector<float>& values)
-    {
-        juce::StringArray texts;
-        for (const auto value : values)
-            texts.add (decibels (value));
-        return texts.joinIntoString (" / ") + " dBFS";
-    }
-
     class Session
     {
     public:
-        Session (const EngineRenderOptions& o, std::ostream& output) : options (o), out (output) {}
+        Session (const EngineRenderOptions& o, std::ostream& output, std::ostream* progressTerminal)
+            : options (o), out (output), progress (progressTerminal)
+        {
+        }
 
         std::optional<Failure> run()
         {
@@ -119,7 +87,7 @@ namespace
 
             if (options.list)
             {
-                const auto latency = buildOnce (engine, options, sideChain.getNumChannels());
+                const auto latency = buildOnce (engine, options, sideChain != nullptr ? sideChain->getNumChannels() : 0);
                 listDocument (*engine->dataModel, out);
                 out << "latency: " << latency << " samples\n";
                 printMediaStates (*engine->dataModel, out);
@@ -138,22 +106,38 @@ namespace
         {
             std::optional<Failure> failure;
             double rate = options.sampleRateGiven || options.input.file == juce::File() ? options.sampleRate : 0.0;
-            const auto numSamples = (int) std::lround (options.seconds * options.sampleRate);
+            if (const auto rateError = tools::sampleRateError (rate, "--rate"); rate > 0.0 && rateError.isNotEmpty())
+                return Failure { badCommandLine, rateError };
+            const auto numSamples = (juce::int64) std::llround (options.seconds * options.sampleRate);
 
-            auto main = audioFor (options.input, options, options.channels, numSamples, rate, failure);
-            if (! main)
+            input = openAudio (options.input, options, options.channels, numSamples, rate, failure);
+            if (input == nullptr)
                 return failure;
-            input = std::move (*main);
             options.sampleRate = rate;
 
             if (options.sideChain.isSet())
             {
-                auto side = audioFor (options.sideChain, options, input.getNumChannels(), input.getNumSamples(), rate, failure);
-                if (! side)
+                sideChain = openAudio (options.sideChain, options, input->getNumChannels(), input->getLength(), rate, failure);
+                if (sideChain == nullptr)
                     return failure;
-                sideChain = fitted (std::move (*side), input.getNumSamples());
             }
-            return std::nullopt;
+            return outputError();
+        }
+
+        std::vector<tools::FileRead> filesRead() const
+        {
+            return { { options.document, "the document" }, { options.input.file, "the input" }, { options.sideChain.file, "the side-chain input" } };
+        }
+
+        // The output must not be a file the render reads, nor anything but a regular file.
+        std::optional<Failure> outputError() const
+        {
+            if (options.output == juce::File())
+                return std::nullopt;
+            const auto error = tools::outputTargetError (options.output, filesRead());
+            if (error.isEmpty())
+                return std::nullopt;
+            return Failure { badCommandLine, "--output: " + error };
         }
 
         std::optional<Failure> findProbes()
@@ -176,42 +160,61 @@ namespace
                 }
                 if ((int) probes.size() >= tarvex::RuntimeProcessor::maxProbes)
                     return Failure { badCommandLine, "at most " + juce::String (tarvex::RuntimeProcessor::maxProbes) + " probes" };
-                probes.emplace_back (*source, probeCapacity (options));
+                const auto file = probeFile (options, source->getUuidValue().getUuid().toString());
+                if (const auto error = tools::outputTargetError (file, filesRead()); error.isNotEmpty())
+                    return Failure { badCommandLine, "--probe " + name.quoted() + ": " + error };
+                probes.emplace_back (*source, probeCapacity (options), file);
+                if (! probes.back().isOpen())
+                    return Failure { outputNotWritten, "cannot write " + file.getFullPathName() };
             }
             return std::nullopt;
         }
 
         std::optional<Failure> render()
         {
-            const auto result = renderThroughEngine (engine, input, sideChain, options, probes);
+            std::unique_ptr<tools::WavFileOutput> output;
+            juce::String error;
+            if (options.output != juce::File())
+                if (output = tools::WavFileOutput::create (options.output, options.sampleRate, input->getNumChannels(), error); output == nullptr)
+                    return Failure { outputNotWritten, error };
+
+            const auto write = [&output] (const juce::AudioBuffer<float>& block, int start, int count)
+            {
+                return output == nullptr || output->write (block, start, count);
+            };
+            const auto result = renderThroughEngine (engine, *input, sideChain.get(), options, probes, write, progress);
             const auto& figures = result.figures;
+            if (result.stopped)
+                return Failure { outputNotWritten, "interrupted: nothing written" };
+            if (output != nullptr && ! output->finish (error))
+                return Failure { outputNotWritten, error };
 
             out << "document:     " << options.document.getFullPathName() << "\n"
-                << "rendered:     " << input.getNumChannels() << " ch" << (sideChain.getNumChannels() > 0 ? " + side-chain " + juce::String (sideChain.getNumChannels()) + " ch" : juce::String())
-                << ", " << input.getNumSamples() << " samples at " << options.sampleRate << " Hz in blocks of " << options.blockSize
+                << "rendered:     " << input->getNumChannels() << " ch" << (sideChain != nullptr ? " + side-chain " + juce::String (sideChain->getNumChannels()) + " ch" : juce::String())
+                << ", " << result.inputSamples << " samples at " << options.sampleRate << " Hz in blocks of " << options.blockSize
                 << (options.realtime ? ", real-time" : ", offline") << "\n"
-                << "latency:      " << result.latencySamples << " samples\n"
-                << "peak:         " << perChannel (figures.peak) << "\n"
-                << "RMS:          " << perChannel (figures.rms) << "\n"
+                << "latency:      " << tools::summary::latency (result.latencySamples, options.align) << "\n"
+                << "peak:         " << tools::decibelsText (figures.peak) << "\n"
+                << "RMS:          " << tools::decibelsText (figures.rms) << "\n"
                 << "non-finite:   " << figures.nonFiniteSamples << " samples\n"
                 << "real-time:    " << juce::String (result.realTimeFactor, 1) << "x\n"
                 << "worst block:  " << juce::String (100.0 * result.worstBlockShare, 1) << " % of its duration\n";
             printMediaStates (*engine->dataModel, out);
+            for (const auto& warning : result.warnings)
+                out << "warning:      " << warning << "\n";
+            if (sideChain != nullptr && sideChain->getMissingSamples() > 0)
+                out << "warning:      " << sideChain->getName() << " (side chain) ends " << sideChain->getMissingSamples()
+                    << " samples before the length its header states: silence after it\n";
 
-            if (options.output != juce::File())
-            {
-                if (! tools::writeWavFile (options.output, result.output, options.sampleRate))
-                    return Failure { outputNotWritten, "cannot write " + options.output.getFullPathName() };
+            if (output != nullptr)
                 out << "written:      " << options.output.getFullPathName() << "\n";
-            }
 
-            for (const auto& recording : probes)
+            for (auto& recording : probes)
             {
-                const auto& source = recording.probe->getSource();
-                const auto file = probeFile (options, source.getUuidValue().getUuid().toString());
-                if (! writeProbe (file, recording, options.sampleRate))
-                    return Failure { outputNotWritten, "cannot write " + file.getFullPathName() };
-                out << "probe:        " << source.getNameValue().getValueVar().toString().quoted() << " -> " << file.getFullPathName() << "\n";
+                if (! recording.finish (error))
+                    return Failure { outputNotWritten, error };
+                out << "probe:        " << recording.getSource().getNameValue().getValueVar().toString().quoted() << " -> "
+                    << recording.getFile().getFullPathName() << "\n";
             }
 
             if (figures.nonFiniteSamples > 0)
@@ -222,12 +225,13 @@ namespace
         EngineRenderOptions options;
         std::ostream& out;
         core::InstanceHolder engine = std::make_unique<core::TarvexInstance>();
-        juce::AudioBuffer<float> input, sideChain;
+        std::ostream* progress;
+        std::unique_ptr<tools::AudioInput> input, sideChain;
         std::vector<ProbeRecording> probes;
     };
 } // namespace
 
-int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     if (args.contains ("--help") || args.contains ("-h"))
     {
@@ -249,7 +253,7 @@ int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostr
         return success;
     }
 
-    Session session (*options, out);
+    Session session (*options, out, errIsTerminal && ! options->quiet ? &err : nullptr);
     if (const auto failure = session.run())
     {
         err << "tarvex_render: " << failure->message << "\n";

@@ -13,6 +13,7 @@ using enum tools::ExitCode;
 
 // The whole tool: parses the arguments (after the program name), loads the document, applies the
 // settings, lists or renders, writes the files and prints the figures to out, problems to err.
-// Runs on the message thread: the engine's latency reports arrive there.
-int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+// Runs on the message thread: the engine's latency reports arrive there. A progress line goes to
+// err when it is a terminal, unless --quiet.
+int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 } // namespace quorvane::enginerender

@@ -2,8 +2,11 @@
 // the plug-in does. Run without arguments for the options; tools/enginerender/EngineRenderOptions.cpp
 // lists them too.
 #include "EngineRenderTool.h"
+#include "RenderStream.h"
 
 #include <juce_events/juce_events.h>
+
+#include <unistd.h>
 
 #include <iostream>
 
@@ -11,8 +14,9 @@ int main (int argc, char** argv)
 {
     // This thread is the host's message thread: the engine's latency reports arrive here.
     const juce::ScopedJuceInitialiser_GUI juce;
+    quorvane::tools::stopOnSignals();
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
-    return quorvane::enginerender::runEngineRender (args, std::cout, std::cerr);
+    return quorvane::enginerender::runEngineRender (args, std::cout, std::cerr, ::isatty (STDERR_FILENO) != 0);
 }

@@ -128,10 +128,10 @@ ParameterTextEntry setParameterFromText (juce::AudioPluginInstance& plugin, cons
     return { name, {}, "no parameter called " + name.quoted() + " (parameters: " + names.joinIntoString (", ") + ")" };
 }
 
-RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderOptions& options)
+RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input, const RenderOptions& options,
+                     const tools::RenderStream::Writer& write, std::ostream* progress)
 {
     const auto numChannels = input.getNumChannels();
-    const auto numSamples = input.getNumSamples();
     const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
 
     juce::AudioProcessor::BusesLayout layout;
@@ -142,19 +142,17 @@ RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<
     plugin.setNonRealtime (! options.realtime);
     plugin.prepareToPlay (options.sampleRate, options.blockSize);
 
-    RenderResult result;
-    result.output.setSize (numChannels, numSamples);
-
+    tools::RenderStream stream (input, { options.blockSize, options.sampleRate, options.align }, write, progress);
     juce::AudioBuffer<float> block (numChannels, options.blockSize);
     juce::MidiBuffer midi;
     double processingSeconds = 0.0;
+    bool writeFailed = false;
 
-    for (int start = 0; start < numSamples; start += options.blockSize)
+    for (bool first = true; ! writeFailed; first = false)
     {
-        const auto length = std::min (options.blockSize, numSamples - start);
-        block.setSize (numChannels, length, false, false, true);
-        for (int channel = 0; channel < numChannels; ++channel)
-            block.copyFrom (channel, 0, input, channel, start, length);
+        const auto length = stream.nextBlock (block);
+        if (length == 0)
+            break;
 
         const auto began = juce::Time::getMillisecondCounterHiRes();
         if (options.bypassed)
@@ -164,22 +162,44 @@ RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<
         processingSeconds += (juce::Time::getMillisecondCounterHiRes() - began) * 0.001;
         midi.clear();
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            result.output.copyFrom (channel, start, block, channel, 0, length);
-
-        if (start == 0)
+        if (first)
+        {
             pumpMessages (20); // the first graph's latency report
+            stream.setLatency (plugin.getLatencySamples());
+        }
+        writeFailed = ! stream.takeOutput (block, length);
     }
 
     pumpMessages (20);
+    RenderResult result;
     result.latencySamples = plugin.getLatencySamples();
     plugin.releaseResources();
 
-    const auto figures = tools::measureSignal (result.output);
-    result.finite = figures.nonFiniteSamples == 0;
-    result.peak = figures.overallPeak();
-    result.rms = figures.overallRms();
-    result.realTimeFactor = processingSeconds > 0 ? (numSamples / options.sampleRate) / processingSeconds : 0.0;
+    result.alignedBy = stream.getAlignedBy();
+    result.inputSamples = stream.getInputSamples();
+    result.stopped = stream.wasStopped();
+    result.warnings = stream.getWarnings (result.latencySamples);
+    result.figures = stream.getFigures();
+    result.finite = result.figures.nonFiniteSamples == 0;
+    result.peak = result.figures.overallPeak();
+    result.rms = result.figures.overallRms();
+    result.realTimeFactor = processingSeconds > 0 ? ((double) result.inputSamples / options.sampleRate) / processingSeconds : 0.0;
+    return result;
+}
+
+RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderOptions& options)
+{
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+    int written = 0;
+    tools::BufferInput source (input);
+    auto result = render (plugin, source, options, [&] (const juce::AudioBuffer<float>& block, int start, int count)
+    {
+        for (int channel = 0; channel < output.getNumChannels(); ++channel)
+            output.copyFrom (channel, written, block, channel, start, count);
+        written += count;
+        return true;
+    });
+    result.output = std::move (output);
     return result;
 }
 } // namespace quorvane::render

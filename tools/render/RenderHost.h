@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "ParameterTextEntry.h"
+#include "RenderStream.h"
 #include "TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -55,19 +56,31 @@ struct RenderOptions
     int blockSize = 512;
     bool realtime = false; // offline rendering waits for the engine's builds; real-time does not
     bool bypassed = false; // drive the host's bypass instead of processing normally
+    bool align = false;    // the output lined up with the input, the latency's tail flushed
 };
 
 struct RenderResult
 {
-    juce::AudioBuffer<float> output;
-    int latencySamples = 0; // as the plug-in reports it after rendering
+    juce::AudioBuffer<float> output; // the whole output, from the in-memory render only
+    int latencySamples = 0;          // as the plug-in reports it after rendering
+    int alignedBy = 0;               // the latency the output was shifted back by (aligned renders)
+    juce::int64 inputSamples = 0;    // read from the input, and as many written
+    tools::SignalFigures figures;
     float peak = 0.0f;
     float rms = 0.0f;
     double realTimeFactor = 0.0; // seconds of audio per second of rendering
     bool finite = true;          // no NaN or infinity anywhere in the output
+    bool stopped = false;        // by tools::requestStop() before the input's end
+    juce::StringArray warnings;  // for the summary (see tools::RenderStream::getWarnings)
 };
 
-// Prepares the plug-in for the input's channel count and renders the whole input in blocks.
+// Prepares the plug-in for the input's channel count and renders the whole input in blocks, each
+// block's output handed to write as it comes (see tools::RenderStream); progress: a terminal to
+// show progress on, or null.
+RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input, const RenderOptions& options,
+                     const tools::RenderStream::Writer& write, std::ostream* progress = nullptr);
+
+// The same for audio in memory, keeping the whole output in the result.
 RenderResult render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, const RenderOptions& options);
 
 // The test signals and audio files the tools share.

@@ -5,6 +5,11 @@
 #include "ExitCode.h"
 #include "RenderArguments.h"
 
+#include "AudioFileInput.h"
+#include "WavFileOutput.h"
+
+#include <unistd.h>
+
 #include <iostream>
 
 namespace
@@ -18,10 +23,83 @@ int fail (const juce::String& message, tools::ExitCode code = tools::unusableInp
     return code;
 }
 
+// Renders into the output file (when one is asked for) and prints the summary.
+int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input, const RenderOptions& options,
+                     const Arguments& arguments, const juce::String& modeName)
+{
+    std::unique_ptr<tools::WavFileOutput> output;
+    juce::String error;
+    if (arguments.output != juce::File())
+        if (output = tools::WavFileOutput::create (arguments.output, options.sampleRate, input.getNumChannels(), error); output == nullptr)
+            return fail (error, tools::badCommandLine);
+
+    const auto write = [&output] (const juce::AudioBuffer<float>& block, int start, int count)
+    {
+        return output == nullptr || output->write (block, start, count);
+    };
+    const auto showProgress = ! arguments.quiet && ::isatty (STDERR_FILENO) != 0;
+    const auto result = render (plugin, input, options, write, showProgress ? &std::cerr : nullptr);
+    const auto& figures = result.figures;
+    if (result.stopped)
+        return fail ("interrupted: nothing written", tools::outputNotWritten);
+    if (output != nullptr && ! output->finish (error))
+        return fail (error, tools::outputNotWritten);
+
+    std::cout << "plug-in:        " << plugin.getName() << " (" << arguments.plugin.getFullPathName() << ")\n"
+              << "mode:           " << modeName << "\n"
+              << "rendered:       " << input.getNumChannels() << " ch, " << result.inputSamples << " samples at "
+              << options.sampleRate << " Hz in blocks of " << options.blockSize << (options.realtime ? ", real-time" : ", offline")
+              << (options.bypassed ? ", bypassed" : "") << "\n"
+              << "latency:        " << tools::summary::latency (result.latencySamples, options.align) << "\n"
+              << "output peak:    " << tools::decibelsText (figures.peak) << "\n"
+              << "output RMS:     " << tools::decibelsText (figures.rms) << "\n"
+              << "real-time:      " << juce::String (result.realTimeFactor, 1) << "x\n";
+    for (const auto& warning : result.warnings)
+        std::cout << "warning:        " << warning << "\n";
+    if (! result.finite)
+        std::cout << "warning:        the output holds non-finite samples\n";
+
+    if (output != nullptr)
+        std::cout << "written:        " << arguments.output.getFullPathName() << "\n";
+    return result.finite ? tools::success : tools::nonFiniteOutput;
+}
+
 std::optional<int> modeIndexFromText (const juce::StringArray& modeNames, const juce::String& text)
 {
     const auto index = text.containsOnly ("0123456789") ? text.getIntValue() : modeNames.indexOf (text, true);
     return juce::isPositiveAndBelow (index, modeNames.size()) ? std::optional<int> (index) : std::nullopt;
+}
+
+// The input: the file, or the signal for the length asked for; null with the reason in error and
+// the exit code it calls for in code.
+std::unique_ptr<tools::AudioInput> openInput (const Arguments& arguments, RenderOptions& options, juce::String& error,
+                                              tools::ExitCode& code)
+{
+    if (arguments.input == juce::File())
+    {
+        code = tools::badCommandLine;
+        error = tools::sampleRateError (options.sampleRate, "--rate");
+        if (error.isNotEmpty())
+            return nullptr;
+        return std::make_unique<tools::TestSignalInput> (arguments.signal, arguments.channels,
+                                                         (juce::int64) std::llround (arguments.seconds * options.sampleRate), options.sampleRate);
+    }
+
+    code = tools::unusableInput;
+    auto file = tools::AudioFileInput::open (arguments.input, error);
+    if (file == nullptr)
+        return nullptr;
+
+    if (arguments.sampleRateGiven && file->getSampleRate() != options.sampleRate)
+    {
+        code = tools::badCommandLine;
+        error = arguments.input.getFileName() + " is at " + juce::String (file->getSampleRate()) + " Hz, not "
+                + juce::String (options.sampleRate) + " Hz";
+        return nullptr;
+    }
+    options.sampleRate = file->getSampleRate();
+    error = tools::sampleRateError (options.sampleRate, arguments.input.getFileName() + " is at");
+    return error.isEmpty() ? std::move (file) : nullptr;
 }
 
 int run (const juce::StringArray& args)
@@ -37,26 +115,15 @@ int run (const juce::StringArray& args)
     }
 
     auto options = arguments->render;
-    juce::AudioBuffer<float> input;
-    if (arguments->input != juce::File())
-    {
-        double fileRate = 0.0;
-        auto audio = readAudioFile (arguments->input, fileRate);
-        if (! audio)
-            return fail ("cannot read " + arguments->input.getFullPathName());
-        if (arguments->sampleRateGiven && fileRate != options.sampleRate)
-            return fail (arguments->input.getFileName() + " is at " + juce::String (fileRate) + " Hz, not " + juce::String (options.sampleRate) + " Hz",
-                         tools::badCommandLine);
-        options.sampleRate = fileRate;
-        input = std::move (*audio);
-        if (input.getNumChannels() > 2)
-            return fail ("the plug-in takes mono or stereo input");
-    }
-    else
-    {
-        input = makeTestSignal (arguments->signal, arguments->channels,
-                                (int) std::lround (arguments->seconds * options.sampleRate), options.sampleRate);
-    }
+    options.align = arguments->align;
+    auto exitCode = tools::unusableInput;
+    const auto input = openInput (*arguments, options, error, exitCode);
+    if (input == nullptr)
+        return fail (error, exitCode);
+
+    if (arguments->output != juce::File())
+        if (const auto outputError = tools::outputTargetError (arguments->output, { { arguments->input, "the input" } }); outputError.isNotEmpty())
+            return fail ("--output: " + outputError, tools::badCommandLine);
 
     auto loaded = loadPlugin (arguments->plugin, options.sampleRate, options.blockSize);
     if (loaded.instance == nullptr)
@@ -91,27 +158,7 @@ int run (const juce::StringArray& args)
         std::cout << "set:            " << entry.name << " = " << entry.text << "\n";
     }
 
-    const auto result = render (plugin, input, options);
-
-    std::cout << "plug-in:        " << plugin.getName() << " (" << arguments->plugin.getFullPathName() << ")\n"
-              << "mode:           " << modeNames[settings.modeIndex.value_or (0)] << "\n"
-              << "rendered:       " << input.getNumChannels() << " ch, " << input.getNumSamples() << " samples at "
-              << options.sampleRate << " Hz in blocks of " << options.blockSize << (options.realtime ? ", real-time" : ", offline")
-              << (options.bypassed ? ", bypassed" : "") << "\n"
-              << "latency:        " << result.latencySamples << " samples\n"
-              << "output peak:    " << juce::Decibels::gainToDecibels (result.peak) << " dBFS\n"
-              << "output RMS:     " << juce::Decibels::gainToDecibels (result.rms) << " dBFS\n"
-              << "real-time:      " << result.realTimeFactor << "x\n";
-    if (! result.finite)
-        std::cout << "warning:        the output holds non-finite samples\n";
-
-    if (arguments->output != juce::File())
-    {
-        if (! writeWavFile (arguments->output, result.output, options.sampleRate))
-            return fail ("cannot write " + arguments->output.getFullPathName(), tools::outputNotWritten);
-        std::cout << "written:        " << arguments->output.getFullPathName() << "\n";
-    }
-    return result.finite ? tools::success : tools::nonFiniteOutput;
+    return renderAndReport (plugin, *input, options, *arguments, modeNames[settings.modeIndex.value_or (0)]);
 }
 } // namespace
 
@@ -119,6 +166,7 @@ int main (int argc, char** argv)
 {
     // This thread is the host's message thread: the plug-in's reports arrive here.
     const juce::ScopedJuceInitialiser_GUI juce;
+    tools::stopOnSignals();
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));

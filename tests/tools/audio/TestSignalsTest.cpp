@@ -53,6 +53,55 @@ TEST (TestSignals, LevelsFrequenciesAndDefaults)
     EXPECT_EQ (testSignalFromName ("sweep"), TestSignal::sweep);
 }
 
+// Block by block, every signal is sample for sample the one made at once; noise continues one
+// generator through the channels, as it always has (channel 1 after all of channel 0's draws).
+TEST (TestSignals, MadeInBlocksTheSameAsAtOnce)
+{
+    constexpr int length = 10007;
+    for (const auto signal : { TestSignal::noise, TestSignal::sine, TestSignal::impulse, TestSignal::silence, TestSignal::sweep })
+    {
+        SCOPED_TRACE ((int) signal);
+        const auto whole = makeTestSignal (signal, 2, length, 44100.0, { 3000.0, -3.0 });
+        TestSignalInput input (signal, 2, length, 44100.0, { 3000.0, -3.0 });
+        juce::AudioBuffer<float> blocks (2, length + 10);
+        blocks.clear();
+        int done = 0;
+        for (const int size : { 1, 511, 4096, 9999 })
+            done += input.read (blocks, done, size);
+        EXPECT_EQ (done, length);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (blocks.getSample (channel, i), whole.getSample (channel, i)) << channel << ", " << i;
+    }
+
+    juce::Random random (0x5eed);
+    const auto noise = makeTestSignal (TestSignal::noise, 2, 1000, 48000.0);
+    const auto amplitude = juce::Decibels::decibelsToGain (-12.0f) * std::sqrt (3.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (noise.getSample (channel, i), amplitude * (2.0f * random.nextFloat() - 1.0f)) << channel << ", " << i;
+}
+
+TEST (SignalFigures, LevelsArePrintedInDecibelsWithTwoDecimalsAndSilenceAsMinusInfinity)
+{
+    EXPECT_EQ (decibelsText (0.0f), "-inf");
+    EXPECT_EQ (decibelsText (1.0f), "0.00");
+    EXPECT_EQ (decibelsText (0.5f), "-6.02");
+    EXPECT_EQ (decibelsText (4.55592e-05f), "-86.83");
+    EXPECT_EQ (decibelsText (std::vector<float> { 0.25f, 0.0f }), "-12.04 / -inf dBFS");
+
+    // Measured block by block, the same figures as at once.
+    const auto sine = makeTestSignal (TestSignal::sine, 2, 1000, 48000.0);
+    SignalMeter meter (2);
+    meter.add (sine, 0, 300);
+    meter.add (sine, 300, 700);
+    const auto blocks = meter.figures(), whole = measureSignal (sine);
+    EXPECT_EQ (blocks.peak, whole.peak);
+    EXPECT_EQ (blocks.rms, whole.rms);
+    EXPECT_FALSE (whole.isSilent());
+    EXPECT_TRUE (measureSignal (makeTestSignal (TestSignal::silence, 1, 10, 48000.0)).isSilent());
+}
+
 TEST (SignalFigures, NonFiniteSamplesAreCountedAndLeftOutOfPeakAndRms)
 {
     juce::AudioBuffer<float> audio (2, 4);

@@ -93,11 +93,11 @@ protected:
 
     juce::String path (const juce::String& name) const { return folder.getChildFile (name).getFullPathName(); }
 
-    static ToolRun run (const juce::StringArray& args)
+    static ToolRun run (const juce::StringArray& args, bool errIsTerminal = false)
     {
         std::ostringstream out, err;
         ToolRun result;
-        result.exitCode = runEngineRender (args, out, err);
+        result.exitCode = runEngineRender (args, out, err, errIsTerminal);
         result.out = out.str();
         result.err = err.str();
         return result;
@@ -325,6 +325,7 @@ TEST_F (EngineRenderTool, ProbeOfAMacroSourceFollowsTheMacro)
         { "Macro 1", 0.25f, {}, 12000 },
         { macro1Uuid, 0.75f, { "--block", "100" }, 12000 },
         { "Macro 1", 0.5f, { "--set", "document/oversampling=4x" }, 48000 },
+        { "Macro 1", 0.5f, { "--set", "document/oversampling=4x", "--align" }, 48000 }, // rows alongside the input, not its tail
     };
 
     for (const auto& c : cases)
@@ -485,5 +486,121 @@ TEST_F (EngineRenderTool, SampleDevicePlaysItsFileInRealTime)
                 EXPECT_TRUE (atHalf >= 2400 && atHalf <= 4800) << channel << ": " << atHalf;
         }
     }
+}
+
+// What a render cannot do honestly is refused before anything is written; a file cut short renders
+// what it holds and says so; the output never replaces a file the render reads.
+TEST_F (EngineRenderTool, HostileFilesRatesAndOutputsAreRefusedOrReported)
+{
+    const auto doc = write ("gain.xml", gainDocument (0.94f));
+    // 16-bit stereo WAV files: a 44-byte header, 4 bytes a frame.
+    const auto wav = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 9600 });
+    const auto input = folder.getChildFile ("in.wav");
+    ASSERT_TRUE (input.replaceWithData (wav.getData(), wav.getSize()));
+    const auto low = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 2205, .sampleRate = 22050 });
+    ASSERT_TRUE (folder.getChildFile ("low.wav").replaceWithData (low.getData(), low.getSize()));
+    const auto cutFile = folder.getChildFile ("cut.wav");
+    ASSERT_TRUE (cutFile.replaceWithData (wav.getData(), 44 + 4 * 4000 + 2)); // cut inside its audio, inside a frame
+    auto many = wav;
+    many.setSize (4096);
+    many[22] = (char) 0xff; // its channel count: 65535
+    many[23] = (char) 0xff;
+    const auto manyChannels = folder.getChildFile ("many.wav");
+    ASSERT_TRUE (manyChannels.replaceWithData (many.getData(), many.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("dir").createDirectory());
+
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        { { "--input", manyChannels.getFullPathName() }, unusableInput, "its header's channel count is above 2" },
+        { { "--input", path ("low.wav") }, unusableInput, "low.wav is at 22050 Hz: the engine builds no graph below 44100 Hz" },
+        { { "--rate", "22050" }, badCommandLine, "--rate 22050 Hz: the engine builds no graph below 44100 Hz" },
+        { { "--input", input.getFullPathName(), "--output", input.getFullPathName() }, badCommandLine, "is the input" },
+        { { "--output", doc }, badCommandLine, "is the document" },
+        { { "--output", path ("dir") }, badCommandLine, "is a directory" },
+        { { "--output", "/dev/null" }, badCommandLine, "is a device" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        auto args = c.args;
+        args.addArray (juce::StringArray { doc, "--seconds", "0.1" });
+        const auto result = run (args);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        EXPECT_NE (result.err.find (c.mentions), std::string::npos) << result.err;
+    }
+    EXPECT_EQ (input.getSize(), (juce::int64) wav.getSize());
+    EXPECT_TRUE (folder.getChildFile ("dir").isDirectory());
+
+    const auto cut = run ({ doc, "--input", cutFile.getFullPathName(), "--output", path ("out.wav") });
+    ASSERT_EQ (cut.exitCode, success) << cut.err;
+    EXPECT_NE (cut.out.find ("rendered:     2 ch, 4000 samples"), std::string::npos) << cut.out;
+    EXPECT_NE (cut.out.find ("warning:      cut.wav ends 5600 samples before the 9600 its header states: rendered the 4000 it holds"),
+               std::string::npos) << cut.out;
+    EXPECT_EQ (readOutput ("out.wav", 48000.0).getNumSamples(), 4000);
+}
+
+// --align: the output starts at the input's first sample and holds its last; without it the
+// summary says how late the output is. An oversampled document has latency.
+TEST_F (EngineRenderTool, AlignedOutputStartsAtTheInputsFirstSample)
+{
+    const auto doc = write ("gain.xml", gainDocument (1.0f));
+    juce::AudioBuffer<float> clicks (1, 4800);
+    clicks.clear();
+    clicks.setSample (0, 0, 0.5f);
+    clicks.setSample (0, 4799, 0.5f);
+    ASSERT_TRUE (tools::writeWavFile (folder.getChildFile ("clicks.wav"), clicks, 48000.0));
+
+    int latency = 0;
+    for (const bool align : { false, true })
+    {
+        SCOPED_TRACE (align ? "aligned" : "as it comes");
+        juce::StringArray args { doc, "--input", path ("clicks.wav"), "--set", "document/oversampling=4x", "--output", path ("out.wav") };
+        if (align)
+            args.add ("--align");
+        const auto result = run (args);
+        ASSERT_EQ (result.exitCode, success) << result.err;
+
+        const auto output = readOutput ("out.wav", 48000.0);
+        ASSERT_EQ (output.getNumSamples(), 4800);
+        int loudest = 0;
+        for (int i = 0; i < 2400; ++i)
+            if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, loudest)))
+                loudest = i;
+        if (! align)
+        {
+            latency = loudest;
+            EXPECT_GT (latency, 0);
+            EXPECT_NE (result.out.find ("latency:      " + std::to_string (latency) + " samples: the output is " + std::to_string (latency)
+                                        + " samples late (--align lines it up)"), std::string::npos) << result.out;
+            continue;
+        }
+        EXPECT_EQ (loudest, 0);
+        EXPECT_NEAR (output.getMagnitude (0, 4800 - 2 * latency, 2 * latency), 0.5f, 0.1f); // the last click came out
+        EXPECT_NE (result.out.find ("samples, aligned: the output starts at the input's first sample"), std::string::npos) << result.out;
+    }
+}
+
+// Silence is named in the summary; a progress line goes to a terminal, but not with --quiet.
+TEST_F (EngineRenderTool, SilentOutputIsNamedAndProgressShowsOnATerminalOnly)
+{
+    const auto doc = write ("gain.xml", gainDocument (1.0f));
+
+    const auto silent = run ({ doc, "--signal", "silence", "--seconds", "0.1" }, true);
+    ASSERT_EQ (silent.exitCode, success) << silent.err;
+    EXPECT_NE (silent.out.find ("peak:         -inf / -inf dBFS"), std::string::npos) << silent.out;
+    EXPECT_NE (silent.out.find ("warning:      the whole output is silent"), std::string::npos) << silent.out;
+    EXPECT_NE (silent.err.find ("\rrendering: "), std::string::npos) << silent.err;
+
+    const auto quiet = run ({ doc, "--signal", "sine", "--seconds", "0.1", "--quiet" }, true);
+    ASSERT_EQ (quiet.exitCode, success) << quiet.err;
+    EXPECT_EQ (quiet.out.find ("silent"), std::string::npos) << quiet.out;
+    EXPECT_NE (quiet.out.find ("peak:         -6.00 / -6.00 dBFS"), std::string::npos) << quiet.out;
+    EXPECT_TRUE (quiet.err.empty()) << quiet.err;
+    EXPECT_TRUE (run ({ doc, "--signal", "sine", "--seconds", "0.1" }).err.empty());
 }
 } // namespace quorvane::enginerender

@@ -87,22 +87,26 @@ TEST (RenderHost, RendersNoiseInBlocks)
 }
 TEST (RenderHost, WavFilesRoundTripAndOtherFilesAreRefused)
 {
-    const juce::TemporaryFile wav (".wav"), text (".wav");
-    const auto written = makeTestSignal (TestSignal::noise, 3, 1000, 96000.0);
+    const juce::TemporaryFile wav (".wav"), text (".wav"), threeChannels (".wav");
+    const auto written = makeTestSignal (TestSignal::noise, 2, 1000, 96000.0);
     ASSERT_TRUE (writeWavFile (wav.getFile(), written, 96000.0));
 
     double sampleRate = 0.0;
     const auto read = readAudioFile (wav.getFile(), sampleRate);
     ASSERT_TRUE (read.has_value());
     EXPECT_EQ (sampleRate, 96000.0);
-    ASSERT_EQ (read->getNumChannels(), 3);
+    ASSERT_EQ (read->getNumChannels(), 2);
     ASSERT_EQ (read->getNumSamples(), 1000);
-    for (int channel = 0; channel < 3; ++channel)
+    for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ (read->getSample (channel, i), written.getSample (channel, i)) << channel << ", " << i;
 
-    ASSERT_TRUE (text.getFile().replaceWithText ("not audio"));
+    // The hosts take mono or stereo: more channels are refused when the file is read.
+    ASSERT_TRUE (writeWavFile (threeChannels.getFile(), makeTestSignal (TestSignal::noise, 3, 1000, 96000.0), 96000.0));
     sampleRate = 0.0;
+    EXPECT_FALSE (readAudioFile (threeChannels.getFile(), sampleRate).has_value());
+
+    ASSERT_TRUE (text.getFile().replaceWithText ("not audio"));
     EXPECT_FALSE (readAudioFile (text.getFile(), sampleRate).has_value());
     EXPECT_FALSE (readAudioFile (wav.getFile().getSiblingFile ("missing.wav"), sampleRate).has_value());
     EXPECT_EQ (sampleRate, 0.0);
@@ -225,6 +229,24 @@ TEST (RenderHost, WrapperBypassMatchesEnableOff)
         const auto viaBypass = renderMode (mode, {}, { "Band 1 Push=70 %" }, bypassed);
         EXPECT_LT (largestDifference (disabled.result.output, viaBypass.result.output, 9600), 1.0e-6f) << modeNames[mode];
         EXPECT_EQ (disabled.result.latencySamples, viaBypass.result.latencySamples);
+    }
+}
+
+// Aligned, linear-phase splitting with the effect off gives the input back from its first sample to
+// its last; as it comes, the output is the input 2304 samples late.
+TEST (RenderHost, AlignedRenderGivesTheInputBackFromItsFirstSample)
+{
+    for (const bool align : { false, true })
+    {
+        RenderOptions options;
+        options.align = align;
+        const auto rendered = renderMode (1, { {}, {}, true }, { "Enable=Off" }, options, 0.5);
+        ASSERT_EQ (rendered.result.output.getNumSamples(), rendered.input.getNumSamples());
+        EXPECT_EQ (rendered.result.alignedBy, align ? 2304 : 0);
+        if (align)
+            EXPECT_LT (largestDifference (rendered.result.output, rendered.input, 0), 1.0e-4f);
+        else
+            EXPECT_LT (largestDifferenceFromDelayedInput (rendered, 2304), 1.0e-4f);
     }
 }
 

@@ -1,0 +1,168 @@
+#include "AudioFileInput.h"
+
+#include "runtime/SampleFileReader.h"
+
+#include <cmath>
+#include <optional>
+
+namespace quorvane::tools
+{
+namespace
+{
+    // A FLAC file's STREAMINFO block comes first: "fLaC", the block header, then the block, whose
+    // bytes 10..17 hold (among others) the 36-bit count of samples per channel.
+    constexpr int flacHeaderBytes = 26;
+    constexpr int flacLengthByte = 21; // its low four bits start the count
+
+    std::optional<juce::int64> statedFlacLength (juce::InputStream& stream)
+    {
+        juce::uint8 header[flacHeaderBytes] {};
+        const auto read = stream.read (header, flacHeaderBytes);
+        stream.setPosition (0);
+        if (read != flacHeaderBytes || std::memcmp (header, "fLaC", 4) != 0 || (header[4] & 0x7f) != 0)
+            return std::nullopt;
+
+        juce::int64 length = header[flacLengthByte] & 0x0f;
+        for (int i = flacLengthByte + 1; i < flacHeaderBytes; ++i)
+            length = (length << 8) | header[i];
+        return length;
+    }
+
+    bool isUncompressed (const juce::AudioFormatReader& reader)
+    {
+        return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    }
+
+    // The checks on a reader's claims, each naming its header field; empty when it may be read.
+    juce::String claimError (const juce::AudioFormatReader& reader)
+    {
+        const auto bits = reader.bitsPerSample;
+        if (reader.numChannels < 1 || reader.numChannels > 2)
+            return "its header's channel count, " + juce::String (reader.numChannels) + ", is not 1 or 2 (mono or stereo)";
+        if (! (reader.sampleRate > 0.0 && reader.sampleRate <= AudioFileInput::highestFileRate))
+            return "its header's sample rate, " + juce::String (reader.sampleRate) + " Hz, is outside 0 to "
+                 + juce::String (AudioFileInput::highestFileRate) + " Hz";
+        const bool bitsOk = isUncompressed (reader) ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : (bits >= 1 && bits <= 32);
+        if (! bitsOk)
+            return "its header's sample size, " + juce::String (bits) + " bits, is not one it can read";
+        if (reader.lengthInSamples <= 0)
+            return "its header's length is " + juce::String (reader.lengthInSamples) + " samples: it holds no audio";
+        return {};
+    }
+} // namespace
+
+// Passes reads through, counting the bytes asked for beyond the end of the file, and can hide a
+// FLAC header's stated length, so that the reader counts the samples the file really holds.
+class AudioFileInput::WatchedStream final : public juce::InputStream
+{
+public:
+    WatchedStream (std::unique_ptr<juce::InputStream> s, bool hideLength) : source (std::move (s)), hideFlacLength (hideLength) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto start = source->getPosition();
+        const auto bytes = std::max (0, source->read (destination, maxBytes));
+        shortfall += maxBytes - bytes;
+
+        if (hideFlacLength)
+            for (auto i = std::max<juce::int64> (start, flacLengthByte); i < std::min<juce::int64> (start + bytes, flacHeaderBytes); ++i)
+                static_cast<juce::uint8*> (destination)[i - start] &= i == flacLengthByte ? 0xf0 : 0x00;
+        return bytes;
+    }
+
+    juce::int64 shortfall = 0;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    const bool hideFlacLength;
+};
+
+AudioFileInput::AudioFileInput (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> r, WatchedStream& s, juce::int64 stated)
+    : name (file.getFileName()), reader (std::move (r)), stream (s), statedLength (stated), availableLength (reader->lengthInSamples)
+{
+    if (isUncompressed (*reader))
+        bytesPerFrame = (int) (reader->numChannels * reader->bitsPerSample / 8);
+}
+
+AudioFileInput::~AudioFileInput() = default;
+
+std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, juce::String& error)
+{
+    const auto cannot = [&] (const juce::String& why) -> std::unique_ptr<AudioFileInput>
+    {
+        error = "cannot read the audio file " + file.getFullPathName() + (why.isEmpty() ? juce::String() : ": " + why);
+        return nullptr;
+    };
+
+    auto fileStream = std::make_unique<juce::FileInputStream> (file);
+    if (file.isDirectory() || ! fileStream->openedOk())
+        return cannot ({});
+
+    // A FLAC file's stated length is not trusted: its reader counts the samples it really holds.
+    const auto flacLength = statedFlacLength (*fileStream);
+    auto watched = std::make_unique<WatchedStream> (std::move (fileStream), flacLength.has_value());
+    auto& stream = *watched;
+
+    // The engine's own checks run first: they refuse what the framework's readers mishandle
+    // (chunks claiming more than the file holds, more than two channels, unreadable texts).
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    tarvex::SampleFileManager::RwavPoints points;
+    juce::int64 dataOffset = 0;
+    int state = tarvex::SampleFileManager::queued;
+    auto reader = tarvex::SampleFileManager::createSampleReader (formats, std::move (watched), false, points, dataOffset, state);
+    if (state == tarvex::SampleFileManager::tooManyChannels)
+        return cannot ("its header's channel count is above 2 (mono or stereo only)");
+    if (reader == nullptr)
+        return cannot ("not a WAV, AIFF, FLAC or Ogg Vorbis file, or its chunks claim more than it holds");
+
+    const auto counted = reader->lengthInSamples;
+    const auto stated = flacLength.value_or (0) > counted ? *flacLength : counted;
+    if (counted <= 0 && stated > 0)
+        return cannot ("it holds none of the " + juce::String (stated) + " samples its header states");
+    if (const auto why = claimError (*reader); why.isNotEmpty())
+        return cannot (why);
+
+    return std::unique_ptr<AudioFileInput> (new AudioFileInput (file, std::move (reader), stream, stated));
+}
+
+int AudioFileInput::getNumChannels() const
+{
+    return (int) reader->numChannels;
+}
+
+double AudioFileInput::getSampleRate() const
+{
+    return reader->sampleRate;
+}
+
+int AudioFileInput::read (juce::AudioBuffer<float>& audio, int startSample, int numSamples)
+{
+    const auto count = (int) std::min<juce::int64> (numSamples, availableLength - position);
+    if (count <= 0)
+        return 0;
+
+    float* channels[2] {};
+    for (int channel = 0; channel < getNumChannels(); ++channel)
+        channels[channel] = audio.getWritePointer (channel, startSample);
+
+    stream.shortfall = 0;
+    reader->read (channels, getNumChannels(), position, count);
+
+    // The uncompressed readers fill what the file lacks with silence: the bytes asked for beyond
+    // its end say how many frames that was (a frame cut in part is not kept either).
+    auto got = count;
+    if (bytesPerFrame > 0 && stream.shortfall > 0)
+    {
+        got = (int) std::max<juce::int64> (0, count - (stream.shortfall + bytesPerFrame - 1) / bytesPerFrame);
+        availableLength = position + got;
+    }
+    position += got;
+    return got;
+}
+} // namespace quorvane::tools

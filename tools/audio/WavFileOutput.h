@@ -1,0 +1,36 @@
+#pragma once
+
+#include "FileReplacement.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace quorvane::tools
+{
+// A 32-bit float WAV file written block by block into a new file beside its target, which replaces
+// the target only when finish() has written the whole file (see FileReplacement). Whatever fails
+// before that (a full disk, a file-size limit, an abandoned render) leaves any earlier file at the
+// target as it was, and the new file is removed.
+class WavFileOutput
+{
+public:
+    // Ready to write, or null with the reason in error.
+    static std::unique_ptr<WavFileOutput> create (const juce::File& target, double sampleRate, int numChannels, juce::String& error);
+    ~WavFileOutput();
+
+    // Appends numSamples of audio's channels from startSample; false once a write has failed.
+    bool write (const juce::AudioBuffer<float>& audio, int startSample, int numSamples);
+
+    // Completes the file and puts it in the target's place; false with the reason in error.
+    bool finish (juce::String& error);
+
+private:
+    explicit WavFileOutput (const juce::File& target) : replacement (target) {}
+
+    FileReplacement replacement;
+    juce::FileOutputStream* stream = nullptr; // owned by the writer
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool failed = false;
+};
+} // namespace quorvane::tools

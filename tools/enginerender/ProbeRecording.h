@@ -1,0 +1,37 @@
+#pragma once
+
+#include "FileReplacement.h"
+
+#include "runtime/ModSourceProbe.h"
+
+#include <memory>
+
+namespace quorvane::enginerender
+{
+// One probed source, its values written as they come into a CSV file, one row per engine-rate
+// sample ("sample,seconds,value"), so that memory does not grow with the render's length. The file
+// replaces its target only when finish() has written it whole.
+class ProbeRecording
+{
+public:
+    ProbeRecording (const tarvex::DataModelUnitBase& source, int capacity, const juce::File& file);
+
+    tarvex::ModSourceProbe& getProbe() { return *probe; }
+    const tarvex::DataModelUnitBase& getSource() const { return probe->getSource(); }
+    const juce::File& getFile() const { return file; }
+    bool isOpen() const { return stream->openedOk(); }
+
+    // Appends count values at the engine rate: the probe's first ones, or 0 for a block the engine
+    // did not play (silenced while building), which holds the source at 0.
+    void append (int count, bool played, double engineRate);
+
+    bool finish (juce::String& error);
+
+private:
+    std::unique_ptr<tarvex::ModSourceProbe> probe;
+    juce::File file;
+    std::unique_ptr<tools::FileReplacement> replacement;
+    std::unique_ptr<juce::FileOutputStream> stream;
+    juce::int64 rows = 0;
+};
+} // namespace quorvane::enginerender
