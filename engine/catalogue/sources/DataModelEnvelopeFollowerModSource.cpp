@@ -24,7 +24,6 @@ std::unique_ptr<Value> gated (std::unique_ptr<Value> value, int gate)
 DataModelEnvelopeFollowerModSource::DataModelEnvelopeFollowerModSource (int typeId, const juce::ValueTree& source)
     : DataModelModSourceBase (typeId, source)
 {
-    history.clear();
 }
 
 void DataModelEnvelopeFollowerModSource::createParameters()

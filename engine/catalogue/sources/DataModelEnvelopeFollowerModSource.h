@@ -1,11 +1,10 @@
 #pragma once
 
 #include "catalogue/DataModelModSourceBase.h"
+#include "catalogue/SourceDisplayHistory.h"
 #include "datamodel/DataModelBool.h"
 #include "datamodel/DataModelFloat.h"
 #include "datamodel/DataModelInt.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 
@@ -17,8 +16,6 @@ namespace tarvex
 class DataModelEnvelopeFollowerModSource final : public DataModelModSourceBase
 {
 public:
-    static constexpr int historySize = 16384;
-
     DataModelEnvelopeFollowerModSource (int typeId, const juce::ValueTree& source);
 
     // Input port 0 listens to the input "inputsrc" selects; the other ports to nothing.
@@ -43,9 +40,8 @@ public:
     DataModelBool& getHighQuality() const noexcept { return *highQuality; }    // "hqmode"
     DataModelBool& getDecibelMode() const noexcept { return *decibelMode; }    // "dbmode"
 
-    // The output at the runtime unit's display rate, written on the audio thread without a lock.
-    juce::AudioBuffer<float> history { 1, historySize };
-    RelaxedAtomic<int> historyWriteIndex { 0 };
+    // The output at each display interval.
+    SourceDisplayHistory history;
 
 protected:
     void createParameters() override;

@@ -4,6 +4,7 @@
 #include "catalogue/dynamics/DataModelGateDevice.h"
 #include "runtime/EngineContext.h"
 #include "runtime/VoiceContext.h"
+#include "units/dsp/TimeConstant.h"
 #include "units/dynamics/SideChainInput.h"
 
 namespace tarvex
@@ -40,8 +41,8 @@ void SynthDynamicsDevice::resetState()
 void SynthDynamicsDevice::updateControls()
 {
     const double rate = context->engineRate;
-    attackCoefficient = dynamicsTimeCoefficient (attack.get(), rate);
-    releaseCoefficient = dynamicsTimeCoefficient (release.get(), rate);
+    attackCoefficient = timeConstantCoefficient (attack.get(), rate);
+    releaseCoefficient = timeConstantCoefficient (release.get(), rate);
     ratioValue = ratio;
 
     meterWriter.update (voiceContext == nullptr || voiceContext->isDisplayedVoice);

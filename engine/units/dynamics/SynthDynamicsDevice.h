@@ -1,10 +1,11 @@
 #pragma once
 
-#include "AnalyticPeakDetector.h"
+#include "DynamicsLevels.h"
 #include "DynamicsMeterWriter.h"
 #include "datamodel/CommittedValue.h"
 #include "runtime/SanitisedInput.h"
 #include "runtime/SynthDeviceBase.h"
+#include "units/dsp/AnalyticPeakDetector.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
 namespace tarvex
