@@ -1,10 +1,6 @@
 #pragma once
 
-#include "AnalyticPeakDetector.h"
-#include "DynamicsMeterWriter.h"
-#include "datamodel/CommittedValue.h"
-#include "runtime/SynthDeviceBase.h"
-#include "units/modtargets/SynthLinearModTarget.h"
+#include "SynthDynamicsDevice.h"
 
 #include <cstdint>
 
@@ -18,7 +14,7 @@ class DataModelCompressorDevice;
 // derives G from it. The output is the dry input mixed with input x M x 10^(G/20) by the smoothed
 // "on" x "drywet", M the smoothed make-up: the automatic half of the reduction at 0 dBFS times the
 // manual gain.
-class SynthCompressorDevice final : public SynthDeviceBase
+class SynthCompressorDevice final : public SynthDynamicsDevice
 {
 public:
     explicit SynthCompressorDevice (DataModelCompressorDevice& device);
@@ -31,34 +27,15 @@ public:
     float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     float getGainReductionDb() const noexcept { return gainReductionDb; }
 
-    SynthGenericModTarget dryWet;
-    SynthGenericModTarget threshold;
-
 private:
-    const float* const detectorLeft;
-    const float* const detectorRight;
-
-    ParameterSmoother wetSmoother;       // "on" x "drywet", speed 0
-    ParameterSmoother makeUpSmoother;    // automatic x manual make-up, speed 1
-    ParameterSmoother thresholdSmoother; // dB, speed 1
-    ParameterSmoother ratioSmoother;     // speed 1
+    ParameterSmoother makeUpSmoother; // automatic x manual make-up, speed 1
 
     float makeUpTarget = 0.0f;
-    float ratioValue = 1.0f;
-    float attackCoefficient = 0.0f;
-    float releaseCoefficient = 0.0f;
     float gainReductionDb = -120.0f;
     float levelEnvelope = 0.0f;
     float manualMakeUp = 1.0f;
 
-    DynamicsMeterWriter meterWriter;
-    AnalyticPeakDetector detector;
-
-    const CommittedValue<bool>& on;
     const CommittedValue<std::int32_t>& detectorMode;
-    const CommittedValue<float>& attack;
-    const CommittedValue<float>& release;
-    const CommittedValue<float>& ratio;
     const CommittedValue<bool>& autoMakeUp;
     const CommittedValue<float>& makeUpGainDb;
 };

@@ -2,34 +2,17 @@
 
 #include "catalogue/dynamics/DataModelGateDevice.h"
 #include "runtime/EngineContext.h"
-#include "runtime/SanitisedInput.h"
-#include "runtime/VoiceContext.h"
 #include "units/DirectProcessCommand.h"
-#include "units/dynamics/SideChainInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvex
 {
 SynthGateDevice::SynthGateDevice (DataModelGateDevice& device)
-    : SynthDeviceBase (device, device.portMeters),
-      dryWet (*this, device.getDryWet()),
-      threshold (*this, device.getThreshold()),
-      detectorLeft (&inputLeft[(size_t) detectorPort (device)]),
-      detectorRight (&inputRight[(size_t) detectorPort (device)]),
-      wetSmoother (0, nullptr),
-      thresholdSmoother (1, &threshold.value, threshold.value),
-      ratioSmoother (1, &ratioValue, 1.0f),
-      meterWriter (device.meters),
-      on (device.getOn().committedValue),
-      attack (device.getAttack().committedValue),
-      release (device.getRelease().committedValue),
-      hold (device.getHold().committedValue),
-      ratio (device.getRatio().committedValue)
+    : SynthDynamicsDevice (device),
+      hold (device.getHold().committedValue)
 {
-    addSmoother (wetSmoother);
-    addSmoother (thresholdSmoother);
-    addSmoother (ratioSmoother);
     installDirectProcessCommand (*this);
 }
 
@@ -40,32 +23,24 @@ float SynthGateDevice::detectorReleaseCoefficient (double rate) noexcept
 
 void SynthGateDevice::resetState()
 {
+    SynthDynamicsDevice::resetState();
     levelEnvelopeDb = -100.0f;
     gainEnvelope = 0.0f;
     holdCounter = 0;
-    detector.reset();
 }
 
 void SynthGateDevice::update()
 {
-    const double rate = context->engineRate;
-    detectorRelease = detectorReleaseCoefficient (rate);
-    gainAttackCoefficient = dynamicsTimeCoefficient (attack.get(), rate);
-    gainReleaseCoefficient = dynamicsTimeCoefficient (release.get(), rate);
+    updateControls();
+    detectorRelease = detectorReleaseCoefficient (context->engineRate);
     holdLength = std::max (0, juce::roundToInt (hold.get() * context->engineRateFloat));
-    ratioValue = ratio;
-
-    meterWriter.update (voiceContext == nullptr || voiceContext->isDisplayedVoice);
 }
 
 void SynthGateDevice::process()
 {
-    const float w = wetSmoother.stepTowards (on ? dryWet.value : 0.0f);
-    const float t = thresholdSmoother.step();
-    const float q = ratioSmoother.step();
-
-    const float x = detectorInput (*detectorLeft, *detectorRight);
-    const float level = dynamicsLevelToDb (std::min (1.0f, detector.process (x)));
+    const auto s = beginSample();
+    const float t = s.thresholdDb;
+    const float level = dynamicsLevelToDb (std::min (1.0f, s.peak));
 
     if (level > levelEnvelopeDb)
         levelEnvelopeDb = level;
@@ -79,20 +54,11 @@ void SynthGateDevice::process()
     else if (holdCounter > 0)
         --holdCounter;
     else
-        u = dynamicsGainFromDb ((levelEnvelopeDb - t) * q + t - levelEnvelopeDb);
+        u = dynamicsGainFromDb ((levelEnvelopeDb - t) * s.ratio + t - levelEnvelopeDb);
 
-    const float k = u > gainEnvelope ? gainAttackCoefficient : gainReleaseCoefficient;
+    const float k = u > gainEnvelope ? attackCoefficient : releaseCoefficient;
     gainEnvelope = (gainEnvelope - u) * k + u;
 
-    // The signal itself too, so that what arrives damaged leaves as silence.
-    const float inLeft = sanitiseInputSample (inputLeft[0]);
-    const float inRight = sanitiseInputSample (inputRight[0]);
-    outputLeft[0] = inLeft + w * (inLeft * gainEnvelope - inLeft);
-    outputRight[0] = inRight + w * (inRight * gainEnvelope - inRight);
-
-    meterWriter.record (t, gainEnvelope, x, (inLeft + inRight) * gainEnvelope * 0.5f);
-
-    inputLeft[0] = inputRight[0] = 0.0f;
-    inputLeft[1] = inputRight[1] = 0.0f;
+    endSample (s, gainEnvelope, gainEnvelope);
 }
 } // namespace tarvex

@@ -20,7 +20,12 @@ public:
     bool tick() noexcept
     {
         const bool due = counter == 0;
-        counter = (counter + 1) % step;
+
+        // (counter + 1) % step without a division per sample; the count lies beyond the step only
+        // after a new rate shortened it.
+        if (++counter >= step)
+            counter = counter == step ? 0 : counter % step;
+
         return due;
     }
 

@@ -17,9 +17,6 @@ namespace
     // What the log gives for a full-scale input, the most the detector reads outside dB mode.
     const float fullScaleDecibels = fastPowLog::gainToDecibels (1.0f, SynthEnvelopeFollowerModSource::silenceDecibels);
 
-    // The display history advances once every 128 samples at 44.1 kHz, at any rate.
-    constexpr double displayInterval = 128.0 / 44100.0;
-
     // Unit i of a run that holds only followers.
     SynthEnvelopeFollowerModSource& followerAt (SynthUnitBase* const* units, size_t i) noexcept
     {
@@ -34,23 +31,14 @@ SynthEnvelopeFollowerModSource::SynthEnvelopeFollowerModSource (DataModelEnvelop
       preFilterFrequency (2, nullptr, source.getPreFilterFrequency().committedValue)
 {
     addSmoother (preFilterFrequency);
-    preFilter.prepare (2, preFilter.sampleRate);
     installDirectProcessCommand (*this);
-}
-
-float SynthEnvelopeFollowerModSource::timeCoefficient (float seconds, double rate) noexcept
-{
-    if (seconds <= 0.0f || rate <= 0.0)
-        return 0.0f;
-
-    return (float) std::exp (-0.9996723408132061 / ((double) seconds * rate));
 }
 
 void SynthEnvelopeFollowerModSource::prepare (double engineRate)
 {
-    displayStep = std::max (1, juce::roundToInt (engineRate * displayInterval));
-    displayCounter = 0;
-    preFilter.prepare (2, engineRate);
+    display.setRate (engineRate);
+    display.restart();
+    preFilter.prepare (engineRate);
 }
 
 void SynthEnvelopeFollowerModSource::resetState()
@@ -60,7 +48,7 @@ void SynthEnvelopeFollowerModSource::resetState()
     attack = release = 0.0f; // until the next update
     holdCounter = 0;
     shapedLevel = std::numeric_limits<float>::quiet_NaN();
-    hilbert.reset();
+    detector.reset();
     preFilter.reset();
 }
 
@@ -81,43 +69,24 @@ void SynthEnvelopeFollowerModSource::update()
     attack = timeCoefficient (document.getAttack().committedValue, rate);
     release = timeCoefficient (document.getRelease().committedValue, rate);
 
+    preFilter.update (document.getPreFilterType().committedValue, document.getPreFilterAudition()->committedValue, *context);
+
     // Off, the frequency follows its value at once, so switching the filter on starts there.
-    preFilterType = document.getPreFilterType().committedValue;
-    preFilterFrequency.setSmoothingEnabled (preFilterType >= 1);
+    preFilterFrequency.setSmoothingEnabled (preFilter.isOn());
 
-    switch (preFilterType)
-    {
-        case 1: preFilter.type = StateVariableFilter::normalisedBandPass; break;
-        case 2: preFilter.type = StateVariableFilter::lowPass; break;
-        case 3: preFilter.type = StateVariableFilter::highPass; break;
-        default: break;
-    }
-
-    auditioning = document.getPreFilterAudition()->committedValue;
-    context->triggerAudition = context->triggerAudition || auditioning;
     highQuality = document.getHighQuality().committedValue;
     decibelMode = document.getDecibelMode().committedValue;
-    path = &choosePath (preFilterType > 0 || auditioning, highQuality, decibelMode);
+    path = &choosePath (preFilter.isOn() || preFilter.isAuditioning(), highQuality, decibelMode);
 }
 
 // The per-sample steps are inline: process runs once per sample for every follower.
 inline float SynthEnvelopeFollowerModSource::filter (float a) noexcept
 {
-    if (preFilterType > 0)
-    {
-        // The tangent only when the smoothed frequency moved.
-        if (preFilterFrequency.value != preFilter.cutoff)
-            preFilter.setCutoffAndResonance (preFilterFrequency.value, preFilter.resonance);
+    if (preFilter.isOn())
+        a = preFilter.process (a, preFilterFrequency.value);
 
-        a = preFilter.processSample (0, preFilter.processSample (1, a));
-    }
-
-    if (auditioning)
-    {
-        auto& buffer = context->auditionBuffer;
-        if (buffer.getNumChannels() > 0 && juce::isPositiveAndBelow (context->sampleIndex, buffer.getNumSamples()))
-            buffer.getWritePointer (0)[context->sampleIndex] = a * 0.5f;
-    }
+    if (preFilter.isAuditioning())
+        FollowerPreFilter::audition (*context, a);
 
     return a;
 }
@@ -125,19 +94,10 @@ inline float SynthEnvelopeFollowerModSource::filter (float a) noexcept
 template <bool analytic>
 inline float SynthEnvelopeFollowerModSource::detect (float a) noexcept
 {
-    const float magnitude = std::abs (a);
-
-    if constexpr (! analytic)
-    {
-        return magnitude;
-    }
+    if constexpr (analytic)
+        return detector.process (a);
     else
-    {
-        float inPhase, quadrature;
-        hilbert.processSample (a, inPhase, quadrature);
-        // The first largest, as a scan from the in-phase output would keep it.
-        return std::max (std::max (std::abs (inPhase), magnitude), std::abs (quadrature));
-    }
+        return std::abs (a);
 }
 
 template <bool decibels>
@@ -209,7 +169,9 @@ inline void SynthEnvelopeFollowerModSource::follow (float x) noexcept
     }
 
     modulationOutputs[0] = shapedLevelOutput;
-    writeDisplay (shapedLevelOutput);
+
+    if (display.tick())
+        document.history.write (shapedLevelOutput);
 }
 
 template <bool filtered, bool analytic, bool decibels>
@@ -295,21 +257,5 @@ const SynthEnvelopeFollowerModSource::Path& SynthEnvelopeFollowerModSource::choo
 void SynthEnvelopeFollowerModSource::process()
 {
     path->one (*this);
-}
-
-inline void SynthEnvelopeFollowerModSource::writeDisplay (float value) noexcept
-{
-    constexpr int size = DataModelEnvelopeFollowerModSource::historySize;
-
-    if (displayCounter == 0)
-    {
-        const int index = juce::isPositiveAndBelow (document.historyWriteIndex.get(), size) ? document.historyWriteIndex.get() : 0;
-        document.history.getWritePointer (0)[index] = value;
-        document.historyWriteIndex = (index + 1) % size;
-    }
-
-    // The same as (counter + 1) % step for a counter below the step, without a division per sample.
-    if (++displayCounter >= displayStep)
-        displayCounter = 0;
 }
 } // namespace tarvex

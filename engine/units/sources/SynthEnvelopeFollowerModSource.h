@@ -1,10 +1,12 @@
 #pragma once
 
+#include "DisplayTicker.h"
+#include "FollowerPreFilter.h"
 #include "datamodel/CommittedValue.h"
 #include "runtime/SynthModSourceBase.h"
+#include "units/dsp/AnalyticPeakDetector.h"
 #include "units/dsp/CurveShape.h"
-#include "units/dsp/HilbertTransformer.h"
-#include "units/dsp/StateVariableFilter.h"
+#include "units/dsp/TimeConstant.h"
 
 #include <cstdint>
 #include <limits>
@@ -37,7 +39,7 @@ public:
 
     // The one-pole coefficient of a time in seconds at a rate: exp(-0.99967 / (t x rate)), and
     // exactly 0 (an immediate step) for a time of 0 or less.
-    static float timeCoefficient (float seconds, double rate) noexcept;
+    static float timeCoefficient (float seconds, double rate) noexcept { return timeConstantCoefficient (seconds, rate); }
 
     // The process of several followers as one command. Each stage runs for every follower before
     // the next one starts, so that the long dependency chains of independent followers' filters
@@ -49,8 +51,8 @@ public:
     float getAttackCoefficient() const noexcept { return attack; }
     float getReleaseCoefficient() const noexcept { return release; }
     int getHoldLength() const noexcept { return holdLength; }
-    int getDisplayStep() const noexcept { return displayStep; }
-    const StateVariableFilter& getPreFilter() const noexcept { return preFilter; }
+    int getDisplayStep() const noexcept { return display.getStep(); }
+    const StateVariableFilter& getPreFilter() const noexcept { return preFilter.getFilter(); }
 
 private:
     // The per-sample work for one combination of the settings that change its steps: pre-filter
@@ -97,8 +99,6 @@ private:
     template <bool decibels>
     float shapedOutput() const noexcept;
 
-    void writeDisplay (float value) noexcept;
-
     DataModelEnvelopeFollowerModSource& document;
     const CommittedValue<float>& preFilterFrequencyValue;
 
@@ -109,14 +109,13 @@ private:
     float attack = 0.0f, release = 0.0f;
     float inputGain = 0.5f, offset = 0.0f, dbFrom = -48.0f, dbTo = 0.0f;
     std::int32_t holdLength = 0, holdCounter = 0;
-    std::int32_t displayCounter = 0, displayStep = 1;
-    std::int32_t preFilterType = 0;
-    bool auditioning = false, highQuality = true, decibelMode = false;
-    const Path* path = &choosePath (false, true, false); // the settings above
+    DisplayTicker display;
+    bool highQuality = true, decibelMode = false;
+    const Path* path = &choosePath (false, true, false); // the settings above and the pre-filter's
 
     ParameterSmoother preFilterFrequency;
-    StateVariableFilter preFilter;
-    HilbertTransformer hilbert;
+    FollowerPreFilter preFilter;
+    AnalyticPeakDetector detector;
     CurveShape curve;
 };
 } // namespace tarvex

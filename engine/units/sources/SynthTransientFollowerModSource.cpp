@@ -4,6 +4,7 @@
 #include "runtime/EngineContext.h"
 #include "runtime/SanitisedInput.h"
 #include "units/DirectProcessCommand.h"
+#include "units/dsp/TimeConstant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ SynthTransientFollowerModSource::SynthTransientFollowerModSource (DataModelTrans
     addSmoother (scale);
     addSmoother (offset);
     addSmoother (cutoff);
-    preFilter.prepare (2, preFilter.sampleRate);
 }
 
 float SynthTransientFollowerModSource::outputScale (float attackSeconds, float gainDecibels) noexcept
@@ -32,7 +32,7 @@ void SynthTransientFollowerModSource::prepare (double engineRate)
 {
     display.setRate (engineRate);
     releaseCoefficient = (float) std::exp (-9.996723259169276 / engineRate); // 100 ms
-    preFilter.prepare (2, engineRate);
+    preFilter.prepare (engineRate);
 }
 
 void SynthTransientFollowerModSource::resetState()
@@ -49,27 +49,17 @@ void SynthTransientFollowerModSource::update()
     const float attackSeconds = document.getAttack().committedValue;
 
     response.setShape (document.getResponseShapeType().committedValue, document.getResponseShape().committedValue, false);
-    attackCoefficient = (float) std::exp (-0.9996723408132061 / ((double) attackSeconds * rate));
+    attackCoefficient = timeConstantCoefficient (attackSeconds, rate);
     scaleTarget = outputScale (attackSeconds, document.getGain().committedValue);
     offsetTarget = document.getOffset().committedValue;
 
     // Below Nyquist at any engine rate (16 kHz is Nyquist at 32 kHz).
     cutoffTarget = std::min (document.getPreFilterFrequency().committedValue.get(), (float) (rate * 0.45));
 
+    preFilter.update (document.getPreFilterType().committedValue, document.getPreFilterAudition()->committedValue, *context);
+
     // Off, the frequency follows its value at once, so switching the filter on starts there.
-    preFilterType = document.getPreFilterType().committedValue;
-    cutoff.setSmoothingEnabled (preFilterType > 0);
-
-    switch (preFilterType)
-    {
-        case 1: preFilter.type = StateVariableFilter::normalisedBandPass; break;
-        case 2: preFilter.type = StateVariableFilter::lowPass; break;
-        case 3: preFilter.type = StateVariableFilter::highPass; break;
-        default: break;
-    }
-
-    auditioning = document.getPreFilterAudition()->committedValue;
-    context->triggerAudition = context->triggerAudition || auditioning;
+    cutoff.setSmoothingEnabled (preFilter.isOn());
 }
 
 void SynthTransientFollowerModSource::process()
@@ -79,27 +69,13 @@ void SynthTransientFollowerModSource::process()
     inputLeft[0] = 0.0f;
     inputRight[0] = 0.0f;
 
-    if (preFilterType > 0)
-    {
-        const float fc = cutoff.step();
+    if (preFilter.isOn())
+        x = preFilter.process (x, cutoff.step());
 
-        // The tangent only when the smoothed frequency moved.
-        if (fc != preFilter.cutoff)
-            preFilter.setCutoffAndResonance (fc, preFilter.resonance);
+    if (preFilter.isAuditioning())
+        FollowerPreFilter::audition (*context, x);
 
-        x = preFilter.processSample (0, preFilter.processSample (1, x));
-    }
-
-    if (auditioning)
-    {
-        auto& buffer = context->auditionBuffer;
-        if (buffer.getNumChannels() > 0 && juce::isPositiveAndBelow (context->sampleIndex, buffer.getNumSamples()))
-            buffer.getWritePointer (0)[context->sampleIndex] = x * 0.5f;
-    }
-
-    float a, b;
-    detector.processSample (x, a, b);
-    const float level = std::max ({ std::abs (a), std::abs (x), std::abs (b) }) * 0.5f;
+    const float level = detector.process (x) * 0.5f;
     const float dB = level > 0.0f ? std::max (20.0f * std::log10 (level), silenceDecibels) : silenceDecibels;
 
     envFast = dB > envFast ? dB : dB + (envFast - dB) * releaseCoefficient;

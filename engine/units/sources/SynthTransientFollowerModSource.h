@@ -1,13 +1,11 @@
 #pragma once
 
 #include "DisplayTicker.h"
+#include "FollowerPreFilter.h"
 #include "runtime/ParameterSmoother.h"
 #include "runtime/SynthModSourceBase.h"
+#include "units/dsp/AnalyticPeakDetector.h"
 #include "units/dsp/CurveShape.h"
-#include "units/dsp/HilbertTransformer.h"
-#include "units/dsp/StateVariableFilter.h"
-
-#include <cstdint>
 
 namespace tarvex
 {
@@ -47,8 +45,6 @@ private:
     float envFast = restingLevel, envSlow = restingLevel; // dB
     float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
     DisplayTicker display;
-    bool auditioning = false;
-    std::int32_t preFilterType = 0;
 
     float scaleTarget = 0.0f, offsetTarget = 0.0f, cutoffTarget = 1000.0f;
     ParameterSmoother scale { 0, &scaleTarget };
@@ -56,8 +52,8 @@ private:
     ParameterSmoother cutoff { 2, &cutoffTarget, 1000.0f };
 
     float peak = 0.0f; // the largest output since the last display write
-    StateVariableFilter preFilter;
-    HilbertTransformer detector;
+    FollowerPreFilter preFilter;
+    AnalyticPeakDetector detector;
     CurveShape response;
 };
 } // namespace tarvex

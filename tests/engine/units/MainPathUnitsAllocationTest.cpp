@@ -63,7 +63,7 @@ TEST (MainPathUnits, RunPathsDoNotAllocate)
 
     EXPECT_EQ (counter.allocations(), 0);
     EXPECT_TRUE (spectrum.hasNewData);
-    EXPECT_GT (follower.document.historyWriteIndex, 0);
+    EXPECT_GT (follower.document.history.writeIndex, 0);
     spectrum.removeReader();
 }
 } // namespace tarvex::test

@@ -173,10 +173,10 @@ TEST (CoreModSourceTypes, EnvelopeFollowerParameters)
     EXPECT_EQ (audition->getCommitGates(), std::vector<int> { CommitGate::silenced });
     EXPECT_EQ (audition->getInvalidationChannels(), std::vector<int> { InvalidationChannel::audition });
 
-    EXPECT_EQ (follower.history.getNumChannels(), 1);
-    EXPECT_EQ (follower.history.getNumSamples(), DataModelEnvelopeFollowerModSource::historySize);
-    EXPECT_EQ (follower.history.getMagnitude (0, 0, follower.history.getNumSamples()), 0.0f);
-    EXPECT_EQ (follower.historyWriteIndex, 0);
+    EXPECT_EQ (follower.history.buffer.getNumChannels(), 1);
+    EXPECT_EQ (follower.history.buffer.getNumSamples(), SourceDisplayHistory::size);
+    EXPECT_EQ (follower.history.buffer.getMagnitude (0, 0, follower.history.buffer.getNumSamples()), 0.0f);
+    EXPECT_EQ (follower.history.writeIndex, 0);
 }
 
 TEST (CoreModSourceTypes, EnvelopeFollowerListensToTheInputItsLiveValueSelects)

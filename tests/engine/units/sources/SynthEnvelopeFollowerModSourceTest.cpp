@@ -375,15 +375,15 @@ TEST (SynthEnvelopeFollowerModSource, DisplayHistoryAdvancesEvery128SamplesAt44k
     EXPECT_EQ (follower.runtime().getDisplayStep(), 139); // round (48000 x 128 / 44100)
 
     const auto out = follower.sine (3 * 139 + 1, 0.5f);
-    EXPECT_EQ (follower.document.historyWriteIndex, 4);
-    const auto* history = follower.document.history.getReadPointer (0);
+    EXPECT_EQ (follower.document.history.writeIndex, 4);
+    const auto* history = follower.document.history.buffer.getReadPointer (0);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ (history[k], out[(size_t) (k * 139)]) << k;
 
     // The last slot wraps to the first.
-    follower.document.historyWriteIndex = DataModelEnvelopeFollowerModSource::historySize - 1;
+    follower.document.history.writeIndex = SourceDisplayHistory::size - 1;
     follower.sine (2 * 139, 0.5f);
-    EXPECT_EQ (follower.document.historyWriteIndex, 1);
+    EXPECT_EQ (follower.document.history.writeIndex, 1);
 
     follower.publish();
     EXPECT_EQ (follower.document.outputValue, follower.modulation());
