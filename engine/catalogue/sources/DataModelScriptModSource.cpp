@@ -1,6 +1,7 @@
 #include "DataModelScriptModSource.h"
 
 #include "datamodel/ChoiceText.h"
+#include "datamodel/RetireList.h"
 #include "units/sources/SynthScriptModSource.h"
 
 #include <algorithm>
@@ -30,12 +31,12 @@ void DataModelScriptModSource::createParameters()
     bipolar = addParameter (std::make_unique<DataModelBool> ("bipol", true));
     transportSync = addParameter (std::make_unique<DataModelBool> ("transsync", false));
 
-    // The runtime compiles the expression when it is built, off the audio thread, so a new text
-    // rebuilds the graph.
+    // A new text is compiled by the next build, off the audio thread: so it asks for one.
     auto text = std::make_unique<DataModelString> ("scode", juce::String());
     text->setValue (defaultExpression);
     text->addInvalidationChannel (InvalidationChannel::graph);
     code = addParameter (std::move (text));
+    program = new FormulaProgram (defaultExpression);
 
     interpolation = addParameter (std::make_unique<DataModelInt> ("interm", linear, step, linear, 1, interpolationToText));
 }
@@ -52,8 +53,38 @@ void DataModelScriptModSource::setStatus (const char* text) noexcept
     errorText[length] = 0;
 }
 
+bool DataModelScriptModSource::retireProgram (FormulaProgram& retired) noexcept
+{
+    auto* retireList = getRetireList();
+
+    if (retireList == nullptr || ! retireList->reserve (1))
+        return false;
+
+    retireList->retire (&retired);
+    return true;
+}
+
+void DataModelScriptModSource::readValuesForBuild()
+{
+    const auto text = code->getValueVar().toString();
+
+    if (text == program->text)
+        return;
+
+    program = new FormulaProgram (text);
+
+    for (int i = 0; i < getNumRuntimeInstances(); ++i)
+        if (auto* unit = dynamic_cast<SynthScriptModSource*> (getRuntimeInstance (i)))
+            unit->offerProgram (*program);
+}
+
 std::unique_ptr<SynthUnitBase> DataModelScriptModSource::createSynthUnit()
 {
-    return std::make_unique<SynthScriptModSource> (*this);
+    // In a document the build compiled the live text under the document's read lock just before
+    // (readValuesForBuild); outside one nothing else reads or writes it.
+    if (getRoot() == nullptr)
+        readValuesForBuild();
+
+    return std::make_unique<SynthScriptModSource> (*this, *program);
 }
 } // namespace tarvex

@@ -8,6 +8,7 @@
 #include "datamodel/DataModelString.h"
 #include "datamodel/DataModelTimeSource.h"
 #include "datamodel/RelaxedAtomic.h"
+#include "units/sources/FormulaProgram.h"
 
 #include <array>
 #include <memory>
@@ -37,6 +38,10 @@ public:
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;
 
+    // Compiles "scode" when its text changed since the last build, and offers the program to the
+    // runtime units, which take it over at their next block.
+    void readValuesForBuild() override;
+
     DataModelGenericModTarget& getInputA() const noexcept { return *inputA; }     // "inputa", "Mod.in1"
     DataModelGenericModTarget& getInputB() const noexcept { return *inputB; }     // "inputb", "Mod.in2"
     DataModelTimeSource& getEvaluationRate() const noexcept { return *rate; }    // "evalrate", Hz
@@ -56,6 +61,11 @@ public:
     // Audio thread: records an outcome; copies the text only when it changes.
     void setStatus (const char* text) noexcept;
 
+    // Audio thread: hands a program a runtime unit lets go of (its one reference) to the document's
+    // retire list, which frees it on the message thread. False, keeping nothing, while the list is
+    // full or the source is outside a document (then no message thread frees it).
+    bool retireProgram (FormulaProgram& program) noexcept;
+
 protected:
     void createParameters() override;
 
@@ -65,6 +75,9 @@ private:
     std::unique_ptr<DataModelBool> bipolar, transportSync;
     std::unique_ptr<DataModelString> code;
     std::unique_ptr<DataModelInt> interpolation;
+
+    // The latest compile of "scode"; builder thread only, once the source is in a document.
+    FormulaProgram::Ptr program;
 
     RelaxedAtomic<bool> error { false };
     std::array<char, 128> errorText {};
