@@ -1,5 +1,6 @@
 #include "engine/runtime/EngineFixtures.h"
 
+#include "catalogue/ModSourceFactory.h"
 #include "catalogue/sources/DataModelScriptModSource.h"
 #include "catalogue/sources/DataModelSpringModSource.h"
 #include "catalogue/sources/DataModelTransientFollowerModSource.h"
@@ -8,6 +9,9 @@
 #include "units/sources/SynthScriptModSource.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace tarvex::test
 {
@@ -203,5 +207,88 @@ TEST (TransientSpringFormulaSourcesEngine, AnEditedExpressionReachesEveryRunning
             EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([&] { return before->getReferenceCount() == 1; }));
         }
     }
+}
+
+// While an audio thread plays, the message thread adds Formula sources and edits every source's
+// expression faster than builds finish: builds make units for the new sources and compile the
+// texts meanwhile, reading them under the document's read lock. In the end every unit runs its
+// source's last text.
+TEST (FormulaThreads, EditsDuringBuildsReachEveryUnit)
+{
+    const FollowerDocument stored;
+    Engine engine;
+    ASSERT_TRUE (engine.load (binaryDocument (stored.toXml())));
+    engine.prepare (48000.0, 256);
+    ASSERT_TRUE (engine.renderUntilFadedIn (256));
+
+    auto& document = *engine.holder->dataModel;
+    std::vector<DataModelModSourceBase::Ptr> formulas { &sourceOfType<DataModelScriptModSource> (document) };
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+
+        while (! stop)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, 256);
+
+            engine.process (buffer);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    const auto codeOf = [] (const DataModelModSourceBase::Ptr& source) -> DataModelString&
+    {
+        return dynamic_cast<DataModelScriptModSource&> (*source).getCode();
+    };
+
+    for (int round = 0; round < 24; ++round)
+    {
+        if (round % 3 == 0)
+        {
+            formulas.push_back (createModSource (600, emptyTree()));
+            document.getModSources().addElement (formulas.back().get());
+        }
+
+        for (int edit = 0; edit < 8; ++edit)
+        {
+            for (auto& formula : formulas)
+                codeOf (formula).setValue ("Mod.in1 * " + juce::String (round * 8 + edit) + " / 1000");
+
+            // Gaps from shorter to longer than a build, so that builds both restart and finish.
+            std::this_thread::sleep_for (std::chrono::microseconds (200 * (1 + edit)));
+        }
+
+        quorvane::test::pumpMessages (1);
+    }
+
+    // The last build is taken over, and the audio thread runs blocks after it.
+    auto& builder = engine.builder();
+    const auto idle = [&] { return ! (builder.buildRequested || builder.buildRunning || builder.buildReady); };
+    int blocksWhenIdle = -1;
+    EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([&]
+    {
+        if (! idle())
+            blocksWhenIdle = -1;
+        else if (blocksWhenIdle < 0)
+            blocksWhenIdle = blocks;
+        return blocksWhenIdle >= 0 && blocks > blocksWhenIdle + 10;
+    }, 10000));
+
+    stop = true;
+    audio.join();
+
+    for (const auto& formula : formulas)
+    {
+        const auto text = codeOf (formula).getValueVar().toString();
+        ASSERT_EQ (formula->getNumRuntimeInstances(), 1) << text;
+        EXPECT_EQ (dynamic_cast<SynthScriptModSource&> (*formula->getRuntimeInstance (0)).getProgram().text, text);
+    }
+
+    EXPECT_EQ (formulas.size(), 9u);
 }
 } // namespace tarvex::test
