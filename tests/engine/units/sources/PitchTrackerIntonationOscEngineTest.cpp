@@ -94,7 +94,7 @@ TEST (PitchTrackerIntonationOscEngine, TrackerFollowsATapBusAndEveryTypeRuns)
 // An OSC Send whose receiver's name the resolver never answers (here for 30 s) holds up no
 // rebuild: a source added meanwhile is built, attached and sends, as does the other one, and the
 // hanging source itself can be removed, its runtime unit and channel freed.
-TEST (PitchTrackerIntonationOscEngine, ARebuildDoesNotWaitForAResolverThatDoesNotAnswer)
+TEST (OscSendThreads, ARebuildDoesNotWaitForAResolverThatDoesNotAnswer)
 {
     const ScriptedResolver resolver;
     LoopbackReceiver receiver;

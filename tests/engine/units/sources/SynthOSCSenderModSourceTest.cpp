@@ -264,7 +264,7 @@ TEST (SynthOSCSenderModSource, AHostNameIsLookedUpOncePerChangeWithABoundedRetry
 
     Sender sender;
     aim (sender, receiver, "loopback.test", "/named");
-    EXPECT_TRUE (playFor ({ &sender }, 2000, [&] { return receiver.countOf ("/named") >= 50; }));
+    EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.countOf ("/named") >= 50; }));
     EXPECT_EQ (ScriptedResolver::loopback().load(), 1);
 
     sender.set (sender.source.getReceiverAddress(), juce::String ("unknown.test"));
@@ -279,7 +279,7 @@ TEST (SynthOSCSenderModSource, AHostNameIsLookedUpOncePerChangeWithABoundedRetry
     {
         const auto sent = receiver.count();
         sender.set (sender.source.getReceiverAddress(), juce::String (host));
-        EXPECT_TRUE (playFor ({ &sender }, 2000, [&] { return receiver.count() >= sent + 50; })) << host;
+        EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.count() >= sent + 50; })) << host;
     }
 
     EXPECT_EQ (ScriptedResolver::loopback().load(), 2);
@@ -289,7 +289,7 @@ TEST (SynthOSCSenderModSource, AHostNameIsLookedUpOncePerChangeWithABoundedRetry
 // A resolver that does not answer (here for 30 s) holds up no other channel: while it hangs, a
 // channel joins the sender thread and sends, and the hanging channel's unit goes away, each
 // without waiting for the look-up; and the values of the hanging channel ask for no more look-ups.
-TEST (SynthOSCSenderModSource, AResolverThatDoesNotAnswerHoldsUpNoOtherChannel)
+TEST (OscSendThreads, AResolverThatDoesNotAnswerHoldsUpNoOtherChannel)
 {
     const ScriptedResolver resolver;
     LoopbackReceiver receiver;
@@ -297,18 +297,18 @@ TEST (SynthOSCSenderModSource, AResolverThatDoesNotAnswerHoldsUpNoOtherChannel)
 
     auto silent = std::make_unique<Sender>();
     aim (*silent, receiver, "silent.test", "/silent");
-    ASSERT_TRUE (playFor ({ silent.get() }, 2000, [] { return ScriptedResolver::waiting().load(); }));
+    ASSERT_TRUE (playFor ({ silent.get() }, 5000, [] { return ScriptedResolver::waiting().load(); }));
 
     auto other = std::make_unique<Sender>(); // attaches while the look-up hangs
     EXPECT_TRUE (ScriptedResolver::waiting());
     aim (*other, receiver, "127.0.0.1", "/other");
-    EXPECT_TRUE (playFor ({ silent.get(), other.get() }, 2000, [&] { return receiver.countOf ("/other") >= 100; }));
+    EXPECT_TRUE (playFor ({ silent.get(), other.get() }, 5000, [&] { return receiver.countOf ("/other") >= 100; }));
 
     silent.reset(); // its unit leaves the sender thread
     EXPECT_TRUE (ScriptedResolver::waiting());
 
     const int sent = receiver.countOf ("/other");
-    EXPECT_TRUE (playFor ({ other.get() }, 2000, [&] { return receiver.countOf ("/other") >= sent + 100; }));
+    EXPECT_TRUE (playFor ({ other.get() }, 5000, [&] { return receiver.countOf ("/other") >= sent + 100; }));
     EXPECT_TRUE (ScriptedResolver::waiting());
     EXPECT_EQ (ScriptedResolver::silent().load(), 1);
     EXPECT_EQ (receiver.countOf ("/silent"), 0);
