@@ -47,7 +47,6 @@ void SynthScriptModSource::takeOverOfferedProgram() noexcept
         return;
 
     running = offered.exchange (nullptr);
-    evaluateNow = true;
 }
 
 void SynthScriptModSource::prepare (double engineRate)

@@ -17,8 +17,9 @@ class DataModelScriptModSource;
 // bipolar. The expression is compiled off the audio thread (by the builder, see
 // DataModelScriptModSource), so evaluating it allocates nothing and takes bounded time. A new
 // text's program is offered by the build that follows the edit and taken over at the next block,
-// which evaluates it at once; the program let go of is freed on the message thread. A result that
-// is not a finite number leaves the output as it was and reports the error in the document.
+// to give the next evaluation's result; the program let go of is freed on the message thread. A
+// result that is not a finite number leaves the output as it was and reports the error in the
+// document.
 class SynthScriptModSource final : public SynthModSourceBase
 {
 public:

@@ -184,6 +184,8 @@ TEST (TransientSpringFormulaSourcesEngine, AnEditedExpressionReachesEveryRunning
                 if (! offline)
                     juce::Thread::sleep (1);
             }
+            // The next evaluation (50 Hz: within two blocks) gives the new expression's result.
+            allocations += play();
             allocations += play();
 
             if (offline)
