@@ -80,15 +80,23 @@ Source& sourceOfType (TarvexDataModel& document)
 
     throw std::runtime_error ("no such source");
 }
+
+// Loads the document into the engine, prepares it at 48 kHz and plays until it has faded in.
+bool startPlaying (Engine& engine, const FollowerDocument& stored, int blockSize, bool offline = false)
+{
+    if (! engine.load (binaryDocument (stored.toXml())))
+        return false;
+
+    engine.prepare (48000.0, blockSize, 2, offline);
+    return engine.renderUntilFadedIn (blockSize);
+}
 } // namespace
 
 TEST (TransientSpringFormulaSourcesEngine, PlayThroughAnEngineDocument)
 {
     const FollowerDocument stored;
     Engine engine;
-    ASSERT_TRUE (engine.load (binaryDocument (stored.toXml())));
-    engine.prepare (48000.0, 480);
-    ASSERT_TRUE (engine.renderUntilFadedIn (480));
+    ASSERT_TRUE (startPlaying (engine, stored, 480));
 
     auto& document = *engine.holder->dataModel;
     auto& formula = sourceOfType<DataModelScriptModSource> (document);
@@ -139,9 +147,7 @@ TEST (TransientSpringFormulaSourcesEngine, AnEditedExpressionReachesEveryRunning
         FollowerDocument stored;
         stored.voices = voices;
         Engine engine;
-        ASSERT_TRUE (engine.load (binaryDocument (stored.toXml())));
-        engine.prepare (48000.0, 480, 2, offline);
-        ASSERT_TRUE (engine.renderUntilFadedIn (480));
+        ASSERT_TRUE (startPlaying (engine, stored, 480, offline));
 
         auto& formula = sourceOfType<DataModelScriptModSource> (*engine.holder->dataModel);
         ASSERT_EQ (formula.getNumRuntimeInstances(), voices);
@@ -219,9 +225,7 @@ TEST (FormulaThreads, EditsDuringBuildsReachEveryUnit)
 {
     const FollowerDocument stored;
     Engine engine;
-    ASSERT_TRUE (engine.load (binaryDocument (stored.toXml())));
-    engine.prepare (48000.0, 256);
-    ASSERT_TRUE (engine.renderUntilFadedIn (256));
+    ASSERT_TRUE (startPlaying (engine, stored, 256));
 
     auto& document = *engine.holder->dataModel;
     std::vector<DataModelModSourceBase::Ptr> formulas { &sourceOfType<DataModelScriptModSource> (document) };
