@@ -28,10 +28,11 @@ struct LoopbackReceiver : juce::OSCReceiver::Listener<juce::OSCReceiver::Realtim
         receiver.addListener (this);
     }
 
+    // The receiving thread stops first: it calls the listeners without a lock.
     ~LoopbackReceiver() override
     {
-        receiver.removeListener (this);
         receiver.disconnect();
+        receiver.removeListener (this);
     }
 
     void oscMessageReceived (const juce::OSCMessage& message) override
