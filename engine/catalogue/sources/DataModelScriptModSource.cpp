@@ -1,7 +1,6 @@
 #include "DataModelScriptModSource.h"
 
 #include "datamodel/ChoiceText.h"
-#include "datamodel/RetireList.h"
 #include "units/sources/SynthScriptModSource.h"
 
 #include <algorithm>
@@ -53,17 +52,6 @@ void DataModelScriptModSource::setStatus (const char* text) noexcept
     errorText[length] = 0;
 }
 
-bool DataModelScriptModSource::retireProgram (FormulaProgram& retired) noexcept
-{
-    auto* retireList = getRetireList();
-
-    if (retireList == nullptr || ! retireList->reserve (1))
-        return false;
-
-    retireList->retire (&retired);
-    return true;
-}
-
 void DataModelScriptModSource::readValuesForBuild()
 {
     const auto text = code->getValueVar().toString();
@@ -73,9 +61,10 @@ void DataModelScriptModSource::readValuesForBuild()
 
     program = new FormulaProgram (text);
 
+    // The document (and so its retire list) stays put while the build holds its read lock.
     for (int i = 0; i < getNumRuntimeInstances(); ++i)
         if (auto* unit = dynamic_cast<SynthScriptModSource*> (getRuntimeInstance (i)))
-            unit->offerProgram (*program);
+            unit->offerProgram (*program, getRetireList());
 }
 
 std::unique_ptr<SynthUnitBase> DataModelScriptModSource::createSynthUnit()

@@ -61,11 +61,6 @@ public:
     // Audio thread: records an outcome; copies the text only when it changes.
     void setStatus (const char* text) noexcept;
 
-    // Audio thread: hands a program a runtime unit lets go of (its one reference) to the document's
-    // retire list, which frees it on the message thread. False, keeping nothing, while the list is
-    // full or the source is outside a document (then no message thread frees it).
-    bool retireProgram (FormulaProgram& program) noexcept;
-
 protected:
     void createParameters() override;
 

@@ -1,6 +1,7 @@
 #include "SynthScriptModSource.h"
 
 #include "catalogue/sources/DataModelScriptModSource.h"
+#include "datamodel/RetireList.h"
 #include "datamodel/HostTempo.h"
 #include "runtime/EngineContext.h"
 #include "runtime/VoiceContext.h"
@@ -30,9 +31,10 @@ SynthScriptModSource::~SynthScriptModSource()
     running->decReferenceCount();
 }
 
-void SynthScriptModSource::offerProgram (FormulaProgram& program)
+void SynthScriptModSource::offerProgram (FormulaProgram& program, RetireList* list)
 {
     program.incReferenceCount();
+    retireList.store (list);
 
     // One the audio thread never took over is let go of here, on the builder thread.
     if (auto* replaced = offered.exchange (&program))
@@ -43,9 +45,15 @@ void SynthScriptModSource::takeOverOfferedProgram() noexcept
 {
     // Only this thread empties the slot, so a program seen here is still there below (or a newer
     // one the builder put in its place). Without room in the retire list the change waits.
-    if (offered.load() == nullptr || ! source.retireProgram (*running))
+    if (offered.load() == nullptr)
         return;
 
+    auto* list = retireList.load();
+
+    if (list == nullptr || ! list->reserve (1))
+        return;
+
+    list->retire (running);
     running = offered.exchange (nullptr);
 }
 

@@ -10,6 +10,7 @@
 namespace tarvex
 {
 class DataModelScriptModSource;
+class RetireList;
 
 // "Formula": evaluates its expression of "Mod.in1" (input A), "Mod.in2" (input B) and "Mod.out"
 // (its previous result) at the evaluation rate, and holds each result ("Step") or moves linearly
@@ -27,8 +28,9 @@ public:
     ~SynthScriptModSource() override;
 
     // Builder thread: the program to run from the next block on (replacing one offered before and
-    // not yet taken over).
-    void offerProgram (FormulaProgram& program);
+    // not yet taken over), and the document's retire list, where the program it replaces goes to
+    // be freed on the message thread. Without a list (outside a document) it is never taken over.
+    void offerProgram (FormulaProgram& program, RetireList* retireList);
 
     void prepare (double engineRate) override;
     void resetState() override;
@@ -57,6 +59,7 @@ private:
     // slot the builder fills and the audio thread empties.
     FormulaProgram* running;
     std::atomic<FormulaProgram*> offered { nullptr };
+    std::atomic<RetireList*> retireList { nullptr }; // stored before each offer
 
     float currentResult = 0.0f, previousResult = 0.0f;
     double phaseIncrement = 0.0, phase = 0.0;

@@ -217,13 +217,13 @@ TEST (TransientSpringFormulaSourcesEngine, AnEditedExpressionReachesEveryRunning
     }
 }
 
-// While an audio thread plays, the message thread adds Formula sources and edits every source's
-// expression faster than builds finish: builds make units for the new sources and compile the
-// texts meanwhile, reading them under the document's read lock. In the end every unit runs its
-// source's last text.
+// While an audio thread plays, the message thread adds, edits and removes Formula sources faster
+// than builds finish: builds make units for the new sources and compile the texts meanwhile,
+// reading them under the document's read lock. In the end every unit runs its source's last text.
 TEST (FormulaThreads, EditsDuringBuildsReachEveryUnit)
 {
-    const FollowerDocument stored;
+    FollowerDocument stored;
+    stored.voices = 4;
     Engine engine;
     ASSERT_TRUE (startPlaying (engine, stored, 256));
 
@@ -252,21 +252,28 @@ TEST (FormulaThreads, EditsDuringBuildsReachEveryUnit)
         return dynamic_cast<DataModelScriptModSource&> (*source).getCode();
     };
 
-    for (int round = 0; round < 24; ++round)
+    // Each round adds two sources (four units each) and edits them without a pause, so that the
+    // builds this asks for mostly restart and the one that makes their units runs while the edits
+    // go on; the older sources are edited after each burst, and those beyond six removed.
+    for (int round = 0; round < 100; ++round)
     {
-        if (round % 3 == 0)
+        for (int added = 0; added < 2; ++added)
         {
             formulas.push_back (createModSource (600, emptyTree()));
             document.getModSources().addElement (formulas.back().get());
         }
 
-        for (int edit = 0; edit < 8; ++edit)
-        {
-            for (auto& formula : formulas)
-                codeOf (formula).setValue ("Mod.in1 * " + juce::String (round * 8 + edit) + " / 1000");
+        for (int edit = 0; edit < 100; ++edit)
+            for (size_t k = formulas.size() - 2; k < formulas.size(); ++k)
+                codeOf (formulas[k]).setValue ("Mod.in1 * " + juce::String (edit) + " / 1000");
 
-            // Gaps from shorter to longer than a build, so that builds both restart and finish.
-            std::this_thread::sleep_for (std::chrono::microseconds (200 * (1 + edit)));
+        for (auto& formula : formulas)
+            codeOf (formula).setValue ("Mod.in1 * " + juce::String (round) + " / 100");
+
+        while (formulas.size() > 6)
+        {
+            document.getModSources().getTree().removeChild (formulas.front()->getTree(), nullptr);
+            formulas.erase (formulas.begin());
         }
 
         quorvane::test::pumpMessages (1);
@@ -291,10 +298,11 @@ TEST (FormulaThreads, EditsDuringBuildsReachEveryUnit)
     for (const auto& formula : formulas)
     {
         const auto text = codeOf (formula).getValueVar().toString();
-        ASSERT_EQ (formula->getNumRuntimeInstances(), 1) << text;
-        EXPECT_EQ (dynamic_cast<SynthScriptModSource&> (*formula->getRuntimeInstance (0)).getProgram().text, text);
+        ASSERT_EQ (formula->getNumRuntimeInstances(), 4) << text;
+        for (int voice = 0; voice < 4; ++voice)
+            EXPECT_EQ (dynamic_cast<SynthScriptModSource&> (*formula->getRuntimeInstance (voice)).getProgram().text, text);
     }
 
-    EXPECT_EQ (formulas.size(), 9u);
+    EXPECT_EQ (document.getModSources().getNumElements(), (int) formulas.size() + 2) << "the Spring and the Transient";
 }
 } // namespace tarvex::test
