@@ -1,8 +1,8 @@
 #include "SynthScriptModSource.h"
 
 #include "catalogue/sources/DataModelScriptModSource.h"
-#include "datamodel/RetireList.h"
 #include "datamodel/HostTempo.h"
+#include "datamodel/RetireList.h"
 #include "runtime/EngineContext.h"
 #include "runtime/VoiceContext.h"
 #include "units/DirectProcessCommand.h"

@@ -24,6 +24,7 @@ class RetireList;
 class SynthScriptModSource final : public SynthModSourceBase
 {
 public:
+    // Builder thread: runs the program its source compiled last.
     SynthScriptModSource (DataModelScriptModSource& source, FormulaProgram& program);
     ~SynthScriptModSource() override;
 
