@@ -8,6 +8,7 @@
 #include "datamodel/DataModelString.h"
 #include "datamodel/DataModelTimeSource.h"
 #include "datamodel/RelaxedAtomic.h"
+#include "units/sources/FormulaProgram.h"
 
 #include <array>
 #include <memory>
@@ -37,6 +38,10 @@ public:
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;
 
+    // Compiles "scode" when its text changed since the last build, and offers the program to the
+    // runtime units, which take it over at their next block.
+    void readValuesForBuild() override;
+
     DataModelGenericModTarget& getInputA() const noexcept { return *inputA; }     // "inputa", "Mod.in1"
     DataModelGenericModTarget& getInputB() const noexcept { return *inputB; }     // "inputb", "Mod.in2"
     DataModelTimeSource& getEvaluationRate() const noexcept { return *rate; }    // "evalrate", Hz
@@ -65,6 +70,9 @@ private:
     std::unique_ptr<DataModelBool> bipolar, transportSync;
     std::unique_ptr<DataModelString> code;
     std::unique_ptr<DataModelInt> interpolation;
+
+    // The latest compile of "scode"; builder thread only, once the source is in a document.
+    FormulaProgram::Ptr program;
 
     RelaxedAtomic<bool> error { false };
     std::array<char, 128> errorText {};

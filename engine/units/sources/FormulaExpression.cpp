@@ -15,14 +15,14 @@ enum class FormulaExpression::Op : std::uint8_t
     constant, boolean, in1, in2, out,
     // one operand
     toNumber, negate, logicalNot,
-    abs, sin, cos, tan, asin, acos, atan, sinh, cosh, tanh, sqrt, cbrt, exp, log, log2, log10,
-    floor, ceil, round, trunc, sign,
+    abs, sin, cos, tan, asin, acos, atan, sinh, cosh, tanh, asinh, acosh, atanh, sqrt, cbrt, sqr,
+    exp, log, log2, log10, toDegrees, toRadians, floor, ceil, round, trunc, sign,
     // two operands
     add, subtract, multiply, divide, remainder, power,
     less, greater, lessOrEqual, greaterOrEqual, equal, notEqual, strictEqual, strictNotEqual,
     logicalAnd, logicalOr, min, max, atan2, hypot,
     // three operands
-    select
+    select, range
 };
 
 namespace
@@ -44,6 +44,9 @@ constexpr NamedOp mathFunctions[] {
     { "floor", Op::floor, 1 }, { "ceil", Op::ceil, 1 },   { "round", Op::round, 1 }, { "trunc", Op::trunc, 1 },
     { "sign", Op::sign, 1 },   { "pow", Op::power, 2 },   { "atan2", Op::atan2, 2 }, { "hypot", Op::hypot, 2 },
     { "min", Op::min, -1 },    { "max", Op::max, -1 },
+    // The framework script engine's own additions to JavaScript's Math.
+    { "asinh", Op::asinh, 1 }, { "acosh", Op::acosh, 1 }, { "atanh", Op::atanh, 1 }, { "sqr", Op::sqr, 1 },
+    { "toDegrees", Op::toDegrees, 1 }, { "toRadians", Op::toRadians, 1 }, { "range", Op::range, 3 },
 };
 
 struct NamedConstant
@@ -78,6 +81,13 @@ FormulaExpression::Value number (double x) noexcept { return { x, false }; }
 FormulaExpression::Value boolean (bool b) noexcept { return { b ? 1.0 : 0.0, true }; }
 
 double jsRound (double x) noexcept { return std::floor (x + 0.5); }
+
+// Math.range (x, lower, upper) as the framework defines it: its jlimit, which with lower above
+// upper gives lower for x below lower, else upper for x above upper, and passes NaN through.
+double jsRange (double x, double lower, double upper) noexcept
+{
+    return x < lower ? lower : (upper < x ? upper : x);
+}
 
 double jsSign (double x) noexcept
 {
@@ -254,6 +264,9 @@ private:
     }
 
     // Levels ---------------------------------------------------------------------
+    // The parser recurses once per level of parentheses and once per operator that nests without
+    // them (prefix operators, the right side of "**", the branches of "?:"); both are bounded, so
+    // a hostile text cannot exhaust the compiling thread's stack.
     struct Nesting
     {
         explicit Nesting (int& d) : level (++d) {}
@@ -261,12 +274,27 @@ private:
         int& level;
     };
 
+    static constexpr int maxChain = 256;
+
+    // An expression inside parentheses (a group's, or one argument of a call's).
+    bool inParentheses()
+    {
+        const Nesting guard (parentheses);
+        if (parentheses > FormulaExpression::maxNesting)
+            return fail ("Expression is nested too deeply");
+        return conditional();
+    }
+
+    bool chained (bool (FormulaParser::*level)())
+    {
+        const Nesting guard (chain);
+        if (chain > maxChain)
+            return fail ("Expression is nested too deeply");
+        return (this->*level)();
+    }
+
     bool conditional()
     {
-        const Nesting guard (nesting);
-        if (nesting > FormulaExpression::maxStackDepth)
-            return fail ("Expression is nested too deeply");
-
         if (! logicalOr())
             return false;
 
@@ -274,7 +302,7 @@ private:
             return true;
 
         next();
-        if (! conditional() || ! expect (":") || ! conditional())
+        if (! chained (&FormulaParser::conditional) || ! expect (":") || ! chained (&FormulaParser::conditional))
             return false;
         return emit (Op::select);
     }
@@ -321,16 +349,12 @@ private:
 
     bool unary()
     {
-        const Nesting guard (nesting);
-        if (nesting > FormulaExpression::maxStackDepth)
-            return fail ("Expression is nested too deeply");
-
         for (const auto& [p, op] : { std::pair { "-", Op::negate }, std::pair { "+", Op::toNumber }, std::pair { "!", Op::logicalNot } })
         {
             if (isPunctuation (p))
             {
                 next();
-                return unary() && emit (op);
+                return chained (&FormulaParser::unary) && emit (op);
             }
         }
 
@@ -347,7 +371,7 @@ private:
             return true;
 
         next();
-        return unary() && emit (Op::power);
+        return chained (&FormulaParser::unary) && emit (Op::power);
     }
 
     bool primary()
@@ -362,7 +386,7 @@ private:
         if (isPunctuation ("("))
         {
             next();
-            return conditional() && expect (")");
+            return inParentheses() && expect (")");
         }
 
         if (token != Token::name)
@@ -425,7 +449,7 @@ private:
         {
             for (;;)
             {
-                if (! conditional())
+                if (! inParentheses())
                     return false;
 
                 // min and max fold their arguments pairwise; a single one is taken as a number.
@@ -462,7 +486,7 @@ private:
     Token token = Token::end;
     std::string word, property;
     double value = 0.0;
-    int depth = 0, nesting = 0;
+    int depth = 0, parentheses = 0, chain = 0;
     std::vector<FormulaExpression::Instruction> code;
 };
 
@@ -522,12 +546,18 @@ FormulaExpression::Value FormulaExpression::evaluate (const Inputs& inputs) cons
             case Op::sinh: r = number (std::sinh (a)); break;
             case Op::cosh: r = number (std::cosh (a)); break;
             case Op::tanh: r = number (std::tanh (a)); break;
+            case Op::asinh: r = number (std::asinh (a)); break;
+            case Op::acosh: r = number (std::acosh (a)); break;
+            case Op::atanh: r = number (std::atanh (a)); break;
             case Op::sqrt: r = number (std::sqrt (a)); break;
             case Op::cbrt: r = number (std::cbrt (a)); break;
+            case Op::sqr: r = number (juce::square (a)); break;
             case Op::exp: r = number (std::exp (a)); break;
             case Op::log: r = number (std::log (a)); break;
             case Op::log2: r = number (std::log2 (a)); break;
             case Op::log10: r = number (std::log10 (a)); break;
+            case Op::toDegrees: r = number (juce::radiansToDegrees (a)); break;
+            case Op::toRadians: r = number (juce::degreesToRadians (a)); break;
             case Op::floor: r = number (std::floor (a)); break;
             case Op::ceil: r = number (std::ceil (a)); break;
             case Op::round: r = number (jsRound (a)); break;
@@ -556,6 +586,7 @@ FormulaExpression::Value FormulaExpression::evaluate (const Inputs& inputs) cons
             case Op::hypot: r = number (std::hypot (a, b)); break;
 
             case Op::select: r = truthy (r) ? stack[(size_t) top + 1] : stack[(size_t) top + 2]; break;
+            case Op::range: r = number (jsRange (a, b, stack[(size_t) top + 2].number)); break;
         }
     }
 

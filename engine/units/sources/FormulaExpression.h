@@ -9,8 +9,9 @@
 namespace tarvex
 {
 // A JavaScript-style arithmetic expression over the "Mod" object ("Mod.in1", "Mod.in2",
-// "Mod.out") and the usual "Math" functions and constants, compiled into a straight-line stack
-// program. The expression is outside input, so the language has no loops, calls of its own or
+// "Mod.out") and the "Math" functions and constants of the framework's script engine (JavaScript's,
+// with its range, sqr, toDegrees and toRadians; not random or randInt, whose results are not a
+// function of the inputs), compiled into a straight-line stack program. The expression is outside input, so the language has no loops, calls of its own or
 // assignments: a compiled program runs in a bounded number of steps, allocates nothing and keeps
 // every stack access inside its fixed stack. Compile off the audio thread; evaluate anywhere.
 //
@@ -19,8 +20,12 @@ namespace tarvex
 class FormulaExpression
 {
 public:
-    static constexpr int maxStackDepth = 64;
     static constexpr int maxLength = 4096; // characters of text
+    static constexpr int maxNesting = 64;  // levels of parentheses, of groups and calls alike
+
+    // Values waiting for their operator at once; room for 64 levels of parentheses with a few
+    // pending operands on each.
+    static constexpr int maxStackDepth = 256;
     static constexpr int maxErrorLength = 127;
 
     struct Value

@@ -29,14 +29,14 @@ bool OscSendChannel::openSocket (juce::OSCSender& oscSender)
     return oscSender.connect ("127.0.0.1", 1);
 }
 
-OscSendChannel::~OscSendChannel()
-{
-    OscSenderThread::getInstance().remove (*this);
-}
-
 void OscSendChannel::attach()
 {
-    OscSenderThread::getInstance().add (*this);
+    OscSenderThread::getInstance().add (shared_from_this());
+}
+
+void OscSendChannel::detach()
+{
+    OscSenderThread::getInstance().remove (*this);
 }
 
 int OscSendChannel::parsePort (const char* text) noexcept
@@ -149,18 +149,78 @@ void OscSendChannel::sendOne (const Value& value)
     if (! current.valid || ! connected.load (std::memory_order_acquire))
         return;
 
+    const char* const ipAddress = resolveCurrentHost();
+    if (ipAddress == nullptr)
+        return;
+
     try
     {
         juce::OSCMessage message { juce::OSCAddressPattern (juce::String::fromUTF8 (current.address.data())) };
         message.addFloat32 (value.value);
 
         // A failed send is dropped without a report.
-        if (sender.sendToIPAddress (juce::String::fromUTF8 (current.host.data()), current.port, message))
+        if (sender.sendToIPAddress (juce::String (ipAddress), current.port, message))
             ++messagesSent;
     }
     catch (const juce::OSCFormatError&)
     {
         // An address the framework refuses sends nothing; the next valid one sends again.
     }
+}
+
+const char* OscSendChannel::resolveCurrentHost()
+{
+    using State = Resolution::State;
+
+    if (resolution.host != current.host)
+    {
+        resolution = {};
+        resolution.host = current.host;
+
+        if (OscHostLookup::parseAddress (current.host.data(), resolution.address))
+            resolution.state = State::resolved;
+        else
+            askForLookUp();
+    }
+
+    if (resolution.state == State::lookingUp)
+    {
+        LookUpResult result;
+        {
+            const std::scoped_lock guard (lookUpLock);
+            result = lookUpResult;
+        }
+
+        if (result.request == resolution.request)
+        {
+            resolution.address = result.address;
+            resolution.state = result.found ? State::resolved
+                             : resolution.attempts < maxLookUpAttempts ? State::waitingToRetry
+                                                                       : State::failed;
+            resolution.retryTime = juce::Time::getMillisecondCounter() + (juce::uint32) lookUpRetryMs;
+        }
+    }
+
+    if (resolution.state == State::waitingToRetry && (juce::int32) (juce::Time::getMillisecondCounter() - resolution.retryTime) >= 0)
+        askForLookUp();
+
+    return resolution.state == State::resolved ? resolution.address.data() : nullptr;
+}
+
+void OscSendChannel::askForLookUp()
+{
+    static std::atomic<std::uint32_t> requests { 0 };
+
+    ++resolution.attempts;
+    ++lookUpAttempts;
+    resolution.request = ++requests;
+    resolution.state = Resolution::State::lookingUp;
+    OscSenderThread::getInstance().lookUp (weak_from_this(), resolution.host, resolution.request);
+}
+
+void OscSendChannel::lookUpFinished (std::uint32_t request, bool found, const Text& address)
+{
+    const std::scoped_lock guard (lookUpLock);
+    lookUpResult = { request, found, address };
 }
 } // namespace tarvex

@@ -1,29 +1,43 @@
 #pragma once
 
+#include "OscHostLookup.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_osc/juce_osc.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace tarvex
 {
 // The way from one OSC Send unit on the audio thread to the module's sender thread. The audio
 // side only copies texts into fixed slots and pushes values into lock-free single-producer queues;
-// socket, address lookup, message building and sending all happen on the sender thread. A full
-// queue drops the value.
-class OscSendChannel
+// socket, message building and sending happen on the sender thread, and looking a host name up on
+// the sender thread's resolver (OscSenderThread), once per change of the host, so that no send
+// ever waits for a resolver. A full queue drops the value, and so does a host not (yet) resolved.
+//
+// The unit and the sender thread share the channel: leaving the sender thread never waits for it.
+class OscSendChannel final : public std::enable_shared_from_this<OscSendChannel>
 {
 public:
     static constexpr int valueCapacity = 1024;
     static constexpr int targetCapacity = 8;
-    static constexpr size_t maxTextBytes = 128;
+    static constexpr size_t maxTextBytes = OscHostLookup::maxTextBytes;
+
+    // A host name that could not be looked up is tried this many times, this far apart; then not
+    // again until the host changes.
+    static constexpr int maxLookUpAttempts = 3;
+    static constexpr int lookUpRetryMs = 1000;
+
+    using Text = OscHostLookup::Text;
 
     // Where and under which address the values go, as fixed text (NUL-terminated, UTF-8).
     struct Target
     {
-        std::array<char, maxTextBytes> host {}, address {};
+        Text host {}, address {};
         std::int32_t port = 0;
         bool valid = false; // a usable address pattern and a port in 1..65535
 
@@ -39,11 +53,10 @@ public:
 
     OscSendChannel() = default;
 
-    // Leaves the sender thread first, so it never services a dead channel.
-    ~OscSendChannel();
-
-    // Builder side: joins the sender thread (starting it with the first channel).
+    // Builder side (not the audio thread): join or leave the sender thread, which starts with its
+    // first channel. Neither waits for a send or a look-up.
     void attach();
+    void detach();
 
     //==============================================================================
     // Audio thread: no allocation, no lock.
@@ -72,8 +85,12 @@ public:
     // Sender thread: connects when asked and sends every queued value.
     void service();
 
+    // Resolver thread: the outcome of the look-up asked for under that number.
+    void lookUpFinished (std::uint32_t request, bool found, const Text& address);
+
     std::atomic<Connector> connector { &openSocket }; // replaceable to simulate a failing socket
     std::atomic<int> connectAttempts { 0 };
+    std::atomic<int> lookUpAttempts { 0 }; // look-ups asked of the resolver
     std::atomic<int> messagesSent { 0 };
     std::atomic<int> valuesQueued { 0 }; // pushes taken, for tests and displays
 
@@ -92,7 +109,30 @@ private:
         std::uint32_t generation;
     };
 
+    // Where the sender side stands with the current host.
+    struct Resolution
+    {
+        enum class State { unknown, resolved, lookingUp, waitingToRetry, failed };
+
+        Text host {}, address {};
+        State state = State::unknown;
+        int attempts = 0;
+        std::uint32_t request = 0;
+        juce::uint32 retryTime = 0;
+    };
+
+    struct LookUpResult
+    {
+        std::uint32_t request = 0;
+        bool found = false;
+        Text address {};
+    };
+
     void sendOne (const Value& value);
+
+    // The current host's address when known; otherwise moves its look-up on without waiting.
+    const char* resolveCurrentHost();
+    void askForLookUp();
 
     // Audio side.
     Target latest;
@@ -110,5 +150,10 @@ private:
     juce::OSCSender sender;
     Target current;
     std::uint32_t currentGeneration = 0;
+    Resolution resolution;
+
+    // Between the resolver and the sender thread.
+    std::mutex lookUpLock;
+    LookUpResult lookUpResult;
 };
 } // namespace tarvex

@@ -15,6 +15,7 @@ OscSenderThread& OscSenderThread::getInstance()
 OscSenderThread::OscSenderThread() : juce::Thread ("Tarvex OSC sender")
 {
     channels.reserve (64);
+    serviced.reserve (64);
 }
 
 OscSenderThread::~OscSenderThread()
@@ -22,20 +23,38 @@ OscSenderThread::~OscSenderThread()
     stopThread (2000);
 }
 
-void OscSenderThread::add (OscSendChannel& channel)
+void OscSenderThread::add (std::shared_ptr<OscSendChannel> channel)
 {
     const std::scoped_lock guard (lock);
-    if (std::find (channels.begin(), channels.end(), &channel) == channels.end())
-        channels.push_back (&channel);
+
+    if (std::find (channels.begin(), channels.end(), channel) == channels.end())
+        channels.push_back (std::move (channel));
 
     if (! isThreadRunning())
         startThread();
 }
 
-void OscSenderThread::remove (OscSendChannel& channel)
+void OscSenderThread::remove (const OscSendChannel& channel)
 {
     const std::scoped_lock guard (lock);
-    channels.erase (std::remove (channels.begin(), channels.end(), &channel), channels.end());
+    channels.erase (std::remove_if (channels.begin(), channels.end(), [&channel] (const auto& c) { return c.get() == &channel; }),
+                    channels.end());
+}
+
+void OscSenderThread::lookUp (std::weak_ptr<OscSendChannel> channel, const OscHostLookup::Text& host, std::uint32_t request)
+{
+    {
+        // A request the channel's newer one supersedes is not worth a look-up of its own.
+        const std::scoped_lock guard (lookUpLock);
+        const auto sameChannel = [&channel] (const LookUpRequest& r) { return ! r.channel.owner_before (channel) && ! channel.owner_before (r.channel); };
+        lookUps.erase (std::remove_if (lookUps.begin(), lookUps.end(), sameChannel), lookUps.end());
+        lookUps.push_back ({ std::move (channel), host, request });
+    }
+
+    if (! resolver.isThreadRunning())
+        resolver.startThread();
+
+    resolver.notify();
 }
 
 void OscSenderThread::run()
@@ -44,11 +63,60 @@ void OscSenderThread::run()
     {
         {
             const std::scoped_lock guard (lock);
-            for (auto* channel : channels)
-                channel->service();
+            serviced = channels;
         }
 
+        // A channel removed meanwhile is serviced once more; the copy keeps it alive until then.
+        for (const auto& channel : serviced)
+            channel->service();
+
+        serviced.clear();
         wait (1);
+    }
+}
+
+//==============================================================================
+OscSenderThread::Resolver::~Resolver()
+{
+    // A look-up cannot be interrupted, and killing the thread inside the system's resolver could
+    // leave its locks held; it ends when the resolver gives up.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
+}
+
+void OscSenderThread::Resolver::run()
+{
+    while (! threadShouldExit())
+    {
+        LookUpRequest next;
+        bool found = false;
+        {
+            const std::scoped_lock guard (sender.lookUpLock);
+
+            if (! sender.lookUps.empty())
+            {
+                next = std::move (sender.lookUps.front());
+                sender.lookUps.erase (sender.lookUps.begin());
+                found = true;
+            }
+        }
+
+        if (! found)
+        {
+            wait (-1);
+            continue;
+        }
+
+        // The channel is not kept alive across the look-up, which may take long.
+        if (next.channel.expired())
+            continue;
+
+        OscHostLookup::Text address {};
+        const bool resolved = sender.lookUpStep.load() (next.host.data(), address);
+
+        if (auto channel = next.channel.lock())
+            channel->lookUpFinished (next.request, resolved, address);
     }
 }
 } // namespace tarvex

@@ -26,8 +26,10 @@ void SynthDelayModSource::update()
 {
     bipolar = source.getBipolar().committedValue;
 
-    // A synced time can outlast the line (32 whole notes at 120 bpm are 64 s): keep the read in it.
-    const double samples = std::nearbyint (source.getDelayTime().getDurationSeconds (bpm) * context->engineRate);
+    // A synced time can be far longer (32 whole notes at 120 bpm are 64 s); the line also bounds
+    // the read should the engine rate ever exceed the one it was sized for.
+    const double seconds = std::min (source.getDelayTime().getDurationSeconds (bpm), maxDelaySeconds);
+    const double samples = std::nearbyint (seconds * context->engineRate);
     delay = samples > 0.0 ? (int) std::min (samples, (double) (lineLength - 1)) : 0;
 }
 

@@ -11,13 +11,16 @@ namespace tarvex
 {
 class DataModelDelayModSource;
 
-// "Delay": the input as it was "dlytme" ago, whole samples, read from a line long enough for 5 s at
-// the highest engine rate. Right after a reset the line counts as filled with that moment's input.
+// "Delay": the input as it was "dlytme" ago, whole samples, up to 5 s, read from a line long enough
+// for 5 s at the highest engine rate. Right after a reset the line counts as filled with that moment's input.
 // Rather than write every slot then (a 7.7 MB burst on the audio thread), the unit keeps the fill
 // value and how many samples have been written since, and answers older reads with the fill value.
 class SynthDelayModSource final : public SynthModSourceBase
 {
 public:
+    // A longer (tempo-synced) time is held here, as the delay devices hold theirs.
+    static constexpr double maxDelaySeconds = 5.0;
+
     // 5 s at 384 kHz, plus 1024.
     static constexpr int lineLength = 1921024;
 
@@ -28,7 +31,7 @@ public:
     void process() override;
     void updateTempo() override;
 
-    // In samples: the delay time, limited to lineLength - 1 (a tempo-synced time may be longer).
+    // In samples: the delay time, at most maxDelaySeconds (and lineLength - 1).
     int getDelay() const noexcept { return delay; }
 
     SynthGenericModTarget input;

@@ -17,9 +17,14 @@ SynthOSCSenderModSource::SynthOSCSenderModSource (DataModelOSCSenderModSource& o
     installDirectProcessCommand (*this);
 }
 
+SynthOSCSenderModSource::~SynthOSCSenderModSource()
+{
+    channel->detach();
+}
+
 void SynthOSCSenderModSource::prepare (double)
 {
-    channel.attach();
+    channel->attach();
 }
 
 void SynthOSCSenderModSource::update()
@@ -27,12 +32,12 @@ void SynthOSCSenderModSource::update()
     const double rate = source.getEvaluationRate().getRateHz (bpm);
     phaseIncrement = std::max (rate, 0.0001) / context->engineRate;
 
-    channel.setTarget (source.getReceiverAddress().committedValue, source.getReceiverPort().committedValue,
+    channel->setTarget (source.getReceiverAddress().committedValue, source.getReceiverPort().committedValue,
                        source.getOscAddress().committedValue);
 
-    const bool connected = channel.isConnected();
+    const bool connected = channel->isConnected();
     if (! connected)
-        channel.requestConnect();
+        channel->requestConnect();
 
     source.connectionState = connected ? DataModelOSCSenderModSource::ConnectionState::connected
                                        : DataModelOSCSenderModSource::ConnectionState::disconnected;
@@ -44,7 +49,7 @@ void SynthOSCSenderModSource::process()
     modulationOutputs[0] = value;
 
     if (phase - phaseIncrement <= 0.0)
-        channel.push (value);
+        channel->push (value);
 
     phase += phaseIncrement;
     if (phase > 1.0)

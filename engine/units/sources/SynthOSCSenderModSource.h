@@ -4,6 +4,8 @@
 #include "runtime/SynthModSourceBase.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
+#include <memory>
+
 namespace tarvex
 {
 class DataModelOSCSenderModSource;
@@ -18,6 +20,9 @@ class SynthOSCSenderModSource final : public SynthModSourceBase
 public:
     explicit SynthOSCSenderModSource (DataModelOSCSenderModSource& source);
 
+    // Leaves the sender thread, which may finish a send with the channel meanwhile.
+    ~SynthOSCSenderModSource() override;
+
     void prepare (double engineRate) override;
     void update() override;
     void process() override;
@@ -27,7 +32,7 @@ public:
     double getPhaseIncrement() const noexcept { return phaseIncrement; }
 
     SynthGenericModTarget input;
-    OscSendChannel channel;
+    const std::shared_ptr<OscSendChannel> channel = std::make_shared<OscSendChannel>();
 
 private:
     DataModelOSCSenderModSource& source;

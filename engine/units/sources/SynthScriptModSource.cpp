@@ -2,6 +2,7 @@
 
 #include "catalogue/sources/DataModelScriptModSource.h"
 #include "datamodel/HostTempo.h"
+#include "datamodel/RetireList.h"
 #include "runtime/EngineContext.h"
 #include "runtime/VoiceContext.h"
 #include "units/DirectProcessCommand.h"
@@ -11,15 +12,49 @@
 
 namespace tarvex
 {
-SynthScriptModSource::SynthScriptModSource (DataModelScriptModSource& scriptSource)
+SynthScriptModSource::SynthScriptModSource (DataModelScriptModSource& scriptSource, FormulaProgram& program)
     : SynthModSourceBase (scriptSource, scriptSource.outputValue),
       inputA (*this, scriptSource.getInputA()),
       inputB (*this, scriptSource.getInputB()),
       source (scriptSource),
-      // The builder reads the live text: a change commits later, but rebuilds the graph first.
-      expression (FormulaExpression::compile (scriptSource.getCode().getValueVar().toString()))
+      running (&program)
 {
+    running->incReferenceCount();
     installDirectProcessCommand (*this);
+}
+
+SynthScriptModSource::~SynthScriptModSource()
+{
+    if (auto* notTaken = offered.exchange (nullptr))
+        notTaken->decReferenceCount();
+
+    running->decReferenceCount();
+}
+
+void SynthScriptModSource::offerProgram (FormulaProgram& program, RetireList* list)
+{
+    program.incReferenceCount();
+    retireList.store (list);
+
+    // One the audio thread never took over is let go of here, on the builder thread.
+    if (auto* replaced = offered.exchange (&program))
+        replaced->decReferenceCount();
+}
+
+void SynthScriptModSource::takeOverOfferedProgram() noexcept
+{
+    // Only this thread empties the slot, so a program seen here is still there below (or a newer
+    // one the builder put in its place). Without room in the retire list the change waits.
+    if (offered.load() == nullptr)
+        return;
+
+    auto* list = retireList.load();
+
+    if (list == nullptr || ! list->reserve (1))
+        return;
+
+    list->retire (running);
+    running = offered.exchange (nullptr);
 }
 
 void SynthScriptModSource::prepare (double engineRate)
@@ -38,6 +73,7 @@ void SynthScriptModSource::resetState()
 
 void SynthScriptModSource::update()
 {
+    takeOverOfferedProgram();
     bipolar = source.getBipolar().committedValue;
     stepRate();
 }
@@ -80,6 +116,7 @@ void SynthScriptModSource::noteOn()
 
 void SynthScriptModSource::evaluate() noexcept
 {
+    const auto& expression = running->expression;
     const auto result = expression.evaluate ({ inputA.value, inputB.value, currentResult });
     const auto value = (float) result.number;
 

@@ -1,6 +1,7 @@
 #include "units/sources/FormulaExpression.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 
@@ -79,6 +80,8 @@ TEST (FormulaExpression, RejectsWhatItCannotRun)
         { "x = 1", "Unknown name 'x'" },
         { "while (true) {}", "Unknown name 'while'" },
         { "Math.random()", "Math has no member 'random'" },
+        { "Math.randInt (1, 5)", "Math has no member 'randInt'" },
+        { "Math.range (1, 2)", "Math.range takes 3 arguments" },
         { "Math.pow (2)", "Math.pow takes 2 arguments" },
         { "(1", "Expected ')' but found end of expression" },
         { "1 2", "Unexpected number" },
@@ -91,6 +94,81 @@ TEST (FormulaExpression, RejectsWhatItCannotRun)
         EXPECT_FALSE (expression.isValid()) << c.text;
         EXPECT_NE (std::string (expression.getError()).find (c.error), std::string::npos) << c.text << ": " << expression.getError();
         EXPECT_TRUE (expression.evaluate ({}).isBoolean);
+    }
+}
+
+// The framework engine's own additions to Math (and JavaScript's inverse hyperbolic functions)
+// give what its script engine gives, for inputs inside and outside each function's domain.
+TEST (FormulaExpression, FrameworkMathFunctionsGiveWhatTheFrameworkEngineGives)
+{
+    const char* const texts[] {
+        "Math.range (Mod.in1 * 4, 0.5, 1.5)", "Math.range (-Mod.in2, -0.5, 0.5)", "Math.range (Mod.in1 + 2.5, 1, 0)",
+        "Math.range (Mod.in2 - 0.5, 1, 0)",   "Math.range (Math.sqrt (-1 - Mod.in1), 0, 1)", "Math.range (3, 0, 2)",
+        "Math.sqr (Mod.in1 - 3)",             "Math.sqr (-1e200 * (Mod.in2 + 1))",
+        "Math.toDegrees (Mod.in1)",           "Math.toDegrees (-Math.PI * Mod.in2)",
+        "Math.toRadians (Mod.in2 * 360)",     "Math.toRadians (-90 + Mod.in1)",
+        "Math.asinh (Mod.in1 * 10 - 3)",      "Math.asinh (-1e300 * (Mod.in2 + 1))",
+        "Math.acosh (1 + Mod.in2 * 20)",      "Math.acosh (Mod.in1 - 0.5)",
+        "Math.atanh (Mod.in2 * 1.5 - 0.25)",  "Math.atanh (1 + Mod.in1 * 0)", "Math.atanh (-1 - Mod.in1 * 0)",
+        "Math.range (Math.sqr (Mod.in1) + Math.asinh (Mod.in2), 0, 1) * Math.toDegrees (Math.toRadians (Mod.out))",
+    };
+
+    juce::JavascriptEngine framework;
+    juce::DynamicObject::Ptr mod (new juce::DynamicObject());
+    framework.registerNativeObject ("Mod", mod.get());
+
+    for (const FormulaExpression::Inputs inputs : { FormulaExpression::Inputs { 0.25, 0.75, 0.5 },
+                                                    FormulaExpression::Inputs { 0.0, 1.0, 90.0 },
+                                                    FormulaExpression::Inputs { 1.0, 0.0, -1.0 } })
+    {
+        mod->setProperty ("in1", inputs.in1);
+        mod->setProperty ("in2", inputs.in2);
+        mod->setProperty ("out", inputs.out);
+
+        for (const auto* text : texts)
+        {
+            juce::Result result = juce::Result::ok();
+            const double expected = framework.evaluate (text, &result);
+            ASSERT_TRUE (result.wasOk()) << text << ": " << result.getErrorMessage();
+
+            const double ours = run (text, inputs).number;
+            if (std::isnan (expected))
+                EXPECT_TRUE (std::isnan (ours)) << text << " at in1 " << inputs.in1 << ": " << ours;
+            else
+                EXPECT_DOUBLE_EQ (ours, expected) << text << " at in1 " << inputs.in1;
+        }
+    }
+}
+
+TEST (FormulaExpression, SixtyFourLevelsOfParenthesesAndNoMore)
+{
+    struct Shape
+    {
+        const char* open;
+        const char* close;
+        double value; // at 64 levels around Mod.in1 = 0.25
+    };
+
+    // Groups, calls, prefix operators before them, and operands waiting on every level.
+    for (const auto& shape : { Shape { "(", ")", 0.25 }, Shape { "Math.max (0, ", ")", 0.25 }, Shape { "-(", ")", 0.25 },
+                               Shape { "Math.range (", ", 0, 1)", 0.25 }, Shape { "1 + (", ")", 64.25 },
+                               Shape { "1 * (0 + (", "))", 0.25 }, Shape { "Mod.in2 < 0 ? 0 : 1 - (", ")", 0.25 } })
+    {
+        const auto open = juce::String (shape.open);
+        const int levelsPerRepeat = open.length() - open.removeCharacters ("(").length();
+        const auto text = [&] (int levels)
+        {
+            const int repeats = levels / levelsPerRepeat;
+            return juce::String::repeatedString (open, repeats) + "Mod.in1" + juce::String::repeatedString (shape.close, repeats);
+        };
+
+        const auto deepest = FormulaExpression::compile (text (FormulaExpression::maxNesting));
+        ASSERT_TRUE (deepest.isValid()) << shape.open << ": " << deepest.getError();
+        EXPECT_DOUBLE_EQ (deepest.evaluate ({ 0.25, 0.0, 0.0 }).number, shape.value) << shape.open;
+
+        const auto deeper = FormulaExpression::compile (text (FormulaExpression::maxNesting + levelsPerRepeat));
+        EXPECT_FALSE (deeper.isValid()) << shape.open;
+        EXPECT_NE (std::string (deeper.getError()).find ("Expression is nested too deeply"), std::string::npos) << deeper.getError();
     }
 }
 
@@ -112,5 +190,9 @@ TEST (FormulaExpression, DeepOrLongTextsAreRejectedNotOverflowed)
     const auto negations = FormulaExpression::compile (juce::String::repeatedString ("-", 60) + "1");
     ASSERT_TRUE (negations.isValid()) << negations.getError();
     EXPECT_EQ (negations.evaluate ({}).number, 1.0);
+
+    // Operators that nest without parentheses are bounded as well.
+    for (const char* link : { "-", "!", "2**", "1?1:" })
+        EXPECT_FALSE (FormulaExpression::compile (juce::String::repeatedString (link, 1000) + "1").isValid()) << link;
 }
 } // namespace tarvex::test

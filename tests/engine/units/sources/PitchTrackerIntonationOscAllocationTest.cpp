@@ -64,7 +64,7 @@ TEST (PitchTrackerIntonationOscUnits, RunPathsDoNotAllocate)
 
     EXPECT_EQ (counter.allocations(), 0);
     EXPECT_GT (intonation.source.referenceCurve.count.load(), 100); // it did record
-    EXPECT_GT (osc.runtime.channel.valuesQueued.load(), 1000);      // and queue
+    EXPECT_GT (osc.runtime.channel->valuesQueued.load(), 1000);      // and queue
     EXPECT_NEAR (tracker.source.outputValue, 0.875f, 0.005f);
 }
 } // namespace tarvex::test

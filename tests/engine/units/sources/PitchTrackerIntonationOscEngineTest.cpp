@@ -1,8 +1,11 @@
 #include "engine/runtime/EngineFixtures.h"
+#include "engine/units/sources/OscTestSupport.h"
 
+#include "catalogue/ModSourceFactory.h"
 #include "catalogue/sources/DataModelIntonationToolModSource.h"
 #include "catalogue/sources/DataModelOSCSenderModSource.h"
 #include "catalogue/sources/DataModelPitchTrackerModSource.h"
+#include "units/sources/SynthOSCSenderModSource.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +24,15 @@ juce::String modSource (int typeId, const juce::String& name, const juce::String
 }
 
 // The main input through a Tap Send to mix bus 2 on to the main output; a Pitch Tracker listening
-// to "Tap 2", an Intonation on the main input, and an OSC Send at its defaults.
-juce::String analysisDocument()
+// to "Tap 2", an Intonation on the main input, and an OSC Send at its defaults (unless other
+// sources are given).
+juce::String analysisDocument (const juce::String& sources = modSource (500, "Tracker", node ("inputsrc", "int", "3"))
+                                                           + modSource (10000, "Intonation") + modSource (11000, "OSC"))
 {
     const auto devices = container ("devices", "device",
                                     SmallDocument::device (1000, "Stereo In", hexUuid(), 0)
                                         + SmallDocument::device (1110, "Tap Send", hexUuid(), 1, node ("tapidx", "int", "1"))
                                         + SmallDocument::device (1100, "Stereo Out", hexUuid(), 2));
-
-    const auto sources = modSource (500, "Tracker", node ("inputsrc", "int", "3"))
-                       + modSource (10000, "Intonation") + modSource (11000, "OSC");
 
     const auto control = node ("control", "synthctrl", "0", node ("ctrlmidion", "bool", "1"));
     const auto document = node ("tarvex", "tarvexpreset", "1",
@@ -87,5 +89,55 @@ TEST (PitchTrackerIntonationOscEngine, TrackerFollowsATapBusAndEveryTypeRuns)
     EXPECT_GT (intonation.referenceCurve.count.load(), 100);
     EXPECT_EQ (intonation.outputValue, 0.0f);
     EXPECT_NE (osc.getConnectionStatus(), "");
+}
+
+// An OSC Send whose receiver's name the resolver never answers (here for 30 s) holds up no
+// rebuild: a source added meanwhile is built, attached and sends, as does the other one, and the
+// hanging source itself can be removed, its runtime unit and channel freed.
+TEST (OscSendThreads, ARebuildDoesNotWaitForAResolverThatDoesNotAnswer)
+{
+    const ScriptedResolver resolver;
+    LoopbackReceiver receiver;
+    ASSERT_NE (receiver.port, 0);
+
+    const auto oscSource = [&receiver] (const char* name, const char* host)
+    {
+        return modSource (11000, name, node ("rcvip", "string", host) + node ("rcvport", "string", juce::String (receiver.port))
+                                           + node ("oscaddr", "string", juce::String ("/") + name));
+    };
+
+    Engine engine;
+    ASSERT_TRUE (engine.load (binaryDocument (analysisDocument (oscSource ("silent", "silent.test") + oscSource ("near", "127.0.0.1")))));
+    engine.prepare (48000.0, 480);
+
+    const auto playUntil = [&engine] (auto&& condition)
+    {
+        return engine.renderUntil ([&] (const auto&) { return condition(); }, 480, 5000);
+    };
+
+    ASSERT_TRUE (playUntil ([] { return ScriptedResolver::waiting().load(); }));
+    EXPECT_TRUE (playUntil ([&] { return receiver.countOf ("/near") > 0; }));
+
+    auto added = createModSource (11000, emptyTree());
+    auto& osc = dynamic_cast<DataModelOSCSenderModSource&> (*added);
+    osc.getReceiverPort().setValue (juce::String (receiver.port));
+    osc.getOscAddress().setValue ("/added");
+    engine.holder->dataModel->getModSources().addElement (added.get());
+
+    EXPECT_TRUE (playUntil ([&] { return receiver.countOf ("/added") > 0; }));
+    EXPECT_TRUE (ScriptedResolver::waiting()) << "built while the look-up hangs";
+    EXPECT_FALSE (engine.builder().buildRunning.load());
+
+    auto& sources = engine.holder->dataModel->getModSources();
+    auto& silent = dynamic_cast<DataModelOSCSenderModSource&> (*sources.getElement (0));
+    ASSERT_EQ (silent.getOscAddress().committedValue, "/silent");
+    const std::weak_ptr<OscSendChannel> silentChannel = dynamic_cast<SynthOSCSenderModSource&> (*silent.getRuntimeInstance (0)).channel;
+    sources.getTree().removeChild (0, nullptr);
+    EXPECT_TRUE (playUntil ([&] { return silentChannel.expired(); }));
+    EXPECT_TRUE (ScriptedResolver::waiting()) << "removed while the look-up hangs";
+
+    const int sent = receiver.countOf ("/near");
+    EXPECT_TRUE (playUntil ([&] { return receiver.countOf ("/near") > sent + 10; }));
+    EXPECT_EQ (receiver.countOf ("/silent"), 0);
 }
 } // namespace tarvex::test

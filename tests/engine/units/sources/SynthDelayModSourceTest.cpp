@@ -96,23 +96,46 @@ TEST (SynthDelayModSource, DelayInSamplesAtOddRatesAndTempi)
     EXPECT_EQ (synced.runtime.getDelay(), 24000);
 }
 
-TEST (SynthDelayModSource, ASyncedTimeLongerThanTheLineReadsInsideIt)
+TEST (SynthDelayModSource, ASyncedTimeLongerThanFiveSecondsIsHeldToFive)
 {
-    constexpr int line = SynthDelayModSource::lineLength;
+    // 32 whole notes are 64 s at 120 bpm and 16 s at 480 bpm; the line would hold 40 s at 48 kHz.
+    struct Case
+    {
+        double rate;
+        double bpm;
+        int samples;
+    };
+
+    for (const auto& c : { Case { 48000.0, 120.0, 240000 }, Case { 48000.0, 480.0, 240000 }, Case { 44100.5, 120.0, 220502 },
+                           Case { 384000.0, 120.0, 1920000 } })
+    {
+        Delay delay (0.0f, c.rate);
+        delay.set (delay.source.getDelayTime().getTempoSync(), true);
+        delay.set (delay.source.getDelayTime().getNoteFactor(), 32);
+        delay.tempo (c.bpm);
+        EXPECT_EQ (delay.runtime.getDelay(), c.samples) << c.rate << " " << c.bpm;
+    }
+
+    // Within the limit a synced time stands: a whole note at 60 bpm is 4 s.
+    Delay whole (0.0f);
+    whole.set (whole.source.getDelayTime().getTempoSync(), true);
+    whole.set (whole.source.getDelayTime().getNoteFactor(), 1);
+    whole.tempo (60.0);
+    EXPECT_EQ (whole.runtime.getDelay(), 192000);
 
     Delay delay (0.0f);
     delay.set (delay.source.getDelayTime().getTempoSync(), true);
-    delay.set (delay.source.getDelayTime().getNoteFactor(), 32); // 32 whole notes: 64 s at 120 bpm
+    delay.set (delay.source.getDelayTime().getNoteFactor(), 32);
     delay.tempo (120.0);
-    EXPECT_EQ (delay.runtime.getDelay(), line - 1);
+    constexpr int held = 240000;
 
-    for (int n = 0; n < line + 3000; ++n)
+    for (int n = 0; n < held + 3000; ++n)
     {
         const float out = delay.feed (n);
 
-        if (n >= line - 1 && (n - (line - 1)) % 997 == 0)
+        if (n % 997 == 0)
         {
-            ASSERT_EQ (out, Delay::input (n - (line - 1))) << n;
+            ASSERT_EQ (out, Delay::input (n >= held ? n - held : 0)) << n;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "engine/units/RuntimeModSourceFixture.h"
+#include "engine/units/sources/OscTestSupport.h"
 
 #include "catalogue/sources/DataModelOSCSenderModSource.h"
 #include "runtime/TransportInfo.h"
@@ -28,11 +29,11 @@ struct Sender : RuntimeControlSource<DataModelOSCSenderModSource, SynthOSCSender
     // One sample with the input moved to v by routed modulation; whether it queued a message.
     bool step (float v)
     {
-        const int before = runtime.channel.valuesQueued.load();
+        const int before = runtime.channel->valuesQueued.load();
         runtime.input.modulationSum += v;
         const float out = sample();
         EXPECT_EQ (out, v);
-        return runtime.channel.valuesQueued.load() != before;
+        return runtime.channel->valuesQueued.load() != before;
     }
 
     // The sample indices that queued a message among n samples in blocks of 64.
@@ -52,61 +53,51 @@ struct Sender : RuntimeControlSource<DataModelOSCSenderModSource, SynthOSCSender
     // Waits (bounded) until the sender thread has taken every queued value.
     void drain()
     {
-        for (int i = 0; i < 2000 && runtime.channel.getNumQueued() > 0; ++i)
+        for (int i = 0; i < 2000 && runtime.channel->getNumQueued() > 0; ++i)
             std::this_thread::sleep_for (1ms);
     }
-};
-
-// A receiver on the loopback address that keeps every message's address and float.
-struct LoopbackReceiver : juce::OSCReceiver::Listener<juce::OSCReceiver::RealtimeCallback>
-{
-    LoopbackReceiver()
-    {
-        auto random = juce::Random::getSystemRandom();
-        for (int attempt = 0; attempt < 50 && port == 0; ++attempt)
-        {
-            const int candidate = 20000 + random.nextInt (40000);
-            if (socket.bindToPort (candidate, "127.0.0.1") && receiver.connectToSocket (socket))
-                port = candidate;
-        }
-        receiver.addListener (this);
-    }
-
-    ~LoopbackReceiver() override
-    {
-        receiver.removeListener (this);
-        receiver.disconnect();
-    }
-
-    void oscMessageReceived (const juce::OSCMessage& message) override
-    {
-        const std::scoped_lock guard (lock);
-        addresses.add (message.getAddressPattern().toString());
-        values.push_back (message.size() == 1 && message[0].isFloat32() ? message[0].getFloat32() : -1.0f);
-    }
-
-    size_t count()
-    {
-        const std::scoped_lock guard (lock);
-        return values.size();
-    }
-
-    bool waitFor (size_t n)
-    {
-        for (int i = 0; i < 3000 && count() < n; ++i)
-            std::this_thread::sleep_for (1ms);
-        return count() >= n;
-    }
-
-    juce::DatagramSocket socket { false };
-    juce::OSCReceiver receiver;
-    int port = 0;
-    std::mutex lock;
-    juce::StringArray addresses;
-    std::vector<float> values;
 };
 
 bool failToOpen (juce::OSCSender&) { return false; }
+
+// Plays blocks of 480 samples through each sender, as the audio thread would, for about ms of
+// wall time, or until the condition holds after a block; returns the condition.
+template <typename Condition>
+bool playFor (std::initializer_list<Sender*> senders, int ms, Condition&& condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        for (auto* sender : senders)
+        {
+            runWithTargets (sender->runtime, CommandIndex::update);
+            for (int i = 0; i < 480; ++i)
+                sender->step (0.5f);
+        }
+
+        if (condition())
+            return true;
+
+        std::this_thread::sleep_for (2ms);
+    }
+
+    return condition();
+}
+
+void playFor (std::initializer_list<Sender*> senders, int ms)
+{
+    playFor (senders, ms, [] { return false; });
+}
+
+// A sender at 1000 messages per second to the receiver's port under its own address.
+void aim (Sender& sender, const LoopbackReceiver& receiver, const char* host, const char* address)
+{
+    sender.set (sender.source.getEvaluationRate().getTimeValue(), 1000.0f);
+    sender.set (sender.source.getReceiverAddress(), juce::String (host));
+    sender.set (sender.source.getReceiverPort(), juce::String (receiver.port));
+    sender.set (sender.source.getOscAddress(), juce::String (address));
+}
 } // namespace
 
 TEST (SynthOSCSenderModSource, SendsTheFirstTwoSamplesThenOncePerPeriod)
@@ -196,7 +187,7 @@ TEST (SynthOSCSenderModSource, ReceiverGetsEveryScheduledValueInOrder)
     EXPECT_EQ (receiver.values, expected);
     EXPECT_EQ (receiver.addresses[0], "/tarvex/mod");
     EXPECT_EQ (sender.source.getConnectionStatus(), "Connected");
-    EXPECT_EQ (sender.runtime.channel.connectAttempts.load(), 1);
+    EXPECT_EQ (sender.runtime.channel->connectAttempts.load(), 1);
 }
 
 TEST (SynthOSCSenderModSource, InvalidAddressesAndPortsSendNothingAndSendingResumes)
@@ -237,20 +228,20 @@ TEST (SynthOSCSenderModSource, InvalidAddressesAndPortsSendNothingAndSendingResu
 TEST (SynthOSCSenderModSource, FailedConnectionsShowDisconnectedAndRetryEachBlock)
 {
     Sender sender;
-    sender.runtime.channel.connector = &failToOpen;
+    sender.runtime.channel->connector = &failToOpen;
 
     for (int block = 1; block <= 3; ++block)
     {
         runWithTargets (sender.runtime, CommandIndex::update);
         EXPECT_EQ (sender.source.getConnectionStatus(), "Disonnected");
-        for (int i = 0; i < 2000 && sender.runtime.channel.connectAttempts.load() < block; ++i)
+        for (int i = 0; i < 2000 && sender.runtime.channel->connectAttempts.load() < block; ++i)
             std::this_thread::sleep_for (1ms);
-        EXPECT_EQ (sender.runtime.channel.connectAttempts.load(), block);
+        EXPECT_EQ (sender.runtime.channel->connectAttempts.load(), block);
     }
 
-    sender.runtime.channel.connector = &OscSendChannel::openSocket;
+    sender.runtime.channel->connector = &OscSendChannel::openSocket;
     runWithTargets (sender.runtime, CommandIndex::update);
-    for (int i = 0; i < 2000 && ! sender.runtime.channel.isConnected(); ++i)
+    for (int i = 0; i < 2000 && ! sender.runtime.channel->isConnected(); ++i)
         std::this_thread::sleep_for (1ms);
 
     for (int block = 0; block < 3; ++block)
@@ -259,6 +250,67 @@ TEST (SynthOSCSenderModSource, FailedConnectionsShowDisconnectedAndRetryEachBloc
         EXPECT_EQ (sender.source.getConnectionStatus(), "Connected");
     }
     std::this_thread::sleep_for (10ms);
-    EXPECT_EQ (sender.runtime.channel.connectAttempts.load(), 4);
+    EXPECT_EQ (sender.runtime.channel->connectAttempts.load(), 4);
+}
+
+// A host name is looked up once per change of "rcvip" (on the resolver thread), not once per
+// value; a name that is not found is tried three times, a second apart, then no more until
+// "rcvip" changes. An address needs no look-up.
+TEST (SynthOSCSenderModSource, AHostNameIsLookedUpOncePerChangeWithABoundedRetry)
+{
+    const ScriptedResolver resolver;
+    LoopbackReceiver receiver;
+    ASSERT_NE (receiver.port, 0);
+
+    Sender sender;
+    aim (sender, receiver, "loopback.test", "/named");
+    EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.countOf ("/named") >= 50; }));
+    EXPECT_EQ (ScriptedResolver::loopback().load(), 1);
+
+    sender.set (sender.source.getReceiverAddress(), juce::String ("unknown.test"));
+    playFor ({ &sender }, 100);
+    const auto sentBefore = receiver.count();
+    EXPECT_TRUE (playFor ({ &sender }, 5000, [] { return ScriptedResolver::unknown() == OscSendChannel::maxLookUpAttempts; }));
+    playFor ({ &sender }, OscSendChannel::lookUpRetryMs + 200);
+    EXPECT_EQ (ScriptedResolver::unknown().load(), OscSendChannel::maxLookUpAttempts);
+    EXPECT_EQ (receiver.count(), sentBefore) << "nothing is sent to a host that was not found";
+
+    for (const char* host : { "loopback.test", "127.0.0.1" })
+    {
+        const auto sent = receiver.count();
+        sender.set (sender.source.getReceiverAddress(), juce::String (host));
+        EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.count() >= sent + 50; })) << host;
+    }
+
+    EXPECT_EQ (ScriptedResolver::loopback().load(), 2);
+    EXPECT_EQ (sender.runtime.channel->lookUpAttempts.load(), 2 + OscSendChannel::maxLookUpAttempts);
+}
+
+// A resolver that does not answer (here for 30 s) holds up no other channel: while it hangs, a
+// channel joins the sender thread and sends, and the hanging channel's unit goes away, each
+// without waiting for the look-up; and the values of the hanging channel ask for no more look-ups.
+TEST (OscSendThreads, AResolverThatDoesNotAnswerHoldsUpNoOtherChannel)
+{
+    const ScriptedResolver resolver;
+    LoopbackReceiver receiver;
+    ASSERT_NE (receiver.port, 0);
+
+    auto silent = std::make_unique<Sender>();
+    aim (*silent, receiver, "silent.test", "/silent");
+    ASSERT_TRUE (playFor ({ silent.get() }, 5000, [] { return ScriptedResolver::waiting().load(); }));
+
+    auto other = std::make_unique<Sender>(); // attaches while the look-up hangs
+    EXPECT_TRUE (ScriptedResolver::waiting());
+    aim (*other, receiver, "127.0.0.1", "/other");
+    EXPECT_TRUE (playFor ({ silent.get(), other.get() }, 5000, [&] { return receiver.countOf ("/other") >= 100; }));
+
+    silent.reset(); // its unit leaves the sender thread
+    EXPECT_TRUE (ScriptedResolver::waiting());
+
+    const int sent = receiver.countOf ("/other");
+    EXPECT_TRUE (playFor ({ other.get() }, 5000, [&] { return receiver.countOf ("/other") >= sent + 100; }));
+    EXPECT_TRUE (ScriptedResolver::waiting());
+    EXPECT_EQ (ScriptedResolver::silent().load(), 1);
+    EXPECT_EQ (receiver.countOf ("/silent"), 0);
 }
 } // namespace tarvex::test
