@@ -1,5 +1,6 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
+#include "support/GainDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -16,16 +17,8 @@ namespace TC = tarvexlib::TarvexCore;
 juce::MemoryBlock documentWithAssignments (int n)
 {
     juce::MemoryOutputStream text;
-    text << R"(<Tarvex VERSION="58"><tarvex type="tarvexpreset" value="1">
-  <devices type="container" value="0" containedtype="device">
-    <c1 type="device" value="1000"><name type="string" value="Stereo In"/><uuid type="uuid" value="eda28bec7af15c53963c17091eca1427"/>
-      <row type="int" value="0"/><col type="int" value="0"/><width type="int" value="1"/><height type="int" value="1"/></c1>
-    <c2 type="device" value="1500"><name type="string" value="Gain"/><uuid type="uuid" value="0b4acaf905095d2b9a1759247aad43f4"/>
-      <row type="int" value="1"/><col type="int" value="0"/><width type="int" value="1"/><height type="int" value="1"/>
-      <gain type="modtarget" value="100"><uuid type="uuid" value="8c1b31f6e99c5362b6b9edb6817f5d64"/><gain type="float" value="0"/></gain></c2>
-    <c3 type="device" value="1100"><name type="string" value="Stereo Out"/><uuid type="uuid" value="902deaa3c3c456e3b2ca888bf39856cb"/>
-      <row type="int" value="2"/><col type="int" value="0"/><width type="int" value="1"/><height type="int" value="1"/></c3>
-  </devices>
+    text << R"(<Tarvex VERSION="58"><tarvex type="tarvexpreset" value="1">)" << quorvane::bench::gainDevices
+         << R"(
   <modassignments type="container" value="0" containedtype="modassignment">
 )";
 
@@ -34,14 +27,7 @@ juce::MemoryBlock documentWithAssignments (int n)
              << R"(<targetuuid type="uuid" value="8c1b31f6e99c5362b6b9edb6817f5d64"/><amount type="float" value="0.0001"/></a)" << i << ">\n";
 
     text << "  </modassignments></tarvex></Tarvex>";
-
-    // The binary form: "VC2!", the text's length, the text and a zero byte.
-    juce::MemoryOutputStream blob;
-    blob.writeInt (0x21324356);
-    blob.writeInt ((int) text.getDataSize());
-    blob.write (text.getData(), text.getDataSize());
-    blob.writeByte (0);
-    return blob.getMemoryBlock();
+    return quorvane::bench::binaryDocument (text.getData(), text.getDataSize());
 }
 
 // Each run starts as a new process would: without the element names of the runs before it in the

@@ -275,9 +275,7 @@ TEST (DataModelContainer, ARedirectKeepsDropsAndAddsElementsAndReportsWhatHappen
 TEST (DataModelContainer, ARedirectOfMixedChildrenGivesEachNameOneNodeInItsOrder)
 {
     ContainerDocument doc;
-    for (auto* tag : { "k1", "k2", "gone" })
-        doc.element().appendChild (fixtureElementTree (tag), nullptr);
-    doc.commit();
+    doc.appendCommitted ({ "k1", "k2", "gone" });
     auto* k1 = doc.container.getElement (0);
     auto* k2 = doc.container.getElement (1);
 
