@@ -72,7 +72,9 @@ void documentLoad (benchmark::State& state)
 }
 
 // The same, then the engine prepared offline and the first block processed, which waits for the
-// first build of the graph: the whole way from a stored document to its first sound.
+// first build of the graph: the whole way from a stored document to its first sound. At large n
+// the block itself comes to dominate: each assignment is a route that every sample runs, reading
+// its amount from its own assignment, which no cache holds once there are this many.
 void documentLoadAndFirstBlock (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
