@@ -143,11 +143,16 @@ void DataModelContainerBase::attachElement (DataModelContainableBase& element, i
 
 void DataModelContainerBase::attachChildrenToTree()
 {
-    // Each element has a name of its own here, so one look-up table serves them all.
+    // One look-up table serves every element: attaching one edits at most the children of its own
+    // name. A name met again (two nodes that took one element) is looked up anew.
     const ElementsByName firstByName (getTree());
+    IdentifierSet attached;
 
     for (auto* node : children)
-        node->attachToTree (getTree(), -1, firstByName[node->getTag()]);
+    {
+        const auto& tag = node->getTag();
+        node->attachToTree (getTree(), -1, attached.insert (tag).second ? firstByName[tag] : getTree().getChildWithName (tag));
+    }
 }
 
 void DataModelContainerBase::insertLive (DataModelContainableBase& element)
