@@ -1,5 +1,6 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
+#include "support/GainDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -11,30 +12,15 @@ namespace
 namespace TC = tarvexlib::TarvexCore;
 
 // The main input through a "Gain Lin" device, whose gain Macro 1 raises, to the main output.
-constexpr const char* smallDocument = R"(<Tarvex VERSION="58"><tarvex type="tarvexpreset" value="1">
-  <control type="synthctrl" value="0"><ctrlmidion type="bool" value="1"/><voicingmode type="int" value="0"/></control>
-  <devices type="container" value="0" containedtype="device">
-    <c1 type="device" value="1000"><name type="string" value="Stereo In"/><uuid type="uuid" value="eda28bec7af15c53963c17091eca1427"/>
-      <row type="int" value="0"/><col type="int" value="0"/><width type="int" value="1"/><height type="int" value="1"/></c1>
-    <c2 type="device" value="1500"><name type="string" value="Gain"/><uuid type="uuid" value="0b4acaf905095d2b9a1759247aad43f4"/>
-      <row type="int" value="1"/><col type="int" value="0"/><width type="int" value="1"/><height type="int" value="1"/>
-      <gain type="modtarget" value="100"><uuid type="uuid" value="8c1b31f6e99c5362b6b9edb6817f5d64"/><gain type="float" value="0"/></gain></c2>
-    <c3 type="device" value="1100"><name type="string" value="Stereo Out"/><uuid type="uuid" value="902deaa3c3c456e3b2ca888bf39856cb"/>
-      <row type="int" value="2"/><col type="int" value="0"/><width type="int" value="1"/><height type="int" value="1"/></c3>
-  </devices>
+juce::String smallDocument()
+{
+    return juce::String (R"(<Tarvex VERSION="58"><tarvex type="tarvexpreset" value="1">
+  <control type="synthctrl" value="0"><ctrlmidion type="bool" value="1"/><voicingmode type="int" value="0"/></control>)")
+         + quorvane::bench::gainDevices + R"(
   <modassignments type="container" value="0" containedtype="modassignment">
     <c4 type="modassignment" value="1"><sourceuuid type="uuid" value="47a9622b5dba4cdb9879c5a1bbbee4cf"/>
       <targetuuid type="uuid" value="8c1b31f6e99c5362b6b9edb6817f5d64"/><amount type="float" value="1"/></c4>
   </modassignments></tarvex></Tarvex>)";
-
-juce::MemoryBlock binaryDocument (const char* xml)
-{
-    juce::MemoryOutputStream stream;
-    const auto length = (int) std::strlen (xml);
-    stream.writeInt (0x21324356); // "VC2!"
-    stream.writeInt (length);
-    stream.write (xml, (size_t) length + 1);
-    return stream.getMemoryBlock();
 }
 
 // The main thread is the message thread (the benchmarks' main initialises JUCE), which delivers
@@ -56,7 +42,7 @@ void engineBlock (benchmark::State& benchmarkState)
     deliverMessages();
 
     TC::InstanceHolder engine = std::make_unique<TC::TarvexInstance>();
-    const auto blob = binaryDocument (smallDocument);
+    const auto blob = quorvane::bench::binaryDocument (smallDocument());
     TC::loadDocument (engine, blob.getData(), blob.getSize());
     engine->dataModel->getOversampling().setValue (exponent);
     engine->liveHostValues.macro[0] = 0.5f;

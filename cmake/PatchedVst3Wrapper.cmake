@@ -6,8 +6,11 @@
 # 1. The per-block channel mapping copied a struct holding a vector for every bus: an allocation
 #    and a free per bus per block on the audio thread. It is taken by reference.
 # 2. The 64-bit size of the wrapper's private data at the end of a saved state was trusted: one
-#    damaged byte of it made the wrapper read outside the state. A size that does not fit refuses
-#    the state.
+#    damaged byte of it made the wrapper read outside the state, or cut the plug-in's chunk short.
+#    The size must fit and must meet the end of the plug-in's own chunk, which states its length
+#    ("VC2!", a 32-bit length, the text, a zero byte); otherwise only the private data (the
+#    wrapper's bypass) is dropped and the chunk is restored alone. A state that does not begin
+#    with such a chunk is refused when the size does not fit, as before.
 # 3. The edit controller's setComponentState called the host's restartComponent from within the
 #    call. A host may hold a lock there that its restartComponent waits for (Ardour loading a user
 #    preset hangs). The restart is posted to the message loop through the controller's own
@@ -125,6 +128,27 @@ function(quorvane_patch_vst3_wrapper)
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    void setStateInformation (const void* data, int sizeAsInt)
+    {
+"
+"    // The size of the framework's binary XML chunk at the start of the data (\"VC2!\", the text's
+    // 32-bit little-endian length, the text and a zero byte), as its header states it; 0 when the
+    // data does not start with one.
+    static uint64 selfDelimitedChunkSize (const char* bytes, uint64 size)
+    {
+        constexpr uint64 headerSize = 8;
+
+        if (size < headerSize || std::memcmp (bytes, \"VC2!\", 4) != 0)
+            return 0;
+
+        return headerSize + ByteOrder::littleEndianInt (bytes + 4) + 1;
+    }
+
+    void setStateInformation (const void* data, int sizeAsInt)
+    {
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
         "#include \"juce_VST3Common.h\"\n") # the patched copy beside this one
     # The copy lives elsewhere: its includes relative to the module folder become rooted ones.
@@ -141,10 +165,21 @@ function(quorvane_patch_vst3_wrapper)
 "
 "                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
 
-                // A size that does not fit within the state is damage: refuse the whole state.
+                // Damage in the trailer costs the private data (the bypass) only: its size must
+                // fit and meet the end of the plug-in's chunk, when that chunk states its length.
+                // Otherwise that chunk is restored alone; without one the state is refused.
                 const auto trailerSize = (uint64) (jucePrivDataIdentifierSize + 2 * sizeof (uint64));
-                if (size < trailerSize || privateDataSize > size - trailerSize)
+                const auto roomBeforeTrailer = size - jmin (size, trailerSize);
+                const auto chunkSize = selfDelimitedChunkSize (buffer, size);
+                const auto fits = size >= trailerSize && privateDataSize <= roomBeforeTrailer;
+
+                if (! fits || (chunkSize != 0 && chunkSize != roomBeforeTrailer - privateDataSize))
+                {
+                    if (chunkSize != 0 && chunkSize <= roomBeforeTrailer)
+                        pluginInstance->setStateInformation (data, static_cast<int> (chunkSize));
+
                     return;
+                }
 
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 ")

@@ -155,6 +155,11 @@ void DataModelBase::notifyChanged (int changeCode)
 //==============================================================================
 void DataModelBase::attachToTree (juce::ValueTree& parentElement, int index)
 {
+    attachToTree (parentElement, index, parentElement.getChildWithName (tag));
+}
+
+void DataModelBase::attachToTree (juce::ValueTree& parentElement, int index, const juce::ValueTree& firstOfTag)
+{
     if (! parentElement.isValid())
     {
         createValueTree();
@@ -164,7 +169,7 @@ void DataModelBase::attachToTree (juce::ValueTree& parentElement, int index)
     const ChangeScope scope (ChangeScopeKind::attach, root);
 
     bool adopted = false;
-    auto existing = parentElement.getChildWithName (tag);
+    auto existing = firstOfTag;
 
     if (existing.isValid())
     {
@@ -197,10 +202,14 @@ void DataModelBase::attachToTree (juce::ValueTree& parentElement, int index)
         }
     }
 
+    attachChildrenToTree();
+    notifyChanged (ChangeCode::attached);
+}
+
+void DataModelBase::attachChildrenToTree()
+{
     for (auto* child : children)
         child->attachToTree (tree, -1);
-
-    notifyChanged (ChangeCode::attached);
 }
 
 void DataModelBase::copyTreeFrom (juce::ValueTree snapshot)
@@ -212,9 +221,7 @@ void DataModelBase::copyTreeFrom (juce::ValueTree snapshot)
     const ChangeScope scope (ChangeScopeKind::copyFromSnapshot, root);
 
     tree.copyPropertiesAndChildrenFrom (snapshot, nullptr);
-
-    for (auto* child : children)
-        child->attachToTree (tree, -1);
+    attachChildrenToTree();
 
     notifyChanged (ChangeCode::copiedFromSnapshot);
 }

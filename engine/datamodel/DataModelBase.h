@@ -51,6 +51,10 @@ public:
     // Binds the node and its subtree to a document tree, adopting a matching element there.
     void attachToTree (juce::ValueTree& parentElement, int index);
 
+    // The same, for a caller that has already found the first child of parentElement named after
+    // the node's tag (invalid when there is none).
+    void attachToTree (juce::ValueTree& parentElement, int index, const juce::ValueTree& firstOfTag);
+
     // Takes state from a snapshot element of the same kind (used by undo).
     void copyTreeFrom (juce::ValueTree snapshot);
 
@@ -114,6 +118,9 @@ protected:
     // The retire list of the node's document; null while detached, when nothing commits the node
     // on a real-time thread and it may let go of things directly.
     RetireList* getRetireList() const noexcept;
+
+    // Attaches each child to the node's element, as attaching or copying the node ends.
+    virtual void attachChildrenToTree();
 
     // Called from update when the commit cannot finish now without allocating or freeing on the
     // committing thread: the node stays dirty for the pass that called it and is tried again.

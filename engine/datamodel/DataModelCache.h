@@ -31,7 +31,21 @@ public:
 private:
     void unregisterUnlocked (DataModelBase* node);
 
-    juce::HashMap<const void*, std::uint64_t> nodes;
+    // Node addresses are aligned, so their low bits carry nothing: the framework's hash of a
+    // pointer, its value modulo the slot count, leaves most slots empty once that count is even.
+    struct AddressHash
+    {
+        int generateHash (const void* key, int upperLimit) const noexcept
+        {
+            auto bits = (std::uint64_t) (juce::pointer_sized_uint) key;
+            bits ^= bits >> 33;
+            bits *= 0xff51afd7ed558ccdULL;
+            bits ^= bits >> 33;
+            return (int) (bits % (std::uint64_t) upperLimit);
+        }
+    };
+
+    juce::HashMap<const void*, std::uint64_t, AddressHash> nodes;
     std::uint64_t nextSerial = 0;
     mutable juce::ReadWriteLock lock;
 

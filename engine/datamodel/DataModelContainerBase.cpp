@@ -3,9 +3,11 @@
 #include "DataModelCache.h"
 #include "DataModelIds.h"
 #include "DataModelRoot.h"
+#include "ElementsByName.h"
 #include "RetireList.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tarvex
 {
@@ -23,11 +25,7 @@ bool contains (const List& list, const Value& value)
     return std::find (list.begin(), list.end(), value) != list.end();
 }
 
-template <typename List>
-bool containsTag (const List& nodes, const juce::Identifier& tag)
-{
-    return std::any_of (nodes.begin(), nodes.end(), [&tag] (const DataModelBase* n) { return n->getTag() == tag; });
-}
+using ElementSet = std::unordered_set<const DataModelContainableBase*>;
 } // namespace
 
 DataModelContainerBase::DataModelContainerBase (const juce::Identifier& tag, const juce::String& contained)
@@ -36,7 +34,6 @@ DataModelContainerBase::DataModelContainerBase (const juce::Identifier& tag, con
     for (auto* list : { &committedElements, &dropped, &removedCommitted, &removedUncommitted, &newLive })
         list->reserve (reservedElements);
 
-    ordering.reserve (reservedElements);
     incoming.reserve (reservedElements);
     children.reserve (reservedElements);
 
@@ -49,13 +46,15 @@ DataModelContainerBase::~DataModelContainerBase()
 {
     getTree().removeListener (this);
 
+    const ElementSet committed (committedElements.begin(), committedElements.end());
+
     for (auto* node : children)
     {
         auto* element = asElement (node);
         unregisterSubtree (element);
         element->detach();
 
-        if (! isCommitted (element))
+        if (committed.count (element) == 0)
             element->decReferenceCount();
     }
 
@@ -88,7 +87,7 @@ bool DataModelContainerBase::isCommitted (const DataModelContainableBase* elemen
 
 bool DataModelContainerBase::hasLiveElementTagged (const juce::Identifier& tag) const
 {
-    return containsTag (children, tag);
+    return std::any_of (children.begin(), children.end(), [&tag] (const DataModelBase* n) { return n->getTag() == tag; });
 }
 
 bool DataModelContainerBase::claimsElement (const juce::ValueTree& child) const
@@ -132,9 +131,28 @@ void DataModelContainerBase::update()
 //==============================================================================
 void DataModelContainerBase::attachElement (DataModelContainableBase& element, int index)
 {
+    attachElement (element, index, getTree().getChildWithName (element.getTag()));
+}
+
+void DataModelContainerBase::attachElement (DataModelContainableBase& element, int index, const juce::ValueTree& firstOfTag)
+{
     // The container's own insertions must not come back as additions by someone else.
     const juce::ScopedValueSetter<bool> echo (suppressTreeEcho, true);
-    element.attachToTree (getTree(), index);
+    element.attachToTree (getTree(), index, firstOfTag);
+}
+
+void DataModelContainerBase::attachChildrenToTree()
+{
+    // One look-up table serves every element: attaching one edits at most the children of its own
+    // name. A name met again (two nodes that took one element) is looked up anew.
+    const ElementsByName firstByName (getTree());
+    IdentifierSet attached;
+
+    for (auto* node : children)
+    {
+        const auto& tag = node->getTag();
+        node->attachToTree (getTree(), -1, attached.insert (tag).second ? firstByName[tag] : getTree().getChildWithName (tag));
+    }
 }
 
 void DataModelContainerBase::insertLive (DataModelContainableBase& element)
@@ -150,16 +168,49 @@ void DataModelContainerBase::insertLive (DataModelContainableBase& element)
 
 void DataModelContainerBase::sortLiveByElementOrder()
 {
-    const auto& containerElement = getTree();
-    ordering.clear();
+    // The live nodes of each tag in live order: the first one, and from each the next one.
+    const size_t count = children.size();
+    IdentifierMap<size_t> firstOfTag;
+    firstOfTag.reserve (count);
+    std::vector<size_t> nextOfTag (count, count);
 
-    for (auto* node : children)
-        ordering.emplace_back (containerElement.indexOf (node->getTree()), node);
+    for (size_t i = count; i-- > 0;)
+    {
+        if (const auto [entry, added] = firstOfTag.try_emplace (children[i]->getTag(), i); ! added)
+        {
+            nextOfTag[i] = entry->second;
+            entry->second = i;
+        }
+    }
 
-    std::stable_sort (ordering.begin(), ordering.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    // Nodes whose element the container's element does not hold come first, in their order; the
+    // others follow their elements.
+    std::vector<bool> placed (count, false);
+    std::vector<DataModelBase*> following;
+    following.reserve (count);
 
-    for (size_t i = 0; i < ordering.size(); ++i)
-        children[i] = ordering[i].second;
+    for (const auto& child : getTree())
+    {
+        if (const auto found = firstOfTag.find (child.getType()); found != firstOfTag.end())
+        {
+            for (auto i = found->second; i < count; i = nextOfTag[i])
+            {
+                if (children[i]->getTree() == child)
+                {
+                    placed[i] = true;
+                    following.push_back (children[i]);
+                }
+            }
+        }
+    }
+
+    size_t front = 0;
+
+    for (size_t i = 0; i < count; ++i)
+        if (! placed[i])
+            children[front++] = children[i];
+
+    std::copy (following.begin(), following.end(), children.begin() + (std::ptrdiff_t) front);
 }
 
 bool DataModelContainerBase::addElement (DataModelContainableBase* element)
@@ -294,20 +345,29 @@ void DataModelContainerBase::valueTreeRedirected (juce::ValueTree& element)
         const ChangeScope scope (ChangeScopeKind::redirectElement, getRoot());
         const auto& containerElement = getTree();
 
+        // Looked up by name once each below. Attaching a kept node edits nothing here, and a new
+        // node edits at most the children of its own name, which no later step looks up again.
+        const ElementsByName firstByName (containerElement);
+        const ElementSet committed (committedElements.begin(), committedElements.end());
+
         // Keep the elements the new element still names with their kind; set the others aside.
-        for (auto* node : children)
+        IdentifierMap<size_t> keptAt;
+
+        for (size_t i = 0; i < children.size(); ++i)
         {
-            auto* e = asElement (node);
+            auto* e = asElement (children[i]);
+            const auto firstOfTag = firstByName[e->getTag()];
 
             // A unit keeps only an element of its own type id; another one gets a new node below.
-            if (e->canAdoptElement (containerElement.getChildWithName (e->getTag())))
+            if (e->canAdoptElement (firstOfTag))
             {
-                attachElement (*e, -1);
+                attachElement (*e, -1, firstOfTag);
+                keptAt.emplace (e->getTag(), i);
             }
             else
             {
                 e->detach();
-                (isCommitted (e) ? removedCommitted : removedUncommitted).push_back (e);
+                (committed.count (e) != 0 ? removedCommitted : removedUncommitted).push_back (e);
             }
         }
 
@@ -319,31 +379,33 @@ void DataModelContainerBase::valueTreeRedirected (juce::ValueTree& element)
         for (const auto& child : containerElement)
             incoming.push_back (child);
 
+        IdentifierSet named; // the tags of newLive
+
         for (const auto& child : incoming)
         {
+            const auto name = child.getType();
+
             // A name already given a node here stays with it: attaching a node that could not take
             // its damaged element over replaces that element, and a later one of the same name
             // becomes the first, which would give the name a second node.
-            if (! claimsElement (child) || containsTag (newLive, child.getType()))
+            if (firstByName[name] != child || named.count (name) != 0)
                 continue;
 
-            const auto kept = std::find_if (children.begin(), children.end(), [&child] (const DataModelBase* n)
+            if (const auto kept = keptAt.find (name); kept != keptAt.end())
             {
-                return n->getTag() == child.getType() && n->getParent() != nullptr;
-            });
-
-            if (kept != children.end())
-            {
-                moved = moved || std::distance (children.begin(), kept) != (std::ptrdiff_t) newLive.size();
-                newLive.push_back (asElement (*kept));
+                moved = moved || kept->second != newLive.size();
+                newLive.push_back (asElement (children[kept->second]));
+                named.insert (name);
                 continue;
             }
 
             if (const auto fresh = createElement (child))
             {
-                attachElement (*fresh, -1);
+                const auto& tag = fresh->getTag();
+                attachElement (*fresh, -1, tag == name ? child : containerElement.getChildWithName (tag));
                 fresh->incReferenceCount();
                 newLive.push_back (fresh.get());
+                named.insert (tag);
                 created = true;
             }
         }

@@ -63,6 +63,8 @@ protected:
     // Called after each completed structure commit, for the typed committed list.
     virtual void committedElementsChanged() {}
 
+    void attachChildrenToTree() override;
+
 private:
     static DataModelContainableBase* asElement (DataModelBase* node) noexcept;
 
@@ -70,6 +72,7 @@ private:
     bool hasLiveElementTagged (const juce::Identifier& tag) const;
     bool claimsElement (const juce::ValueTree& child) const;
     void attachElement (DataModelContainableBase& element, int index);
+    void attachElement (DataModelContainableBase& element, int index, const juce::ValueTree& firstOfTag);
     void insertLive (DataModelContainableBase& element);
     void sortLiveByElementOrder();
     void writeSelectedIndex (int index);
@@ -81,6 +84,5 @@ private:
     // Scratch lists of the commit and the redirect handling, sized once.
     std::vector<DataModelContainableBase*> dropped, removedCommitted, removedUncommitted, newLive;
     std::vector<juce::ValueTree> incoming; // the new element's children, read before any is attached
-    std::vector<std::pair<int, DataModelBase*>> ordering;
 };
 } // namespace tarvex

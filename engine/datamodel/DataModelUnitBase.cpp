@@ -67,7 +67,6 @@ void DataModelUnitBase::addModTarget (DataModelModTargetBase* target)
 
 void DataModelUnitBase::appendModTargetsTo (std::vector<DataModelModTargetBase*>& dest) const
 {
-    dest.reserve (dest.size() + modTargets.size());
     dest.insert (dest.end(), modTargets.begin(), modTargets.end());
 }
 

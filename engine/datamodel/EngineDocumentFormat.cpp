@@ -3,6 +3,7 @@
 #include "DataModelIds.h"
 #include "EngineDocumentUpgradeSteps.h"
 #include "NumberText.h"
+#include "XmlElementNamePool.h"
 #include "XmlTextCheck.h"
 
 #include <algorithm>
@@ -150,6 +151,7 @@ juce::ValueTree parseBinaryDocument (const void* data, size_t sizeInBytes)
     if (text.empty() || ! isParsableXmlText (text, maximumXmlNestingDepth))
         return {};
 
+    const XmlElementNamePool names (text);
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }

@@ -10,11 +10,17 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <unordered_set>
 
 namespace tarvex
 {
 namespace
 {
+struct UuidHash
+{
+    size_t operator() (const juce::Uuid& uuid) const noexcept { return (size_t) uuid.hash(); }
+};
+
 struct LimiterSetting
 {
     const char* text;
@@ -276,6 +282,19 @@ void TarvexDataModel::makeAuditionExclusive (const DataModelBool& switchedOn)
 
 void TarvexDataModel::removeDanglingModAssignments()
 {
+    // The UUIDs that the look-ups below find, gathered once: a look-up per assignment walks every
+    // unit, which made loading a long document quadratic.
+    std::unordered_set<juce::Uuid, UuidHash> sourceUuids, targetUuids;
+
+    for (const auto* container : { macroModSources.get(), midiModSources.get(), modSources.get() })
+        for (int i = 0; i < container->getNumElements(); ++i)
+            if (const auto* source = unitAt<DataModelModSourceBase> (*container, i))
+                sourceUuids.insert (source->getUuidValue().getUuid());
+
+    for (auto* target : getAllModTargets())
+        targetUuids.insert (target->getUuidValue().getUuid());
+
+    const auto found = [] (const auto& uuids, const juce::Uuid& uuid) { return ! uuid.isNull() && uuids.count (uuid) != 0; };
     std::vector<juce::ValueTree> dangling;
 
     for (int i = 0; i < modAssignments->getNumElements(); ++i)
@@ -283,8 +302,7 @@ void TarvexDataModel::removeDanglingModAssignments()
         const auto* assignment = unitAt<DataModelModAssignment> (*modAssignments, i);
 
         if (assignment != nullptr
-            && (findModTargetByUuid (assignment->getTargetUuid().getUuid()) == nullptr
-                || findModSourceByUuid (assignment->getSourceUuid().getUuid()) == nullptr))
+            && ! (found (targetUuids, assignment->getTargetUuid().getUuid()) && found (sourceUuids, assignment->getSourceUuid().getUuid())))
             dangling.push_back (assignment->getTree());
     }
 

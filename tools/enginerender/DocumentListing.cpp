@@ -11,6 +11,8 @@
 #include "datamodel/PortConnection.h"
 #include "datamodel/TarvexDataModel.h"
 
+#include <map>
+
 namespace quorvane::enginerender
 {
 namespace
@@ -113,9 +115,33 @@ namespace
         return source != nullptr ? nameOf (*source) : "missing " + uuid.getUuid().toString();
     }
 
+    juce::String targetText (const TarvexDataModel& document, const DataModelUuid& uuid)
+    {
+        const auto* target = document.findModTargetByUuid (uuid.getUuid());
+        return target != nullptr && target->getOwner() != nullptr ? nameOf (*target->getOwner()) + "/" + target->getTag().toString()
+                                                                  : "missing " + uuid.getUuid().toString();
+    }
+
+    // A document's many assignments name few units: each is looked up once, not once per
+    // assignment.
+    template <typename Lookup>
+    auto remembered (Lookup lookup)
+    {
+        return [lookup, texts = std::map<juce::String, juce::String>()] (const TarvexDataModel& document, const DataModelUuid& uuid) mutable
+        {
+            const auto key = uuid.getValueVar().toString();
+            auto found = texts.find (key);
+            if (found == texts.end())
+                found = texts.emplace (key, lookup (document, uuid)).first;
+            return found->second;
+        };
+    }
+
     void listAssignments (const TarvexDataModel& document, std::ostream& out)
     {
         const auto& assignments = document.getModAssignments();
+        auto source = remembered (sourceText);
+        auto target = remembered (targetText);
         out << "assignments (" << assignments.getNumElements() << "):\n";
         for (int i = 0; i < assignments.getNumElements(); ++i)
         {
@@ -123,14 +149,10 @@ namespace
             if (assignment == nullptr)
                 continue;
 
-            const auto* target = document.findModTargetByUuid (assignment->getTargetUuid().getUuid());
-            const auto targetText = target != nullptr && target->getOwner() != nullptr
-                                      ? nameOf (*target->getOwner()) + "/" + target->getTag().toString()
-                                      : "missing " + assignment->getTargetUuid().getUuid().toString();
-            out << "  " << sourceText (document, assignment->getSourceUuid());
+            out << "  " << source (document, assignment->getSourceUuid());
             if (! assignment->getSecondaryUuid().getUuid().isNull())
-                out << " x " << sourceText (document, assignment->getSecondaryUuid());
-            out << " -> " << targetText << "  amount " << plainValue (assignment->getAmount()) << "\n";
+                out << " x " << source (document, assignment->getSecondaryUuid());
+            out << " -> " << target (document, assignment->getTargetUuid()) << "  amount " << plainValue (assignment->getAmount()) << "\n";
         }
     }
 

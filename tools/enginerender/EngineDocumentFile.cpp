@@ -1,6 +1,7 @@
 #include "EngineDocumentFile.h"
 
 #include "datamodel/EngineDocumentFormat.h"
+#include "datamodel/XmlElementNamePool.h"
 #include "datamodel/XmlTextCheck.h"
 
 namespace quorvane::enginerender
@@ -55,6 +56,7 @@ std::optional<juce::MemoryBlock> documentFromFileBytes (const juce::MemoryBlock&
               + " deep)";
         return std::nullopt;
     }
+    const tarvex::XmlElementNamePool names ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
     juce::XmlDocument parser (text);
     if (parser.getDocumentElement() == nullptr)
     {

@@ -60,6 +60,14 @@ struct ContainerDocument : OneNodeDocument<FixtureContainer>
 
     juce::ValueTree& element() { return container.getTree(); }
 
+    // Elements added to the container's element as a load or an editor adds them, then committed.
+    void appendCommitted (std::initializer_list<const char*> tags)
+    {
+        for (auto* tag : tags)
+            element().appendChild (fixtureElementTree (tag), nullptr);
+        commit();
+    }
+
     std::vector<DataModelBase*> live() const { return container.getChildren(); }
 
     std::vector<juce::Identifier> liveTags() const

@@ -270,6 +270,60 @@ TEST (DataModelContainer, ARedirectKeepsDropsAndAddsElementsAndReportsWhatHappen
     doc.root.removeInvalidationListener (&listener);
 }
 
+// Kept, moved, new, damaged, twin and unknown children in one loaded element, taken over twice:
+// each name gets one node, in the order of its first child, and keeps it.
+TEST (DataModelContainer, ARedirectOfMixedChildrenGivesEachNameOneNodeInItsOrder)
+{
+    ContainerDocument doc;
+    doc.appendCommitted ({ "k1", "k2", "gone" });
+    auto* k1 = doc.container.getElement (0);
+    auto* k2 = doc.container.getElement (1);
+
+    const auto damaged = [] (const char* tag)
+    {
+        juce::ValueTree element { juce::Identifier (tag) };
+        element.setProperty (DataModelIds::value, 1, nullptr); // no "type"
+        return element;
+    };
+
+    juce::ValueTree loaded ("devices");
+    loaded.setProperty (DataModelIds::type, "container", nullptr).setProperty (DataModelIds::value, -1, nullptr);
+    for (const auto& child : { fixtureElementTree ("n1"), fixtureElementTree ("k2"), damaged ("d1"), fixtureElementTree ("n1"),
+                               fixtureElementTree ("unknown", 0), fixtureElementTree ("k1"), fixtureElementTree ("d1"),
+                               fixtureElementTree ("k2"), fixtureElementTree ("n2") })
+        loaded.appendChild (child, nullptr);
+    juce::ValueTree parent ("tarvex");
+    parent.appendChild (loaded, nullptr);
+
+    const std::vector<juce::Identifier> expected { "n1", "k2", "d1", "k1", "n2" };
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE (pass);
+        doc.container.attachToTree (parent, -1);
+
+        EXPECT_EQ (doc.liveTags(), expected);
+        EXPECT_EQ (doc.container.getElement (1), k2);
+        EXPECT_EQ (doc.container.getElement (3), k1);
+
+        for (auto* node : doc.live())
+        {
+            const auto& element = node->getTree();
+            EXPECT_EQ (element.getParent(), loaded) << node->getTag().toString();
+            EXPECT_EQ (element.getType(), node->getTag());
+            EXPECT_TRUE (element.hasProperty (DataModelIds::value)) << node->getTag().toString();
+            EXPECT_EQ (static_cast<DataModelContainableBase*> (node)->getReferenceCount(), 1);
+        }
+
+        // A kept or new name has the first child of its name.
+        EXPECT_EQ (doc.container.getElement (0)->getTree(), loaded.getChild (0));
+        EXPECT_EQ (k2->getTree(), loaded.getChild (1));
+    }
+
+    doc.commit();
+    EXPECT_EQ (doc.committedTags(), expected);
+}
+
 TEST (DataModelContainer, ACommitThatFindsNoRoomInTheRetireListWaitsForIt)
 {
     ContainerDocument doc;

@@ -407,4 +407,29 @@ TEST (EngineDocumentFormat, ALoadKeepsTheSessionSettingsOrChangesNothing)
     EXPECT_EQ ((int) document.getChildWithName ("limiter")["value"], 3);
     EXPECT_EQ ((int) document.getChildWithName ("latms")["value"], 5);
 }
+
+// Element names are pooled in sorted order before the parser meets them in document order; the
+// tree is the framework's own reading of the text all the same, for names of every form.
+TEST (EngineDocumentFormat, TheBinaryFormReadsAsTheFrameworkReadsItsText)
+{
+    const juce::String text (
+        "<Tarvex VERSION=\"58\"><tarvex type=\"tarvexpreset\" value=\"1\">"
+        "<modassignments type=\"container\" value=\"-1\" containedtype=\"modassignment\">"
+        "<zz9 type=\"modassignment\" value=\"1\"/><a.b type=\"modassignment\" value=\"1\"/>"
+        "<ns:x-y_z type=\"modassignment\" value=\"1\"/><Z_1 type=\"modassignment\" value=\"1\"/>"
+        "<a type=\"modassignment\" value=\"1\"/><zz9 type=\"modassignment\" value=\"2\"/>"
+        "</modassignments></tarvex><PARAM id=\"macro0\" value=\"0.5\"/></Tarvex>");
+
+    juce::MemoryOutputStream blob;
+    blob.writeInt (0x21324356);
+    blob.writeInt ((int) text.getNumBytesAsUTF8());
+    blob.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    blob.writeByte (0);
+
+    const auto read = parseBinaryDocument (blob.getData(), blob.getDataSize());
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (read.isEquivalentTo (juce::ValueTree::fromXml (*xml)));
+    EXPECT_EQ (read.getChild (0).getChild (0).getChild (3).getType().toString(), "Z_1");
+}
 } // namespace tarvex::test

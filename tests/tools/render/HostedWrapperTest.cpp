@@ -138,49 +138,78 @@ TEST (HostedWrapper, ProcessingAllocatesNothingPerBlockInSteadyState)
     }
 }
 
+// The wrapper ends the module's state with a trailer of its own after the plug-in's chunk: eight
+// zero bytes, its private data (the bypass), that data's 64-bit size and the text
+// "JUCEPrivateData". Damage anywhere in the trailer costs at most the bypass: the chunk, which
+// states its own length, is restored whole.
 TEST (HostedWrapper, DamagedPrivateDataTrailerIsSurvived)
 {
     const auto plugin = loadStereo();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
 
-    ASSERT_TRUE (setParameterFromText (*plugin, "Band 2 Push", "70 %"));
+    struct Value
+    {
+        const char* name;
+        const char* savedText;
+        float other;
+        float saved = 0.0f;
+        juce::AudioProcessorParameter* parameter = nullptr;
+    };
+    Value values[] = { { "Band 2 Push", "70 %", 0.2f }, { "Input Gain", "-3 dB", 0.9f } };
+    for (auto& v : values)
+    {
+        ASSERT_TRUE (setParameterFromText (*plugin, v.name, v.savedText));
+        v.parameter = findParameter (*plugin, v.name);
+        ASSERT_NE (v.parameter, nullptr);
+        v.saved = v.parameter->getValue();
+        ASSERT_GT (std::abs (v.saved - v.other), 0.01f);
+    }
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+
     const auto saved = HostState::of (*plugin);
     ASSERT_NE (saved.xml, nullptr);
 
-    // The wrapper ends the module's state with its own data, a 64-bit size and this text.
     const juce::String identifier ("JUCEPrivateData");
     const auto size = saved.component.getSize();
-    ASSERT_GT (size, (size_t) identifier.length() + 16);
     const auto* bytes = static_cast<const char*> (saved.component.getData());
+    ASSERT_GT (size, (size_t) identifier.length() + 16 + 9);
     ASSERT_EQ (juce::String (bytes + size - (size_t) identifier.length(), (size_t) identifier.length()), identifier);
+    ASSERT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    const auto trailerStart = 8 + (size_t) juce::ByteOrder::littleEndianInt (bytes + 4) + 1;
+    ASSERT_LT (trailerStart, size - (size_t) identifier.length() - 16);
 
-    auto* push = findParameter (*plugin, "Band 2 Push");
-    ASSERT_NE (push, nullptr);
-    const auto savedValue = push->getValue();
-    const auto trailerStart = size - (size_t) identifier.length() - 16;
+    const auto restoreFrom = [&] (const juce::MemoryBlock& component)
+    {
+        for (auto& v : values)
+            v.parameter->setValueNotifyingHost (v.other);
+        bypass->setValueNotifyingHost (0.0f);
+        saved.restoreInto (*plugin, component);
+    };
 
     for (auto position = trailerStart; position < size; ++position)
     {
         for (const auto damage : { 0xff, 0x01, 0x80 })
         {
             SCOPED_TRACE (juce::String ("byte ") + juce::String ((int) (position - trailerStart)) + " of the trailer ^ " + juce::String (damage));
-            push->setValueNotifyingHost (0.2f);
             auto damaged = saved.component;
             static_cast<char*> (damaged.getData())[position] ^= (char) damage;
 
-            saved.restoreInto (*plugin, damaged);
+            restoreFrom (damaged);
 
-            const auto value = push->getValue();
-            EXPECT_TRUE (std::abs (value - 0.2f) < 1.0e-6f || std::abs (value - savedValue) < 1.0e-6f) << value;
+            for (const auto& v : values)
+                EXPECT_NEAR (v.parameter->getValue(), v.saved, 1.0e-6f) << v.name;
             EXPECT_TRUE (processFinite (*plugin, 2));
         }
     }
 
-    // And the undamaged state still restores.
-    push->setValueNotifyingHost (0.2f);
-    saved.restoreInto (*plugin, saved.component);
-    EXPECT_FLOAT_EQ (push->getValue(), savedValue);
+    // The undamaged state restores the bypass too.
+    restoreFrom (saved.component);
+    for (const auto& v : values)
+        EXPECT_NEAR (v.parameter->getValue(), v.saved, 1.0e-6f) << v.name;
+    EXPECT_EQ (bypass->getValue(), 1.0f);
     plugin->releaseResources();
 }
 
