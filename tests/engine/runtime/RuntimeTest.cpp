@@ -324,6 +324,8 @@ TEST_F (RuntimeFixture, ALatencyChangedBackBeforeDeliveryIsNotLost)
     blockOnAudioThread();
     ASSERT_EQ (live().oversamplingFactor, 1);
 
+    // A loaded machine may take longer than one short pump to deliver the report.
+    EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([this] { return ! runtime().isLatencyReportPending(); }));
     quorvane::test::pumpMessages (20);
     EXPECT_EQ (runtime().getReportedLatency(), 0);
     EXPECT_FALSE (runtime().isLatencyReportPending());
