@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -36,7 +35,7 @@ std::string classNameOf (const std::type_info& type)
 {
     int status = 0;
     const std::unique_ptr<char, decltype (&std::free)> name (abi::__cxa_demangle (type.name(), nullptr, nullptr, &status), &std::free);
-    return std::regex_replace (status == 0 ? name.get() : type.name(), std::regex ("tarvex::"), "");
+    return juce::String (status == 0 ? name.get() : type.name()).replace ("tarvex::", "").toStdString();
 }
 
 // Each registered type's document unit, made by its factory, is of the class its row names, and so
@@ -58,13 +57,42 @@ void expectClassesAsRegistered (const std::vector<RegisteredType<TypeInfo>>& typ
 }
 
 // Whether a header in the folder defines the class (a template by the name before its argument).
+// Whether text holds "class Name" or "struct Name" followed by its body (a declaration ends
+// with ';' first).
+bool holdsDefinition (const juce::String& text, const juce::String& name)
+{
+    const auto isNamePart = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_'; };
+
+    for (int at = text.indexOf (name); at >= 0; at = text.indexOf (at + 1, name))
+    {
+        const auto end = at + name.length();
+        if (end < text.length() && isNamePart (text[end]))
+            continue;
+
+        const auto before = text.substring (0, at).trimEnd();
+        if (before.length() == text.substring (0, at).length())
+            continue;
+        auto keywordStart = before.length();
+        while (keywordStart > 0 && isNamePart (before[keywordStart - 1]))
+            --keywordStart;
+        const auto keyword = before.substring (keywordStart);
+        if (keyword != "class" && keyword != "struct")
+            continue;
+
+        const auto rest = text.substring (end);
+        const auto body = rest.indexOfChar ('{'), declarationEnd = rest.indexOfChar (';');
+        if (body >= 0 && (declarationEnd < 0 || body < declarationEnd))
+            return true;
+    }
+    return false;
+}
+
 bool definesClass (const juce::File& folder, const juce::String& className)
 {
-    const auto name = className.upToFirstOccurrenceOf ("<", false, false).toStdString();
-    const std::regex definition ("\\b(class|struct)\\s+" + name + "\\b[^;{]*\\{");
+    const auto name = className.upToFirstOccurrenceOf ("<", false, false);
 
     for (const auto& header : folder.findChildFiles (juce::File::findFiles, false, "*.h"))
-        if (std::regex_search (header.loadFileAsString().toStdString(), definition))
+        if (holdsDefinition (header.loadFileAsString(), name))
             return true;
     return false;
 }
