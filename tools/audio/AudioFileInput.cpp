@@ -1,5 +1,6 @@
 #include "AudioFileInput.h"
 
+#include "runtime/RegularFileInputStream.h"
 #include "runtime/SampleFileReader.h"
 
 #include <cmath>
@@ -99,8 +100,12 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, ju
         return nullptr;
     };
 
-    auto fileStream = std::make_unique<juce::FileInputStream> (file);
-    if (file.isDirectory() || ! fileStream->openedOk())
+    // A FIFO or a device would hold the open (or the reads) until a writer comes.
+    if (file.exists() && ! tarvex::isRegularFile (file))
+        return cannot ("not a regular file (a folder, FIFO or device)");
+
+    auto fileStream = tarvex::openRegularFile (file);
+    if (fileStream == nullptr)
         return cannot ({});
 
     // A FLAC file's stated length is not trusted: its reader counts the samples it really holds.

@@ -3,6 +3,7 @@
 #include "datamodel/EngineDocumentFormat.h"
 #include "datamodel/XmlElementNamePool.h"
 #include "datamodel/XmlTextCheck.h"
+#include "runtime/RegularFileInputStream.h"
 
 namespace quorvane::enginerender
 {
@@ -32,8 +33,16 @@ namespace
 
 std::optional<juce::MemoryBlock> readDocumentFile (const juce::File& file, juce::String& error)
 {
+    // A FIFO or a device would hold the read until a writer comes.
+    if (file.exists() && ! tarvex::isRegularFile (file))
+    {
+        error = "cannot read the document " + file.getFullPathName() + ": not a regular file (a folder, FIFO or device)";
+        return std::nullopt;
+    }
+
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    const auto stream = tarvex::openRegularFile (file);
+    if (stream == nullptr || stream->readIntoMemoryBlock (bytes) != (size_t) stream->getTotalLength())
     {
         error = "cannot read the document " + file.getFullPathName();
         return std::nullopt;

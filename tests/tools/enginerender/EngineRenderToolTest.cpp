@@ -508,6 +508,8 @@ TEST_F (EngineRenderTool, HostileFilesRatesAndOutputsAreRefusedOrReported)
     const auto manyChannels = folder.getChildFile ("many.wav");
     ASSERT_TRUE (manyChannels.replaceWithData (many.getData(), many.getSize()));
     ASSERT_TRUE (folder.getChildFile ("dir").createDirectory());
+    const tarvex::test::WatchedFifo fifo (folder.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (fifo.exists());
 
     struct Case
     {
@@ -517,6 +519,9 @@ TEST_F (EngineRenderTool, HostileFilesRatesAndOutputsAreRefusedOrReported)
     };
     const Case cases[] = {
         { { "--input", manyChannels.getFullPathName() }, unusableInput, "its header's channel count is above 2" },
+        { { "--input", fifo.getPath() }, unusableInput, "not a regular file" },
+        { { "--sidechain", fifo.getPath() }, unusableInput, "not a regular file" },
+        { { "--input", path ("dir") }, unusableInput, "not a regular file" },
         { { "--input", path ("low.wav") }, unusableInput, "low.wav is at 22050 Hz: the engine builds no graph below 44100 Hz" },
         { { "--rate", "22050" }, badCommandLine, "--rate 22050 Hz: the engine builds no graph below 44100 Hz" },
         { { "--input", input.getFullPathName(), "--output", input.getFullPathName() }, badCommandLine, "is the input" },
@@ -535,6 +540,15 @@ TEST_F (EngineRenderTool, HostileFilesRatesAndOutputsAreRefusedOrReported)
     }
     EXPECT_EQ (input.getSize(), (juce::int64) wav.getSize());
     EXPECT_TRUE (folder.getChildFile ("dir").isDirectory());
+
+    // Nor is a document that is no regular file opened: a FIFO would hold the read until a writer came.
+    for (const auto& notAFile : { fifo.getPath(), path ("dir") })
+    {
+        const auto result = run ({ notAFile, "--seconds", "0.1" });
+        EXPECT_EQ (result.exitCode, unusableInput);
+        EXPECT_NE (result.err.find ("not a regular file"), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE (fifo.wasOpenedForReading());
 
     const auto cut = run ({ doc, "--input", cutFile.getFullPathName(), "--output", path ("out.wav") });
     ASSERT_EQ (cut.exitCode, success) << cut.err;
