@@ -60,6 +60,8 @@ public:
     float dcBlockerCoefficient = 0.0f;
 
     bool nonRealtime = false;
+    // Offline waits that gave up at OfflineWait's limit since construction; a render reports them.
+    int offlineWaitsExpired = 0;
     bool monoVoiceMode = false;
     bool autoFade = false;
 

@@ -130,6 +130,11 @@ void process (InstanceHolder& holder, juce::AudioBuffer<float>& buffer, juce::Mi
     instance.runtime->process (buffer, midi, instance.bpm, instance.isPlaying, instance.ppqPosition);
 }
 
+int getOfflineWaitsExpired (InstanceHolder& holder)
+{
+    return holder->runtime->getProcessor().getContext().offlineWaitsExpired;
+}
+
 bool setMacroValue (InstanceHolder& holder, int modSourceIndex, float value)
 {
     return holder->macroControls.setValue (modSourceIndex, value);

@@ -38,6 +38,10 @@ void setNonRealtime (InstanceHolder& holder, bool nonRealtime);
 // place (main channels, then side-chain channels).
 void process (InstanceHolder& holder, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+// Audio thread (or after the last block): how many offline waits for media gave up at their limit,
+// so that a render that went on without a file can say so.
+int getOfflineWaitsExpired (InstanceHolder& holder);
+
 // Audio thread: stores a value (unclamped) into a control source the host added with
 // addMacroControl. False for the document's own sources, indices beyond "modsources" and sources
 // of another type. Never waits, never allocates.
