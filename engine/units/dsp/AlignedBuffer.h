@@ -9,8 +9,8 @@
 namespace tarvex
 {
 // A heap array of plain numbers whose first element sits on a 64-byte boundary, so the vector
-// loads of the transforms never straddle a cache line. Allocates only in allocate(); the
-// contents start zeroed.
+// loads of the transforms never straddle a cache line. Allocates only in allocate() (the
+// contents start zeroed) and allocateUninitialised().
 template <typename T>
 class AlignedBuffer
 {
@@ -26,10 +26,16 @@ public:
     void allocate (std::size_t numElements)
     {
         storage = std::make_unique<std::byte[]> (numElements * sizeof (T) + alignment);
-        const auto address = reinterpret_cast<std::uintptr_t> (storage.get());
-        const auto aligned = (address + alignment - 1) & ~static_cast<std::uintptr_t> (alignment - 1);
-        elements = reinterpret_cast<T*> (storage.get() + (aligned - address));
-        count = numElements;
+        align (numElements);
+    }
+
+    // Replaces the contents with numElements left as they come, for an array whose every element
+    // is written before it is read: a large one then costs no pass over it, and its pages take
+    // memory only once they are written.
+    void allocateUninitialised (std::size_t numElements)
+    {
+        storage.reset (new std::byte[numElements * sizeof (T) + alignment]);
+        align (numElements);
     }
 
     void clear() noexcept { std::fill (elements, elements + count, T {}); }
@@ -42,6 +48,14 @@ public:
     const T& operator[] (std::size_t i) const noexcept { return elements[i]; }
 
 private:
+    void align (std::size_t numElements) noexcept
+    {
+        const auto address = reinterpret_cast<std::uintptr_t> (storage.get());
+        const auto aligned = (address + alignment - 1) & ~static_cast<std::uintptr_t> (alignment - 1);
+        elements = reinterpret_cast<T*> (storage.get() + (aligned - address));
+        count = numElements;
+    }
+
     std::unique_ptr<std::byte[]> storage;
     T* elements = nullptr;
     std::size_t count = 0;
