@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace tarvex::ConvolutionDataManager
@@ -81,6 +82,47 @@ TEST (ImpulseResponsePreparation, StartOffsetTrimsWithAFadeInAfterReversing)
     const auto reversed = prepareImpulseResponse (ramp, 2001, 48000.0, settings);
     EXPECT_EQ (reversed.start, 1000);
     EXPECT_FLOAT_EQ (reversed.audio.getSample (0, 1000 + 480), 2000.0f - 1480.0f);
+}
+
+namespace
+{
+    // A response of noise decaying over its length.
+    juce::AudioBuffer<float> decayingNoise (int channels, int frames)
+    {
+        juce::Random random (7);
+        juce::AudioBuffer<float> b (channels, frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                b.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-4.0f * (float) i / (float) frames));
+        return b;
+    }
+} // namespace
+
+// The conversion runs in pieces so that a stop is noticed quickly; what it gives is exactly what
+// one pass of the resampler over the whole file gives.
+TEST (ImpulseResponsePreparation, RateConversionInPiecesIsOnePassOverTheWholeFile)
+{
+    const auto file = decayingNoise (2, 150000);
+
+    for (const double fileRate : { 44100.0, 96000.0 })
+    {
+        const double ratio = fileRate / 48000.0;
+        const int frames = (int) (150000 / ratio);
+
+        juce::AudioBuffer<float> copy (file);
+        juce::ResamplingAudioSource onePass (new juce::MemoryAudioSource (copy, false), true, 2);
+        onePass.setResamplingRatio (ratio);
+        onePass.prepareToPlay (frames, 48000.0);
+        juce::AudioBuffer<float> expected (2, frames);
+        onePass.getNextAudioBlock (juce::AudioSourceChannelInfo (expected));
+        expected.applyGain ((float) ratio);
+
+        const auto prepared = prepareImpulseResponse (file, 150000, fileRate, at (48000.0));
+        ASSERT_EQ (prepared.frames, frames);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (prepared.audio.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) frames), 0)
+                << fileRate << " " << ch;
+    }
 }
 
 namespace
