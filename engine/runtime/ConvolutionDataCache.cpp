@@ -2,9 +2,26 @@
 
 #include "ThreadStop.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tarvex::ConvolutionDataManager
 {
 using namespace SampleFileManager;
+
+namespace
+{
+    // The allocator keeps large blocks freed in the middle of its heaps, resident, for later use;
+    // a freed response is handed back to the system so that a change of file does not leave the
+    // old one's memory behind.
+    void returnFreedMemory()
+    {
+#if defined(__GLIBC__)
+        malloc_trim (0);
+#endif
+    }
+} // namespace
 
 JUCE_IMPLEMENT_SINGLETON (ConvolutionDataCache)
 
@@ -12,13 +29,16 @@ void ConvolutionDataThread::run()
 {
     while (! threadShouldExit())
     {
-        cache.runPass();
+        cache.runPass ([this] { return threadShouldExit(); });
         wait (10);
     }
 }
 
 ConvolutionDataCache::ConvolutionDataCache() : sampleCache (nullptr), thread (*this)
 {
+    // Made here, never by a pass: at shutdown the sample cache may go first, and a pass must not
+    // make a new one (with a loader thread nobody would stop) while this cache waits to go.
+    SampleDataCache::getInstance();
     thread.startThread();
 }
 
@@ -31,6 +51,12 @@ ConvolutionDataCache::ConvolutionDataCache (SampleDataCache& samples, bool start
 
 ConvolutionDataCache::~ConvolutionDataCache()
 {
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto* job : jobs)
+            job->abandon();
+    }
+
     stopThreadWithoutKilling (thread, 1000);
 
     const juce::ScopedLock sl (lock);
@@ -52,10 +78,9 @@ int ConvolutionDataCache::getNumJobs() const
     return jobs.size();
 }
 
-void ConvolutionDataCache::runPass()
+void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
 {
-    ConvolutionJob::Ptr picked;
-    juce::ReferenceCountedArray<ConvolutionJob> dropped;
+    juce::ReferenceCountedArray<ConvolutionJob> current, dropped;
 
     {
         const juce::ScopedLock sl (lock);
@@ -63,24 +88,32 @@ void ConvolutionDataCache::runPass()
             if (jobs.getObjectPointerUnchecked (i)->removeRequested.load())
                 dropped.add (jobs.removeAndReturn (i));
 
-        for (auto* job : jobs)
-        {
-            if (job->getState() == requested)
-            {
-                picked = job;
-                break;
-            }
-        }
+        current = jobs;
     }
 
     dropped.clear();
 
-    if (picked == nullptr)
+    ConvolutionJob::Ptr picked;
+    bool freed = false;
+
+    for (auto* job : current)
+    {
+        freed = job->freeRetiredSets() || freed;
+        job->setUpClaimedSlots (shouldStop);
+
+        if (picked == nullptr && job->getState() == requested)
+            picked = job;
+    }
+
+    if (freed)
+        returnFreedMemory();
+
+    if (picked == nullptr || shouldStop())
         return;
 
-    auto* samples = sampleCache != nullptr ? sampleCache : SampleDataCache::getInstance();
+    auto* samples = sampleCache != nullptr ? sampleCache : SampleDataCache::getInstanceWithoutCreating();
     if (samples == nullptr)
-        return; // the sample cache is being made: look again next pass
+        return; // the sample cache is being made (look again next pass), or gone at shutdown
 
     // The job's name is stable while it is requested: the audio thread writes it only otherwise.
     const auto entry = samples->getOrCreate (picked->getSampleName());
@@ -89,7 +122,7 @@ void ConvolutionDataCache::runPass()
     if (entryState == loaded)
     {
         if (picked->beginWork())
-            prepare (*picked, *entry);
+            prepare (*picked, *entry, shouldStop);
     }
     else if (isFailure (entryState))
     {
@@ -101,8 +134,30 @@ void ConvolutionDataCache::runPass()
     }
 }
 
-void ConvolutionDataCache::prepare (ConvolutionJob& job, const SampleEntry& entry)
+void ConvolutionDataCache::prepare (ConvolutionJob& job, const SampleEntry& entry, const std::function<bool()>& shouldStop)
 {
-    job.install (prepareImpulseResponse (entry.audio, entry.length, entry.sampleRate, job.getSettings()));
+    // At each look at the stop request the set the voices played is also let go once they are
+    // done with it, so that a change of response does not hold the old one to the end.
+    const auto checkpoint = [&job, &shouldStop]
+    {
+        if (job.freeRetiredSets())
+            returnFreedMemory();
+        return shouldStop();
+    };
+
+    // The prepared audio is let go before the convolvers are set up, so the two never take
+    // memory at the same time.
+    auto set = ConvolverSet::create (prepareImpulseResponse (entry.audio, entry.length, entry.sampleRate, job.getSettings(), checkpoint),
+                                     checkpoint);
+    if (set != nullptr)
+        set->setUpSlots (job.getClaimedSlots(), checkpoint);
+
+    if (shouldStop())
+        job.dropWork();
+    else
+        job.install (std::move (set));
+
+    if (job.freeRetiredSets())
+        returnFreedMemory();
 }
 } // namespace tarvex::ConvolutionDataManager
