@@ -116,13 +116,13 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
         return; // the sample cache is being made (look again next pass), or gone at shutdown
 
     // The job's name is stable while it is requested: the audio thread writes it only otherwise.
-    const auto entry = samples->getOrCreate (picked->getSampleName());
+    auto entry = samples->getOrCreate (picked->getSampleName());
     const int entryState = entry != nullptr ? entry->getState() : fileMissing;
 
     if (entryState == loaded)
     {
         if (picked->beginWork())
-            prepare (*picked, *entry, shouldStop);
+            prepare (*picked, std::move (entry), *samples, shouldStop);
     }
     else if (isFailure (entryState))
     {
@@ -134,7 +134,17 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     }
 }
 
-void ConvolutionDataCache::prepare (ConvolutionJob& job, const SampleEntry& entry, const std::function<bool()>& shouldStop)
+bool ConvolutionDataCache::isRequestedByAnotherJob (const ConvolutionJob& job) const
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* other : jobs)
+        if (other != &job && other->getState() == requested && other->getSampleName() == job.getSampleName())
+            return true;
+    return false;
+}
+
+void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry, SampleDataCache& samples,
+                                    const std::function<bool()>& shouldStop)
 {
     // At each look at the stop request the set the voices played is also let go once they are
     // done with it, so that a change of response does not hold the old one to the end.
@@ -145,10 +155,18 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, const SampleEntry& entr
         return shouldStop();
     };
 
-    // The prepared audio is let go before the convolvers are set up, so the two never take
-    // memory at the same time.
-    auto set = ConvolverSet::create (prepareImpulseResponse (entry.audio, entry.length, entry.sampleRate, job.getSettings(), checkpoint),
+    // The prepared audio, and then the decoded file, are let go before the convolvers are set up,
+    // so that neither takes memory beside them. The file is decoded again should a setting change.
+    auto set = ConvolverSet::create (prepareImpulseResponse (entry->audio, entry->length, entry->sampleRate, job.getSettings(), checkpoint),
                                      checkpoint);
+
+    if (set != nullptr && ! isRequestedByAnotherJob (job))
+    {
+        samples.forgetIfUnused (entry);
+        entry = nullptr;
+        returnFreedMemory();
+    }
+
     if (set != nullptr)
         set->setUpSlots (job.getClaimedSlots(), checkpoint);
 

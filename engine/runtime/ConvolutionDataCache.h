@@ -43,11 +43,15 @@ public:
     // convolvers of newly claimed voice slots, then looks at the first requested job: prepares it
     // when its file is loaded, fails it when the file failed, else leaves it (and the jobs after
     // it) for a later pass. A preparation asks shouldStop between its steps and within its long
-    // loops, and once it answers true gives the job back to requested, unprepared.
+    // loops, and once it answers true gives the job back to requested, unprepared. Once the
+    // response is taken from the file, the sample cache forgets the file unless someone else
+    // holds it or another requested job names it.
     void runPass (const std::function<bool()>& shouldStop = [] { return false; });
 
 private:
-    void prepare (ConvolutionJob& job, const SampleFileManager::SampleEntry& entry, const std::function<bool()>& shouldStop);
+    void prepare (ConvolutionJob& job, SampleFileManager::SampleEntry::Ptr entry, SampleFileManager::SampleDataCache& samples,
+                  const std::function<bool()>& shouldStop);
+    bool isRequestedByAnotherJob (const ConvolutionJob& job) const;
 
     SampleFileManager::SampleDataCache* sampleCache;
     mutable juce::CriticalSection lock;

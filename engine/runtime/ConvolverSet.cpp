@@ -39,6 +39,10 @@ void ConvolverSet::setUpSlots (unsigned slots, const std::function<bool()>& shou
             return;
 
         left[(size_t) slot].init (leftResponse);
+
+        if (shouldStop())
+            return;
+
         right[(size_t) slot].init (rightResponse);
         slotsSetUp.fetch_or (slotBit (slot), std::memory_order_release);
     }

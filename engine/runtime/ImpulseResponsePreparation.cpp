@@ -111,23 +111,30 @@ PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& 
     auto& audio = result.audio;
     const int frames = result.frames;
 
+    // Each pass over a long response at a high rate takes tens of milliseconds: the stop request
+    // is looked at between them.
     if (settings.normalise)
     {
         const auto gain = normalisingGain (audio, frames, rate, settings.peakNormalise, shouldStop);
-        if (! gain.has_value())
+        if (! gain.has_value() || shouldStop())
             return {};
         if (*gain != 1.0f)
             audio.applyGain (0, frames, *gain);
     }
 
     if (rateGain != 1.0f)
+    {
+        if (shouldStop())
+            return {};
         audio.applyGain (0, frames, rateGain);
+    }
 
     if (settings.reverse)
+    {
+        if (shouldStop())
+            return {};
         audio.reverse (0, frames);
-
-    if (shouldStop())
-        return {};
+    }
 
     if (settings.startFraction > 1e-8f)
     {
@@ -146,6 +153,9 @@ PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& 
     // convolvers must never get infinity or NaN.
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
+        if (shouldStop())
+            return {};
+
         auto* samples = audio.getWritePointer (ch);
         for (int i = 0; i < frames; ++i)
             if (! std::isfinite (samples[i]))

@@ -84,6 +84,15 @@ SampleEntry::Ptr SampleDataCache::find (const juce::String& name) const
     return nullptr;
 }
 
+void SampleDataCache::forgetIfUnused (const SampleEntry::Ptr& entry)
+{
+    const juce::ScopedLock sl (lock);
+
+    // Held by the list and by the caller only.
+    if (entry != nullptr && entry->getReferenceCount() == 2)
+        entries.removeObject (entry.get());
+}
+
 int SampleDataCache::getNumEntries() const
 {
     const juce::ScopedLock sl (lock);

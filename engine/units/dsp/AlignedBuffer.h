@@ -30,8 +30,7 @@ public:
     }
 
     // Replaces the contents with numElements left as they come, for an array whose every element
-    // is written before it is read: a large one then costs no pass over it, and its pages take
-    // memory only once they are written.
+    // is written before it is read, off the audio thread: a large one then costs no extra pass.
     void allocateUninitialised (std::size_t numElements)
     {
         storage.reset (new std::byte[numElements * sizeof (T) + alignment]);

@@ -108,14 +108,14 @@ void PartitionedConvolver::Stage::prepare (const PartitionedImpulseResponse::Sta
     const int k = std::max (1, p.numPartitions);
 
     // Nothing here is read before it is written since the reset (the silent flags and `filled`
-    // stand for cleared contents), so a long response's spectrum ring costs neither a pass over it
-    // nor memory for blocks not yet played.
-    inputs.allocateUninitialised ((size_t) n);
-    outputs.allocateUninitialised ((size_t) n);
-    overlap.allocateUninitialised ((size_t) blockSize);
-    spectraRing.allocateUninitialised ((size_t) n * (size_t) k);
-    accumulator.allocateUninitialised ((size_t) n);
-    scratch.allocateUninitialised ((size_t) fft.getScratchSize());
+    // stand for cleared contents); the arrays are cleared all the same, so that their pages are in
+    // memory before the audio thread writes them rather than faulted in while it plays.
+    inputs.allocate ((size_t) n);
+    outputs.allocate ((size_t) n);
+    overlap.allocate ((size_t) blockSize);
+    spectraRing.allocate ((size_t) n * (size_t) k);
+    accumulator.allocate ((size_t) n);
+    scratch.allocate ((size_t) fft.getScratchSize());
     incoming = inputs.data();
     worked = inputs.data() + blockSize;
     next = outputs.data();

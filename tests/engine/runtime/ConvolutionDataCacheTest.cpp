@@ -267,7 +267,7 @@ TEST_F (JobFixture, AStoppedPreparationIsDroppedAndLaterDoneWhole)
     folder.write ("long.wav", makeWav ({ .numChannels = 2, .numFrames = 88200, .sampleRate = 44100,
                                          .sample = [] (int ch, int i) { return std::sin ((float) (i * (ch + 1)) * 0.01f) * std::exp ((float) -i / 20000.0f); } }));
     const auto file = folder.path ("long.wav");
-    samples.getOrCreate (file);
+    const auto held = samples.getOrCreate (file); // held here, the cache keeps the file for every job
     samples.runLoaderPass();
 
     const auto requestNormalised = [&file] (ConvolutionJob& job) { job.requestUpdate ({ 48000.0, file, false, true }, 0, nullptr); };
@@ -293,6 +293,37 @@ TEST_F (JobFixture, AStoppedPreparationIsDroppedAndLaterDoneWhole)
         EXPECT_EQ (impulseResponseOf (*job->getReadySet (0), 0, 40000), expected) << stopAt;
         job->removeRequested = true;
     }
+}
+
+// Once a response is prepared its decoded file is let go, unless something else holds it or
+// another requested job names it (which then prepares from the same decoded file).
+TEST_F (JobFixture, ThePreparedFileIsForgottenUnlessSomethingElseNeedsIt)
+{
+    const auto file = writeResponse ("ir.wav");
+    const auto alone = newJob();
+    request (*alone, file);
+    passes();
+    ASSERT_EQ (alone->getState(), ready);
+    EXPECT_EQ (samples.find (file), nullptr);
+
+    const auto held = samples.getOrCreate (file);
+    request (*alone, file, 0.5f);
+    passes();
+    ASSERT_EQ (alone->getState(), ready);
+    EXPECT_EQ (samples.find (file), held);
+
+    const auto other = writeResponse ("other.wav");
+    const auto first = newJob(), second = newJob();
+    request (*first, other);
+    request (*second, other);
+    passes (2);
+    ASSERT_EQ (first->getState(), ready);
+    ASSERT_EQ (second->getState(), requested);
+    const auto decoded = samples.find (other);
+    ASSERT_NE (decoded, nullptr);
+    EXPECT_EQ (decoded->getState(), SampleFileManager::loaded);
+    convolution.runPass();
+    EXPECT_EQ (second->getState(), ready);
 }
 
 TEST_F (JobFixture, FailuresStickUntilAValueChanges)
