@@ -30,8 +30,9 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     std::unique_ptr<tools::WavFileOutput> output;
     juce::String error;
     if (arguments.output != juce::File())
-        if (output = tools::WavFileOutput::create (arguments.output, options.sampleRate, input.getNumChannels(), error); output == nullptr)
-            return fail (error, tools::badCommandLine);
+        if (output = tools::WavFileOutput::create (arguments.output, options.sampleRate, input.getNumChannels(), input.getLengthAtMost(), error);
+            output == nullptr)
+            return fail (error, tools::outputNotWritten);
 
     const auto write = [&output] (const juce::AudioBuffer<float>& block, int start, int count)
     {
