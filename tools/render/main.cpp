@@ -131,14 +131,6 @@ int run (const juce::StringArray& args)
         return fail (loaded.error);
     auto& plugin = *loaded.instance;
 
-    if (arguments->listParameters)
-    {
-        for (auto* parameter : plugin.getParameters())
-            std::cout << parameter->getName (256) << " = " << parameter->getCurrentValueAsText()
-                      << (parameter->isAutomatable() ? "" : " (not automatable)") << "\n";
-        return 0;
-    }
-
     auto settings = arguments->settings;
     const auto modeNames = modeChoices (plugin);
     if (arguments->mode.isNotEmpty())
@@ -157,6 +149,18 @@ int run (const juce::StringArray& args)
         if (! entry)
             return fail ("--set " + (name + "=" + text).quoted() + ": " + entry.error);
         std::cout << "set:            " << entry.name << " = " << entry.text << "\n";
+    }
+
+    // Listed as the render would use them: the mode and every --set applied. The mode reaches the
+    // plug-in through its state, which the host's copy of the "Mode" parameter does not follow.
+    if (arguments->listParameters)
+    {
+        const auto* modeParameter = findParameter (plugin, "Mode");
+        for (auto* parameter : plugin.getParameters())
+            std::cout << parameter->getName (256) << " = "
+                      << (parameter == modeParameter && settings.modeIndex ? modeNames[*settings.modeIndex] : parameter->getCurrentValueAsText())
+                      << (parameter->isAutomatable() ? "" : " (not automatable)") << "\n";
+        return tools::success;
     }
 
     return renderAndReport (plugin, *input, options, *arguments, modeNames[settings.modeIndex.value_or (0)]);
