@@ -31,9 +31,9 @@ public:
 private:
     std::unique_ptr<tarvex::ModSourceProbe> probe;
     juce::File file;
+    juce::String openError; // before the replacement, which fills it in
     std::unique_ptr<tools::FileReplacement> replacement;
     std::unique_ptr<tools::FileDescriptorOutputStream> stream;
-    juce::String openError;
     juce::int64 rows = 0;
 };
 } // namespace quorvane::enginerender
