@@ -56,7 +56,8 @@ namespace
 
     juce::String sizeText (juce::int64 bytes)
     {
-        return juce::File::descriptionOfSizeInBytes (bytes) + " (" + juce::String (bytes) + " bytes)";
+        const auto exact = juce::String (bytes) + " bytes";
+        return bytes < 1024 ? exact : juce::File::descriptionOfSizeInBytes (bytes) + " (" + exact + ")";
     }
 
     // The permissions a new file gets: 0666 less the process's umask, read without changing it
@@ -203,7 +204,8 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const juce::File& requ
 
     removeLeftovers (folder, hiddenNamePrefix (target));
 
-    if (struct statvfs space {}; expectedBytes > 0 && ::fstatvfs (folder, &space) == 0)
+    // A file system that counts no blocks at all (some network and user-space ones) says nothing of its room.
+    if (struct statvfs space {}; expectedBytes > 0 && ::fstatvfs (folder, &space) == 0 && space.f_blocks > 0)
         if (const auto available = (juce::int64) space.f_bavail * (juce::int64) space.f_frsize; available < expectedBytes)
             return fail ("it needs " + sizeText (expectedBytes) + ", and its file system has " + sizeText (available) + " free");
 
