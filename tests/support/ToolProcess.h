@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,14 +18,50 @@
 namespace quorvane::test
 {
 // Who a built tool runs as. Root ignores permission bits, so a test of what an ordinary user may
-// or may not write runs the tool as "nobody" when the tests themselves run as root (as CI does).
+// or may not write runs the tool as "nobody" when the tests themselves run as root (as CI does),
+// or, where "nobody" cannot reach the build (a checkout in root's home), as root without any
+// capabilities, which holds root to permission bits as it does any user.
 struct ToolUser
 {
     uid_t uid;
     gid_t gid;
+    bool withoutCapabilities = false;
 
-    static ToolUser ordinary() { return ::geteuid() == 0 ? ToolUser { 65534, 65534 } : ToolUser { ::geteuid(), ::getegid() }; }
-    bool isSelf() const { return uid == ::geteuid() && gid == ::getegid(); }
+    // The user the tests run as, unless that is root: then one that can read filesItNeeds.
+    static ToolUser ordinary (const juce::StringArray& filesItNeeds)
+    {
+        if (::geteuid() != 0)
+            return { ::geteuid(), ::getegid() };
+        const ToolUser nobody { 65534, 65534 };
+        std::vector<std::string> paths;
+        for (const auto& file : filesItNeeds)
+            paths.push_back (file.toStdString());
+        const auto child = ::fork();
+        if (child == 0)
+        {
+            auto reachable = nobody.become();
+            for (const auto& path : paths)
+                reachable = reachable && ::access (path.c_str(), R_OK) == 0;
+            ::_exit (reachable ? 0 : 1);
+        }
+        int status = -1;
+        const auto reached = child > 0 && ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        return reached ? nobody : ToolUser { 0, 0, true };
+    }
+
+    bool switchesUser() const { return uid != ::geteuid() || gid != ::getegid(); }
+
+    // In a child between fork and exec: takes on this user; false when it could not.
+    bool become() const
+    {
+        if (switchesUser() && (::setgroups (0, nullptr) != 0 || ::setgid (gid) != 0 || ::setuid (uid) != 0))
+            return false;
+        // An empty bounding set leaves root no capability after exec.
+        for (int capability = 0; withoutCapabilities && capability <= 63; ++capability)
+            if (::prctl (PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && errno != EINVAL)
+                return false;
+        return true;
+    }
 };
 
 struct ToolOptions
@@ -50,7 +86,7 @@ public:
         argv.push_back (nullptr);
 
         // Another user gets a home of its own kind: none at all, as "nobody" has.
-        const auto switchUser = options.user && ! options.user->isSelf();
+        const auto switchUser = options.user && options.user->switchesUser();
         std::vector<std::string> environment;
         for (auto** variable = environ; *variable != nullptr; ++variable)
             if (! switchUser || std::string (*variable).rfind ("HOME=", 0) != 0)
@@ -92,7 +128,7 @@ public:
             const auto nothing = ::open ("/dev/null", O_RDONLY);
             if (childEnd < 0 || nothing < 0 || ::dup2 (nothing, 0) < 0 || ::dup2 (childEnd, 1) < 0 || ::dup2 (childEnd, 2) < 0)
                 ::_exit (126);
-            if (switchUser && (::setgroups (0, nullptr) != 0 || ::setgid (options.user->gid) != 0 || ::setuid (options.user->uid) != 0))
+            if (options.user && ! options.user->become())
                 ::_exit (126);
             ::execve (argv[0], argv.data(), envp.data());
             ::_exit (127);

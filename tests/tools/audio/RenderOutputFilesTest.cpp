@@ -70,7 +70,7 @@ protected:
     // Made the ordinary user's own, as if that user had made it.
     void give (const juce::File& file) const
     {
-        if (! user.isSelf())
+        if (user.switchesUser())
         {
             ASSERT_EQ (::lchown (file.getFullPathName().toRawUTF8(), user.uid, user.gid), 0);
         }
@@ -95,7 +95,7 @@ protected:
         return found;
     }
 
-    const ToolUser user = ToolUser::ordinary();
+    const ToolUser user = ToolUser::ordinary ({ QUORVANE_RENDER_EXECUTABLE, TARVEX_RENDER_EXECUTABLE, QUORVANE_EXAMPLE_DOCUMENT });
     const quorvane::test::ToolOptions asUser { user, false };
     const juce::File folder = tarvex::test::uniqueTestFolder ("render-outputs");
 };
