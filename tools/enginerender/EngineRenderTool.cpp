@@ -165,7 +165,7 @@ namespace
                     return Failure { badCommandLine, "--probe " + name.quoted() + ": " + error };
                 probes.emplace_back (*source, probeCapacity (options), file);
                 if (! probes.back().isOpen())
-                    return Failure { outputNotWritten, "cannot write " + file.getFullPathName() };
+                    return Failure { outputNotWritten, probes.back().getOpenError() };
             }
             return std::nullopt;
         }
@@ -175,7 +175,8 @@ namespace
             std::unique_ptr<tools::WavFileOutput> output;
             juce::String error;
             if (options.output != juce::File())
-                if (output = tools::WavFileOutput::create (options.output, options.sampleRate, input->getNumChannels(), error); output == nullptr)
+                if (output = tools::WavFileOutput::create (options.output, options.sampleRate, input->getNumChannels(), input->getLengthAtMost(), error);
+                    output == nullptr)
                     return Failure { outputNotWritten, error };
 
             const auto write = [&output] (const juce::AudioBuffer<float>& block, int start, int count)
