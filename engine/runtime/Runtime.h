@@ -44,9 +44,6 @@ public:
     // The highest engine rate oversampling may reach.
     static constexpr double maxEngineRate = 384000.0;
 
-    // An offline block waits this long at most for a build that was asked for.
-    static constexpr int offlineBuildWaitMs = 5000;
-
     // Silent until prepared and a first build has been taken over. Starts the builder thread.
     Runtime (TarvexDataModel& document, int maxVoices);
     ~Runtime() override;
