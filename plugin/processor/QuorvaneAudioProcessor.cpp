@@ -9,6 +9,7 @@
 #include "catalogue/DataModelDeviceBase.h"
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
+#include "runtime/OfflineWait.h"
 #include "runtime/TarvexCore.h"
 
 #include <algorithm>
@@ -30,6 +31,14 @@ namespace
     const char* const bandEnvelopeNames[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
 
     constexpr int latencyResyncIntervalMs = 50;
+
+    // What the processor waits for offline comes from the message thread; once that is shutting
+    // down nothing more will come.
+    bool messageThreadGone()
+    {
+        const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager == nullptr || messageManager->hasStopMessageBeenSent();
+    }
 
     // The element of a container at an index; null out of range (-1 included) and for an element
     // of another kind.
@@ -106,8 +115,18 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     sampleRate = newSampleRate;
     blockSize = maximumExpectedSamplesPerBlock;
 
+    // Offline, the processor has settled when this returns: what a restore asked for is applied,
+    // the engine's graph is built and taken over, and the latency reported is the one the engine
+    // delivered for it. A host can read it at once.
+    const bool offline = isNonRealtime();
+    if (offline)
+        waitForPendingChanges();
+
     const auto inputChannels = [this] (int bus) { return bus < getBusCount (true) ? getChannelCountOfBus (true, bus) : 0; };
-    core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), isNonRealtime());
+    core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), offline);
+
+    if (offline)
+        settleLatency();
 }
 
 void QuorvaneAudioProcessor::releaseResources()
@@ -185,6 +204,32 @@ void QuorvaneAudioProcessor::latencyChanged (int newLatency)
     setLatencySamples (newLatency);
 }
 
+void QuorvaneAudioProcessor::takeEngineLatency()
+{
+    // Read under the lock the engine's delivery takes too, so that a delivery racing with this
+    // one is never overtaken by the older value.
+    const juce::ScopedLock sl (latencyLock);
+    setLatencySamples (engineInstance->runtime->getReportedLatency());
+}
+
+void QuorvaneAudioProcessor::settleLatency()
+{
+    // On the message thread the engine's prepare has delivered its latency already; elsewhere the
+    // message thread delivers it, and this waits for that.
+    auto& runtime = *engineInstance->runtime;
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        tarvex::OfflineWait::until ([&runtime] { return ! runtime.isLatencyReportPending() || messageThreadGone(); },
+                                    offlineWaitsExpired());
+
+    // A restored latency gives way to the engine's now, not only once a block has played.
+    takeEngineLatency();
+}
+
+int& QuorvaneAudioProcessor::offlineWaitsExpired() noexcept
+{
+    return engineInstance->runtime->getProcessor().getContext().offlineWaitsExpired;
+}
+
 int QuorvaneAudioProcessor::reportedLatency() const
 {
     const juce::ScopedLock sl (latencyLock);
@@ -199,7 +244,7 @@ void QuorvaneAudioProcessor::timerCallback()
     if (engine.dataModel->engineSilenced || engine.runtime->isLatencyReportPending())
         return;
     stopTimer();
-    latencyChanged (engine.runtime->getReportedLatency());
+    takeEngineLatency();
 }
 
 //==============================================================================
@@ -272,16 +317,16 @@ void QuorvaneAudioProcessor::handleAsyncUpdate()
         setOversampling (exponent);
 
     changesApplied.store (requested);
-    changesAppliedEvent.signal();
+    tarvex::OfflineWait::notify();
 }
 
 void QuorvaneAudioProcessor::waitForPendingChanges()
 {
-    // Offline, a block renders what a restore on another thread asked for: it waits (bounded, as
-    // the engine waits for its builds) for the message thread to apply it. Real time never waits.
-    const auto waited = [this] { return std::max (changesApplied.load(), changesGivenUp.load()); };
+    // Offline, a block (and a prepare) renders what a restore on another thread asked for: it
+    // waits for the message thread to apply it. Real time never waits.
+    const auto waited = [this] { return std::max (changesApplied.load(), changesGivenUp.load()) >= changesRequested.load(); };
 
-    if (! isNonRealtime() || waited() >= changesRequested.load())
+    if (! isNonRealtime() || waited())
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -291,18 +336,8 @@ void QuorvaneAudioProcessor::waitForPendingChanges()
         return;
     }
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) pendingChangesWaitMs;
-
-    while (waited() < changesRequested.load())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-        {
-            changesGivenUp.store (changesRequested.load());
-            return;
-        }
-
-        changesAppliedEvent.wait (5);
-    }
+    if (! tarvex::OfflineWait::until ([&waited] { return waited() || messageThreadGone(); }, offlineWaitsExpired()))
+        changesGivenUp.store (changesRequested.load());
 }
 
 //==============================================================================
