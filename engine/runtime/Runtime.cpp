@@ -466,12 +466,11 @@ void Runtime::deliverLatency()
     latencyReportPending.exchange (false);
     const int latency = pendingLatency.load();
 
-    if (latency != reportedLatency.exchange (latency))
-        for (int i = updateListeners.size(); --i >= 0;)
-            updateListeners.getUnchecked (i)->latencyChanged (latency);
+    if (latency == reportedLatency.exchange (latency))
+        return;
 
-    // An offline prepare on another thread may be waiting for the delivery.
-    OfflineWait::notify();
+    for (int i = updateListeners.size(); --i >= 0;)
+        updateListeners.getUnchecked (i)->latencyChanged (latency);
 }
 
 void Runtime::addUpdateListener (RuntimeStateUpdateListener* listener)

@@ -87,6 +87,9 @@ public:
 
     int getMaxOversamplingExponent() const noexcept { return maxOversamplingExponent; }
     int getReportedLatency() const noexcept { return reportedLatency; }
+    // The latency of the graph now playing (or about to), whether or not its report has reached
+    // the listeners yet.
+    int getLatency() const noexcept { return pendingLatency.load(); }
     bool isLatencyReportPending() const noexcept { return latencyReportPending.load(); }
 
     // How many builds have been taken over; for observers that time blocks against it.

@@ -58,7 +58,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       engineInstance (std::make_unique<tarvexlib::TarvexCore::TarvexInstance>()),
       controlMapping (hostParameters, internalParameters)
 {
-    engineInstance->latencyCallback = [this] (int latency) { latencyChanged (latency); };
+    engineInstance->latencyCallback = [this] (int) { takeEngineLatency(); };
 
     sharedState.hostParameters = &hostParameters;
     sharedState.internalParameters = &internalParameters;
@@ -115,9 +115,11 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     sampleRate = newSampleRate;
     blockSize = maximumExpectedSamplesPerBlock;
 
-    // Offline, the processor has settled when this returns: what a restore asked for is applied,
-    // the engine's graph is built and taken over, and the latency reported is the one the engine
-    // delivered for it. A host can read it at once.
+    // Offline, the processor has settled when this returns, on whatever thread: what a restore
+    // asked for is applied (the message thread applies it; this waits as an offline block does),
+    // the engine's graph is built and taken over, and the latency reported is that graph's, so a
+    // host that reads it right after the call compensates the render it starts. The engine's own
+    // report of it follows on the message thread.
     const bool offline = isNonRealtime();
     if (offline)
         waitForPendingChanges();
@@ -126,7 +128,7 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), offline);
 
     if (offline)
-        settleLatency();
+        takeEngineLatency();
 }
 
 void QuorvaneAudioProcessor::releaseResources()
@@ -206,23 +208,10 @@ void QuorvaneAudioProcessor::latencyChanged (int newLatency)
 
 void QuorvaneAudioProcessor::takeEngineLatency()
 {
-    // Read under the lock the engine's delivery takes too, so that a delivery racing with this
-    // one is never overtaken by the older value.
+    // The engine's latest latency, read under the lock: a report of an older one, delivered
+    // meanwhile on the message thread, cannot land after it.
     const juce::ScopedLock sl (latencyLock);
-    setLatencySamples (engineInstance->runtime->getReportedLatency());
-}
-
-void QuorvaneAudioProcessor::settleLatency()
-{
-    // On the message thread the engine's prepare has delivered its latency already; elsewhere the
-    // message thread delivers it, and this waits for that.
-    auto& runtime = *engineInstance->runtime;
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-        tarvex::OfflineWait::until ([&runtime] { return ! runtime.isLatencyReportPending() || messageThreadGone(); },
-                                    offlineWaitsExpired());
-
-    // A restored latency gives way to the engine's now, not only once a block has played.
-    takeEngineLatency();
+    setLatencySamples (engineInstance->runtime->getLatency());
 }
 
 int& QuorvaneAudioProcessor::offlineWaitsExpired() noexcept

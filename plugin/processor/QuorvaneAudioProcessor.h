@@ -85,7 +85,6 @@ private:
     void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void latencyChanged (int newLatency);
     void takeEngineLatency();
-    void settleLatency();
     int reportedLatency() const;
     int& offlineWaitsExpired() noexcept;
     void notifyStateChanged();

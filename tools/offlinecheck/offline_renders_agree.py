@@ -208,8 +208,8 @@ def random_document(rng, index, descriptions, device_count, oversampling, sample
     return document_xml(devices, sources, assignments, oversampling), settings
 
 
-def write_sample(path, seconds=1.5, rate=44100):
-    """A 16-bit stereo WAV of a decaying chirp, long enough to take the loader a moment."""
+def write_sample(path, seconds, rate=48000):
+    """A 16-bit stereo WAV of a decaying chirp; a long one takes the loader a while."""
     frames = int(seconds * rate)
     data = array.array("h")
     phase = 0.0
@@ -320,6 +320,7 @@ def main():
     parser.add_argument("--core", type=int, default=min(7, (os.cpu_count() or 1) - 1))
     parser.add_argument("--busy", type=int, default=4, help="busy loops on the loaded core")
     parser.add_argument("--sample", action="store_true", help="one Sample device per random document")
+    parser.add_argument("--sample-seconds", type=float, default=30.0, help="length of the Sample device's file")
     parser.add_argument("--no-fixed", action="store_true", help="skip the mode, example and corpus documents")
     parser.add_argument("--plugin", action="store_true", help="also every mode through the plug-in")
     parser.add_argument("--keep", help="folder to keep the documents in")
@@ -335,7 +336,7 @@ def main():
         sample_file = None
         if args.sample:
             sample_file = folder / "sample.wav"
-            write_sample(sample_file)
+            write_sample(sample_file, args.sample_seconds)
 
         documents = []  # (name, path, settings)
         if not args.no_fixed:

@@ -42,8 +42,9 @@ struct PrivateSettings
 bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSettings& settings);
 
 // Prepares the plug-in offline, which returns once it has settled: the restored settings applied,
-// its graph built and the latency it reports delivered. With realtime, it is then prepared again
-// for real-time processing, keeping that graph: as a live host plays a session loaded beforehand.
+// its graph built and taken over, and the latency it reports that graph's. With realtime, it is
+// then prepared again for real-time processing, keeping that graph: as a live host plays a session
+// loaded beforehand.
 void prepareSettled (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, bool realtime);
 
 // The parameter whose name is name (case-insensitive), or null.
