@@ -58,7 +58,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       engineInstance (std::make_unique<tarvexlib::TarvexCore::TarvexInstance>()),
       controlMapping (hostParameters, internalParameters)
 {
-    engineInstance->latencyCallback = [this] (int) { takeEngineLatency(); };
+    engineInstance->latencyCallback = [this] (int latency) { latencyChanged (latency); };
 
     sharedState.hostParameters = &hostParameters;
     sharedState.internalParameters = &internalParameters;
@@ -208,10 +208,7 @@ void QuorvaneAudioProcessor::latencyChanged (int newLatency)
 
 void QuorvaneAudioProcessor::takeEngineLatency()
 {
-    // The engine's latest latency, read under the lock: a report of an older one, delivered
-    // meanwhile on the message thread, cannot land after it.
-    const juce::ScopedLock sl (latencyLock);
-    setLatencySamples (engineInstance->runtime->getLatency());
+    latencyChanged (engineInstance->runtime->getLatency());
 }
 
 int& QuorvaneAudioProcessor::offlineWaitsExpired() noexcept
