@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, ProcessorRender,
 // Offline, the engine waits for its builds and skips the fades that real-time playback holds
 // until the host has heard of a new latency; so what an offline render produces, from its first
 // block on, must not depend on whether the message thread has delivered that latency yet. A host
-// that prepares on its message thread is told the latency before it renders, so that it
-// compensates every render alike.
+// is told the latency before it renders, whichever thread it prepares on, so that it compensates
+// every render alike: the offline prepare takes the graph over and reports its latency.
 TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
 {
     for (const auto& setup : { RenderSetup { 1, 0, true }, RenderSetup { 5, 1, false }, RenderSetup { 7, 2, true } })
@@ -174,7 +174,8 @@ TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
         EXPECT_EQ (notifications.latencyChanges, 1);
 
         // Prepared and rendered on a host's render thread while the message thread is busy: the
-        // report stays pending throughout.
+        // engine's report stays pending throughout, but the processor reports the latency of the
+        // graph its prepare took over.
         QuorvaneAudioProcessor pending;
         configure (pending, setup);
         juce::AudioBuffer<float> withoutDelivery;
@@ -185,7 +186,7 @@ TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
         });
         renderThread.join();
         EXPECT_TRUE (pending.getEngineInstance()->runtime->isLatencyReportPending());
-        EXPECT_EQ (pending.getLatencySamples(), 0);
+        EXPECT_EQ (pending.getLatencySamples(), delivered.getLatencySamples());
 
         EXPECT_GT (withDelivery.getRMSLevel (0, 0, withDelivery.getNumSamples()), 0.01f);
         EXPECT_EQ (largestDifference (withDelivery, withoutDelivery), 0.0f);

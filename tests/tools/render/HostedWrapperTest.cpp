@@ -138,8 +138,7 @@ TEST (HostedWrapper, ProcessingAllocatesNothingPerBlockInSteadyState)
         ASSERT_NE (enable, nullptr);
         ASSERT_NE (bypass, nullptr);
         ASSERT_TRUE (applyPrivateSettings (*plugin, c.settings));
-        plugin->setNonRealtime (false);
-        plugin->prepareToPlay (sampleRate, blockSize);
+        prepareSettled (*plugin, sampleRate, blockSize, true);
 
         // Let the engine finish its builds and the first blocks settle.
         for (int i = 0; i < 20; ++i)
