@@ -191,7 +191,7 @@ TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
         EXPECT_EQ (largestDifference (withDelivery, withoutDelivery), 0.0f);
 
         // Delivered late, it is the same latency.
-        test::pumpMessages (20);
+        EXPECT_TRUE (test::pumpMessagesUntil ([&pending] { return ! pending.getEngineInstance()->runtime->isLatencyReportPending(); }));
         EXPECT_EQ (pending.getLatencySamples(), delivered.getLatencySamples());
     }
 }
