@@ -78,7 +78,7 @@ TEST (MediaShutdownThreads, EnginesAndTheModuleWideCachesGoWhileMediaIsInFlight)
         juce::Random random (round);
 
         // New files each round, so that every engine asks for work the caches have not done.
-        const auto response = folder.write ("response-" + juce::String (round) + ".wav", noise (1 + random.nextInt (3), round));
+        const auto response = folder.write ("response-" + juce::String (round) + ".wav", noise (1 + random.nextInt (8), round));
         const auto sample = folder.write ("sample-" + juce::String (round) + ".wav", noise (1 + random.nextInt (3), -round));
 
         // The convolution cache is made first when an IR Verb is built before any file is named.
@@ -99,25 +99,40 @@ TEST (MediaShutdownThreads, EnginesAndTheModuleWideCachesGoWhileMediaIsInFlight)
         }
 
         // Some rounds end before anything was built, some while files load, some later.
-        for (int block = random.nextInt (40); block > 0; --block)
+        for (int block = random.nextInt (random.nextBool() ? 4 : 40); block > 0; --block)
         {
             for (auto& engine : engines)
                 EXPECT_TRUE (isFinite (engine->block (256, 0.1f)));
             quorvane::test::pumpMessages (0);
         }
 
+        // The framework shuts down after the engines have gone, or while they still exist: a VST3
+        // host that lets a processor's component go before its controller has the last instance
+        // of the framework's initialiser go first. Their builders are idle then (a build makes
+        // the caches it needs again, after a shutdown as before it); their files still load.
+        const bool shutDownFirst = random.nextBool();
+        if (shutDownFirst)
+        {
+            for (auto& engine : engines)
+                ASSERT_TRUE (engine->renderUntil ([&builder = engine->builder()] (const auto&)
+                                                  { return ! (builder.buildRequested.load() || builder.buildRunning.load()); }, 256));
+            juce::DeletedAtShutdown::deleteAll();
+        }
+
         while (! engines.empty())
             engines.erase (engines.begin() + random.nextInt ((int) engines.size()));
 
-        if (random.nextBool())
-            quorvane::test::pumpMessages (0);
+        if (! shutDownFirst)
+        {
+            if (random.nextBool())
+                quorvane::test::pumpMessages (0);
+            juce::DeletedAtShutdown::deleteAll();
+        }
 
-        juce::DeletedAtShutdown::deleteAll();
-
-        // Nothing made a cache again while the shutdown deleted them: one made then would be left
+        // Nothing made a cache again during or after the shutdown: one made then would be left
         // with its thread running when the module is unloaded.
-        EXPECT_EQ (SampleDataCache::getInstanceWithoutCreating(), nullptr);
-        EXPECT_EQ (ConvolutionDataCache::getInstanceWithoutCreating(), nullptr);
+        ASSERT_EQ (SampleDataCache::getInstanceWithoutCreating(), nullptr) << (shutDownFirst ? "shut down first" : "");
+        ASSERT_EQ (ConvolutionDataCache::getInstanceWithoutCreating(), nullptr) << (shutDownFirst ? "shut down first" : "");
     }
     RecordProperty ("rounds", round);
 }
