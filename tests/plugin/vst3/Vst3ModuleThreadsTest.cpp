@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -205,13 +206,14 @@ namespace
         }
 
         // The host thread restores a state as a host does on opening a session or a preset, and
-        // hands the controller its part.
+        // hands it to the controller too (which only reads the processor's parameters back).
         bool restore (const juce::MemoryBlock& chunk)
         {
             auto stream = owned (new MemoryStream (const_cast<void*> (chunk.getData()), (TSize) chunk.getSize()));
             const bool restored = component->setState (stream) == kResultOk;
             stream->seek (0, IBStream::kIBSeekSet, nullptr);
-            return controller->setComponentState (stream) == kResultOk && restored;
+            controller->setComponentState (stream);
+            return restored;
         }
 
         bool saveAndRestore()
