@@ -32,11 +32,17 @@ bool pumpMessagesUntil (Condition&& condition, int timeoutMilliseconds = hangGua
 }
 
 // Delivers every message posted to the main thread before the call: the loop handles its queue
-// in order, so once a message posted now arrives, all earlier ones have.
-inline bool deliverPostedMessages()
+// in order, so once a message posted now arrives, all earlier ones have. With a depth above one,
+// also what those messages post in turn, that many steps deep.
+inline bool deliverPostedMessages (int depth = 1)
 {
-    const auto arrived = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
-    return pumpMessagesUntil ([&arrived] { return arrived->load(); });
+    for (int step = 0; step < depth; ++step)
+    {
+        const auto arrived = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([arrived] { arrived->store (true); });
+        if (! pumpMessagesUntil ([&arrived] { return arrived->load(); }))
+            return false;
+    }
+    return true;
 }
 } // namespace quorvane::test
