@@ -9,12 +9,12 @@
 #include "engine/units/sources/OscTestSupport.h"
 
 #include "runtime/ConvolutionDataCache.h"
+#include "support/AudioChecks.h"
 #include "support/EnvironmentValue.h"
 #include "support/SampleFileFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 namespace tarvex::test
 {
@@ -49,15 +49,6 @@ namespace
                                  + node ("oscaddr", "string", "/shutdown"));
 
         return oneDevice::documentOf (devices, 0, sources);
-    }
-
-    bool isFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (c, i)))
-                    return false;
-        return true;
     }
 } // namespace
 
@@ -102,7 +93,7 @@ TEST (MediaShutdownThreads, EnginesAndTheModuleWideCachesGoWhileMediaIsInFlight)
         for (int block = random.nextInt (random.nextBool() ? 4 : 40); block > 0; --block)
         {
             for (auto& engine : engines)
-                EXPECT_TRUE (isFinite (engine->block (256, 0.1f)));
+                EXPECT_TRUE (quorvane::test::allFinite (engine->block (256, 0.1f)));
             quorvane::test::pumpMessages (0);
         }
 
