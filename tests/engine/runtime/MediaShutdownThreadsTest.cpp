@@ -74,7 +74,9 @@ TEST (MediaShutdownThreads, EnginesAndTheModuleWideCachesGoWhileMediaIsInFlight)
 
         // The convolution cache is made first when an IR Verb is built before any file is named.
         if (random.nextBool())
+        {
             ASSERT_NE (ConvolutionDataCache::getInstance(), nullptr);
+        }
 
         std::vector<std::unique_ptr<Engine>> engines;
         const int count = 1 + random.nextInt (3);
