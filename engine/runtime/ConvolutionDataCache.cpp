@@ -17,10 +17,12 @@ void ConvolutionDataThread::run()
     }
 }
 
-ConvolutionDataCache::ConvolutionDataCache() : sampleCache (nullptr), thread (*this)
-{
-    thread.startThread();
-}
+// The sample cache is made (if need be) before this cache is, as the argument of the constructor
+// delegated to: the framework's shutdown deletes the module-wide caches last made first, so this
+// one and its thread go while the sample cache they read is still there. Made after it, the sample
+// cache went first, and a pass on the way out used it freed, or made a new one that nothing
+// deleted, with its loader thread left running into an unloaded module.
+ConvolutionDataCache::ConvolutionDataCache() : ConvolutionDataCache (*SampleDataCache::getInstance(), true) {}
 
 ConvolutionDataCache::ConvolutionDataCache (SampleDataCache& samples, bool startThread)
     : sampleCache (&samples), thread (*this)

@@ -12,6 +12,7 @@
 #include "runtime/RuntimeState.h"
 #include "runtime/SynthModTargetBase.h"
 #include "runtime/SynthUnitBase.h"
+#include "support/MessagePump.h"
 #include "units/DirectProcessCommand.h"
 
 #include <array>
@@ -287,7 +288,7 @@ struct BuilderHarness
     // Waits for a report, and for the builder to leave the lock it reports under.
     bool waitForReport()
     {
-        if (! reports.reported.wait (5000))
+        if (! reports.reported.wait (quorvane::test::hangGuardMs))
             return false;
 
         const juce::ScopedLock sl (builder.getLock());
@@ -298,11 +299,12 @@ struct BuilderHarness
     // tries again in later "blocks" while the builder still holds its lock after the report.
     bool takeOverAndPlay()
     {
-        for (int block = 0; block < 1000 && ! builder.takeOverBuild(); ++block)
-            juce::Thread::sleep (1);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + quorvane::test::hangGuardMs;
+        while (! builder.takeOverBuild() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::Thread::yield();
 
-        for (int block = 0; block < 1000 && ! builder.leaveSilence(); ++block)
-            juce::Thread::sleep (1);
+        while (! builder.leaveSilence() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::Thread::yield();
 
         return ! builder.silenced;
     }

@@ -4,6 +4,7 @@
 #include "ProcessorFixtures.h"
 
 #include "processor/ParameterIds.h"
+#include "support/AudioChecks.h"
 #include "units/dsp/BandSplitter.h"
 
 #include <array>
@@ -56,14 +57,7 @@ namespace
         return audio;
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& audio)
-    {
-        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (! std::isfinite (audio.getSample (channel, i)))
-                    return false;
-        return true;
-    }
+    using test::allFinite;
 
     // The level in dB of the left channel's last two blocks in three analysis bands: below 250 Hz,
     // 250 Hz to 2.5 kHz, above 2.5 kHz.
@@ -192,7 +186,7 @@ TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
         EXPECT_EQ (largestDifference (withDelivery, withoutDelivery), 0.0f);
 
         // Delivered late, it is the same latency.
-        test::pumpMessages (20);
+        EXPECT_TRUE (test::pumpMessagesUntil ([&pending] { return ! pending.getEngineInstance()->runtime->isLatencyReportPending(); }));
         EXPECT_EQ (pending.getLatencySamples(), delivered.getLatencySamples());
     }
 }

@@ -466,8 +466,7 @@ TEST (QuorvaneAudioProcessor, RestoredLatencyGivesWayToTheEnginesOwn)
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (processor.getLatencySamples(), 1234);
     processor.processBlock (buffer, midi);
-    test::pumpMessages (200);
-    EXPECT_EQ (processor.getLatencySamples(), engineLatency);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor.getLatencySamples() == engineLatency; }));
 }
 
 TEST (QuorvaneAudioProcessor, ProcessBlockAllocatesNothingWhileParametersMove)

@@ -300,8 +300,7 @@ TEST (HostedWrapper, WithTheEditorOpenTheRestoreRestartsTheComponentAfterwards)
     const RestartCounter restarts (*plugin);
     preset.restoreInto (*plugin, preset.component);
     EXPECT_EQ (restarts.restarts, 0);
-    test::pumpMessages (200);
-    EXPECT_GE (restarts.restarts, 1);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&restarts] { return restarts.restarts >= 1; }));
     EXPECT_FLOAT_EQ (push->getValue(), presetValue);
 }
 

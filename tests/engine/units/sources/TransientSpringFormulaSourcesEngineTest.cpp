@@ -182,7 +182,7 @@ TEST (TransientSpringFormulaSourcesEngine, AnEditedExpressionReachesEveryRunning
             const auto settled = [&] { return engine.holder->runtime->getProcessor().getFader().getState() == OutputFader::playing && ! engine.isSilenced(); };
             std::int64_t allocations = 0;
             int blocks = 0;
-            const auto end = juce::Time::getMillisecondCounter() + 5000;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) quorvane::test::hangGuardMs;
             while (! (arrived() && settled()) && juce::Time::getMillisecondCounter() < end)
             {
                 blocks += arrived() ? 0 : 1;
