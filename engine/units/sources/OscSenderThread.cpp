@@ -1,7 +1,5 @@
 #include "OscSenderThread.h"
 
-#include "OscSendChannel.h"
-
 #include <algorithm>
 
 namespace tarvex
@@ -20,6 +18,8 @@ OscSenderThread::OscSenderThread() : juce::Thread ("Tarvex OSC sender")
 
 OscSenderThread::~OscSenderThread()
 {
+    // A round never waits for a resolver, so the thread ends within one; the channels it lets go
+    // abandon their look-ups.
     stopThread (2000);
 }
 
@@ -41,22 +41,6 @@ void OscSenderThread::remove (const OscSendChannel& channel)
                     channels.end());
 }
 
-void OscSenderThread::lookUp (std::weak_ptr<OscSendChannel> channel, const OscHostLookup::Text& host, std::uint32_t request)
-{
-    {
-        // A request the channel's newer one supersedes is not worth a look-up of its own.
-        const std::scoped_lock guard (lookUpLock);
-        const auto sameChannel = [&channel] (const LookUpRequest& r) { return ! r.channel.owner_before (channel) && ! channel.owner_before (r.channel); };
-        lookUps.erase (std::remove_if (lookUps.begin(), lookUps.end(), sameChannel), lookUps.end());
-        lookUps.push_back ({ std::move (channel), host, request });
-    }
-
-    if (! resolver.isThreadRunning())
-        resolver.startThread();
-
-    resolver.notify();
-}
-
 void OscSenderThread::run()
 {
     while (! threadShouldExit())
@@ -66,57 +50,15 @@ void OscSenderThread::run()
             serviced = channels;
         }
 
+        const OscSendChannel::Services services { startLookUp.load(), clock.load() };
+
         // A channel removed meanwhile is serviced once more; the copy keeps it alive until then.
         for (const auto& channel : serviced)
-            channel->service();
+            channel->service (services);
 
         serviced.clear();
+        rounds.fetch_add (1, std::memory_order_release);
         wait (1);
-    }
-}
-
-//==============================================================================
-OscSenderThread::Resolver::~Resolver()
-{
-    // A look-up cannot be interrupted, and killing the thread inside the system's resolver could
-    // leave its locks held; it ends when the resolver gives up.
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit (-1);
-}
-
-void OscSenderThread::Resolver::run()
-{
-    while (! threadShouldExit())
-    {
-        LookUpRequest next;
-        bool found = false;
-        {
-            const std::scoped_lock guard (sender.lookUpLock);
-
-            if (! sender.lookUps.empty())
-            {
-                next = std::move (sender.lookUps.front());
-                sender.lookUps.erase (sender.lookUps.begin());
-                found = true;
-            }
-        }
-
-        if (! found)
-        {
-            wait (-1);
-            continue;
-        }
-
-        // The channel is not kept alive across the look-up, which may take long.
-        if (next.channel.expired())
-            continue;
-
-        OscHostLookup::Text address {};
-        const bool resolved = sender.lookUpStep.load() (next.host.data(), address);
-
-        if (auto channel = next.channel.lock())
-            channel->lookUpFinished (next.request, resolved, address);
     }
 }
 } // namespace tarvex

@@ -91,9 +91,9 @@ TEST (PitchTrackerIntonationOscEngine, TrackerFollowsATapBusAndEveryTypeRuns)
     EXPECT_NE (osc.getConnectionStatus(), "");
 }
 
-// An OSC Send whose receiver's name the resolver never answers (here for 30 s) holds up no
-// rebuild: a source added meanwhile is built, attached and sends, as does the other one, and the
-// hanging source itself can be removed, its runtime unit and channel freed.
+// An OSC Send whose receiver's name the resolver never answers holds up no rebuild: a source added
+// meanwhile is built, attached and sends, as does the other one, and the hanging source itself can
+// be removed, its runtime unit and channel freed.
 TEST (OscSendThreads, ARebuildDoesNotWaitForAResolverThatDoesNotAnswer)
 {
     const ScriptedResolver resolver;
@@ -115,7 +115,7 @@ TEST (OscSendThreads, ARebuildDoesNotWaitForAResolverThatDoesNotAnswer)
         return engine.renderUntil ([&] (const auto&) { return condition(); }, 480, 5000);
     };
 
-    ASSERT_TRUE (playUntil ([] { return ScriptedResolver::waiting().load(); }));
+    ASSERT_TRUE (playUntil ([] { return ScriptedResolver::waiting(); }));
     EXPECT_TRUE (playUntil ([&] { return receiver.countOf ("/near") > 0; }));
 
     auto added = createModSource (11000, emptyTree());
