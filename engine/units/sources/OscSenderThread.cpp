@@ -1,6 +1,8 @@
 #include "OscSenderThread.h"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
 namespace tarvex
 {
@@ -10,7 +12,7 @@ OscSenderThread& OscSenderThread::getInstance()
     return instance;
 }
 
-OscSenderThread::OscSenderThread() : juce::Thread ("Tarvex OSC sender")
+OscSenderThread::OscSenderThread()
 {
     channels.reserve (64);
     serviced.reserve (64);
@@ -18,9 +20,16 @@ OscSenderThread::OscSenderThread() : juce::Thread ("Tarvex OSC sender")
 
 OscSenderThread::~OscSenderThread()
 {
+    {
+        const std::scoped_lock guard (lock);
+        stopping = true;
+    }
+    stopRequested.notify_all();
+
     // A round never waits for a resolver, so the thread ends within one; the channels it lets go
     // abandon their look-ups.
-    stopThread (2000);
+    if (thread.joinable())
+        thread.join();
 }
 
 void OscSenderThread::add (std::shared_ptr<OscSendChannel> channel)
@@ -30,8 +39,17 @@ void OscSenderThread::add (std::shared_ptr<OscSendChannel> channel)
     if (std::find (channels.begin(), channels.end(), channel) == channels.end())
         channels.push_back (std::move (channel));
 
-    if (! isThreadRunning())
-        startThread();
+    if (! thread.joinable())
+    {
+        try
+        {
+            thread = std::thread ([this] { run(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had now: the next channel added tries again.
+        }
+    }
 }
 
 void OscSenderThread::remove (const OscSendChannel& channel)
@@ -43,12 +61,13 @@ void OscSenderThread::remove (const OscSendChannel& channel)
 
 void OscSenderThread::run()
 {
-    while (! threadShouldExit())
+    juce::Thread::setCurrentThreadName ("Tarvex OSC sender");
+    std::unique_lock guard (lock);
+
+    while (! stopping)
     {
-        {
-            const std::scoped_lock guard (lock);
-            serviced = channels;
-        }
+        serviced = channels;
+        guard.unlock();
 
         const OscSendChannel::Services services { startLookUp.load(), clock.load() };
 
@@ -58,7 +77,9 @@ void OscSenderThread::run()
 
         serviced.clear();
         rounds.fetch_add (1, std::memory_order_release);
-        wait (1);
+
+        guard.lock();
+        stopRequested.wait_for (guard, std::chrono::milliseconds (1), [this] { return stopping; });
     }
 }
 } // namespace tarvex

@@ -6,9 +6,11 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tarvex
@@ -19,7 +21,11 @@ namespace tarvex
 // and neither adding nor removing a channel nor stopping the thread. Adding and removing take a
 // lock that is held only to change the list (never across a send); they belong to the builder
 // side, never to the audio thread.
-class OscSenderThread final : private juce::Thread
+//
+// A joined std::thread, not the framework's detached one: the framework's thread still runs a
+// few instructions of this module after it has reported its end, and the module's own instance is
+// stopped while the module is being unloaded.
+class OscSenderThread final
 {
 public:
     // The module's one sender thread.
@@ -28,7 +34,7 @@ public:
     OscSenderThread();
 
     // Stops the thread; look-ups still under way are abandoned, not waited for.
-    ~OscSenderThread() override;
+    ~OscSenderThread();
 
     void add (std::shared_ptr<OscSendChannel> channel);
     void remove (const OscSendChannel& channel);
@@ -45,10 +51,13 @@ public:
     std::atomic<std::uint64_t> rounds { 0 };
 
 private:
-    void run() override;
+    void run();
 
-    std::mutex lock; // the channel list
+    std::mutex lock; // the channel list and the stop request
+    std::condition_variable stopRequested;
+    bool stopping = false;
     std::vector<std::shared_ptr<OscSendChannel>> channels;
     std::vector<std::shared_ptr<OscSendChannel>> serviced; // the sender thread's copy
+    std::thread thread;
 };
 } // namespace tarvex

@@ -60,8 +60,8 @@ struct Sender : RuntimeControlSource<DataModelOSCSenderModSource, SynthOSCSender
 
 bool failToOpen (juce::OSCSender&) { return false; }
 
-// Plays blocks of 480 samples through each sender, as the audio thread would, for about ms of
-// wall time, or until the condition holds after a block; returns the condition.
+// Plays blocks of 480 samples through each sender, as the audio thread would, until the condition
+// holds after a block (for ms of wall time at the most); returns the condition.
 template <typename Condition>
 bool playFor (std::initializer_list<Sender*> senders, int ms, Condition&& condition)
 {
@@ -83,11 +83,6 @@ bool playFor (std::initializer_list<Sender*> senders, int ms, Condition&& condit
     }
 
     return condition();
-}
-
-void playFor (std::initializer_list<Sender*> senders, int ms)
-{
-    playFor (senders, ms, [] { return false; });
 }
 
 // A sender at 1000 messages per second to the receiver's port under its own address.
