@@ -73,6 +73,8 @@ struct LoopbackReceiver : juce::OSCReceiver::Listener<juce::OSCReceiver::Realtim
 // does not answer until the stand-in goes, "unknown.test" is not found, "loopback.test" is the
 // loopback address, and "flaky.test" is not found for its first flakyFailures look-ups, then is
 // the loopback address. Counts the look-ups of each, and those abandoned before they answered.
+// Tests run under ThreadSanitizer (the Threads suites) use it for every name: the sanitizer does
+// not know the C library's own look-up threads and crashes in them.
 struct ScriptedResolver
 {
     explicit ScriptedResolver (int flakyFailures = 0)
