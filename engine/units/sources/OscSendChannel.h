@@ -87,7 +87,8 @@ public:
     bool isConnected() const noexcept { return connected.load (std::memory_order_acquire); }
 
     // The socket is open and the current host's address is known, as of the sender thread's last
-    // round: values reach the receiver. Seen true with isConnected().
+    // round. Stored before isConnected(), so that whoever sees the socket open sees this as of the
+    // same round.
     bool canSend() const noexcept { return ready.load (std::memory_order_acquire); }
 
     //==============================================================================
