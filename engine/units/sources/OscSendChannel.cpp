@@ -207,6 +207,11 @@ const char* OscSendChannel::resolveCurrentHost (const Services& services)
         if (! resolution.resolved && current.host[0] != '\0')
             startLookUp (services);
     }
+    else if (! resolution.resolved && resolution.lookUp == nullptr && resolution.failures > 0
+             && (juce::int32) (services.now() - resolution.retryTime) >= 0)
+    {
+        startLookUp (services);
+    }
 
     if (resolution.lookUp != nullptr)
     {
@@ -218,10 +223,6 @@ const char* OscSendChannel::resolveCurrentHost (const Services& services)
             if (! resolution.resolved)
                 lookUpFailed (services);
         }
-    }
-    else if (! resolution.resolved && resolution.failures > 0 && (juce::int32) (services.now() - resolution.retryTime) >= 0)
-    {
-        startLookUp (services);
     }
 
     return resolution.resolved ? resolution.address.data() : nullptr;
