@@ -296,14 +296,15 @@ struct BuilderHarness
     }
 
     // Takes the staged build over and lets the engine play, as the runtime does after a build: it
-    // tries again in later "blocks" while the builder still holds its lock after the report.
+    // tries again in later "blocks" while the builder still holds its lock after the report. With
+    // no build ready, or the engine already playing, there is nothing to wait for.
     bool takeOverAndPlay()
     {
         const auto end = juce::Time::getMillisecondCounterHiRes() + quorvane::test::hangGuardMs;
-        while (! builder.takeOverBuild() && juce::Time::getMillisecondCounterHiRes() < end)
+        while (builder.buildReady.load() && ! builder.takeOverBuild() && juce::Time::getMillisecondCounterHiRes() < end)
             juce::Thread::yield();
 
-        while (! builder.leaveSilence() && juce::Time::getMillisecondCounterHiRes() < end)
+        while (builder.silenced.load() && ! builder.leaveSilence() && juce::Time::getMillisecondCounterHiRes() < end)
             juce::Thread::yield();
 
         return ! builder.silenced;
