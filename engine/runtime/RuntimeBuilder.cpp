@@ -455,17 +455,12 @@ bool RuntimeBuilder::makeRoomForTakeOver()
 
 bool RuntimeBuilder::registerUnits()
 {
-    // Units report their latency from their live parameters, and read what their runtime units are
-    // built from, which the document's writers change under the write lock.
+    // Units report their latency from their live parameters, which the document's writers change
+    // under the write lock.
     if (! enterDocumentReadLock())
         return false;
 
     const bool registered = record.registerUnits (workingState, staged);
-
-    if (registered)
-        for (auto* unit : record.allUnits)
-            unit->readValuesForBuild();
-
     document.getLock().exitRead();
 
     if (! registered)
