@@ -20,6 +20,13 @@
 #    hosts without an attached run loop are called from within as before: our internal message
 #    thread must not call a host that expects its UI thread (JUCE's host then outlives its
 #    instance's pending restart and crashes).
+# 4. A normalised value that a host set between the steps of a stepped (bool or choice) parameter
+#    was kept as sent, by the edit controller and by the parameter itself, although the parameter
+#    plays by its nearest step: the host read back 0.61 for a switch that is on, and a state
+#    restore that left the switch on kept the stale value. Every value that reaches a stepped
+#    parameter, from the edit controller or from the audio thread's parameter changes, is rounded
+#    to a step by the parameter's own range; and a host whose value was rounded is told the step
+#    (performEdit, as after an edit in the editor), so that its own copy holds the step too.
 
 function(quorvane_replace_once text_var file_label old new)
     string(FIND "${${text_var}}" "${old}" first)
@@ -182,6 +189,57 @@ function(quorvane_patch_vst3_wrapper)
                 }
 
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (param.getValue() == newValue)
+"
+"// The step of a stepped parameter that a normalised value falls to, as the parameter's own range
+// rounds it; other values are left as they are.
+static double toParameterStep (const AudioProcessorParameter& param, double value)
+{
+    if (param.isDiscrete())
+        if (const auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param))
+            return ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) value));
+
+    return value;
+}
+
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    newValue = (float) toParameterStep (param, newValue);
+
+    if (param.getValue() == newValue)
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            v = jlimit (0.0, 1.0, v);
+"
+"            v = toParameterStep (param, jlimit (0.0, 1.0, v));
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
+"
+"    // A host that sets a stepped parameter between its steps is told the step the parameter took,
+    // as after an edit, or it would go on reading back the value it sent. No gesture: the host's
+    // own value is corrected, nobody touched the control.
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        const auto result = EditController::setParamNormalized (tag, value);
+
+        if (auto* parameter = getParameterObject (tag); result == kResultTrue && parameter->getInfo().stepCount > 0)
+            if (const auto step = parameter->getNormalized(); step != value)
+                performEdit (tag, step);
+
+        return result;
+    }
+
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
 ")
 
     file(WRITE "${out_dir}/juce_VST3Common.h.new" "${common}")

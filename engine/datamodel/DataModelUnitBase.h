@@ -74,11 +74,6 @@ public:
     // A new runtime unit bound to this document unit, not yet prepared. Builder thread only.
     virtual std::unique_ptr<SynthUnitBase> createSynthUnit() = 0;
 
-    // Builder thread, under the document's read lock, at every build before it makes runtime
-    // units: what a unit's runtime units are built from, beyond committed values, is read here
-    // from the live document (and passed on to the runtime units it already has).
-    virtual void readValuesForBuild() {}
-
     //==============================================================================
     // Makes the target a child of this unit and registers it under the next target index. The
     // concrete unit owns the target.

@@ -34,16 +34,15 @@ void ConvolutionDataThread::run()
     }
 }
 
-ConvolutionDataCache::ConvolutionDataCache() : sampleCache (nullptr), thread (*this)
-{
-    // Made here, never by a pass: at shutdown the sample cache may go first, and a pass must not
-    // make a new one (with a loader thread nobody would stop) while this cache waits to go.
-    SampleDataCache::getInstance();
-    thread.startThread();
-}
+// The sample cache is made (if need be) before this cache is, as the argument of the constructor
+// delegated to: the framework's shutdown deletes the module-wide caches last made first, so this
+// one and its thread go while the sample cache they read is still there. Made after it, the sample
+// cache went first, and a pass on the way out used it freed, or made a new one that nothing
+// deleted, with its loader thread left running into an unloaded module.
+ConvolutionDataCache::ConvolutionDataCache() : ConvolutionDataCache (*SampleDataCache::getInstance(), true) {}
 
 ConvolutionDataCache::ConvolutionDataCache (SampleDataCache& samples, bool startThread)
-    : sampleCache (&samples), thread (*this)
+    : sampleCache (samples), thread (*this)
 {
     if (startThread)
         thread.startThread();
@@ -111,18 +110,14 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     if (picked == nullptr || shouldStop())
         return;
 
-    auto* samples = sampleCache != nullptr ? sampleCache : SampleDataCache::getInstanceWithoutCreating();
-    if (samples == nullptr)
-        return; // the sample cache is being made (look again next pass), or gone at shutdown
-
     // The job's name is stable while it is requested: the audio thread writes it only otherwise.
-    auto entry = samples->getOrCreate (picked->getSampleName());
+    auto entry = sampleCache.getOrCreate (picked->getSampleName());
     const int entryState = entry != nullptr ? entry->getState() : fileMissing;
 
     if (entryState == loaded)
     {
         if (picked->beginWork())
-            prepare (*picked, std::move (entry), *samples, shouldStop);
+            prepare (*picked, std::move (entry), shouldStop);
     }
     else if (isFailure (entryState))
     {
@@ -130,7 +125,7 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     }
     else
     {
-        samples->wakeLoader();
+        sampleCache.wakeLoader();
     }
 }
 
@@ -143,8 +138,7 @@ bool ConvolutionDataCache::isRequestedByAnotherJob (const ConvolutionJob& job) c
     return false;
 }
 
-void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry, SampleDataCache& samples,
-                                    const std::function<bool()>& shouldStop)
+void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry, const std::function<bool()>& shouldStop)
 {
     // At each look at the stop request the set the voices played is also let go once they are
     // done with it, so that a change of response does not hold the old one to the end.
@@ -162,7 +156,7 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry,
 
     if (set != nullptr && ! isRequestedByAnotherJob (job))
     {
-        samples.forgetIfUnused (entry);
+        sampleCache.forgetIfUnused (entry);
         entry = nullptr;
         returnFreedMemory();
     }

@@ -49,11 +49,10 @@ public:
     void runPass (const std::function<bool()>& shouldStop = [] { return false; });
 
 private:
-    void prepare (ConvolutionJob& job, SampleFileManager::SampleEntry::Ptr entry, SampleFileManager::SampleDataCache& samples,
-                  const std::function<bool()>& shouldStop);
+    void prepare (ConvolutionJob& job, SampleFileManager::SampleEntry::Ptr entry, const std::function<bool()>& shouldStop);
     bool isRequestedByAnotherJob (const ConvolutionJob& job) const;
 
-    SampleFileManager::SampleDataCache* sampleCache;
+    SampleFileManager::SampleDataCache& sampleCache;
     mutable juce::CriticalSection lock;
     juce::ReferenceCountedArray<ConvolutionJob> jobs;
     ConvolutionDataThread thread;

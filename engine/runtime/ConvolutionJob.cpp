@@ -1,5 +1,6 @@
 #include "ConvolutionJob.h"
 
+#include "OfflineWait.h"
 #include "datamodel/RetireList.h"
 
 #include <algorithm>
@@ -84,6 +85,13 @@ void ConvolutionJob::fail() noexcept
 {
     retirePlayingSet();
     state.store (failed, std::memory_order_release);
+    OfflineWait::notify();
+}
+
+void ConvolutionJob::abandon() noexcept
+{
+    abandoned.store (true, std::memory_order_release);
+    OfflineWait::notify();
 }
 
 void ConvolutionJob::install (std::unique_ptr<ConvolverSet> set) noexcept
@@ -98,6 +106,7 @@ void ConvolutionJob::install (std::unique_ptr<ConvolverSet> set) noexcept
     playingSet = std::move (set);
     playing.store (playingSet.get(), std::memory_order_release);
     state.store (ready, std::memory_order_release);
+    OfflineWait::notify();
 }
 
 void ConvolutionJob::retirePlayingSet()
@@ -117,7 +126,10 @@ void ConvolutionJob::setUpClaimedSlots (const std::function<bool()>& shouldStop)
         return;
 
     if (const unsigned missing = getClaimedSlots() & ~playingSet->getSlots(); missing != 0)
+    {
         playingSet->setUpSlots (missing, shouldStop);
+        OfflineWait::notify();
+    }
 }
 
 bool ConvolutionJob::freeRetiredSets()

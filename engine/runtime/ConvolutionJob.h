@@ -38,6 +38,8 @@ struct ConvolutionRequest
 // for each request and sets up a pair of convolvers in it for each voice slot a runtime unit has
 // claimed, also for slots claimed later. The set a request replaces is freed on the convolution
 // thread once the audio thread has finished the block in which it asked: no set is kept idle.
+// Each change that may answer an offline wait (ready, failed, a slot set up, abandoned) wakes the
+// waiting blocks at once.
 class ConvolutionJob : public juce::ReferenceCountedObject
 {
 public:
@@ -91,7 +93,7 @@ public:
     int getNumSets() const noexcept { return (playingSet != nullptr ? 1 : 0) + (int) retired.size(); }
 
     // The cache's thread is stopping: waits for this job end.
-    void abandon() noexcept { abandoned.store (true, std::memory_order_release); }
+    void abandon() noexcept;
 
     const juce::String& getSampleName() const noexcept { return sampleName; }
     ImpulseResponseSettings getSettings() const noexcept { return settings; }

@@ -2,34 +2,75 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace tarvex
 {
 // Offline, a block waits for what it needs from a background thread (a requested build, a sample
 // file, a prepared impulse response) until it is there or has failed, so that a bounce never
 // depends on how busy the machine is. The limit only guards against a thread that never answers;
 // a wait that reaches it is counted in the engine context, and the render says so.
-struct OfflineWait
+//
+// The threads that answer call notify() after each change a wait may be waiting for, and every
+// waiting thread looks again at once; an answer given without notify() is seen at the next
+// recheck.
+class OfflineWait
 {
+public:
     static constexpr juce::uint32 limitMs = 10u * 60u * 1000u;
+    static constexpr int recheckMs = 10;
 
-    // Polls until answered() holds; false, with expiredCount raised, when the limit passes first.
+    // Any thread, after a change that may answer a wait: a build reported, a file loaded or
+    // failed, a thread stopping.
+    static void notify();
+
+    // Waits until answered() holds; false, with expiredCount raised, when the limit passes first.
     template <typename Answered>
-    static bool until (Answered&& answered, int& expiredCount) noexcept
+    static bool until (Answered&& answered, int& expiredCount)
     {
-        const auto start = juce::Time::getMillisecondCounter();
+        const auto start = now();
+        const Waiting counted;
 
-        while (! answered())
+        for (;;)
         {
-            if (juce::Time::getMillisecondCounter() - start >= limitMs)
+            // Read before the question, so that a notify() after it is never missed.
+            const auto seen = generation();
+
+            if (answered())
+                return true;
+
+            if (now() - start >= limitMs)
             {
                 ++expiredCount;
                 return false;
             }
 
-            juce::Thread::sleep (1);
+            waitForNotification (seen);
         }
-
-        return true;
     }
+
+    // How many threads are in a wait now; for tests that act while one waits.
+    static int getNumWaiting() noexcept { return waiting.load(); }
+
+    // The clock the limit is measured on, in milliseconds; tests put another in its place to
+    // reach the limit without waiting for it.
+    using Clock = juce::uint32 (*)() noexcept;
+    static inline std::atomic<Clock> clock { &juce::Time::getMillisecondCounter };
+
+private:
+    struct Waiting
+    {
+        Waiting() noexcept { ++waiting; }
+        ~Waiting() { --waiting; }
+        Waiting (const Waiting&) = delete;
+        Waiting& operator= (const Waiting&) = delete;
+    };
+
+    static inline std::atomic<int> waiting { 0 };
+
+    static juce::uint32 now() noexcept { return clock.load()(); }
+    static std::uint64_t generation();
+    static void waitForNotification (std::uint64_t seen);
 };
 } // namespace tarvex

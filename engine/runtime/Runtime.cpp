@@ -1,5 +1,6 @@
 #include "Runtime.h"
 
+#include "OfflineWait.h"
 #include "datamodel/TarvexDataModel.h"
 
 #include <bit>
@@ -308,20 +309,12 @@ bool Runtime::swapInBuild (bool mayWait)
 
 void Runtime::waitForOfflineBuild()
 {
-    auto& buildDone = builder->getBuildDoneEvent();
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) offlineBuildWaitMs;
-
-    while (builder->buildRequested.load() || builder->buildRunning.load())
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (now >= deadline || ! buildDone.wait ((int) (deadline - now)))
-            return;
-
-        // The event still tells of the previous build until the requested one has started.
-        if (builder->buildRequested.load() && ! builder->buildRunning.load())
-            juce::Thread::sleep (1);
-    }
+    // A build always ends, reported or failed, unless its structure pass keeps waiting for the
+    // message thread (which may be this very thread) or requests never stop coming; the limit is
+    // for those. A builder that is stopping reports nothing more.
+    const auto& b = *builder;
+    OfflineWait::until ([&b] { return b.isStopping() || ! (b.buildRequested.load() || b.buildRunning.load()); },
+                        processor.getContext().offlineWaitsExpired);
 }
 
 void Runtime::leaveSilenceIfSettled()

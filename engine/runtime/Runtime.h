@@ -44,9 +44,6 @@ public:
     // The highest engine rate oversampling may reach.
     static constexpr double maxEngineRate = 384000.0;
 
-    // An offline block waits this long at most for a build that was asked for.
-    static constexpr int offlineBuildWaitMs = 5000;
-
     // Silent until prepared and a first build has been taken over. Starts the builder thread.
     Runtime (TarvexDataModel& document, int maxVoices);
     ~Runtime() override;
@@ -90,6 +87,9 @@ public:
 
     int getMaxOversamplingExponent() const noexcept { return maxOversamplingExponent; }
     int getReportedLatency() const noexcept { return reportedLatency; }
+    // The latency of the graph now playing (or about to), whether or not its report has reached
+    // the listeners yet.
+    int getLatency() const noexcept { return pendingLatency.load(); }
     bool isLatencyReportPending() const noexcept { return latencyReportPending.load(); }
 
     // How many builds have been taken over; for observers that time blocks against it.

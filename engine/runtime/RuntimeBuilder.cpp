@@ -1,5 +1,6 @@
 #include "RuntimeBuilder.h"
 
+#include "OfflineWait.h"
 #include "RuntimeAudioBusUnitBase.h"
 #include "datamodel/TarvexDataModel.h"
 #include "units/dsp/Oversampler.h"
@@ -49,11 +50,30 @@ RuntimeBuilder::RuntimeBuilder (TarvexDataModel& doc, RuntimeState& stagedState,
 
 RuntimeBuilder::~RuntimeBuilder()
 {
+    stop();
+}
+
+void RuntimeBuilder::stop()
+{
     // Every stage ends soon after the exit request; killing the thread could leave the document's
-    // read lock or a half-built unit behind.
+    // read lock or a half-built unit behind. A block waiting offline for a build ends now too.
     thread.signalThreadShouldExit();
     wakeEvent.signal();
+    releaseEvent.signal();
+    OfflineWait::notify();
     thread.waitForThreadToExit (-1);
+}
+
+void RuntimeBuilder::holdBuildsForTests (bool shouldHold)
+{
+    held.store (shouldHold);
+    releaseEvent.signal();
+}
+
+void RuntimeBuilder::waitWhileHeld()
+{
+    while (held.load() && ! shouldExit())
+        releaseEvent.wait (-1);
 }
 
 //==============================================================================
@@ -140,7 +160,9 @@ void RuntimeBuilder::run()
         {
             if (buildRequested.load())
             {
-                if (! startBuild())
+                waitWhileHeld();
+
+                if (shouldExit() || ! startBuild())
                     return;
 
                 reported = false;
@@ -181,7 +203,6 @@ bool RuntimeBuilder::startBuild()
         // A finished build that was not taken over is discarded; from here on the staged state is
         // this build's until it is reported.
         buildReady.exchange (false);
-        buildDoneEvent.reset();
         buildRunning.exchange (true);
         buildRequested.exchange (false);
         workingState = requestState;
@@ -254,7 +275,7 @@ void RuntimeBuilder::report (bool ok)
             updateListeners.getUnchecked (i)->buildFailed();
     }
 
-    buildDoneEvent.signal();
+    OfflineWait::notify();
 }
 
 //==============================================================================
@@ -434,17 +455,12 @@ bool RuntimeBuilder::makeRoomForTakeOver()
 
 bool RuntimeBuilder::registerUnits()
 {
-    // Units report their latency from their live parameters, and read what their runtime units are
-    // built from, which the document's writers change under the write lock.
+    // Units report their latency from their live parameters, which the document's writers change
+    // under the write lock.
     if (! enterDocumentReadLock())
         return false;
 
     const bool registered = record.registerUnits (workingState, staged);
-
-    if (registered)
-        for (auto* unit : record.allUnits)
-            unit->readValuesForBuild();
-
     document.getLock().exitRead();
 
     if (! registered)

@@ -63,8 +63,12 @@ public:
     // context and voice contexts are set by the engine processor before the first build.
     RuntimeBuilder (TarvexDataModel& document, RuntimeState& stagedState, RuntimeState& liveState, int maxVoices);
 
-    // Wakes the thread and waits for it to finish the stage it is in; it is never killed.
+    // Stops the thread.
     ~RuntimeBuilder();
+
+    // Wakes the thread and waits for it to finish the stage it is in; it is never killed. No build
+    // starts or is reported after it.
+    void stop();
 
     //==============================================================================
     // Runtime side.
@@ -96,8 +100,13 @@ public:
     // Held for the request copy, the report, the take-over and the retire release.
     juce::CriticalSection& getLock() noexcept { return lock; }
 
-    // Reset when a build starts, signalled when its result is reported.
-    juce::WaitableEvent& getBuildDoneEvent() noexcept { return buildDoneEvent; }
+    // True from the exit request on: no build will be reported any more.
+    bool isStopping() const { return thread.threadShouldExit(); }
+
+    // For tests: while held, the builder thread waits before it starts a requested build (an
+    // exit request ends the wait), so that a test can keep a build from finishing for as long as
+    // it needs.
+    void holdBuildsForTests (bool shouldHold);
 
     // Single-byte flags shared with the runtime, changed by atomic exchange.
     std::atomic<bool> silenced { false };      // the runtime's output is silent; set and cleared by the runtime
@@ -139,6 +148,7 @@ private:
     void releaseRetired();
 
     bool shouldExit() const { return thread.threadShouldExit(); }
+    void waitWhileHeld();
 
     // A stage that cannot go on while the live graph plays.
     bool askForSilence();
@@ -179,7 +189,8 @@ private:
     std::unique_ptr<Oversampler> oversampler;
 
     juce::WaitableEvent wakeEvent;
-    juce::WaitableEvent buildDoneEvent { true };
+    std::atomic<bool> held { false };
+    juce::WaitableEvent releaseEvent;
     bool silenceAsked = false;
 
     GraphCompiler graphCompiler { workingState, staged, record };

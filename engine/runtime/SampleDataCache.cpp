@@ -11,7 +11,8 @@ void SampleLoaderThread::run()
 {
     while (! threadShouldExit())
     {
-        cache.runLoaderPass ([this] { return threadShouldExit(); });
+        if (! cache.isLoaderHeld())
+            cache.runLoaderPass ([this] { return threadShouldExit(); });
         wait (10);
     }
 }
@@ -27,12 +28,25 @@ SampleDataCache::SampleDataCache (bool startLoader) : loader (*this)
 
 SampleDataCache::~SampleDataCache()
 {
+    {
+        // A block waiting offline for one of these ends now rather than wait for a loader that stops.
+        const juce::ScopedLock sl (lock);
+        for (auto* request : requests)
+            request->setServed (false);
+    }
+
     stopThreadWithoutKilling (loader, 100);
 
     const juce::ScopedLock sl (lock);
     entries.clear();
     requests.clear();
     clearSingletonInstance();
+}
+
+void SampleDataCache::holdLoaderForTests (bool shouldHold)
+{
+    loaderHeld.store (shouldHold);
+    wakeLoader();
 }
 
 void SampleDataCache::requestSample (const juce::String& name)
@@ -103,6 +117,7 @@ void SampleDataCache::addRequest (const SampleRequest::Ptr& request)
 {
     const juce::ScopedLock sl (lock);
     requests.add (request);
+    request->setServed (true);
 }
 
 SampleDataCache::ResolvedStream SampleDataCache::resolvePath (const juce::String& name) const

@@ -62,6 +62,11 @@ public:
     // Wakes the loader for an early pass.
     void wakeLoader() { loader.notify(); }
 
+    // For tests: while held, the loader thread makes no passes, so that a test can keep a file from
+    // loading for as long as it needs.
+    void holdLoaderForTests (bool shouldHold);
+    bool isLoaderHeld() const noexcept { return loaderHeld.load(); }
+
     juce::StringArray searchFolders;
     std::unique_ptr<juce::ZipFile> archive;
 
@@ -81,6 +86,7 @@ private:
     juce::ReferenceCountedArray<SampleEntry> entries; // in request order
     juce::ReferenceCountedArray<SampleRequest> requests;
     SampleLoaderThread loader;
+    std::atomic<bool> loaderHeld { false };
     mutable juce::AudioFormatManager formatManager; // properties, on requesting threads under the lock
     juce::AudioFormatManager loaderFormats;    // decoding, on the loader
 

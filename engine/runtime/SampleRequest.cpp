@@ -1,10 +1,11 @@
 #include "SampleRequest.h"
 
+#include "OfflineWait.h"
 #include "datamodel/RetireList.h"
 
 namespace tarvex::SampleFileManager
 {
-bool SampleRequest::request (const juce::String& newName, RetireList* retireList) noexcept
+bool SampleRequest::request (const juce::String& newName, RetireList* retireList, bool mayFree) noexcept
 {
     // A handed-back entry may stay in `offer`: the loader drops or replaces it on its own thread.
     const int s = getStatus();
@@ -13,9 +14,10 @@ bool SampleRequest::request (const juce::String& newName, RetireList* retireList
 
     if (retireList != nullptr)
     {
-        if (! retireList->reserve (1))
+        if (retireList->reserve (1))
+            retireList->retire (std::move (name));
+        else if (! mayFree)
             return false;
-        retireList->retire (std::move (name));
     }
 
     name = newName; // shares the text: no allocation
@@ -33,11 +35,15 @@ bool SampleRequest::take (SampleEntry::Ptr& held) noexcept
     return true;
 }
 
-void SampleRequest::waitWhileRequested (int timeoutMs) const noexcept
+bool SampleRequest::waitForAnswer (int& expiredCount) const
 {
-    const auto start = juce::Time::getMillisecondCounter();
-    while (getStatus() == requested && juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs)
-        juce::Thread::sleep (1);
+    return OfflineWait::until ([this] { return getStatus() != requested || ! isServed(); }, expiredCount);
+}
+
+void SampleRequest::setServed (bool isServedNow)
+{
+    served.store (isServedNow);
+    OfflineWait::notify();
 }
 
 void SampleRequest::serve (const SampleEntry::Ptr& entry)
@@ -51,11 +57,13 @@ void SampleRequest::serve (const SampleEntry::Ptr& entry)
     {
         offer = entry;
         status.store (offered, std::memory_order_release);
+        OfflineWait::notify();
     }
     else if (isFailure (entryState))
     {
         offer = nullptr;
         status.store (failed, std::memory_order_release);
+        OfflineWait::notify();
     }
 }
 

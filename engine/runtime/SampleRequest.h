@@ -28,20 +28,28 @@ public:
     };
 
     // Audio thread. Asks for a new name; false (nothing changes) while the loader works on the last
-    // request or offers its entry, or when the old name cannot be retired yet. The old name goes to retireList when there is one, so it
-    // is never freed here.
-    bool request (const juce::String& newName, RetireList* retireList) noexcept;
+    // request or offers its entry, or when the old name cannot be retired yet. The old name goes
+    // to retireList when there is one, so it is never freed here; offline (mayFree) it is let go
+    // here when the list has no room, so that the request never waits for the message thread.
+    bool request (const juce::String& newName, RetireList* retireList, bool mayFree = false) noexcept;
 
     // Audio thread. When an entry is offered, swaps it into held (the old held entry goes back to
     // the loader) and returns true.
     bool take (SampleEntry::Ptr& held) noexcept;
 
-    // Audio thread, offline only: waits up to timeoutMs for the loader to answer.
-    void waitWhileRequested (int timeoutMs) const noexcept;
+    // Audio thread, offline only: waits until the loader has answered, however long loading takes,
+    // or no loader serves the request any more. False when the wait reached its limit (counted in
+    // expiredCount).
+    bool waitForAnswer (int& expiredCount) const;
 
     // Loader side.
     void serve (const SampleEntry::Ptr& entry);
     void dropHandedBack();
+
+    // Whether a cache's loader serves this request: set when a cache takes it, cleared when that
+    // cache stops.
+    void setServed (bool isServedNow);
+    bool isServed() const noexcept { return served.load(); }
 
     int getStatus() const noexcept { return status.load (std::memory_order_acquire); }
     const juce::String& getName() const noexcept { return name; }
@@ -50,6 +58,7 @@ public:
 
 private:
     std::atomic<int> status { idle };
+    std::atomic<bool> served { false };
     juce::String name;
     SampleEntry::Ptr offer;
 };

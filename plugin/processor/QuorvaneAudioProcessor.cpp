@@ -9,6 +9,7 @@
 #include "catalogue/DataModelDeviceBase.h"
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
+#include "runtime/OfflineWait.h"
 #include "runtime/TarvexCore.h"
 
 #include <algorithm>
@@ -30,6 +31,14 @@ namespace
     const char* const bandEnvelopeNames[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
 
     constexpr int latencyResyncIntervalMs = 50;
+
+    // What the processor waits for offline comes from the message thread; once that is shutting
+    // down nothing more will come.
+    bool messageThreadGone()
+    {
+        const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager == nullptr || messageManager->hasStopMessageBeenSent();
+    }
 
     // The element of a container at an index; null out of range (-1 included) and for an element
     // of another kind.
@@ -106,8 +115,20 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     sampleRate = newSampleRate;
     blockSize = maximumExpectedSamplesPerBlock;
 
+    // Offline, the processor has settled when this returns, on whatever thread: what a restore
+    // asked for is applied (the message thread applies it; this waits as an offline block does),
+    // the engine's graph is built and taken over, and the latency reported is that graph's, so a
+    // host that reads it right after the call compensates the render it starts. The engine's own
+    // report of it follows on the message thread.
+    const bool offline = isNonRealtime();
+    if (offline)
+        waitForPendingChanges();
+
     const auto inputChannels = [this] (int bus) { return bus < getBusCount (true) ? getChannelCountOfBus (true, bus) : 0; };
-    core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), isNonRealtime());
+    core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), offline);
+
+    if (offline)
+        takeEngineLatency();
 }
 
 void QuorvaneAudioProcessor::releaseResources()
@@ -185,6 +206,16 @@ void QuorvaneAudioProcessor::latencyChanged (int newLatency)
     setLatencySamples (newLatency);
 }
 
+void QuorvaneAudioProcessor::takeEngineLatency()
+{
+    latencyChanged (engineInstance->runtime->getLatency());
+}
+
+int& QuorvaneAudioProcessor::offlineWaitsExpired() noexcept
+{
+    return engineInstance->runtime->getProcessor().getContext().offlineWaitsExpired;
+}
+
 int QuorvaneAudioProcessor::reportedLatency() const
 {
     const juce::ScopedLock sl (latencyLock);
@@ -199,7 +230,7 @@ void QuorvaneAudioProcessor::timerCallback()
     if (engine.dataModel->engineSilenced || engine.runtime->isLatencyReportPending())
         return;
     stopTimer();
-    latencyChanged (engine.runtime->getReportedLatency());
+    takeEngineLatency();
 }
 
 //==============================================================================
@@ -272,16 +303,16 @@ void QuorvaneAudioProcessor::handleAsyncUpdate()
         setOversampling (exponent);
 
     changesApplied.store (requested);
-    changesAppliedEvent.signal();
+    tarvex::OfflineWait::notify();
 }
 
 void QuorvaneAudioProcessor::waitForPendingChanges()
 {
-    // Offline, a block renders what a restore on another thread asked for: it waits (bounded, as
-    // the engine waits for its builds) for the message thread to apply it. Real time never waits.
-    const auto waited = [this] { return std::max (changesApplied.load(), changesGivenUp.load()); };
+    // Offline, a block (and a prepare) renders what a restore on another thread asked for: it
+    // waits for the message thread to apply it. Real time never waits.
+    const auto waited = [this] { return std::max (changesApplied.load(), changesGivenUp.load()) >= changesRequested.load(); };
 
-    if (! isNonRealtime() || waited() >= changesRequested.load())
+    if (! isNonRealtime() || waited())
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -291,18 +322,8 @@ void QuorvaneAudioProcessor::waitForPendingChanges()
         return;
     }
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) pendingChangesWaitMs;
-
-    while (waited() < changesRequested.load())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-        {
-            changesGivenUp.store (changesRequested.load());
-            return;
-        }
-
-        changesAppliedEvent.wait (5);
-    }
+    if (! tarvex::OfflineWait::until ([&waited] { return waited() || messageThreadGone(); }, offlineWaitsExpired()))
+        changesGivenUp.store (changesRequested.load());
 }
 
 //==============================================================================

@@ -60,9 +60,6 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // An offline block waits this long at most for private settings restored on another thread.
-    static constexpr int pendingChangesWaitMs = 5000;
-
     // Message thread. Loads the document of a mode unless that mode was the last one loaded (which
     // counts as success), then adds the control sources for dry gain, wet gain and the crossovers.
     // A load that fails leaves the previous mode, its indices and its control sources in place.
@@ -87,7 +84,9 @@ private:
 
     void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void latencyChanged (int newLatency);
+    void takeEngineLatency();
     int reportedLatency() const;
+    int& offlineWaitsExpired() noexcept;
     void notifyStateChanged();
     void applyPendingChanges();
     void waitForPendingChanges();
@@ -126,8 +125,7 @@ private:
     // Counts of such changes asked for and applied, so an offline block can wait for them.
     std::atomic<int> changesRequested { 0 };
     std::atomic<int> changesApplied { 0 };
-    std::atomic<int> changesGivenUp { 0 }; // not waited for again once a wait has timed out
-    juce::WaitableEvent changesAppliedEvent;
+    std::atomic<int> changesGivenUp { 0 }; // not waited for again once a wait has given up
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };

@@ -87,7 +87,11 @@ AudioFileInput::AudioFileInput (const juce::File& file, std::unique_ptr<juce::Au
     : name (file.getFileName()), reader (std::move (r)), stream (s), statedLength (stated), availableLength (reader->lengthInSamples)
 {
     if (isUncompressed (*reader))
+    {
         bytesPerFrame = (int) (reader->numChannels * reader->bitsPerSample / 8);
+        // A header may state more than the file holds: no more frames than its bytes can come from it.
+        availableLength = std::min (availableLength, stream.getTotalLength() / bytesPerFrame);
+    }
 }
 
 AudioFileInput::~AudioFileInput() = default;

@@ -23,6 +23,9 @@ public:
     // its end; and what to call it then.
     virtual juce::int64 getMissingSamples() const { return 0; }
     virtual juce::String getName() const { return "the input"; }
+
+    // The most samples it can give, as far as is known so far (a file's size bounds what it holds).
+    juce::int64 getLengthAtMost() const { return getLength() - getMissingSamples(); }
 };
 
 // A buffer in memory read as an input.

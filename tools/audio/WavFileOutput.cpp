@@ -4,22 +4,28 @@
 
 namespace quorvane::tools
 {
-std::unique_ptr<WavFileOutput> WavFileOutput::create (const juce::File& requested, double sampleRate, int numChannels, juce::String& error)
+juce::int64 WavFileOutput::fileBytes (int numChannels, juce::int64 numSamples)
 {
-    std::unique_ptr<WavFileOutput> output (new WavFileOutput (requested));
-    auto fileStream = std::make_unique<juce::FileOutputStream> (output->replacement.getFile());
-    if (! fileStream->openedOk())
-    {
-        error = "cannot write " + requested.getFullPathName() + ": " + fileStream->getStatus().getErrorMessage();
-        return nullptr;
-    }
+    // The framework's float header is about a hundred bytes; this leaves room to spare.
+    constexpr juce::int64 headerBytes = 1024;
+    return headerBytes + numSamples * numChannels * (juce::int64) sizeof (float);
+}
 
+std::unique_ptr<WavFileOutput> WavFileOutput::create (const juce::File& target, double sampleRate, int numChannels, juce::int64 numSamples,
+                                                      juce::String& error)
+{
+    auto replacement = FileReplacement::create (target, numSamples > 0 ? fileBytes (numChannels, numSamples) : 0, error);
+    if (replacement == nullptr)
+        return nullptr;
+
+    std::unique_ptr<WavFileOutput> output (new WavFileOutput (std::move (replacement)));
+    auto fileStream = output->replacement->createStream();
     juce::WavAudioFormat wav;
     auto* stream = fileStream.get();
     output->writer.reset (wav.createWriterFor (stream, sampleRate, (unsigned int) numChannels, 32, {}, 0));
     if (output->writer == nullptr)
     {
-        error = "cannot write " + requested.getFullPathName() + " as a WAV file at " + juce::String (sampleRate) + " Hz";
+        error = "cannot write " + target.getFullPathName() + " as a WAV file at " + juce::String (sampleRate) + " Hz";
         return nullptr;
     }
     fileStream.release(); // the writer owns it now
@@ -29,31 +35,31 @@ std::unique_ptr<WavFileOutput> WavFileOutput::create (const juce::File& requeste
 
 WavFileOutput::~WavFileOutput()
 {
-    writer.reset(); // closes the new file before the temporary file's owner deletes it
+    writer.reset(); // lets go of the new file before its replacement removes it
 }
 
 bool WavFileOutput::write (const juce::AudioBuffer<float>& audio, int startSample, int numSamples)
 {
-    failed = failed || ! writer->writeFromAudioSampleBuffer (audio, startSample, numSamples) || stream->getStatus().failed();
+    failed = failed || ! writer->writeFromAudioSampleBuffer (audio, startSample, numSamples) || stream->failed();
     return ! failed;
 }
 
 bool WavFileOutput::finish (juce::String& error)
 {
-    // The writer completes the header on flush; the stream's flush writes through to the disk.
+    // The writer completes the header on flush.
     if (! failed)
     {
         writer->flush();
         stream->flush();
-        failed = stream->getStatus().failed();
+        failed = stream->failed();
     }
-    auto why = stream->getStatus().getErrorMessage();
+    auto why = stream->getError();
     writer.reset();
 
-    failed = failed || ! replacement.commit (why);
+    failed = failed || ! replacement->commit (why);
     if (failed)
     {
-        error = "cannot write " + replacement.getTarget().getFullPathName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
+        error = "cannot write " + replacement->getTarget().getFullPathName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
               + " (any earlier file there is left as it was)";
         return false;
     }

@@ -15,8 +15,10 @@ namespace quorvane::tools
 class WavFileOutput
 {
 public:
-    // Ready to write, or null with the reason in error.
-    static std::unique_ptr<WavFileOutput> create (const juce::File& target, double sampleRate, int numChannels, juce::String& error);
+    // Ready to write, or null with the reason in error. numSamples, when above 0, is how long the
+    // file will be: a file system without room for it is refused before anything is written.
+    static std::unique_ptr<WavFileOutput> create (const juce::File& target, double sampleRate, int numChannels, juce::int64 numSamples,
+                                                  juce::String& error);
     ~WavFileOutput();
 
     // Appends numSamples of audio's channels from startSample; false once a write has failed.
@@ -25,11 +27,14 @@ public:
     // Completes the file and puts it in the target's place; false with the reason in error.
     bool finish (juce::String& error);
 
-private:
-    explicit WavFileOutput (const juce::File& target) : replacement (target) {}
+    // The bytes a file of this many samples takes, its header included.
+    static juce::int64 fileBytes (int numChannels, juce::int64 numSamples);
 
-    FileReplacement replacement;
-    juce::FileOutputStream* stream = nullptr; // owned by the writer
+private:
+    explicit WavFileOutput (std::unique_ptr<FileReplacement> r) : replacement (std::move (r)) {}
+
+    std::unique_ptr<FileReplacement> replacement;
+    FileDescriptorOutputStream* stream = nullptr; // owned by the writer
     std::unique_ptr<juce::AudioFormatWriter> writer;
     bool failed = false;
 };

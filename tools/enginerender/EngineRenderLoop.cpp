@@ -83,13 +83,15 @@ int buildOnce (core::InstanceHolder& engine, const EngineRenderOptions& options,
     int latency = engine->runtime->getReportedLatency();
     engine->latencyCallback = [&latency] (int samples) { latency = samples; };
 
-    prepare (engine, options, options.channels, sideChainChannels);
+    // Offline whatever the options say: the prepare waits for the build, and on this, the message
+    // thread, its latency is delivered before the call returns; the block lets the units ask for
+    // their files and waits for them.
+    core::prepare (engine, options.sampleRate, options.blockSize, options.channels, sideChainChannels, true);
     writeControlValues (*engine, options);
     juce::AudioBuffer<float> block (options.channels + sideChainChannels, options.blockSize);
     block.clear();
     juce::MidiBuffer midi;
     core::process (engine, block, midi);
-    pumpMessages (20);
     core::release (engine);
 
     engine->latencyCallback = nullptr;
@@ -175,7 +177,10 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
 
         if (start == 0)
         {
-            pumpMessages (20); // the first graph's latency report
+            // Offline, the prepare took the first graph over on this thread, which delivered its
+            // latency at once; in real time the report comes when the build is ready.
+            if (options.realtime)
+                pumpMessages (20);
             stream.setLatency (result.latencySamples);
         }
         result.written = stream.takeOutput (block, length);
@@ -183,7 +188,8 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
         start += length;
     }
 
-    pumpMessages (20);
+    if (options.realtime)
+        pumpMessages (20); // a report of a build taken over late
     core::release (engine);
     instance.runtime->detachProbes();
     instance.latencyCallback = nullptr;

@@ -1,5 +1,6 @@
 #include "EngineRenderOptions.h"
 
+#include "CommandLineFiles.h"
 #include "CommandLineNumbers.h"
 
 #include <cmath>
@@ -9,11 +10,9 @@ namespace quorvane::enginerender
 namespace
 {
     const juce::StringArray switches { "--realtime", "--playing", "--list", "--align", "--quiet", "--types" };
-
-    juce::File fileArgument (const juce::String& path)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    }
+    const juce::StringArray valueOptions { "--document", "--output", "--input", "--sidechain", "--signal", "--sidechain-signal",
+                                           "--frequency", "--level", "--seconds", "--rate", "--block", "--channels", "--macro",
+                                           "--bpm", "--note", "--set", "--probe" };
 
     using tools::readNumberInRange;
     namespace numbers = tools::numberOptions;
@@ -72,16 +71,28 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         return std::nullopt;
     };
 
+    // The document, by --document or as the one argument that is no option.
+    const auto takeDocument = [&] (const juce::String& name)
+    {
+        if (documentGiven)
+        {
+            error = "one document only: " + name;
+            return false;
+        }
+        const auto file = tools::readFileOption ("--document", name, error);
+        options.document = file.value_or (juce::File());
+        documentGiven = file.has_value();
+        return documentGiven;
+    };
+
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& option = args[i];
 
         if (! option.startsWith ("--"))
         {
-            if (documentGiven)
-                return fail ("one document only: " + option);
-            options.document = fileArgument (option);
-            documentGiven = true;
+            if (! takeDocument (option))
+                return std::nullopt;
             continue;
         }
 
@@ -96,6 +107,8 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
             continue;
         }
 
+        if (! valueOptions.contains (option))
+            return fail ("unknown option " + option);
         if (i + 1 >= args.size())
             return fail (option + " needs a value");
         const auto value = args[++i];
@@ -103,14 +116,16 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
 
         if (option == "--document")
         {
-            if (documentGiven)
-                return fail ("one document only: " + value);
-            options.document = fileArgument (value);
-            documentGiven = true;
+            if (! takeDocument (value))
+                return std::nullopt;
         }
-        else if (option == "--output") options.output = fileArgument (value);
-        else if (option == "--input") options.input = { fileArgument (value), std::nullopt };
-        else if (option == "--sidechain") options.sideChain = { fileArgument (value), std::nullopt };
+        else if (option == "--output" || option == "--input" || option == "--sidechain")
+        {
+            const auto file = tools::readFileOption (option, value, error);
+            if (! file) return std::nullopt;
+            if (option == "--output") options.output = *file;
+            else (option == "--input" ? options.input : options.sideChain) = { *file, std::nullopt };
+        }
         else if (option == "--signal" || option == "--sidechain-signal")
         {
             const auto signal = tools::testSignalFromName (value);
@@ -172,7 +187,6 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
             options.settings.add (value);
         }
         else if (option == "--probe") options.probes.add (value);
-        else return fail ("unknown option " + option);
     }
 
     if (! documentGiven && ! options.types)
@@ -197,6 +211,6 @@ const char* usageText()
            "             without it the output is delayed by the document's latency) --quiet (no progress line)\n"
            "             --list (grid, values, sources, assignments, latency, types without a runtime class)\n"
            "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written,\n"
-           "             4 output holds NaN or infinite samples\n";
+           "             4 output holds NaN or infinite samples, 5 an offline wait for a build or file gave up\n";
 }
 } // namespace quorvane::enginerender

@@ -11,6 +11,7 @@
 
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
+#include "runtime/OfflineWait.h"
 #include "runtime/RuntimeBuilder.h"
 
 #include <cmath>
@@ -91,6 +92,7 @@ namespace
                 listDocument (*engine->dataModel, out);
                 out << "latency: " << latency << " samples\n";
                 printMediaStates (*engine->dataModel, out);
+                reportExpiredWaits();
                 return std::nullopt;
             }
 
@@ -165,7 +167,7 @@ namespace
                     return Failure { badCommandLine, "--probe " + name.quoted() + ": " + error };
                 probes.emplace_back (*source, probeCapacity (options), file);
                 if (! probes.back().isOpen())
-                    return Failure { outputNotWritten, "cannot write " + file.getFullPathName() };
+                    return Failure { outputNotWritten, probes.back().getOpenError() };
             }
             return std::nullopt;
         }
@@ -175,7 +177,8 @@ namespace
             std::unique_ptr<tools::WavFileOutput> output;
             juce::String error;
             if (options.output != juce::File())
-                if (output = tools::WavFileOutput::create (options.output, options.sampleRate, input->getNumChannels(), error); output == nullptr)
+                if (output = tools::WavFileOutput::create (options.output, options.sampleRate, input->getNumChannels(), input->getLengthAtMost(), error);
+                    output == nullptr)
                     return Failure { outputNotWritten, error };
 
             const auto write = [&output] (const juce::AudioBuffer<float>& block, int start, int count)
@@ -219,7 +222,21 @@ namespace
 
             if (figures.nonFiniteSamples > 0)
                 exitCode = nonFiniteOutput;
+            reportExpiredWaits();
             return std::nullopt;
+        }
+
+        // A wait that reached its limit left the engine playing without what it waited for: the
+        // output is not the document's.
+        void reportExpiredWaits()
+        {
+            if (const auto expired = core::getOfflineWaitsExpired (engine); expired > 0)
+            {
+                out << "warning:      " << expired << (expired == 1 ? " offline wait" : " offline waits")
+                    << " for a build or a file gave up after " << tarvex::OfflineWait::limitMs / 60000
+                    << " minutes: the output lacks what it waited for\n";
+                exitCode = offlineWaitExpired;
+            }
         }
 
         EngineRenderOptions options;

@@ -4,8 +4,12 @@ namespace quorvane::enginerender
 {
 ProbeRecording::ProbeRecording (const tarvex::DataModelUnitBase& source, int capacity, const juce::File& f)
     : probe (std::make_unique<tarvex::ModSourceProbe> (source, capacity)), file (f),
-      replacement (std::make_unique<tools::FileReplacement> (f)), stream (std::make_unique<juce::FileOutputStream> (replacement->getFile()))
+      // A probe file's length depends on the values' texts: there is no size to check up front.
+      replacement (tools::FileReplacement::create (f, 0, openError))
 {
+    if (replacement == nullptr)
+        return;
+    stream = replacement->createStream();
     *stream << "sample,seconds,value\n";
 }
 
@@ -19,8 +23,8 @@ void ProbeRecording::append (int count, bool played, double engineRate)
 bool ProbeRecording::finish (juce::String& error)
 {
     stream->flush();
-    auto why = stream->getStatus().getErrorMessage();
-    const auto ok = stream->getStatus().wasOk();
+    auto why = stream->getError();
+    const auto ok = ! stream->failed();
     stream.reset();
     if (ok && replacement->commit (why))
         return true;

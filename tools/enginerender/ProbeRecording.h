@@ -10,7 +10,7 @@ namespace quorvane::enginerender
 {
 // One probed source, its values written as they come into a CSV file, one row per engine-rate
 // sample ("sample,seconds,value"), so that memory does not grow with the render's length. The file
-// replaces its target only when finish() has written it whole.
+// replaces its target only when finish() has written it whole (see tools::FileReplacement).
 class ProbeRecording
 {
 public:
@@ -19,7 +19,8 @@ public:
     tarvex::ModSourceProbe& getProbe() { return *probe; }
     const tarvex::DataModelUnitBase& getSource() const { return probe->getSource(); }
     const juce::File& getFile() const { return file; }
-    bool isOpen() const { return stream->openedOk(); }
+    bool isOpen() const { return replacement != nullptr; }
+    const juce::String& getOpenError() const { return openError; } // why it is not open
 
     // Appends count values at the engine rate: the probe's first ones, or 0 for a block the engine
     // did not play (silenced while building), which holds the source at 0.
@@ -30,8 +31,9 @@ public:
 private:
     std::unique_ptr<tarvex::ModSourceProbe> probe;
     juce::File file;
+    juce::String openError; // before the replacement, which fills it in
     std::unique_ptr<tools::FileReplacement> replacement;
-    std::unique_ptr<juce::FileOutputStream> stream;
+    std::unique_ptr<tools::FileDescriptorOutputStream> stream;
     juce::int64 rows = 0;
 };
 } // namespace quorvane::enginerender

@@ -1,5 +1,6 @@
 #include "RenderArguments.h"
 
+#include "CommandLineFiles.h"
 #include "CommandLineNumbers.h"
 
 namespace quorvane::render
@@ -9,11 +10,8 @@ namespace
     namespace numbers = tools::numberOptions;
 
     const juce::StringArray switches { "--bypass", "--realtime", "--list", "--align", "--quiet", "--help", "-h" };
-
-    juce::File fileArgument (const juce::String& path)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    }
+    const juce::StringArray valueOptions { "--plugin", "--input", "--output", "--seconds", "--rate", "--block", "--channels",
+                                           "--set", "--signal", "--mode", "--oversample", "--linear-phase" };
 } // namespace
 
 std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::String& error)
@@ -40,15 +38,21 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
         }
         if (! option.startsWith ("--"))
             return fail ("unexpected " + option.quoted() + " (options start with --)");
+        if (! valueOptions.contains (option))
+            return fail ("unknown option " + option);
         if (i + 1 >= args.size())
             return fail (option + " needs a value");
 
         const auto value = args[++i];
         const auto invalid = [&] (const juce::String& expected) { return fail (tools::optionError (option, value, expected)); };
 
-        if (option == "--plugin") parsed.plugin = fileArgument (value);
-        else if (option == "--input") parsed.input = fileArgument (value);
-        else if (option == "--output") parsed.output = fileArgument (value);
+        if (option == "--plugin" || option == "--input" || option == "--output")
+        {
+            const auto kind = option == "--plugin" ? tools::FileOptionKind::bundle : tools::FileOptionKind::file;
+            const auto file = tools::readFileOption (option, value, error, kind);
+            if (! file) return std::nullopt;
+            (option == "--plugin" ? parsed.plugin : option == "--input" ? parsed.input : parsed.output) = *file;
+        }
         else if (option == "--seconds")
         {
             if (! numbers::seconds.readInto (value, parsed.seconds)) return invalid (numbers::seconds.expected);
@@ -94,7 +98,6 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
             if (index < 0) return invalid ("on or off");
             parsed.settings.linearPhase = index == 1;
         }
-        else return fail ("unknown option " + option);
     }
     return parsed;
 }
@@ -113,7 +116,7 @@ const char* usageText()
            "  out:       --output out.wav (32-bit float) --quiet (no progress line)\n"
            "             --align (the output starts at the input's first sample and runs to its end, the tail flushed;\n"
            "             without it the output is delayed by the latency the plug-in reports)\n"
-           "             --list (the parameters the host sees, with their current texts)\n"
+           "             --list (the parameters the host sees, with their texts as --mode and --set leave them)\n"
            "  exit:      0 done, 1 bad command line, 2 unusable file, plug-in, mode or parameter value,\n"
            "             3 output not written, 4 output holds NaN or infinite samples\n";
 }

@@ -4,6 +4,9 @@
 
 #include "SignalFigures.h"
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 namespace quorvane::render
 {
 namespace
@@ -28,12 +31,27 @@ namespace
         param->setAttribute (valueProperty, value);
     }
 
-    // Pumps this thread's message loop, where the plug-in's latency reports reach the host.
-    void pumpMessages (int milliseconds)
+    // The latency the plug-in reports now, asked of the module itself: JUCE's host reads it before
+    // it activates the plug-in and later only when a restart request has come through two message
+    // loops (the plug-in's own and this one).
+    int reportedLatency (juce::AudioPluginInstance& plugin)
     {
-        if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
-            if (messageManager->isThisTheMessageThread())
-                messageManager->runDispatchLoopUntil (milliseconds);
+        struct Visitor final : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+        plugin.getExtensions (visitor);
+
+        Steinberg::Vst::IAudioProcessor* processor = nullptr;
+        if (visitor.component == nullptr
+            || visitor.component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk
+            || processor == nullptr)
+            return plugin.getLatencySamples();
+
+        const auto latency = (int) processor->getLatencySamples();
+        processor->release();
+        return latency;
     }
 } // namespace
 
@@ -58,7 +76,7 @@ LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockS
     return loaded;
 }
 
-bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSettings& settings, int settleMs)
+bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSettings& settings)
 {
     // JUCE's VST3 host keeps the module's own state as base64 text in "IComponent": the plug-in's
     // chunk, possibly followed by the wrapper's private data, which a restore does without.
@@ -91,10 +109,21 @@ bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSetti
     juce::MemoryBlock newHostState;
     juce::AudioProcessor::copyXmlToBinary (*hostXml, newHostState);
     plugin.setStateInformation (newHostState.getData(), (int) newHostState.getSize());
-
-    // A mode document is loaded on the plug-in's own message thread, after this call returns.
-    pumpMessages (settleMs);
     return true;
+}
+
+void prepareSettled (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, bool realtime)
+{
+    plugin.setNonRealtime (true);
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    if (realtime)
+    {
+        // The built graph is kept through the release: the real-time prepare only switches mode.
+        plugin.releaseResources();
+        plugin.setNonRealtime (false);
+        plugin.prepareToPlay (sampleRate, blockSize);
+    }
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
@@ -139,8 +168,7 @@ RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     layout.outputBuses.add (channelSet);
     plugin.setBusesLayout (layout);
 
-    plugin.setNonRealtime (! options.realtime);
-    plugin.prepareToPlay (options.sampleRate, options.blockSize);
+    prepareSettled (plugin, options.sampleRate, options.blockSize, options.realtime);
 
     tools::RenderStream stream (input, { options.blockSize, options.sampleRate, options.align }, write, progress);
     juce::AudioBuffer<float> block (numChannels, options.blockSize);
@@ -148,7 +176,9 @@ RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     double processingSeconds = 0.0;
     bool writeFailed = false;
 
-    for (bool first = true; ! writeFailed; first = false)
+    stream.setLatency (reportedLatency (plugin));
+
+    while (! writeFailed)
     {
         const auto length = stream.nextBlock (block);
         if (length == 0)
@@ -161,18 +191,11 @@ RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input
             plugin.processBlock (block, midi);
         processingSeconds += (juce::Time::getMillisecondCounterHiRes() - began) * 0.001;
         midi.clear();
-
-        if (first)
-        {
-            pumpMessages (20); // the first graph's latency report
-            stream.setLatency (plugin.getLatencySamples());
-        }
         writeFailed = ! stream.takeOutput (block, length);
     }
 
-    pumpMessages (20);
     RenderResult result;
-    result.latencySamples = plugin.getLatencySamples();
+    result.latencySamples = reportedLatency (plugin);
     plugin.releaseResources();
 
     result.alignedBy = stream.getAlignedBy();

@@ -36,9 +36,16 @@ struct PrivateSettings
     std::optional<bool> linearPhase;
 };
 
-// Rewrites the private settings in the plug-in's saved state and restores it. The plug-in loads a
-// new mode document on its own message thread, so this waits settleMs for that to happen.
-bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSettings& settings, int settleMs = 250);
+// Rewrites the private settings in the plug-in's saved state and restores it. The plug-in applies
+// them (loads a mode document) on its own message thread after this returns; prepareSettled waits
+// for that.
+bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSettings& settings);
+
+// Prepares the plug-in offline, which returns once it has settled: the restored settings applied,
+// its graph built and taken over, and the latency it reports that graph's. With realtime, it is
+// then prepared again for real-time processing, keeping that graph: as a live host plays a session
+// loaded beforehand.
+void prepareSettled (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, bool realtime);
 
 // The parameter whose name is name (case-insensitive), or null.
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name);
@@ -74,9 +81,10 @@ struct RenderResult
     juce::StringArray warnings;  // for the summary (see tools::RenderStream::getWarnings)
 };
 
-// Prepares the plug-in for the input's channel count and renders the whole input in blocks, each
-// block's output handed to write as it comes (see tools::RenderStream); progress: a terminal to
-// show progress on, or null.
+// Prepares the plug-in for the input's channel count (settled, see prepareSettled) and renders the
+// whole input in blocks, each block's output handed to write as it comes (see tools::RenderStream),
+// aligned by the latency the plug-in reports once prepared; progress: a terminal to show progress
+// on, or null.
 RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input, const RenderOptions& options,
                      const tools::RenderStream::Writer& write, std::ostream* progress = nullptr);
 

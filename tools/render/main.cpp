@@ -30,8 +30,9 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     std::unique_ptr<tools::WavFileOutput> output;
     juce::String error;
     if (arguments.output != juce::File())
-        if (output = tools::WavFileOutput::create (arguments.output, options.sampleRate, input.getNumChannels(), error); output == nullptr)
-            return fail (error, tools::badCommandLine);
+        if (output = tools::WavFileOutput::create (arguments.output, options.sampleRate, input.getNumChannels(), input.getLengthAtMost(), error);
+            output == nullptr)
+            return fail (error, tools::outputNotWritten);
 
     const auto write = [&output] (const juce::AudioBuffer<float>& block, int start, int count)
     {
@@ -130,14 +131,6 @@ int run (const juce::StringArray& args)
         return fail (loaded.error);
     auto& plugin = *loaded.instance;
 
-    if (arguments->listParameters)
-    {
-        for (auto* parameter : plugin.getParameters())
-            std::cout << parameter->getName (256) << " = " << parameter->getCurrentValueAsText()
-                      << (parameter->isAutomatable() ? "" : " (not automatable)") << "\n";
-        return 0;
-    }
-
     auto settings = arguments->settings;
     const auto modeNames = modeChoices (plugin);
     if (arguments->mode.isNotEmpty())
@@ -156,6 +149,18 @@ int run (const juce::StringArray& args)
         if (! entry)
             return fail ("--set " + (name + "=" + text).quoted() + ": " + entry.error);
         std::cout << "set:            " << entry.name << " = " << entry.text << "\n";
+    }
+
+    // Listed as the render would use them: the mode and every --set applied. The mode reaches the
+    // plug-in through its state, which the host's copy of the "Mode" parameter does not follow.
+    if (arguments->listParameters)
+    {
+        const auto* modeParameter = findParameter (plugin, "Mode");
+        for (auto* parameter : plugin.getParameters())
+            std::cout << parameter->getName (256) << " = "
+                      << (parameter == modeParameter && settings.modeIndex ? modeNames[*settings.modeIndex] : parameter->getCurrentValueAsText())
+                      << (parameter->isAutomatable() ? "" : " (not automatable)") << "\n";
+        return tools::success;
     }
 
     return renderAndReport (plugin, *input, options, *arguments, modeNames[settings.modeIndex.value_or (0)]);

@@ -30,12 +30,9 @@ void DataModelScriptModSource::createParameters()
     bipolar = addParameter (std::make_unique<DataModelBool> ("bipol", true));
     transportSync = addParameter (std::make_unique<DataModelBool> ("transsync", false));
 
-    // A new text is compiled by the next build, off the audio thread: so it asks for one.
-    auto text = std::make_unique<DataModelString> ("scode", juce::String());
+    auto text = std::make_unique<DataModelFormulaCode> ("scode", juce::String());
     text->setValue (defaultExpression);
-    text->addInvalidationChannel (InvalidationChannel::graph);
     code = addParameter (std::move (text));
-    program = new FormulaProgram (defaultExpression);
 
     interpolation = addParameter (std::make_unique<DataModelInt> ("interm", linear, step, linear, 1, interpolationToText));
 }
@@ -52,28 +49,8 @@ void DataModelScriptModSource::setStatus (const char* text) noexcept
     errorText[length] = 0;
 }
 
-void DataModelScriptModSource::readValuesForBuild()
-{
-    const auto text = code->getValueVar().toString();
-
-    if (text == program->text)
-        return;
-
-    program = new FormulaProgram (text);
-
-    // The document (and so its retire list) stays put while the build holds its read lock.
-    for (int i = 0; i < getNumRuntimeInstances(); ++i)
-        if (auto* unit = dynamic_cast<SynthScriptModSource*> (getRuntimeInstance (i)))
-            unit->offerProgram (*program, getRetireList());
-}
-
 std::unique_ptr<SynthUnitBase> DataModelScriptModSource::createSynthUnit()
 {
-    // In a document the build compiled the live text under the document's read lock just before
-    // (readValuesForBuild); outside one nothing else reads or writes it.
-    if (getRoot() == nullptr)
-        readValuesForBuild();
-
-    return std::make_unique<SynthScriptModSource> (*this, *program);
+    return std::make_unique<SynthScriptModSource> (*this);
 }
 } // namespace tarvex

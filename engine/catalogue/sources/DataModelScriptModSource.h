@@ -2,13 +2,12 @@
 
 #include "catalogue/DataModelModSourceBase.h"
 #include "catalogue/SourceDisplayHistory.h"
+#include "catalogue/sources/DataModelFormulaCode.h"
 #include "datamodel/DataModelBool.h"
 #include "datamodel/DataModelGenericModTarget.h"
 #include "datamodel/DataModelInt.h"
-#include "datamodel/DataModelString.h"
 #include "datamodel/DataModelTimeSource.h"
 #include "datamodel/RelaxedAtomic.h"
-#include "units/sources/FormulaProgram.h"
 
 #include <array>
 #include <memory>
@@ -38,16 +37,12 @@ public:
 
     std::unique_ptr<SynthUnitBase> createSynthUnit() override;
 
-    // Compiles "scode" when its text changed since the last build, and offers the program to the
-    // runtime units, which take it over at their next block.
-    void readValuesForBuild() override;
-
     DataModelGenericModTarget& getInputA() const noexcept { return *inputA; }     // "inputa", "Mod.in1"
     DataModelGenericModTarget& getInputB() const noexcept { return *inputB; }     // "inputb", "Mod.in2"
     DataModelTimeSource& getEvaluationRate() const noexcept { return *rate; }    // "evalrate", Hz
     DataModelBool& getBipolar() const noexcept { return *bipolar; }               // "bipol"
     DataModelBool& getTransportSync() const noexcept { return *transportSync; }   // "transsync"
-    DataModelString& getCode() const noexcept { return *code; }                   // "scode"
+    DataModelFormulaCode& getCode() const noexcept { return *code; }              // "scode"
     DataModelInt& getInterpolation() const noexcept { return *interpolation; }    // "interm"
 
     // The output (unipolar) at the display rate.
@@ -68,11 +63,8 @@ private:
     std::unique_ptr<DataModelGenericModTarget> inputA, inputB;
     std::unique_ptr<DataModelTimeSource> rate;
     std::unique_ptr<DataModelBool> bipolar, transportSync;
-    std::unique_ptr<DataModelString> code;
+    std::unique_ptr<DataModelFormulaCode> code;
     std::unique_ptr<DataModelInt> interpolation;
-
-    // The latest compile of "scode"; builder thread only, once the source is in a document.
-    FormulaProgram::Ptr program;
 
     RelaxedAtomic<bool> error { false };
     std::array<char, 128> errorText {};

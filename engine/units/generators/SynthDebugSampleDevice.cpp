@@ -31,12 +31,15 @@ void SynthDebugSampleDevice::resetState()
 
 void SynthDebugSampleDevice::update()
 {
-    if (path != request->getName() && request->request (path, document.getRetireList()))
+    const bool offline = context != nullptr && context->nonRealtime;
+
+    if (path != request->getName() && request->request (path, document.getRetireList(), offline))
         if (auto* cache = SampleDataCache::getInstanceWithoutCreating())
             cache->wakeLoader();
 
-    if (context != nullptr && context->nonRealtime)
-        request->waitWhileRequested (offlineWaitMs);
+    // Offline the block plays the file from its first frame, however long the loader takes.
+    if (offline)
+        request->waitForAnswer (context->offlineWaitsExpired);
 
     // In real time the loader answers some blocks after the voice has started: a file that arrives
     // before anything has played since the reset starts at once. One replacing a file in play

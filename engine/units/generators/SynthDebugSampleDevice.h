@@ -11,12 +11,11 @@ class DataModelDebugSampleDevice;
 // file plays on both channels. A new "spath" is loaded by the sample loader; the unit takes the
 // finished file at a block boundary. A file taken before anything has played since the last reset
 // plays from its start at once; one taken later stops playback until the next reset. A path that
-// does not load keeps the file held before. Offline, a block waits up to a second for the loader.
+// does not load keeps the file held before. Offline, a block waits until the loader has loaded
+// the file or failed.
 class SynthDebugSampleDevice final : public SynthDeviceBase
 {
 public:
-    static constexpr int offlineWaitMs = 1000;
-
     explicit SynthDebugSampleDevice (DataModelDebugSampleDevice& device);
     ~SynthDebugSampleDevice() override;
 

@@ -7,33 +7,28 @@
 
 namespace tarvex
 {
-namespace
-{
-bool firstIPv4Address (const char* host, int flags, OscHostLookup::Text& address)
+bool OscHostLookup::parseAddress (const char* host, Text& address) noexcept
 {
     addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = flags;
+    hints.ai_flags = AI_NUMERICHOST;
 
     addrinfo* found = nullptr;
-    if (host[0] == '\0' || getaddrinfo (host, nullptr, &hints, &found) != 0 || found == nullptr)
+    if (host[0] == '\0' || getaddrinfo (host, nullptr, &hints, &found) != 0)
         return false;
 
-    const auto* ipv4 = reinterpret_cast<const sockaddr_in*> (found->ai_addr);
-    const bool written = inet_ntop (AF_INET, &ipv4->sin_addr, address.data(), (socklen_t) address.size()) != nullptr;
+    const bool written = firstAddress (found, address);
     freeaddrinfo (found);
     return written;
 }
-} // namespace
 
-bool OscHostLookup::parseAddress (const char* host, Text& address) noexcept
+bool OscHostLookup::firstAddress (const addrinfo* found, Text& address) noexcept
 {
-    return firstIPv4Address (host, AI_NUMERICHOST, address);
-}
+    if (found == nullptr || found->ai_family != AF_INET)
+        return false;
 
-bool OscHostLookup::lookUp (const char* host, Text& address)
-{
-    return firstIPv4Address (host, 0, address);
+    const auto* ipv4 = reinterpret_cast<const sockaddr_in*> (found->ai_addr);
+    return inet_ntop (AF_INET, &ipv4->sin_addr, address.data(), (socklen_t) address.size()) != nullptr;
 }
 } // namespace tarvex

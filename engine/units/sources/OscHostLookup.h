@@ -2,21 +2,45 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
+
+struct addrinfo;
 
 namespace tarvex
 {
-// Receiver hosts of the OSC senders as IPv4 addresses in dotted text: the framework's UDP socket
-// is an IPv4 one, and given an address it sends without looking anything up.
-struct OscHostLookup
+// One look-up of an OSC receiver's host name, under way. The framework's UDP socket is an IPv4
+// one, and given an address it sends without looking anything up, so a host ends as an IPv4
+// address in dotted text.
+//
+// Nothing here waits for a resolver: a look-up is started, then asked now and then whether it has
+// finished, and destroying it abandons it at once, however long the resolver would still take.
+class OscHostLookup
 {
+public:
     static constexpr size_t maxTextBytes = 128;
     using Text = std::array<char, maxTextBytes>; // NUL-terminated, UTF-8
+
+    enum class Outcome
+    {
+        underWay,
+        found,
+        notFound
+    };
+
+    // Starts looking a host name up; nullptr when no look-up could be started (as good as not
+    // found). The module's sender thread holds one of these; tests give their own resolvers.
+    using Start = std::unique_ptr<OscHostLookup> (*) (const char* host);
+
+    virtual ~OscHostLookup() = default;
+
+    // Never waits. The first answer other than underWay ends the look-up; with found, address
+    // then holds the host's first IPv4 address.
+    virtual Outcome poll (Text& address) = 0;
 
     // A host given as an IPv4 address; asks no resolver, so it never blocks. False for a name.
     static bool parseAddress (const char* host, Text& address) noexcept;
 
-    // The first IPv4 address of a host name (or address). Takes as long as the system's resolver
-    // does: never call it where waiting matters.
-    static bool lookUp (const char* host, Text& address);
+    // The first address of a resolver's answer (looked up for IPv4) in dotted text.
+    static bool firstAddress (const addrinfo* found, Text& address) noexcept;
 };
 } // namespace tarvex

@@ -29,14 +29,28 @@ bool OscSendChannel::openSocket (juce::OSCSender& oscSender)
     return oscSender.connect ("127.0.0.1", 1);
 }
 
+juce::uint32 OscSendChannel::retryPauseMs (int failuresInARow) noexcept
+{
+    const int doublings = juce::jlimit (0, 15, failuresInARow - 1);
+    return std::min (firstRetryPauseMs << doublings, longestRetryPauseMs);
+}
+
 void OscSendChannel::attach()
 {
-    OscSenderThread::getInstance().add (shared_from_this());
+    attach (OscSenderThread::getInstance());
+}
+
+void OscSendChannel::attach (OscSenderThread& senderThread)
+{
+    jassert (thread == nullptr || thread == &senderThread);
+    thread = &senderThread;
+    senderThread.add (shared_from_this());
 }
 
 void OscSendChannel::detach()
 {
-    OscSenderThread::getInstance().remove (*this);
+    if (thread != nullptr)
+        thread->remove (*this);
 }
 
 int OscSendChannel::parsePort (const char* text) noexcept
@@ -115,13 +129,12 @@ bool OscSendChannel::push (float value) noexcept
     return true;
 }
 
-void OscSendChannel::service()
+void OscSendChannel::service (const Services& services)
 {
-    if (! connected.load (std::memory_order_acquire) && connectRequested.exchange (false, std::memory_order_acq_rel))
+    if (! socketOpen && connectRequested.exchange (false, std::memory_order_acq_rel))
     {
         ++connectAttempts;
-        if (connector.load() (sender))
-            connected.store (true, std::memory_order_release);
+        socketOpen = connector.load() (sender);
     }
 
     while (values.getNumReady() > 0)
@@ -130,26 +143,25 @@ void OscSendChannel::service()
         values.prepareToRead (1, start1, size1, start2, size2);
         const auto value = valueSlots[(size_t) (size1 > 0 ? start1 : start2)];
         values.finishedRead (1);
-        sendOne (value);
+        sendOne (value, services);
     }
+
+    // A change no value has reached yet is looked up at once, and shown, all the same.
+    takeTargetChanges (std::nullopt);
+    const bool resolved = resolveCurrentHost (services) != nullptr;
+
+    ready.store (socketOpen && resolved, std::memory_order_release);
+    connected.store (socketOpen, std::memory_order_release);
 }
 
-void OscSendChannel::sendOne (const Value& value)
+void OscSendChannel::sendOne (const Value& value, const Services& services)
 {
-    while (currentGeneration != value.generation && targets.getNumReady() > 0)
-    {
-        int start1, size1, start2, size2;
-        targets.prepareToRead (1, start1, size1, start2, size2);
-        const auto& change = targetSlots[(size_t) (size1 > 0 ? start1 : start2)];
-        current = change.target;
-        currentGeneration = change.generation;
-        targets.finishedRead (1);
-    }
+    takeTargetChanges (value.generation);
 
-    if (! current.valid || ! connected.load (std::memory_order_acquire))
+    if (! current.valid || ! socketOpen)
         return;
 
-    const char* const ipAddress = resolveCurrentHost();
+    const char* const ipAddress = resolveCurrentHost (services);
     if (ipAddress == nullptr)
         return;
 
@@ -168,59 +180,66 @@ void OscSendChannel::sendOne (const Value& value)
     }
 }
 
-const char* OscSendChannel::resolveCurrentHost()
+void OscSendChannel::takeTargetChanges (std::optional<std::uint32_t> upToGeneration)
 {
-    using State = Resolution::State;
+    while (targets.getNumReady() > 0)
+    {
+        int start1, size1, start2, size2;
+        targets.prepareToRead (1, start1, size1, start2, size2);
+        const auto& change = targetSlots[(size_t) (size1 > 0 ? start1 : start2)];
 
+        if (upToGeneration.has_value() && (std::int32_t) (change.generation - *upToGeneration) > 0)
+            return;
+
+        current = change.target;
+        targets.finishedRead (1);
+    }
+}
+
+const char* OscSendChannel::resolveCurrentHost (const Services& services)
+{
     if (resolution.host != current.host)
     {
-        resolution = {};
+        resolution = {}; // abandons a look-up of the former host
         resolution.host = current.host;
+        resolution.resolved = OscHostLookup::parseAddress (current.host.data(), resolution.address);
 
-        if (OscHostLookup::parseAddress (current.host.data(), resolution.address))
-            resolution.state = State::resolved;
-        else
-            askForLookUp();
+        if (! resolution.resolved && current.host[0] != '\0')
+            startLookUp (services);
     }
-
-    if (resolution.state == State::lookingUp)
+    else if (! resolution.resolved && resolution.lookUp == nullptr && resolution.failures > 0
+             && (juce::int32) (services.now() - resolution.retryTime) >= 0)
     {
-        LookUpResult result;
-        {
-            const std::scoped_lock guard (lookUpLock);
-            result = lookUpResult;
-        }
+        startLookUp (services);
+    }
 
-        if (result.request == resolution.request)
+    if (resolution.lookUp != nullptr)
+    {
+        const auto outcome = resolution.lookUp->poll (resolution.address);
+        if (outcome != OscHostLookup::Outcome::underWay)
         {
-            resolution.address = result.address;
-            resolution.state = result.found ? State::resolved
-                             : resolution.attempts < maxLookUpAttempts ? State::waitingToRetry
-                                                                       : State::failed;
-            resolution.retryTime = juce::Time::getMillisecondCounter() + (juce::uint32) lookUpRetryMs;
+            resolution.lookUp.reset();
+            resolution.resolved = outcome == OscHostLookup::Outcome::found;
+            if (! resolution.resolved)
+                lookUpFailed (services);
         }
     }
 
-    if (resolution.state == State::waitingToRetry && (juce::int32) (juce::Time::getMillisecondCounter() - resolution.retryTime) >= 0)
-        askForLookUp();
-
-    return resolution.state == State::resolved ? resolution.address.data() : nullptr;
+    return resolution.resolved ? resolution.address.data() : nullptr;
 }
 
-void OscSendChannel::askForLookUp()
+void OscSendChannel::startLookUp (const Services& services)
 {
-    static std::atomic<std::uint32_t> requests { 0 };
-
-    ++resolution.attempts;
     ++lookUpAttempts;
-    resolution.request = ++requests;
-    resolution.state = Resolution::State::lookingUp;
-    OscSenderThread::getInstance().lookUp (weak_from_this(), resolution.host, resolution.request);
+    resolution.lookUp = services.startLookUp (resolution.host.data());
+
+    if (resolution.lookUp == nullptr)
+        lookUpFailed (services);
 }
 
-void OscSendChannel::lookUpFinished (std::uint32_t request, bool found, const Text& address)
+void OscSendChannel::lookUpFailed (const Services& services)
 {
-    const std::scoped_lock guard (lookUpLock);
-    lookUpResult = { request, found, address };
+    ++resolution.failures;
+    resolution.retryTime = services.now() + retryPauseMs (resolution.failures);
 }
 } // namespace tarvex

@@ -9,15 +9,17 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 namespace tarvex
 {
+class OscSenderThread;
+
 // The way from one OSC Send unit on the audio thread to the module's sender thread. The audio
 // side only copies texts into fixed slots and pushes values into lock-free single-producer queues;
-// socket, message building and sending happen on the sender thread, and looking a host name up on
-// the sender thread's resolver (OscSenderThread), once per change of the host, so that no send
-// ever waits for a resolver. A full queue drops the value, and so does a host not (yet) resolved.
+// socket, message building and sending happen on the sender thread, which also starts and follows
+// the look-up of a host name (once per change of the host, then again after each failure) without
+// ever waiting for a resolver. A full queue drops the value, and so does a host not (yet) resolved.
 //
 // The unit and the sender thread share the channel: leaving the sender thread never waits for it.
 class OscSendChannel final : public std::enable_shared_from_this<OscSendChannel>
@@ -27,10 +29,12 @@ public:
     static constexpr int targetCapacity = 8;
     static constexpr size_t maxTextBytes = OscHostLookup::maxTextBytes;
 
-    // A host name that could not be looked up is tried this many times, this far apart; then not
-    // again until the host changes.
-    static constexpr int maxLookUpAttempts = 3;
-    static constexpr int lookUpRetryMs = 1000;
+    // A host name that was not found is looked up again after a pause that doubles from the first
+    // to the longest, for as long as the channel is serviced: a name server or network that comes
+    // up late (a laptop waking, a VPN joining) is found at the latest one longest pause after.
+    static constexpr juce::uint32 firstRetryPauseMs = 1000;
+    static constexpr juce::uint32 longestRetryPauseMs = 30000;
+    static juce::uint32 retryPauseMs (int failuresInARow) noexcept;
 
     using Text = OscHostLookup::Text;
 
@@ -51,11 +55,21 @@ public:
     using Connector = bool (*) (juce::OSCSender&);
     static bool openSocket (juce::OSCSender& sender);
 
+    // What the sender thread lends its channels: a way to start a look-up, and the clock
+    // (milliseconds, wrapping) that paces retries.
+    using Clock = juce::uint32 (*)();
+    struct Services
+    {
+        OscHostLookup::Start startLookUp;
+        Clock now;
+    };
+
     OscSendChannel() = default;
 
-    // Builder side (not the audio thread): join or leave the sender thread, which starts with its
-    // first channel. Neither waits for a send or a look-up.
+    // Builder side (not the audio thread): join the module's sender thread (or another one), which
+    // starts with its first channel, or leave it. Neither waits for a send or a look-up.
     void attach();
+    void attach (OscSenderThread& senderThread);
     void detach();
 
     //==============================================================================
@@ -68,9 +82,14 @@ public:
     // Queues a value for sending; false when the queue was full and the value is dropped.
     bool push (float value) noexcept;
 
-    // Asks the sender thread to try to connect (again) when not connected.
+    // Asks the sender thread to try to open its socket (again) while none is open.
     void requestConnect() noexcept { connectRequested.store (true, std::memory_order_release); }
     bool isConnected() const noexcept { return connected.load (std::memory_order_acquire); }
+
+    // The socket is open and the current host's address is known, as of the sender thread's last
+    // round. Stored before isConnected(), so that whoever sees the socket open sees this as of the
+    // same round.
+    bool canSend() const noexcept { return ready.load (std::memory_order_acquire); }
 
     //==============================================================================
     // The port a text names: its leading decimal digits after optional spaces and a sign,
@@ -82,15 +101,13 @@ public:
     static bool isValidAddress (const char* text) noexcept;
 
     //==============================================================================
-    // Sender thread: connects when asked and sends every queued value.
-    void service();
-
-    // Resolver thread: the outcome of the look-up asked for under that number.
-    void lookUpFinished (std::uint32_t request, bool found, const Text& address);
+    // Sender thread: connects when asked, sends every queued value and moves the current host's
+    // look-up on.
+    void service (const Services& services);
 
     std::atomic<Connector> connector { &openSocket }; // replaceable to simulate a failing socket
     std::atomic<int> connectAttempts { 0 };
-    std::atomic<int> lookUpAttempts { 0 }; // look-ups asked of the resolver
+    std::atomic<int> lookUpAttempts { 0 }; // look-ups started
     std::atomic<int> messagesSent { 0 };
     std::atomic<int> valuesQueued { 0 }; // pushes taken, for tests and displays
 
@@ -112,27 +129,25 @@ private:
     // Where the sender side stands with the current host.
     struct Resolution
     {
-        enum class State { unknown, resolved, lookingUp, waitingToRetry, failed };
-
         Text host {}, address {};
-        State state = State::unknown;
-        int attempts = 0;
-        std::uint32_t request = 0;
-        juce::uint32 retryTime = 0;
+        bool resolved = false;
+        int failures = 0;             // failed look-ups in a row
+        juce::uint32 retryTime = 0;   // after a failure
+        std::unique_ptr<OscHostLookup> lookUp; // under way; dropping it abandons it
     };
 
-    struct LookUpResult
-    {
-        std::uint32_t request = 0;
-        bool found = false;
-        Text address {};
-    };
+    void sendOne (const Value& value, const Services& services);
 
-    void sendOne (const Value& value);
+    // Takes the target changes made before values of that generation were pushed (all of them
+    // without one).
+    void takeTargetChanges (std::optional<std::uint32_t> upToGeneration);
 
     // The current host's address when known; otherwise moves its look-up on without waiting.
-    const char* resolveCurrentHost();
-    void askForLookUp();
+    const char* resolveCurrentHost (const Services& services);
+    void startLookUp (const Services& services);
+    void lookUpFailed (const Services& services);
+
+    OscSenderThread* thread = nullptr; // joined by attach
 
     // Audio side.
     Target latest;
@@ -144,16 +159,12 @@ private:
     std::array<Value, valueCapacity> valueSlots {};
     std::array<TargetChange, targetCapacity> targetSlots {};
 
-    std::atomic<bool> connectRequested { false }, connected { false };
+    std::atomic<bool> connectRequested { false }, connected { false }, ready { false };
 
     // Sender side.
     juce::OSCSender sender;
+    bool socketOpen = false;
     Target current;
-    std::uint32_t currentGeneration = 0;
     Resolution resolution;
-
-    // Between the resolver and the sender thread.
-    std::mutex lookUpLock;
-    LookUpResult lookUpResult;
 };
 } // namespace tarvex

@@ -1,8 +1,8 @@
 #include "OscSenderThread.h"
 
-#include "OscSendChannel.h"
-
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
 namespace tarvex
 {
@@ -12,7 +12,7 @@ OscSenderThread& OscSenderThread::getInstance()
     return instance;
 }
 
-OscSenderThread::OscSenderThread() : juce::Thread ("Tarvex OSC sender")
+OscSenderThread::OscSenderThread()
 {
     channels.reserve (64);
     serviced.reserve (64);
@@ -20,7 +20,16 @@ OscSenderThread::OscSenderThread() : juce::Thread ("Tarvex OSC sender")
 
 OscSenderThread::~OscSenderThread()
 {
-    stopThread (2000);
+    {
+        const std::scoped_lock guard (lock);
+        stopping = true;
+    }
+    stopRequested.notify_all();
+
+    // A round never waits for a resolver, so the thread ends within one; the channels it lets go
+    // abandon their look-ups.
+    if (thread.joinable())
+        thread.join();
 }
 
 void OscSenderThread::add (std::shared_ptr<OscSendChannel> channel)
@@ -30,8 +39,17 @@ void OscSenderThread::add (std::shared_ptr<OscSendChannel> channel)
     if (std::find (channels.begin(), channels.end(), channel) == channels.end())
         channels.push_back (std::move (channel));
 
-    if (! isThreadRunning())
-        startThread();
+    if (! thread.joinable())
+    {
+        try
+        {
+            thread = std::thread ([this] { run(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had now: the next channel added tries again.
+        }
+    }
 }
 
 void OscSenderThread::remove (const OscSendChannel& channel)
@@ -41,82 +59,27 @@ void OscSenderThread::remove (const OscSendChannel& channel)
                     channels.end());
 }
 
-void OscSenderThread::lookUp (std::weak_ptr<OscSendChannel> channel, const OscHostLookup::Text& host, std::uint32_t request)
-{
-    {
-        // A request the channel's newer one supersedes is not worth a look-up of its own.
-        const std::scoped_lock guard (lookUpLock);
-        const auto sameChannel = [&channel] (const LookUpRequest& r) { return ! r.channel.owner_before (channel) && ! channel.owner_before (r.channel); };
-        lookUps.erase (std::remove_if (lookUps.begin(), lookUps.end(), sameChannel), lookUps.end());
-        lookUps.push_back ({ std::move (channel), host, request });
-    }
-
-    if (! resolver.isThreadRunning())
-        resolver.startThread();
-
-    resolver.notify();
-}
-
 void OscSenderThread::run()
 {
-    while (! threadShouldExit())
+    juce::Thread::setCurrentThreadName ("Tarvex OSC sender");
+    std::unique_lock guard (lock);
+
+    while (! stopping)
     {
-        {
-            const std::scoped_lock guard (lock);
-            serviced = channels;
-        }
+        serviced = channels;
+        guard.unlock();
+
+        const OscSendChannel::Services services { startLookUp.load(), clock.load() };
 
         // A channel removed meanwhile is serviced once more; the copy keeps it alive until then.
         for (const auto& channel : serviced)
-            channel->service();
+            channel->service (services);
 
         serviced.clear();
-        wait (1);
-    }
-}
+        rounds.fetch_add (1, std::memory_order_release);
 
-//==============================================================================
-OscSenderThread::Resolver::~Resolver()
-{
-    // A look-up cannot be interrupted, and killing the thread inside the system's resolver could
-    // leave its locks held; it ends when the resolver gives up.
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit (-1);
-}
-
-void OscSenderThread::Resolver::run()
-{
-    while (! threadShouldExit())
-    {
-        LookUpRequest next;
-        bool found = false;
-        {
-            const std::scoped_lock guard (sender.lookUpLock);
-
-            if (! sender.lookUps.empty())
-            {
-                next = std::move (sender.lookUps.front());
-                sender.lookUps.erase (sender.lookUps.begin());
-                found = true;
-            }
-        }
-
-        if (! found)
-        {
-            wait (-1);
-            continue;
-        }
-
-        // The channel is not kept alive across the look-up, which may take long.
-        if (next.channel.expired())
-            continue;
-
-        OscHostLookup::Text address {};
-        const bool resolved = sender.lookUpStep.load() (next.host.data(), address);
-
-        if (auto channel = next.channel.lock())
-            channel->lookUpFinished (next.request, resolved, address);
+        guard.lock();
+        stopRequested.wait_for (guard, std::chrono::milliseconds (1), [this] { return stopping; });
     }
 }
 } // namespace tarvex

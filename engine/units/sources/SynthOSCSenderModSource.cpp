@@ -35,12 +35,12 @@ void SynthOSCSenderModSource::update()
     channel->setTarget (source.getReceiverAddress().committedValue, source.getReceiverPort().committedValue,
                        source.getOscAddress().committedValue);
 
-    const bool connected = channel->isConnected();
-    if (! connected)
+    if (! channel->isConnected())
         channel->requestConnect();
 
-    source.connectionState = connected ? DataModelOSCSenderModSource::ConnectionState::connected
-                                       : DataModelOSCSenderModSource::ConnectionState::disconnected;
+    // Connected only while values reach the receiver: a host name not (yet) found is not.
+    source.connectionState = channel->canSend() ? DataModelOSCSenderModSource::ConnectionState::connected
+                                                : DataModelOSCSenderModSource::ConnectionState::disconnected;
 }
 
 void SynthOSCSenderModSource::process()

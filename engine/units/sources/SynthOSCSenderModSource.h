@@ -13,8 +13,9 @@ class DataModelOSCSenderModSource;
 // "OSC Send": modulation output 1 is the "input" target every sample. A phase advancing by
 // "evalrate" / engine rate (at least 0.0001 Hz) queues the value for sending whenever
 // phase - increment <= 0: the first two samples after a start or note-on, then once per period.
-// The module's sender thread connects and sends (see OscSendChannel); this unit only asks for a
-// connection while none is open and shows the state in its document.
+// The module's sender thread connects, looks the host up and sends (see OscSendChannel); this unit
+// only asks for a connection while none is open and shows in its document whether values reach
+// the receiver.
 class SynthOSCSenderModSource final : public SynthModSourceBase
 {
 public:

@@ -2,7 +2,6 @@
 
 #include "catalogue/sources/DataModelScriptModSource.h"
 #include "datamodel/HostTempo.h"
-#include "datamodel/RetireList.h"
 #include "runtime/EngineContext.h"
 #include "runtime/VoiceContext.h"
 #include "units/DirectProcessCommand.h"
@@ -12,49 +11,13 @@
 
 namespace tarvex
 {
-SynthScriptModSource::SynthScriptModSource (DataModelScriptModSource& scriptSource, FormulaProgram& program)
+SynthScriptModSource::SynthScriptModSource (DataModelScriptModSource& scriptSource)
     : SynthModSourceBase (scriptSource, scriptSource.outputValue),
       inputA (*this, scriptSource.getInputA()),
       inputB (*this, scriptSource.getInputB()),
-      source (scriptSource),
-      running (&program)
+      source (scriptSource)
 {
-    running->incReferenceCount();
     installDirectProcessCommand (*this);
-}
-
-SynthScriptModSource::~SynthScriptModSource()
-{
-    if (auto* notTaken = offered.exchange (nullptr))
-        notTaken->decReferenceCount();
-
-    running->decReferenceCount();
-}
-
-void SynthScriptModSource::offerProgram (FormulaProgram& program, RetireList* list)
-{
-    program.incReferenceCount();
-    retireList.store (list);
-
-    // One the audio thread never took over is let go of here, on the builder thread.
-    if (auto* replaced = offered.exchange (&program))
-        replaced->decReferenceCount();
-}
-
-void SynthScriptModSource::takeOverOfferedProgram() noexcept
-{
-    // Only this thread empties the slot, so a program seen here is still there below (or a newer
-    // one the builder put in its place). Without room in the retire list the change waits.
-    if (offered.load() == nullptr)
-        return;
-
-    auto* list = retireList.load();
-
-    if (list == nullptr || ! list->reserve (1))
-        return;
-
-    list->retire (running);
-    running = offered.exchange (nullptr);
 }
 
 void SynthScriptModSource::prepare (double engineRate)
@@ -73,7 +36,6 @@ void SynthScriptModSource::resetState()
 
 void SynthScriptModSource::update()
 {
-    takeOverOfferedProgram();
     bipolar = source.getBipolar().committedValue;
     stepRate();
 }
@@ -116,7 +78,7 @@ void SynthScriptModSource::noteOn()
 
 void SynthScriptModSource::evaluate() noexcept
 {
-    const auto& expression = running->expression;
+    const auto& expression = source.getCode().getCommittedProgram().expression;
     const auto result = expression.evaluate ({ inputA.value, inputB.value, currentResult });
     const auto value = (float) result.number;
 

@@ -22,7 +22,7 @@ TEST (DataModelSampleFile, CommitsItsPathAndRestoresOnlyFromItsOwnKind)
     EXPECT_EQ (file.committedValue, "");
     file.commitValueChanges();
     EXPECT_EQ (file.committedValue, "/samples/kick.wav");
-    quorvane::test::pumpMessages();
+    quorvane::test::deliverPostedMessages();
     EXPECT_EQ (counter.calls, 1);
 
     juce::ValueTree text ("sfile");
@@ -36,7 +36,7 @@ TEST (DataModelSampleFile, CommitsItsPathAndRestoresOnlyFromItsOwnKind)
     file.setValue (""); // an empty path asks the cache for nothing
     file.commitValueChanges();
     EXPECT_EQ (file.committedValue, "");
-    quorvane::test::pumpMessages();
+    quorvane::test::deliverPostedMessages();
     EXPECT_EQ (counter.calls, 2); // change messages before a pump coalesce
     file.removeChangeListener (&counter);
 }

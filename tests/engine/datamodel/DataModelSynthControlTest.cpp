@@ -8,7 +8,7 @@
 
 namespace tarvex::test
 {
-using quorvane::test::pumpMessages;
+using quorvane::test::deliverPostedMessages;
 
 namespace
 {
@@ -103,21 +103,21 @@ TEST (DataModelSynthControl, MidiControlSwitchesThePreFilterAuditionOff)
 
     // With MIDI control off the audition stays on.
     audition.setValue (true);
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_TRUE ((bool) audition.getValueVar());
 
     // Switching MIDI on switches it off once the change message arrives, with its audition record.
     doc.listener.records.clear();
     midi.setValue (true);
     EXPECT_TRUE ((bool) audition.getValueVar());
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_FALSE ((bool) audition.getValueVar());
     ASSERT_EQ (doc.listener.records.size(), 2u);
     EXPECT_EQ (doc.listener.records[1].channels, std::vector<int> { InvalidationChannel::audition });
 
     // Switching the audition on while MIDI is on is undone the same way.
     audition.setValue (true);
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_FALSE ((bool) audition.getValueVar());
 }
 } // namespace tarvex::test

@@ -14,7 +14,7 @@
 
 namespace tarvex::test
 {
-using quorvane::test::pumpMessages;
+using quorvane::test::deliverPostedMessages;
 
 namespace
 {
@@ -151,11 +151,11 @@ TEST (TypedValues, ChangeListenersHearValueChangesAndRedirectsOnly)
     f.addChangeListener (&counter);
 
     f.setValue (0.25f);
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_EQ (counter.calls, 1);
 
     f.setPropertyVar ("other", 3);
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_EQ (counter.calls, 1);
 
     // Adopting a matching element in a document redirects the value.
@@ -163,12 +163,12 @@ TEST (TypedValues, ChangeListenersHearValueChangesAndRedirectsOnly)
     existing.setProperty (DataModelIds::type, "float", nullptr).setProperty (DataModelIds::value, 0.9, nullptr);
     parent.appendChild (existing, nullptr);
     f.attachToTree (parent, -1);
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_EQ (counter.calls, 2);
     EXPECT_EQ (f.getValueVar(), juce::var (0.9));
 
     existing.setProperty (DataModelIds::value, 0.1, nullptr);
-    pumpMessages();
+    deliverPostedMessages();
     EXPECT_EQ (counter.calls, 3);
     f.removeChangeListener (&counter);
 }

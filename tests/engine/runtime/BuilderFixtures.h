@@ -12,6 +12,7 @@
 #include "runtime/RuntimeState.h"
 #include "runtime/SynthModTargetBase.h"
 #include "runtime/SynthUnitBase.h"
+#include "support/MessagePump.h"
 #include "units/DirectProcessCommand.h"
 
 #include <array>
@@ -287,7 +288,7 @@ struct BuilderHarness
     // Waits for a report, and for the builder to leave the lock it reports under.
     bool waitForReport()
     {
-        if (! reports.reported.wait (5000))
+        if (! reports.reported.wait (quorvane::test::hangGuardMs))
             return false;
 
         const juce::ScopedLock sl (builder.getLock());
@@ -295,14 +296,16 @@ struct BuilderHarness
     }
 
     // Takes the staged build over and lets the engine play, as the runtime does after a build: it
-    // tries again in later "blocks" while the builder still holds its lock after the report.
+    // tries again in later "blocks" while the builder still holds its lock after the report. With
+    // no build ready, or the engine already playing, there is nothing to wait for.
     bool takeOverAndPlay()
     {
-        for (int block = 0; block < 1000 && ! builder.takeOverBuild(); ++block)
-            juce::Thread::sleep (1);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + quorvane::test::hangGuardMs;
+        while (builder.buildReady.load() && ! builder.takeOverBuild() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::Thread::yield();
 
-        for (int block = 0; block < 1000 && ! builder.leaveSilence(); ++block)
-            juce::Thread::sleep (1);
+        while (builder.silenced.load() && ! builder.leaveSilence() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::Thread::yield();
 
         return ! builder.silenced;
     }

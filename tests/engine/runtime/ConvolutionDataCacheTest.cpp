@@ -1,5 +1,7 @@
 #include "runtime/ConvolutionDataCache.h"
 #include "runtime/OfflineWait.h"
+#include "support/MessagePump.h"
+#include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
 
@@ -435,45 +437,66 @@ TEST_F (JobFixture, RemovedJobsAreDroppedByTheNextPass)
 }
 
 //==============================================================================
-// The cache's own thread: destroying the cache (as the framework does at shutdown) ends a block's
-// offline wait at once, and stops a preparation in work without waiting for it to finish.
-TEST (ConvolutionDataCacheThreads, DestroyingTheCacheEndsWaitsAndStopsAPreparation)
+// The cache's own thread: an offline block's wait ends once its slot is ready, also for a slot
+// claimed while playing; destroying the cache (as the framework does at shutdown) ends a wait at
+// once, and stops a preparation in work without waiting for it to finish.
+TEST (ConvolutionDataCacheThreads, WaitsEndWithTheAnswerOrTheCacheAndAPreparationStops)
 {
+    using quorvane::test::hangGuardMs;
+
     const test::TemporaryFolder folder;
     SampleFileManager::SampleDataCache samples { false };
-    auto convolution = std::make_unique<ConvolutionDataCache> (samples, true);
+    const auto load = [&samples] (const juce::File& file)
+    {
+        const auto entry = samples.getOrCreate (file.getFullPathName());
+        while (entry->getState() == SampleFileManager::queued)
+            samples.runLoaderPass();
+        return entry;
+    };
 
-    // Never loaded (the sample cache has no loader): the job stays requested.
+    // A block on a thread of its own waits for the slot's answer, with no limit that could pass.
+    const quorvane::test::OfflineWaitClock frozen;
+    int expired = 0;
+    const auto waitFor = [&expired] (const ConvolutionJob::Ptr& job, int slot)
+    {
+        return std::thread ([job, slot, &expired] { OfflineWait::until ([&] { return job->isAnswered (slot); }, expired); });
+    };
+
+    auto convolution = std::make_unique<ConvolutionDataCache> (samples, true);
+    {
+        const auto held = load (folder.write ("short.wav", makeWav ({ .numChannels = 2, .numFrames = 4800 })));
+        const auto job = convolution->createJob();
+        job->claimSlot (0);
+        job->requestUpdate ({ 48000.0, held->name }, 0, nullptr);
+        waitFor (job, 0).join();
+        EXPECT_NE (job->getReadySet (0), nullptr);
+
+        job->claimSlot (1);
+        job->requestUpdate ({ 48000.0, held->name }, 1, nullptr);
+        waitFor (job, 1).join();
+        EXPECT_NE (job->getReadySet (1), nullptr);
+    }
+
+    // Never loaded (the sample cache has no loader): the job stays requested until the cache goes.
     const auto waiting = convolution->createJob();
     waiting->claimSlot (0);
-    folder.write ("waiting.wav", makeWav ({}));
-    waiting->requestUpdate ({ 48000.0, folder.path ("waiting.wav") }, 0, nullptr);
-
-    juce::WaitableEvent waitEnded;
-    int expired = 0;
-    std::thread block ([&]
-    {
-        OfflineWait::until ([&] { return waiting->isAnswered (0); }, expired);
-        waitEnded.signal();
-    });
-
+    waiting->requestUpdate ({ 48000.0, folder.write ("waiting.wav", makeWav ({})).getFullPathName() }, 0, nullptr);
+    auto block = waitFor (waiting, 0);
+    ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
     convolution = nullptr;
-    EXPECT_TRUE (waitEnded.wait (60000));
     block.join();
-    EXPECT_EQ (expired, 0);
     EXPECT_EQ (waiting->getState(), requested);
+    EXPECT_EQ (expired, 0);
 
     // A long response converted to a high rate, stopped while in work.
-    const auto file = folder.write ("long.wav", makeWav ({ .numChannels = 2, .numFrames = 20 * 44100, .sampleRate = 44100 }));
-    const auto entry = samples.getOrCreate (file.getFullPathName());
-    while (entry->getState() == SampleFileManager::queued)
-        samples.runLoaderPass();
+    const auto file = load (folder.write ("long.wav", makeWav ({ .numChannels = 2, .numFrames = 20 * 44100, .sampleRate = 44100 })));
     convolution = std::make_unique<ConvolutionDataCache> (samples, true);
     const auto inWork = convolution->createJob();
     inWork->claimSlot (0);
-    inWork->requestUpdate ({ 192000.0, file.getFullPathName(), false, true }, 0, nullptr);
-    for (const auto end = juce::Time::getMillisecondCounter() + 60000; inWork->getState() == requested && juce::Time::getMillisecondCounter() < end;)
-        juce::Thread::sleep (1);
+    inWork->requestUpdate ({ 192000.0, file->name, false, true }, 0, nullptr);
+    for (const auto end = juce::Time::getMillisecondCounterHiRes() + hangGuardMs;
+         inWork->getState() == requested && juce::Time::getMillisecondCounterHiRes() < end;)
+        std::this_thread::yield();
     convolution = nullptr;
     EXPECT_NE (inWork->getState(), working);
     EXPECT_TRUE (inWork->isAnswered (0));

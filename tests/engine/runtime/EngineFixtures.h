@@ -195,7 +195,7 @@ struct Engine
     // Renders blocks, delivering messages in between, until the condition holds after a block;
     // false when it never did within the time.
     bool renderUntil (const std::function<bool (const juce::AudioBuffer<float>&)>& condition, int blockSize = 512,
-                      int timeoutMs = 5000)
+                      int timeoutMs = quorvane::test::hangGuardMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 

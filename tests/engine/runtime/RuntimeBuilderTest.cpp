@@ -14,12 +14,13 @@ namespace
 {
     constexpr int gainLin = 1500;
 
-    // Waits up to two seconds for a condition another thread makes true.
+    // Waits for a condition another thread makes true; false only when it never does.
     template <typename Condition>
     bool eventually (Condition&& condition)
     {
-        for (int i = 0; i < 2000 && ! condition(); ++i)
-            juce::Thread::sleep (1);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + quorvane::test::hangGuardMs;
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::Thread::yield();
 
         return condition();
     }
@@ -48,7 +49,7 @@ namespace
                 if (hold.exchange (false))
                 {
                     compiling.signal();
-                    release.wait (5000);
+                    release.wait (quorvane::test::hangGuardMs);
                 }
             };
         }
@@ -214,14 +215,15 @@ TEST (RuntimeBuilder, ARequestDuringCompileAbandonsThatBuild)
 
     engine.reports.reset();
     engine.builder.requestBuild (engine.requested);
-    ASSERT_TRUE (gate.compiling.wait (5000));
+    ASSERT_TRUE (gate.compiling.wait (quorvane::test::hangGuardMs));
 
     engine.requested.blockCapacity = 1024;
     engine.builder.requestBuild (engine.requested);
     gate.release.signal();
 
     ASSERT_TRUE (engine.waitForReport());
-    juce::Thread::sleep (200);
+    // Idle after its report: no build is left that could report as well.
+    EXPECT_FALSE (engine.builder.buildRunning || engine.builder.buildRequested);
     EXPECT_EQ (engine.reports.finished, 1);
     EXPECT_EQ (engine.reports.failed, 0);
     EXPECT_EQ (engine.staged.blockCapacity, 1024);
@@ -239,7 +241,7 @@ TEST (RuntimeBuilder, AFinishedBuildNotTakenOverIsDiscardedByANewerOne)
     engine.reports.reset();
     engine.requested.blockCapacity = 1024;
     engine.builder.requestBuild (engine.requested);
-    ASSERT_TRUE (gate.compiling.wait (5000));
+    ASSERT_TRUE (gate.compiling.wait (quorvane::test::hangGuardMs));
 
     // The newer build owns the staged state now: the older one can no longer be taken over.
     EXPECT_FALSE (engine.builder.buildReady);
@@ -488,7 +490,7 @@ TEST (RuntimeBuilder, AWriterHoldingTheDocumentMayRequestBuildsWhileTheBuilderWa
         const juce::ScopedWriteLock writing (engine.doc.document.getLock());
         engine.reports.reset();
         engine.builder.requestBuild (engine.requested);
-        juce::Thread::sleep (20);
+        ASSERT_TRUE (eventually ([&] { return engine.builder.buildRunning.load(); })); // waiting for the document
         engine.builder.requestBuild (engine.requested); // takes the builder lock
         EXPECT_EQ (engine.reports.finished, 0);
     }
@@ -503,13 +505,20 @@ TEST (RuntimeBuilder, DestructionEndsABuildWaitingForTheDocument)
     auto builder = std::make_unique<RuntimeBuilder> (engine.doc.document, engine.staged, engine.live, BuilderHarness::maxVoices);
     builder->silenced = true;
 
-    const juce::ScopedWriteLock writing (engine.doc.document.getLock());
-    builder->requestBuild (engine.requested);
-    juce::Thread::sleep (20);
+    juce::WaitableEvent destroyed;
+    std::thread destroying;
 
-    // The builder waits for the read lock, and leaves when asked to exit.
-    const auto start = juce::Time::getMillisecondCounter();
-    builder.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    {
+        const juce::ScopedWriteLock writing (engine.doc.document.getLock());
+        builder->requestBuild (engine.requested);
+        ASSERT_TRUE (eventually ([&] { return builder->buildRunning.load(); }));
+
+        // The builder waits for the read lock, and leaves when asked to exit, while the writer
+        // still holds the document.
+        destroying = std::thread ([&] { builder.reset(); destroyed.signal(); });
+        EXPECT_TRUE (destroyed.wait (quorvane::test::hangGuardMs));
+    }
+
+    destroying.join();
 }
 } // namespace tarvex::test

@@ -294,7 +294,7 @@ TEST_F (RuntimeFixture, OfflineWaitsForTheBuildAndPlaysTheFirstBlockWithoutFades
         offline.holder->dataModel->getOversampling().setValue (1);
         const auto after = offline.block();
         EXPECT_EQ (offline.holder->runtime->getLiveState().oversamplingFactor, 2);
-        quorvane::test::pumpMessages (5);
+        EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([&offline] { return ! offline.holder->runtime->isLatencyReportPending(); }));
         EXPECT_EQ (offline.latencies, std::vector<int> { 47 });
         EXPECT_NEAR (after.getSample (0, 511), level, 1.0e-3f);
     }

@@ -75,12 +75,10 @@ TEST (TarvexCoreThreads, AudioThreadPlaysWhileTheMessageThreadLoadsAndPrepares)
         quorvane::test::pumpMessages (2);
     }
 
-    // The last document plays in the end.
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    // The last document plays in the end, and the audio thread has played throughout (however
+    // few blocks a loaded machine gave it meanwhile).
     const int audibleBefore = audibleBlocks;
-
-    while (audibleBlocks < audibleBefore + 10 && juce::Time::getMillisecondCounter() < end)
-        quorvane::test::pumpMessages (5);
+    quorvane::test::pumpMessagesUntil ([&] { return audibleBlocks >= audibleBefore + 10 && blocks > 200; });
 
     stop = true;
     audio.join();

@@ -18,8 +18,9 @@ inline juce::String placedDevice (int typeId, int row, int col, int width, const
                      + node ("on", "bool", on ? "1" : "0") + values);
 }
 
-// A document of the placed devices, with full latency compensation and no limiter.
-inline juce::MemoryBlock documentOf (const juce::String& devices, int oversampling = 0)
+// A document of the placed devices (and modulation sources), with full latency compensation and
+// no limiter.
+inline juce::MemoryBlock documentOf (const juce::String& devices, int oversampling = 0, const juce::String& sources = {})
 {
     const auto control = node ("control", "synthctrl", "0",
                                node ("ctrlmidion", "bool", "1") + node ("voicingmode", "int", "0") + node ("polyphony", "int", "1"));
@@ -27,7 +28,7 @@ inline juce::MemoryBlock documentOf (const juce::String& devices, int oversampli
     const auto document = node ("tarvex", "tarvexpreset", "1",
                                 node ("enable", "bool", "1") + node ("oversampling", "int", juce::String (oversampling))
                                     + node ("latcomp", "int", "2")
-                                    + node ("limiter", "int", "0") + control + container ("modsources", "modsource", {})
+                                    + node ("limiter", "int", "0") + control + container ("modsources", "modsource", sources)
                                     + container ("devices", "device", devices) + container ("modassignments", "modassignment", {}));
 
     return binaryDocument ("<Tarvex VERSION=\"58\">" + document + "</Tarvex>");

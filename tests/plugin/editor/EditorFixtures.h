@@ -54,11 +54,12 @@ protected:
         setRaw (internal(), ParameterIds::band23Link, link23 ? 1.0f : 0.0f);
     }
 
-    // A user's click on a button: it goes down and up, then reports.
+    // A user's click on a button: it goes down and up, then reports; the parameter's change and
+    // the layout it asks for follow as further messages.
     void clickButton (EditorChild index)
     {
         button (index).triggerClick();
-        pumpMessages (30);
+        deliverPostedMessages (3);
     }
 
     // A user's turn of a knob.

@@ -39,7 +39,7 @@ namespace
         bool keepsProcessing() const
         {
             const auto target = blocks.load() + 3;
-            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) hangGuardMs;
             while (blocks.load() < target)
             {
                 if (juce::Time::getMillisecondCounter() > deadline)

@@ -83,7 +83,7 @@ TEST (FadingLabelSlider, KeysStepOnePercent)
     EXPECT_NEAR (crossover.knob.valueToProportionOfLength (crossover.afterKey (down)), 0.29, 1.0e-4);
 
     // The parameter follows once the asynchronous notification arrives.
-    pumpMessages (30);
+    deliverPostedMessages (3);
     EXPECT_NEAR (getRaw (processor.getHostParameters(), ParameterIds::band1Push), 0.51f, 1.0e-6f);
 }
 

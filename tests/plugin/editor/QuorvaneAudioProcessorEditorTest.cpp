@@ -278,7 +278,7 @@ TEST_F (EditorTest, RestoredLinksKeepTheirOffsetsAndPushes)
         saved.getStateInformation (state);
         std::thread loader ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
         loader.join();
-        pumpMessages (50);
+        deliverPostedMessages (3);
     };
 
     restore();
@@ -324,7 +324,7 @@ TEST_F (EditorTest, ModeButtonsAndRestoredModesDriveTheLayout)
     juce::MemoryBlock state;
     saved.getStateInformation (state);
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    pumpMessages (30);
+    deliverPostedMessages (3);
 
     EXPECT_TRUE (button (twoBandButton).getToggleState());
     EXPECT_TRUE (button (pushButton).getToggleState());

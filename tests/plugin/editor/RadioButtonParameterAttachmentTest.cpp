@@ -46,7 +46,7 @@ namespace
         void click (int index)
         {
             buttons[static_cast<size_t> (index)].triggerClick();
-            pumpMessages (30);
+            deliverPostedMessages (3);
         }
 
         std::array<juce::TextButton, N> buttons;

@@ -7,6 +7,7 @@
 #include "ProcessorFixtures.h"
 
 #include "processor/ParameterIds.h"
+#include "support/AudioChecks.h"
 
 #include <array>
 #include <cmath>
@@ -140,14 +141,7 @@ namespace
         return audio;
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& audio)
-    {
-        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-            for (const auto sample : std::span (audio.getReadPointer (channel), (size_t) audio.getNumSamples()))
-                if (! std::isfinite (sample))
-                    return false;
-        return true;
-    }
+    using test::allFinite;
 
     // The index of the largest sample of the left channel; -1 for silence.
     int peakIndex (const juce::AudioBuffer<float>& audio)

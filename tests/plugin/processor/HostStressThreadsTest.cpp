@@ -4,11 +4,12 @@
 
 #include "ProcessorFixtures.h"
 
+#include "support/EnvironmentValue.h"
+
 #include "processor/ModeSelection.h"
 #include "processor/ParameterIds.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 
 namespace quorvane
@@ -16,31 +17,6 @@ namespace quorvane
 namespace
 {
     namespace ids = ParameterIds;
-
-    int environmentValue (const char* name, int fallback)
-    {
-        const auto* text = std::getenv (name);
-        return text != nullptr ? juce::jmax (1, juce::String (text).getIntValue()) : fallback;
-    }
-
-    juce::MemoryBlock settingsChunk (int mode, int oversampling, bool linearPhase)
-    {
-        juce::XmlElement root ("Quorvane");
-        root.setAttribute ("version", 2);
-        auto* internal = root.createNewChildElement ("Internal");
-        const std::pair<const char*, double> values[] = {
-            { ids::mode, mode }, { ids::oversampling, oversampling }, { ids::linearPhase, linearPhase ? 1.0 : 0.0 }
-        };
-        for (const auto& [id, value] : values)
-        {
-            auto* param = internal->createNewChildElement ("PARAM");
-            param->setAttribute ("id", id);
-            param->setAttribute ("value", value);
-        }
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (root, chunk);
-        return chunk;
-    }
 
     void runStress (int seconds)
     {
@@ -89,7 +65,7 @@ namespace
                               {
                                   for (int i = 0; ! stop; ++i)
                                   {
-                                      const auto chunk = settingsChunk (i % 9, i % 3, i % 2 == 0);
+                                      const auto chunk = test::settingsChunk (i % 9, i % 3, i % 2 == 0);
                                       processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
                                       std::this_thread::sleep_for (std::chrono::milliseconds (7));
                                   }
@@ -113,7 +89,7 @@ namespace
             thread->join();
 
         // The last settings win once the threads are quiet.
-        const auto last = settingsChunk (7, 1, false);
+        const auto last = test::settingsChunk (7, 1, false);
         processor.setStateInformation (last.getData(), (int) last.getSize());
         test::pumpMessages (500);
         stopAudio = true;
@@ -132,8 +108,8 @@ namespace
 
 TEST (HostStressThreads, AutomationModeSwitchesAndRestoresWhileAudioPlays)
 {
-    const auto runs = environmentValue ("QUORVANE_STRESS_RUNS", 1);
-    const auto seconds = environmentValue ("QUORVANE_STRESS_SECONDS", 2);
+    const auto runs = test::environmentValue ("QUORVANE_STRESS_RUNS", 1);
+    const auto seconds = test::environmentValue ("QUORVANE_STRESS_SECONDS", 2);
     for (int run = 0; run < runs; ++run)
     {
         SCOPED_TRACE ("run " + juce::String (run));

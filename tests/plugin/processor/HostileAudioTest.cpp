@@ -3,6 +3,7 @@
 #include "ProcessorFixtures.h"
 
 #include "processor/ParameterIds.h"
+#include "support/AudioChecks.h"
 
 #include <cmath>
 #include <limits>
@@ -32,14 +33,7 @@ namespace
                 buffer.setSample (channel, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (channel, i)))
-                    return false;
-        return true;
-    }
+    using test::allFinite;
 } // namespace
 
 class DamagedInput : public testing::TestWithParam<std::tuple<int, int>>

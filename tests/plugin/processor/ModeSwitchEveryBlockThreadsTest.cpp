@@ -29,15 +29,18 @@ TEST (ModeSwitchEveryBlockThreads, EveryBlockInAnotherModeStaysFiniteAndSettlesO
     processor.setNonRealtime (false);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    std::atomic<int> blocksPlayed { 0 };
-    std::atomic<bool> nonFinite { false };
+    // The audio thread plays its blocks in real time, and on until every mode has been switched to
+    // (however few switches a loaded machine's message thread managed meanwhile).
+    std::atomic<int> blocksPlayed { 0 }, switches { 0 };
+    std::atomic<bool> nonFinite { false }, stopped { false };
     std::thread audio ([&]
                        {
                            juce::AudioBuffer<float> buffer (2, blockSize);
                            juce::MidiBuffer midi;
                            juce::Random random (4);
                            auto due = std::chrono::steady_clock::now();
-                           for (int block = 0; block < numBlocks; ++block)
+                           const auto giveUp = due + std::chrono::milliseconds (test::hangGuardMs);
+                           for (int block = 0; (block < numBlocks || switches <= 9) && due < giveUp; ++block)
                            {
                                for (int channel = 0; channel < 2; ++channel)
                                    for (int i = 0; i < blockSize; ++i)
@@ -50,11 +53,11 @@ TEST (ModeSwitchEveryBlockThreads, EveryBlockInAnotherModeStaysFiniteAndSettlesO
                                blocksPlayed = block + 1;
                                std::this_thread::sleep_until (due += blockDuration);
                            }
+                           stopped = true;
                        });
 
     // A new mode for each block the audio thread has played, as fast as the loads allow.
-    int switches = 0;
-    for (int seen = 0; seen < numBlocks;)
+    for (int seen = 0; ! stopped;)
     {
         if (const auto played = blocksPlayed.load(); played != seen)
         {
@@ -64,7 +67,7 @@ TEST (ModeSwitchEveryBlockThreads, EveryBlockInAnotherModeStaysFiniteAndSettlesO
         test::pumpMessages (1);
     }
     audio.join();
-    std::cout << "[ switches ] " << switches << " mode switches in " << numBlocks << " blocks\n";
+    std::cout << "[ switches ] " << switches << " mode switches in " << blocksPlayed << " blocks\n";
 
     EXPECT_FALSE (nonFinite.load());
     EXPECT_GT (switches, 9);

@@ -267,7 +267,7 @@ TEST (ModeSwitching, ChangesFromOtherThreadsWaitForTheMessageThread)
     EXPECT_EQ (shared.loadedBandIndex, 0);
     EXPECT_EQ ((int) documentOf (processor).getOversampling().getValueVar(), 0);
 
-    test::pumpMessages();
+    test::deliverPostedMessages();
     EXPECT_EQ (shared.loadedBandIndex, 2);
     EXPECT_EQ (shared.loadedCharacter, 2);
     EXPECT_TRUE (splitIsLinearPhase (processor, "3 Band Split"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ParameterIds.h"
 #include "processor/QuorvaneAudioProcessor.h"
 
 #include "catalogue/sources/DataModelCoreMacroModSource.h"
@@ -77,5 +78,26 @@ inline bool processUntilPlaying (QuorvaneAudioProcessor& processor, juce::AudioB
         pumpMessages (5);
     }
     return false;
+}
+
+// A saved state that names only the private settings: the mode (0..8), oversampling (0..2) and
+// linear phase; everything else restores as its default.
+inline juce::MemoryBlock settingsChunk (int mode, int oversampling, bool linearPhase)
+{
+    juce::XmlElement root ("Quorvane");
+    root.setAttribute ("version", 2);
+    auto* internal = root.createNewChildElement ("Internal");
+    const std::pair<const char*, double> values[] = {
+        { ParameterIds::mode, mode }, { ParameterIds::oversampling, oversampling }, { ParameterIds::linearPhase, linearPhase ? 1.0 : 0.0 }
+    };
+    for (const auto& [id, value] : values)
+    {
+        auto* param = internal->createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (root, chunk);
+    return chunk;
 }
 } // namespace quorvane::test

@@ -4,6 +4,7 @@
 #include "ProcessorFixtures.h"
 
 #include "processor/ParameterIds.h"
+#include "support/AudioChecks.h"
 #include "units/dsp/BandSplitter.h"
 
 #include <array>
@@ -56,14 +57,7 @@ namespace
         return audio;
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& audio)
-    {
-        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (! std::isfinite (audio.getSample (channel, i)))
-                    return false;
-        return true;
-    }
+    using test::allFinite;
 
     // The level in dB of the left channel's last two blocks in three analysis bands: below 250 Hz,
     // 250 Hz to 2.5 kHz, above 2.5 kHz.
@@ -152,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, ProcessorRender,
 // Offline, the engine waits for its builds and skips the fades that real-time playback holds
 // until the host has heard of a new latency; so what an offline render produces, from its first
 // block on, must not depend on whether the message thread has delivered that latency yet. A host
-// that prepares on its message thread is told the latency before it renders, so that it
-// compensates every render alike.
+// is told the latency before it renders, whichever thread it prepares on, so that it compensates
+// every render alike: the offline prepare takes the graph over and reports its latency.
 TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
 {
     for (const auto& setup : { RenderSetup { 1, 0, true }, RenderSetup { 5, 1, false }, RenderSetup { 7, 2, true } })
@@ -174,7 +168,8 @@ TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
         EXPECT_EQ (notifications.latencyChanges, 1);
 
         // Prepared and rendered on a host's render thread while the message thread is busy: the
-        // report stays pending throughout.
+        // engine's report stays pending throughout, but the processor reports the latency of the
+        // graph its prepare took over.
         QuorvaneAudioProcessor pending;
         configure (pending, setup);
         juce::AudioBuffer<float> withoutDelivery;
@@ -185,13 +180,13 @@ TEST (OfflineRenderThreads, IsTheSameWhetherOrNotTheLatencyWasDelivered)
         });
         renderThread.join();
         EXPECT_TRUE (pending.getEngineInstance()->runtime->isLatencyReportPending());
-        EXPECT_EQ (pending.getLatencySamples(), 0);
+        EXPECT_EQ (pending.getLatencySamples(), delivered.getLatencySamples());
 
         EXPECT_GT (withDelivery.getRMSLevel (0, 0, withDelivery.getNumSamples()), 0.01f);
         EXPECT_EQ (largestDifference (withDelivery, withoutDelivery), 0.0f);
 
         // Delivered late, it is the same latency.
-        test::pumpMessages (20);
+        EXPECT_TRUE (test::pumpMessagesUntil ([&pending] { return ! pending.getEngineInstance()->runtime->isLatencyReportPending(); }));
         EXPECT_EQ (pending.getLatencySamples(), delivered.getLatencySamples());
     }
 }

@@ -405,6 +405,50 @@ TEST (QuorvaneAudioProcessor, AnOfflineBlockAfterARestoreOffTheMessageThreadRend
     EXPECT_GT (hostLatency, 2000.0); // the split's linear-phase delay
 }
 
+// Offline, prepareToPlay after a restore returns settled, whichever thread calls it: the restored
+// mode's graph is taken over, and the latency reported is that graph's, not the chunk's. A host
+// reads it right after the call.
+TEST (QuorvaneAudioProcessor, OfflinePrepareAfterARestoreReturnsWithTheRestoredGraphAndItsLatency)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<Quorvane version="2" lts="1234"><Internal>
+                                                                 <PARAM id="poperation" value="1"/><PARAM id="plinp" value="1"/>
+                                                                 </Internal></Quorvane>)"),
+                                           chunk);
+
+    for (const bool onMessageThread : { true, false })
+    {
+        SCOPED_TRACE (onMessageThread ? "on the message thread" : "on a host thread");
+        QuorvaneAudioProcessor processor;
+        const auto& live = processor.getEngineInstance()->runtime->getLiveState();
+        int latency = -1;
+        double liveLatency = -1.0;
+        const auto host = [&]
+        {
+            processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            test::prepareOffline (processor);
+            latency = processor.getLatencySamples();
+            liveLatency = live.hostLatency;
+        };
+
+        if (onMessageThread)
+        {
+            host();
+        }
+        else
+        {
+            std::atomic<bool> done { false };
+            std::thread thread ([&] { host(); done = true; });
+            while (! done)
+                test::pumpMessages (1);
+            thread.join();
+        }
+
+        EXPECT_EQ (latency, 2304); // "2-Band Nice" with linear-phase splitting at 48 kHz
+        EXPECT_EQ (latency, tarvex::BuildRecord::roundToSamples (liveLatency));
+    }
+}
+
 TEST (QuorvaneAudioProcessor, RestoredLatencyGivesWayToTheEnginesOwn)
 {
     QuorvaneAudioProcessor processor;
@@ -422,8 +466,7 @@ TEST (QuorvaneAudioProcessor, RestoredLatencyGivesWayToTheEnginesOwn)
     processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (processor.getLatencySamples(), 1234);
     processor.processBlock (buffer, midi);
-    test::pumpMessages (200);
-    EXPECT_EQ (processor.getLatencySamples(), engineLatency);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor.getLatencySamples() == engineLatency; }));
 }
 
 TEST (QuorvaneAudioProcessor, ProcessBlockAllocatesNothingWhileParametersMove)

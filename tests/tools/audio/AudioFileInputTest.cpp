@@ -120,6 +120,7 @@ TEST (AudioFileInput, FileCutShortEndsWhereItsAudioEnds)
         const auto input = AudioFileInput::open (folder.write ("cut.wav", c.bytes), error);
         ASSERT_NE (input, nullptr) << error;
         EXPECT_EQ (input->getLength(), c.stated);
+        const auto atMost = input->getLengthAtMost(); // what a render's output may need room for
 
         const auto audio = readInBlocks (*input);
         const auto held = c.held > 0 ? c.held : audio.getNumSamples(); // a cut FLAC: its whole frames
@@ -127,6 +128,11 @@ TEST (AudioFileInput, FileCutShortEndsWhereItsAudioEnds)
         EXPECT_GT (audio.getNumSamples(), 0);
         EXPECT_LT (audio.getNumSamples(), c.held > 0 ? c.held + 1 : c.stated);
         EXPECT_EQ (input->getMissingSamples(), c.stated - audio.getNumSamples());
+        EXPECT_GE (atMost, audio.getNumSamples());
+        if (! juce::String (c.what).startsWith ("FLAC")) // an uncompressed file holds no more frames than its size has room for
+        {
+            EXPECT_LE (atMost, (juce::int64) c.bytes.getSize() / 4);
+        }
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 ASSERT_NEAR (audio.getSample (channel, i), signal.getSample (channel, i), 1.0e-4f) << channel << ", " << i;

@@ -75,7 +75,7 @@ TEST (WavFileOutput, EarlierFileSurvivesAFailedOrAbandonedWrite)
         const rlimit limit { 65536, 65536 };
         ::setrlimit (RLIMIT_FSIZE, &limit);
         juce::String error;
-        auto output = WavFileOutput::create (target, 48000.0, 2, error);
+        auto output = WavFileOutput::create (target, 48000.0, 2, audio.getNumSamples(), error);
         const bool wrote = output != nullptr && output->write (audio, 0, audio.getNumSamples());
         const bool finished = output != nullptr && output->finish (error);
         output.reset();
@@ -90,7 +90,7 @@ TEST (WavFileOutput, EarlierFileSurvivesAFailedOrAbandonedWrite)
 
     {
         juce::String error;
-        auto abandoned = WavFileOutput::create (target, 48000.0, 2, error);
+        auto abandoned = WavFileOutput::create (target, 48000.0, 2, audio.getNumSamples(), error);
         ASSERT_NE (abandoned, nullptr) << error;
         EXPECT_TRUE (abandoned->write (audio, 0, 1000));
     }

@@ -4,6 +4,8 @@
 #include "TestSignals.h"
 #include "catalogue/RegisteredTypes.h"
 #include "engine/runtime/EngineFixtures.h"
+#include "runtime/SampleDataCache.h"
+#include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/TestFolder.h"
 #include "support/WatchedFifo.h"
@@ -273,6 +275,10 @@ TEST_F (EngineRenderTool, BadCommandLinesAndMissingFilesFailWithoutOutput)
         { { "--types", "--volume", "11" }, badCommandLine, "unknown option --volume" },
         { { doc, "--volume", "11" }, badCommandLine, "unknown option --volume" },
         { { doc, "--seconds" }, badCommandLine, "--seconds needs a value" },
+        { { doc, "--volume" }, badCommandLine, "unknown option --volume" },
+        { { "-" }, badCommandLine, "--document \"-\": a file name: standard input and output are not read or written" },
+        { { doc, "--sidechain", "-" }, badCommandLine, "--sidechain \"-\": a file name" },
+        { { doc, "--input", "in.wav/" }, badCommandLine, "--input \"in.wav/\": a file name, not a folder" },
         { { doc, "--signal", "pink" }, badCommandLine, "noise, sine, impulse, silence or sweep" },
         { { doc, "--block", "0" }, badCommandLine, "--block" },
         { { doc, "--rate", "fast" }, badCommandLine, "--rate" },
@@ -486,6 +492,29 @@ TEST_F (EngineRenderTool, SampleDevicePlaysItsFileInRealTime)
                 EXPECT_TRUE (atHalf >= 2400 && atHalf <= 4800) << channel << ": " << atHalf;
         }
     }
+}
+
+// An offline wait that gives up leaves the output without what it waited for (here the loader is
+// held back, and the clock reaches the wait's limit at the first look): the render says so and
+// exits with a code of its own.
+TEST_F (EngineRenderTool, AnOfflineWaitThatGivesUpIsReported)
+{
+    using tarvex::SampleFileManager::SampleDataCache;
+    const auto file = folder.getChildFile ("held.wav");
+    const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800 });
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto doc = write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
+                                                                        node ("spath", "string", file.getFullPathName()))
+                                                    + stereoOut (1)));
+
+    const quorvane::test::OfflineWaitClock clock (tarvex::OfflineWait::limitMs);
+    SampleDataCache::getInstance()->holdLoaderForTests (true);
+    const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
+    SampleDataCache::getInstance()->holdLoaderForTests (false);
+
+    EXPECT_EQ (result.exitCode, offlineWaitExpired) << result.err;
+    EXPECT_NE (result.out.find ("gave up after 10 minutes"), std::string::npos) << result.out;
+    EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
 }
 
 // What a render cannot do honestly is refused before anything is written; a file cut short renders

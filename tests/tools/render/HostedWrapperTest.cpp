@@ -1,3 +1,4 @@
+#include "DirectVst3Host.h"
 #include "RenderHost.h"
 
 #include "plugin/editor/EditorTestSupport.h"
@@ -5,6 +6,8 @@
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 // The framework's VST3 wrapper as compiled into the built module, driven through JUCE's own VST3
 // hosting the way a host drives it.
@@ -93,6 +96,19 @@ namespace
         juce::AudioProcessor& processor;
         int restarts = 0;
     };
+
+    // A transport that a host can start and stop between blocks.
+    struct Transport final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo position;
+            position.setIsPlaying (playing);
+            return position;
+        }
+
+        bool playing = false;
+    };
 } // namespace
 
 TEST (HostedWrapper, ProcessingAllocatesNothingPerBlockInSteadyState)
@@ -101,19 +117,28 @@ TEST (HostedWrapper, ProcessingAllocatesNothingPerBlockInSteadyState)
     {
         const char* what;
         PrivateSettings settings;
+        bool steppedValuesEveryBlock = false; // "Enable" and the bypass between their steps, playing
     };
     const Case cases[] = {
         { "default", {} },
         { "3 bands, 4x, linear phase", { 8, 2, true } },
+        { "stepped values in every block", {}, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto plugin = loadStereo();
         ASSERT_NE (plugin, nullptr);
+        // While the transport runs, values reach the processor in the blocks only.
+        Transport transport;
+        transport.playing = c.steppedValuesEveryBlock;
+        plugin->setPlayHead (&transport);
+        auto* enable = findParameter (*plugin, "Enable");
+        auto* bypass = plugin->getBypassParameter();
+        ASSERT_NE (enable, nullptr);
+        ASSERT_NE (bypass, nullptr);
         ASSERT_TRUE (applyPrivateSettings (*plugin, c.settings));
-        plugin->setNonRealtime (false);
-        plugin->prepareToPlay (sampleRate, blockSize);
+        prepareSettled (*plugin, sampleRate, blockSize, true);
 
         // Let the engine finish its builds and the first blocks settle.
         for (int i = 0; i < 20; ++i)
@@ -127,6 +152,11 @@ TEST (HostedWrapper, ProcessingAllocatesNothingPerBlockInSteadyState)
         std::int64_t allocations = 0;
         for (int b = 0; b < 100; ++b)
         {
+            if (c.steppedValuesEveryBlock)
+            {
+                enable->setValue (b % 2 == 0 ? 0.3f : 0.61f);
+                bypass->setValue (b % 4 == 3 ? 0.86f : 0.19f);
+            }
             buffer.clear();
             buffer.setSample (0, 0, 0.5f);
             const test::AllocationCounter counter;
@@ -135,6 +165,7 @@ TEST (HostedWrapper, ProcessingAllocatesNothingPerBlockInSteadyState)
         }
         EXPECT_EQ (allocations, 0);
         plugin->releaseResources();
+        plugin->setPlayHead (nullptr);
     }
 }
 
@@ -269,8 +300,177 @@ TEST (HostedWrapper, WithTheEditorOpenTheRestoreRestartsTheComponentAfterwards)
     const RestartCounter restarts (*plugin);
     preset.restoreInto (*plugin, preset.component);
     EXPECT_EQ (restarts.restarts, 0);
-    test::pumpMessages (200);
-    EXPECT_GE (restarts.restarts, 1);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&restarts] { return restarts.restarts >= 1; }));
     EXPECT_FLOAT_EQ (push->getValue(), presetValue);
+}
+
+// A stepped parameter (a switch, a choice, the bypass) holds one of its steps whatever normalised
+// value a host sets, and the host is told that step as an edit; continuous parameters keep the
+// value as set. A restored state gives every parameter back the value it was saved with, also
+// where the parameter's own value at the restore had fallen to the same step.
+TEST (HostedWrapper, SteppedParametersReadBackTheirSteps)
+{
+    DirectVst3Host host;
+    ASSERT_TRUE (host.isLoaded()) << host.error;
+    auto& controller = host.editController();
+    const auto idOf = [&] (const char* title)
+    {
+        const auto info = host.findParameter (title);
+        EXPECT_TRUE (info.has_value()) << title;
+        return info.has_value() ? info->id : Steinberg::Vst::kNoParamId;
+    };
+
+    struct Set
+    {
+        const char* title;
+        double sent, step;
+    };
+    const Set sets[] = {
+        { "Enable", 0.61, 1.0 },     { "Enable", 0.442944, 0.0 }, { "Enable", 0.5, 1.0 }, { "Enable", 0.0, 0.0 },
+        { "Mode", 0.61, 5.0 / 8.0 }, { "Mode", 0.06, 0.0 },       { "Mode", 0.97, 1.0 },  { "Mode", 0.25, 0.25 },
+        { "Bypass", 0.859052, 1.0 }, { "Bypass", 0.194536, 0.0 }, { "Bypass", 1.0, 1.0 },
+        { "Band 1 Push", 0.12345, 0.12345 },
+    };
+    for (const auto& set : sets)
+    {
+        SCOPED_TRACE (juce::String (set.title) + " set to " + juce::String (set.sent));
+        const auto id = idOf (set.title);
+        host.edits().clear();
+        EXPECT_EQ (controller.setParamNormalized (id, set.sent), Steinberg::kResultOk);
+        EXPECT_EQ (controller.getParamNormalized (id), set.step);
+        if (set.sent == set.step)
+        {
+            EXPECT_TRUE (host.edits().empty());
+        }
+        else
+        {
+            ASSERT_EQ (host.edits().size(), 1u);
+            EXPECT_EQ (host.edits().front().id, id);
+            EXPECT_EQ (host.edits().front().value, set.step);
+        }
+    }
+
+    // Saved with one value, set to another (of the same step or not), restored.
+    struct Restore
+    {
+        const char* title;
+        double saved, other, step;
+    };
+    const Restore restores[] = {
+        { "Enable", 0.2, 0.86, 0.0 }, { "Enable", 0.611607, 0.859052, 1.0 }, { "Enable", 0.442944, 0.194536, 0.0 },
+        { "Mode", 0.3, 0.7, 0.25 },   { "Mode", 0.61, 0.64, 0.625 },
+        { "Bypass", 0.2, 0.86, 0.0 }, { "Bypass", 0.7, 0.9, 1.0 },
+    };
+    const auto readAll = [&]
+    {
+        std::vector<double> values;
+        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            controller.getParameterInfo (i, info);
+            values.push_back (controller.getParamNormalized (info.id));
+        }
+        return values;
+    };
+    for (const auto& restore : restores)
+    {
+        SCOPED_TRACE (juce::String (restore.title) + " saved at " + juce::String (restore.saved) + ", then "
+                      + juce::String (restore.other));
+        const auto id = idOf (restore.title);
+        controller.setParamNormalized (id, restore.saved);
+        const auto state = host.saveState();
+        const auto saved = readAll();
+        controller.setParamNormalized (id, restore.other);
+
+        EXPECT_TRUE (host.restoreState (*state));
+        EXPECT_EQ (controller.getParamNormalized (id), restore.step);
+        // The others too; "Band 1 Push" comes back on its 0.001 grid, the steps exactly.
+        const auto restored = readAll();
+        ASSERT_EQ (restored.size(), saved.size());
+        for (size_t i = 0; i < saved.size(); ++i)
+            EXPECT_NEAR (restored[i], saved[i], 0.001) << "parameter " << i;
+    }
+}
+
+// The validator's state test in varying orders: values set anywhere between the steps, states saved
+// and restored, in seeded random orders, with a block processed after each step (the transport
+// sometimes running, when the processor takes values from the blocks only) as a host keeps doing.
+// The host's own copy of a stepped parameter holds a step after each set, and after each restore
+// every parameter has the value it had when that state was saved.
+TEST (HostedWrapper, RandomOrdersOfSetSaveAndRestoreKeepTheHostsValues)
+{
+    for (int seed = 1; seed <= 15; ++seed)
+    {
+        SCOPED_TRACE ("seed " + juce::String (seed));
+        const auto plugin = loadStereo();
+        ASSERT_NE (plugin, nullptr);
+        Transport transport;
+        plugin->setPlayHead (&transport);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        const auto& parameters = plugin->getParameters();
+        juce::Random random (seed);
+
+        struct Saved
+        {
+            juce::MemoryBlock state;
+            std::vector<float> values;
+        };
+        std::vector<Saved> saves;
+        const auto valuesNow = [&]
+        {
+            std::vector<float> values;
+            for (auto* parameter : parameters)
+                values.push_back (parameter->getValue());
+            return values;
+        };
+
+        for (int step = 0; step < 40; ++step)
+        {
+            const auto what = random.nextInt (4);
+            if (what < 2)
+            {
+                auto* parameter = parameters[random.nextInt (parameters.size())];
+                const auto sent = random.nextFloat();
+                parameter->setValue (sent);
+                SCOPED_TRACE (parameter->getName (64) + " set to " + juce::String (sent));
+                if (parameter->isDiscrete())
+                {
+                    const auto steps = (float) (parameter->getNumSteps() - 1);
+                    const auto held = parameter->getValue();
+                    EXPECT_EQ (held * steps, std::round (held * steps));
+                    EXPECT_LE (std::abs (held - sent), 0.5f / steps);
+                }
+                else
+                {
+                    EXPECT_EQ (parameter->getValue(), sent);
+                }
+            }
+            else if (what == 2)
+            {
+                Saved saved;
+                plugin->getStateInformation (saved.state);
+                saved.values = valuesNow();
+                saves.push_back (std::move (saved));
+            }
+            else if (! saves.empty())
+            {
+                const auto& saved = saves[(size_t) random.nextInt ((int) saves.size())];
+                plugin->setStateInformation (saved.state.getData(), (int) saved.state.getSize());
+                const auto values = valuesNow();
+                for (size_t i = 0; i < values.size(); ++i)
+                {
+                    // A continuous parameter plays its value rounded to its own interval and is
+                    // restored with that: up to 0.006 of the range for a gain near silence.
+                    const auto tolerance = parameters[(int) i]->isDiscrete() ? 0.0f : 0.01f;
+                    EXPECT_NEAR (values[i], saved.values[i], tolerance) << parameters[(int) i]->getName (64);
+                }
+            }
+
+            transport.playing = random.nextBool();
+            EXPECT_TRUE (processFinite (*plugin, 1));
+        }
+        plugin->releaseResources();
+        plugin->setPlayHead (nullptr);
+    }
 }
 } // namespace quorvane::render

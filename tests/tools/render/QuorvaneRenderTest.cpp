@@ -1,28 +1,16 @@
 #include "AudioFiles.h"
 #include "TestSignals.h"
 #include "support/TestFolder.h"
+#include "support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
 // quorvane_render run as a user runs it: its exit codes, refusals and what it prints.
 namespace
 {
-struct ToolRun
+quorvane::test::ToolRun runRenderTool (const juce::StringArray& args)
 {
-    int exitCode = -1;
-    juce::String output; // stdout and stderr
-};
-
-ToolRun runRenderTool (const juce::StringArray& args)
-{
-    juce::StringArray command { QUORVANE_RENDER_EXECUTABLE };
-    command.addArray (args);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    return quorvane::test::runTool (QUORVANE_RENDER_EXECUTABLE, args);
 }
 
 class QuorvaneRender : public testing::Test
@@ -92,4 +80,18 @@ TEST_F (QuorvaneRender, RendersAnInputAtItsRateWithTheParametersItPrints)
     ASSERT_TRUE (written.has_value());
     EXPECT_EQ (rate, 44100.0);
     EXPECT_EQ (written->getNumSamples(), 4410);
+}
+
+// --list shows the parameters as the render would use them, with the mode and every --set applied;
+// an unknown option is named as such wherever it stands.
+TEST_F (QuorvaneRender, ListShowsWhatTheRenderWouldUse)
+{
+    const auto listed = runRenderTool ({ "--list", "--mode", "3-Band Stress", "--set", "Band 3 Push=35 %", "--set", "Input Gain=-6 dB" });
+    ASSERT_EQ (listed.exitCode, 0) << listed.output;
+    for (const auto* text : { "\nBand 3 Push = 35 %\n", "\nInput Gain = -6.0 dB\n", "\nMode = 3-Band Stress" })
+        EXPECT_TRUE (listed.output.contains (text)) << text << " in\n" << listed.output;
+
+    const auto unknown = runRenderTool ({ "--signal", "silence", "--foo" });
+    EXPECT_EQ (unknown.exitCode, 1) << unknown.output;
+    EXPECT_TRUE (unknown.output.startsWith ("quorvane_render: unknown option --foo\n")) << unknown.output;
 }

@@ -38,6 +38,10 @@ TEST (RenderArguments, OddValuesAreRefusedNotReadAsDefaults)
         { { "--set", "mode=3-Band Stress" }, "use --mode" },
         { { "--seconds" }, "--seconds needs a value" },
         { { "--volume", "11" }, "unknown option --volume" },
+        { { "--seconds", "1", "--volume" }, "unknown option --volume" },
+        { { "--input", "-" }, "--input \"-\": a file name: standard input and output are not read or written" },
+        { { "--input", "take.wav/" }, "--input \"take.wav/\": a file name, not a folder" },
+        { { "--plugin", "-" }, "--plugin \"-\": a file name" },
         { { "in.wav" }, "unexpected \"in.wav\"" },
     };
 
@@ -54,7 +58,7 @@ TEST (RenderArguments, ValidValuesAreTakenAsWritten)
 {
     juce::String error;
     const auto parsed = parseArguments ({ "--linear-phase", "On", "--oversample", "4x", "--seconds", "0.25", "--rate", "44100.5",
-                                          "--block", "17", "--channels", "1", "--mode", "3-Band Stress" },
+                                          "--block", "17", "--channels", "1", "--mode", "3-Band Stress", "--plugin", "other/Quorvane.vst3/" },
                                         error);
     ASSERT_TRUE (parsed.has_value()) << error;
     EXPECT_EQ (parsed->settings.linearPhase, std::optional<bool> (true));
@@ -65,6 +69,7 @@ TEST (RenderArguments, ValidValuesAreTakenAsWritten)
     EXPECT_EQ (parsed->render.blockSize, 17);
     EXPECT_EQ (parsed->channels, 1);
     EXPECT_EQ (parsed->mode, "3-Band Stress");
+    EXPECT_EQ (parsed->plugin, juce::File::getCurrentWorkingDirectory().getChildFile ("other/Quorvane.vst3")); // a bundle is a folder
 
     const auto defaults = parseArguments ({ "--linear-phase", "off" }, error);
     ASSERT_TRUE (defaults.has_value()) << error;

@@ -270,12 +270,12 @@ TEST (RenderHost, RestoredStateRendersLikeTheOriginal)
     const auto restored = load();
     ASSERT_NE (restored, nullptr);
     restored->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
 
+    // Each render starts from the settled plug-in: the restored mode plays from the first sample.
     const auto input = makeTestSignal (TestSignal::noise, 2, 96000, 48000.0);
     const auto original = render (*source, input, {});
     const auto copy = render (*restored, input, {});
     EXPECT_EQ (copy.latencySamples, original.latencySamples);
-    EXPECT_LT (largestDifference (original.output, copy.output, 48000), 1.0e-4f);
+    EXPECT_LT (largestDifference (original.output, copy.output, 0), 1.0e-4f);
 }
 } // namespace quorvane::render

@@ -43,13 +43,18 @@ TEST (DataModelScriptModSource, ParametersTargetsFlagsAndStatus)
     EXPECT_EQ (formula.getInterpolation().getTextForValue (0), "Step");
     EXPECT_EQ (formula.getInterpolation().getTextForValue (1), "Linear");
 
-    // The expression is the document value of a new source and is committed by the first pass.
+    // The expression is the document value of a new source and is committed, with its program, by
+    // the first pass; a plain value, it asks for no build.
     auto& code = formula.getCode();
     EXPECT_EQ (code.getValueVar().toString(), "Mod.in1 - Mod.in2");
     EXPECT_EQ (code.committedValue, "");
+    EXPECT_EQ (code.getCommittedProgram().text, "");
     code.commitValueChanges();
     EXPECT_EQ (code.committedValue, "Mod.in1 - Mod.in2");
-    EXPECT_EQ (code.getInvalidationChannels(), std::vector<int> { InvalidationChannel::graph });
+    EXPECT_EQ (code.getCommittedProgram().text, "Mod.in1 - Mod.in2");
+    EXPECT_TRUE (code.getCommittedProgram().expression.isValid());
+    EXPECT_TRUE (code.getInvalidationChannels().empty());
+    EXPECT_TRUE (code.getCommitGates().empty());
 
     const RuntimeState state (1);
     EXPECT_TRUE (formula.receivesNoteOn() && formula.receivesTempo() && formula.hasResettableState());

@@ -64,10 +64,8 @@ TEST (MultitapDelayThreads, TapsComeAndGoWhileTheGraphPlays)
         quorvane::test::pumpMessages (1);
     }
 
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
     const int blocksBefore = blocks;
-    while (blocks < blocksBefore + 10 && juce::Time::getMillisecondCounter() < end)
-        quorvane::test::pumpMessages (5);
+    quorvane::test::pumpMessagesUntil ([&] { return blocks >= blocksBefore + 10; });
 
     stop = true;
     audio.join();

@@ -1,7 +1,9 @@
 #include "engine/units/RuntimeDeviceFixture.h"
 
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
+#include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
+#include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
 #include "units/generators/SynthDebugSampleDevice.h"
@@ -171,6 +173,48 @@ TEST (SynthDebugSampleDevice, SpecialFilesKeepTheHeldFileAndAreNotOpened)
     }
 
     EXPECT_FALSE (fifo.wasOpenedForReading());
+}
+
+// Offline, the block that asks for a file waits for the loader however long it takes (here held back
+// far past the second it once waited), and plays the file from its first frame; a loader that
+// stops at shutdown ends the wait without the file.
+TEST (SynthDebugSampleDeviceThreads, OfflineBlockWaitsForTheLoaderUntilItAnswersOrStops)
+{
+    using SampleFileManager::SampleDataCache;
+    const TemporaryFolder folder;
+    folder.write ("late.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp }));
+
+    for (const bool loaderStops : { false, true })
+    {
+        SCOPED_TRACE (loaderStops ? "loader stops" : "loader answers late");
+        quorvane::test::OfflineWaitClock clock;
+        SamplePlayer player;
+        SampleDataCache::getInstance()->holdLoaderForTests (true);
+
+        std::thread audio ([&] { player.load (folder.path ("late.wav")); });
+        ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
+        if (loaderStops)
+        {
+            SampleDataCache::deleteInstance();
+        }
+        else
+        {
+            clock.advance (9u * 60u * 1000u);
+            SampleDataCache::getInstance()->holdLoaderForTests (false);
+        }
+        audio.join();
+
+        EXPECT_EQ (player.context.offlineWaitsExpired, 0);
+        if (loaderStops)
+        {
+            EXPECT_EQ (player.held(), nullptr);
+        }
+        else
+        {
+            ASSERT_NE (player.held(), nullptr);
+            expectRamp (player.play (150), 100, false);
+        }
+    }
 }
 
 TEST (SynthDebugSampleDevice, TakingAFileAndPlayingDoNotAllocate)

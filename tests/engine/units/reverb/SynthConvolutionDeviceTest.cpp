@@ -3,6 +3,7 @@
 
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 #include "support/SampleFileFixtures.h"
 #include "units/reverb/SynthConvolutionDevice.h"
 
@@ -192,7 +193,10 @@ TEST (SynthConvolutionDevice, SwappingResponsesWhilePlayingDoesNotAllocate)
     float peak = 0.0f;
     int readyBlocks = 0;
     const quorvane::test::AllocationCounter counter;
-    for (int block = 0; block < 400; ++block)
+    // At least 400 blocks, and on until the second response plays, however long a loaded machine
+    // takes to read and prepare it.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + quorvane::test::hangGuardMs;
+    for (int block = 0; block < 400 || ((readyBlocks == 0 || peak == 0.0f) && juce::Time::getMillisecondCounterHiRes() < end); ++block)
     {
         if (block == 200)
             verb.device.getSampleFile().committedValue = b;

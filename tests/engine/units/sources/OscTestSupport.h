@@ -69,57 +69,103 @@ struct LoopbackReceiver : juce::OSCReceiver::Listener<juce::OSCReceiver::Realtim
     std::vector<float> values;
 };
 
-// Stands in for the system's resolver while alive: "silent.test" does not answer until the
-// stand-in goes (30 s at the most), "unknown.test" is not found, "loopback.test" is the loopback
-// address. Counts the look-ups of each.
+// Stands in for the system's resolver of the module's sender thread while alive: "silent.test"
+// does not answer until the stand-in goes, "unknown.test" is not found, "loopback.test" is the
+// loopback address, and "flaky.test" is not found for its first flakyFailures look-ups, then is
+// the loopback address. Counts the look-ups of each, and those abandoned before they answered.
+// Tests run under ThreadSanitizer (the Threads suites) use it for every name: the sanitizer does
+// not know the C library's own look-up threads and crashes in them.
 struct ScriptedResolver
 {
-    static constexpr int silenceMs = 30000;
-
-    ScriptedResolver()
+    explicit ScriptedResolver (int flakyFailures = 0)
     {
-        release().reset();
-        for (auto* count : { &silent(), &unknown(), &loopback() })
+        released() = false;
+        failuresLeft() = flakyFailures;
+        for (auto* count : { &silent(), &unknown(), &loopback(), &flaky(), &abandoned() })
             *count = 0;
-        OscSenderThread::getInstance().lookUpStep = &lookUp;
+        OscSenderThread::getInstance().startLookUp = &start;
     }
 
-    // Lets a silent look-up return, and waits (bounded) until it has.
+    // Silent look-ups answer "not found" from now on.
     ~ScriptedResolver()
     {
-        release().signal();
-        for (int i = 0; i < 5000 && waiting(); ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        OscSenderThread::getInstance().lookUpStep = &OscHostLookup::lookUp;
+        released() = true;
+        OscSenderThread::getInstance().startLookUp = OscSenderThread::systemLookUp;
     }
 
-    static bool lookUp (const char* host, OscHostLookup::Text& address)
+    static std::unique_ptr<OscHostLookup> start (const char* host)
     {
         const juce::String name (host);
-
-        if (name == "silent.test")
-        {
-            ++silent();
-            waiting() = true;
-            release().wait (silenceMs);
-            waiting() = false;
-            return false;
-        }
-
-        if (name == "loopback.test")
-        {
-            ++loopback();
-            return OscHostLookup::parseAddress ("127.0.0.1", address);
-        }
-
-        ++unknown();
-        return false;
+        const auto answer = name == "silent.test"   ? (++silent(), LookUp::silent)
+                          : name == "loopback.test" ? (++loopback(), LookUp::found)
+                          : name == "flaky.test"    ? (++flaky(), --failuresLeft() < 0 ? LookUp::found : LookUp::notFound)
+                                                    : (++unknown(), LookUp::notFound);
+        return std::make_unique<LookUp> (answer);
     }
+
+    // A silent look-up is under way until the stand-in goes.
+    static bool waiting() { return silent() > 0 && ! released(); }
 
     static std::atomic<int>& silent() { static std::atomic<int> n { 0 }; return n; }
     static std::atomic<int>& unknown() { static std::atomic<int> n { 0 }; return n; }
     static std::atomic<int>& loopback() { static std::atomic<int> n { 0 }; return n; }
-    static std::atomic<bool>& waiting() { static std::atomic<bool> b { false }; return b; }
-    static juce::WaitableEvent& release() { static juce::WaitableEvent e { true }; return e; }
+    static std::atomic<int>& flaky() { static std::atomic<int> n { 0 }; return n; }
+    static std::atomic<int>& abandoned() { static std::atomic<int> n { 0 }; return n; }
+
+private:
+    struct LookUp final : OscHostLookup
+    {
+        enum Answer { found, notFound, silent };
+
+        explicit LookUp (Answer a) : answer (a) {}
+
+        ~LookUp() override
+        {
+            if (! answered)
+                ++abandoned();
+        }
+
+        Outcome poll (Text& address) override
+        {
+            if (answer == silent && ! released())
+                return Outcome::underWay;
+
+            answered = true;
+            return answer == found && parseAddress ("127.0.0.1", address) ? Outcome::found : Outcome::notFound;
+        }
+
+        const Answer answer;
+        bool answered = false;
+    };
+
+    static std::atomic<bool>& released() { static std::atomic<bool> b { false }; return b; }
+    static std::atomic<int>& failuresLeft() { static std::atomic<int> n { 0 }; return n; }
 };
+
+// Paces the look-up retries of the module's sender thread while alive: its clock stands still
+// until the test steps it.
+struct SteppedClock
+{
+    SteppedClock()
+    {
+        now() = 0;
+        OscSenderThread::getInstance().clock = &read;
+    }
+
+    ~SteppedClock() { OscSenderThread::getInstance().clock = OscSenderThread::systemClock; }
+
+    static void step (juce::uint32 ms) { now() += ms; }
+    static juce::uint32 read() { return now().load(); }
+    static std::atomic<juce::uint32>& now() { static std::atomic<juce::uint32> t { 0 }; return t; }
+};
+
+// Waits (bounded) until a sender thread has run a whole round after this call: it has then seen
+// every change made before.
+inline bool waitForWholeRound (const OscSenderThread& thread = OscSenderThread::getInstance())
+{
+    const auto before = thread.rounds.load();
+    for (int i = 0; i < 5000 && thread.rounds.load() < before + 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return thread.rounds.load() >= before + 2;
+}
 } // namespace tarvex::test

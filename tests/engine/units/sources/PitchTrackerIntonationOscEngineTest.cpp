@@ -42,6 +42,13 @@ juce::String analysisDocument (const juce::String& sources = modSource (500, "Tr
     return "<Tarvex VERSION=\"58\">" + document + "</Tarvex>";
 }
 
+// An OSC Send named name that sends to host:port under the address "/name".
+juce::String oscSendSource (const juce::String& name, const juce::String& host, int port)
+{
+    return modSource (11000, name, node ("rcvip", "string", host) + node ("rcvport", "string", juce::String (port))
+                                       + node ("oscaddr", "string", "/" + name));
+}
+
 template <typename Source>
 Source& onlySource (TarvexDataModel& document)
 {
@@ -91,20 +98,16 @@ TEST (PitchTrackerIntonationOscEngine, TrackerFollowsATapBusAndEveryTypeRuns)
     EXPECT_NE (osc.getConnectionStatus(), "");
 }
 
-// An OSC Send whose receiver's name the resolver never answers (here for 30 s) holds up no
-// rebuild: a source added meanwhile is built, attached and sends, as does the other one, and the
-// hanging source itself can be removed, its runtime unit and channel freed.
+// An OSC Send whose receiver's name the resolver never answers holds up no rebuild: a source added
+// meanwhile is built, attached and sends, as does the other one, and the hanging source itself can
+// be removed, its runtime unit and channel freed.
 TEST (OscSendThreads, ARebuildDoesNotWaitForAResolverThatDoesNotAnswer)
 {
     const ScriptedResolver resolver;
     LoopbackReceiver receiver;
     ASSERT_NE (receiver.port, 0);
 
-    const auto oscSource = [&receiver] (const char* name, const char* host)
-    {
-        return modSource (11000, name, node ("rcvip", "string", host) + node ("rcvport", "string", juce::String (receiver.port))
-                                           + node ("oscaddr", "string", juce::String ("/") + name));
-    };
+    const auto oscSource = [&receiver] (const char* name, const char* host) { return oscSendSource (name, host, receiver.port); };
 
     Engine engine;
     ASSERT_TRUE (engine.load (binaryDocument (analysisDocument (oscSource ("silent", "silent.test") + oscSource ("near", "127.0.0.1")))));
@@ -115,7 +118,7 @@ TEST (OscSendThreads, ARebuildDoesNotWaitForAResolverThatDoesNotAnswer)
         return engine.renderUntil ([&] (const auto&) { return condition(); }, 480, 5000);
     };
 
-    ASSERT_TRUE (playUntil ([] { return ScriptedResolver::waiting().load(); }));
+    ASSERT_TRUE (playUntil ([] { return ScriptedResolver::waiting(); }));
     EXPECT_TRUE (playUntil ([&] { return receiver.countOf ("/near") > 0; }));
 
     auto added = createModSource (11000, emptyTree());
@@ -139,5 +142,78 @@ TEST (OscSendThreads, ARebuildDoesNotWaitForAResolverThatDoesNotAnswer)
     const int sent = receiver.countOf ("/near");
     EXPECT_TRUE (playUntil ([&] { return receiver.countOf ("/near") > sent + 10; }));
     EXPECT_EQ (receiver.countOf ("/silent"), 0);
+}
+
+// Engines whose OSC Sends look names up are played and taken down in random orders, now and then
+// with the module-wide caches as the framework's shutdown deletes them, while their look-ups are
+// under way, wait for a retry or have found the name; many times in a row. As its engine goes,
+// every channel leaves the sender thread and abandons the look-up it had under way.
+TEST (OscSendThreads, EnginesGoWhileTheirLookUpsAreUnderWay)
+{
+    const ScriptedResolver resolver (2);
+    const SteppedClock clock;
+    const juce::StringArray hosts { "silent.test", "unknown.test", "flaky.test", "loopback.test", "127.0.0.1" };
+
+    // Keeps the sender thread running from the start, so that its rounds can be waited for.
+    const auto keeper = std::make_shared<OscSendChannel>();
+    keeper->attach();
+
+    for (int round = 0; round < 30; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        juce::Random random (round);
+
+        std::vector<std::unique_ptr<Engine>> engines;
+        int silentSources = 0;
+        for (int e = 1 + random.nextInt (3); e > 0; --e)
+        {
+            juce::String sources;
+            for (int s = 1 + random.nextInt (3); s > 0; --s)
+            {
+                const auto host = hosts[random.nextInt (hosts.size())];
+                silentSources += host == "silent.test" ? 1 : 0;
+                sources += oscSendSource ("osc" + juce::String (s), host, 9);
+            }
+
+            engines.push_back (std::make_unique<Engine>());
+            ASSERT_TRUE (engines.back()->load (binaryDocument (analysisDocument (sources))));
+            engines.back()->prepare (48000.0, 256, 2, random.nextBool());
+        }
+
+        // Some rounds end at once, some after a few blocks, some once every silent name is being
+        // looked up.
+        const int silentBefore = ScriptedResolver::silent();
+        const bool untilLookedUp = random.nextBool();
+        const auto play = [&]
+        {
+            for (auto& engine : engines)
+                engine->block (256);
+            SteppedClock::step ((juce::uint32) random.nextInt (4000));
+            quorvane::test::pumpMessages (0);
+        };
+
+        for (int block = random.nextInt (10); block > 0; --block)
+            play();
+
+        for (int block = 0; untilLookedUp && block < 5000 && ScriptedResolver::silent() < silentBefore + silentSources; ++block)
+            play();
+
+        if (untilLookedUp)
+        {
+            EXPECT_GE (ScriptedResolver::silent().load(), silentBefore + silentSources);
+        }
+
+        while (! engines.empty())
+            engines.erase (engines.begin() + random.nextInt ((int) engines.size()));
+
+        if (random.nextBool())
+            juce::DeletedAtShutdown::deleteAll();
+
+        ASSERT_TRUE (waitForWholeRound());
+        EXPECT_EQ (ScriptedResolver::abandoned().load(), ScriptedResolver::silent().load());
+    }
+
+    RecordProperty ("abandonedLookUps", ScriptedResolver::abandoned().load());
+    keeper->detach();
 }
 } // namespace tarvex::test

@@ -60,8 +60,8 @@ struct Sender : RuntimeControlSource<DataModelOSCSenderModSource, SynthOSCSender
 
 bool failToOpen (juce::OSCSender&) { return false; }
 
-// Plays blocks of 480 samples through each sender, as the audio thread would, for about ms of
-// wall time, or until the condition holds after a block; returns the condition.
+// Plays blocks of 480 samples through each sender, as the audio thread would, until the condition
+// holds after a block (for ms of wall time at the most); returns the condition.
 template <typename Condition>
 bool playFor (std::initializer_list<Sender*> senders, int ms, Condition&& condition)
 {
@@ -83,11 +83,6 @@ bool playFor (std::initializer_list<Sender*> senders, int ms, Condition&& condit
     }
 
     return condition();
-}
-
-void playFor (std::initializer_list<Sender*> senders, int ms)
-{
-    playFor (senders, ms, [] { return false; });
 }
 
 // A sender at 1000 messages per second to the receiver's port under its own address.
@@ -253,42 +248,81 @@ TEST (SynthOSCSenderModSource, FailedConnectionsShowDisconnectedAndRetryEachBloc
     EXPECT_EQ (sender.runtime.channel->connectAttempts.load(), 4);
 }
 
-// A host name is looked up once per change of "rcvip" (on the resolver thread), not once per
-// value; a name that is not found is tried three times, a second apart, then no more until
-// "rcvip" changes. An address needs no look-up.
-TEST (SynthOSCSenderModSource, AHostNameIsLookedUpOncePerChangeWithABoundedRetry)
+// A host name is looked up once per change of "rcvip" (off the sender thread), not once per value;
+// an address needs no look-up.
+TEST (SynthOSCSenderModSource, AHostNameIsLookedUpOncePerChange)
 {
     const ScriptedResolver resolver;
     LoopbackReceiver receiver;
     ASSERT_NE (receiver.port, 0);
 
     Sender sender;
-    aim (sender, receiver, "loopback.test", "/named");
-    EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.countOf ("/named") >= 50; }));
-    EXPECT_EQ (ScriptedResolver::loopback().load(), 1);
-
-    sender.set (sender.source.getReceiverAddress(), juce::String ("unknown.test"));
-    playFor ({ &sender }, 100);
-    const auto sentBefore = receiver.count();
-    EXPECT_TRUE (playFor ({ &sender }, 5000, [] { return ScriptedResolver::unknown() == OscSendChannel::maxLookUpAttempts; }));
-    playFor ({ &sender }, OscSendChannel::lookUpRetryMs + 200);
-    EXPECT_EQ (ScriptedResolver::unknown().load(), OscSendChannel::maxLookUpAttempts);
-    EXPECT_EQ (receiver.count(), sentBefore) << "nothing is sent to a host that was not found";
-
-    for (const char* host : { "loopback.test", "127.0.0.1" })
+    for (const char* host : { "loopback.test", "127.0.0.1", "loopback.test" })
     {
         const auto sent = receiver.count();
-        sender.set (sender.source.getReceiverAddress(), juce::String (host));
+        aim (sender, receiver, host, "/named");
         EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.count() >= sent + 50; })) << host;
     }
 
     EXPECT_EQ (ScriptedResolver::loopback().load(), 2);
-    EXPECT_EQ (sender.runtime.channel->lookUpAttempts.load(), 2 + OscSendChannel::maxLookUpAttempts);
+    EXPECT_EQ (sender.runtime.channel->lookUpAttempts.load(), 2);
 }
 
-// A resolver that does not answer (here for 30 s) holds up no other channel: while it hangs, a
-// channel joins the sender thread and sends, and the hanging channel's unit goes away, each
-// without waiting for the look-up; and the values of the hanging channel ask for no more look-ups.
+// A name that is not found (the network or name server not up yet) is looked up again after
+// pauses that double from one second to thirty, for as long as its unit exists; meanwhile nothing
+// is sent and the unit shows "Disonnected". Once found it sends and shows "Connected".
+TEST (SynthOSCSenderModSource, ANameNotFoundIsLookedUpAgainWithGrowingPausesUntilFound)
+{
+    const std::vector<juce::uint32> pauses { 1000, 2000, 4000, 8000, 16000, 30000, 30000 };
+    const ScriptedResolver resolver ((int) pauses.size());
+    const SteppedClock clock;
+    LoopbackReceiver receiver;
+    ASSERT_NE (receiver.port, 0);
+
+    // The status as the next block shows it, once the sender thread has seen everything before.
+    const auto status = [] (Sender& s)
+    {
+        EXPECT_TRUE (waitForWholeRound());
+        runWithTargets (s.runtime, CommandIndex::update);
+        return s.source.getConnectionStatus();
+    };
+
+    Sender sender;
+    aim (sender, receiver, "flaky.test", "/flaky");
+    ASSERT_TRUE (playFor ({ &sender }, 5000, [] { return ScriptedResolver::flaky() == 1; }));
+
+    for (const auto pause : pauses)
+    {
+        const int lookUps = ScriptedResolver::flaky();
+        SteppedClock::step (pause - 1);
+        EXPECT_EQ (status (sender), "Disonnected");
+        EXPECT_EQ (ScriptedResolver::flaky().load(), lookUps) << "not before " << pause << " ms";
+        EXPECT_EQ (sender.runtime.channel->messagesSent.load(), 0);
+
+        SteppedClock::step (1);
+        EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return ScriptedResolver::flaky() == lookUps + 1; })) << pause;
+    }
+
+    EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.countOf ("/flaky") >= 50; }));
+    EXPECT_EQ (status (sender), "Connected");
+
+    // A unit that goes stops looking its name up.
+    auto gone = std::make_unique<Sender>();
+    aim (*gone, receiver, "unknown.test", "/gone");
+    ASSERT_TRUE (playFor ({ gone.get() }, 5000, [] { return ScriptedResolver::unknown() == 1; }));
+    EXPECT_EQ (status (*gone), "Disonnected");
+    gone.reset();
+    ASSERT_TRUE (waitForWholeRound());
+    SteppedClock::step (10 * OscSendChannel::longestRetryPauseMs);
+    ASSERT_TRUE (waitForWholeRound());
+    EXPECT_EQ (ScriptedResolver::unknown().load(), 1);
+    EXPECT_EQ (ScriptedResolver::flaky().load(), (int) pauses.size() + 1);
+}
+
+// A resolver that does not answer holds up no other channel: while it hangs, a channel joins the
+// sender thread and sends, and the hanging channel's unit goes away, abandoning its look-up, each
+// without waiting for it; and the values of the hanging channel ask for no more look-ups. Only
+// the channel that sends shows "Connected".
 TEST (OscSendThreads, AResolverThatDoesNotAnswerHoldsUpNoOtherChannel)
 {
     const ScriptedResolver resolver;
@@ -297,20 +331,61 @@ TEST (OscSendThreads, AResolverThatDoesNotAnswerHoldsUpNoOtherChannel)
 
     auto silent = std::make_unique<Sender>();
     aim (*silent, receiver, "silent.test", "/silent");
-    ASSERT_TRUE (playFor ({ silent.get() }, 5000, [] { return ScriptedResolver::waiting().load(); }));
+    ASSERT_TRUE (playFor ({ silent.get() }, 5000, [] { return ScriptedResolver::waiting(); }));
 
     auto other = std::make_unique<Sender>(); // attaches while the look-up hangs
-    EXPECT_TRUE (ScriptedResolver::waiting());
     aim (*other, receiver, "127.0.0.1", "/other");
     EXPECT_TRUE (playFor ({ silent.get(), other.get() }, 5000, [&] { return receiver.countOf ("/other") >= 100; }));
+    EXPECT_EQ (silent->source.getConnectionStatus(), "Disonnected");
+    EXPECT_EQ (other->source.getConnectionStatus(), "Connected");
 
     silent.reset(); // its unit leaves the sender thread
-    EXPECT_TRUE (ScriptedResolver::waiting());
+    ASSERT_TRUE (waitForWholeRound());
+    EXPECT_EQ (ScriptedResolver::abandoned().load(), 1);
 
     const int sent = receiver.countOf ("/other");
     EXPECT_TRUE (playFor ({ other.get() }, 5000, [&] { return receiver.countOf ("/other") >= sent + 100; }));
     EXPECT_TRUE (ScriptedResolver::waiting());
     EXPECT_EQ (ScriptedResolver::silent().load(), 1);
     EXPECT_EQ (receiver.countOf ("/silent"), 0);
+}
+
+// Stopping a sender thread (the module's goes at exit or unload) does not wait for a look-up
+// under way, here one that would never answer; the channel abandons it as it goes.
+TEST (OscSendThreads, ASenderThreadStopsWithoutWaitingForALookUp)
+{
+    const ScriptedResolver resolver;
+    auto thread = std::make_unique<OscSenderThread>();
+    thread->startLookUp = &ScriptedResolver::start;
+
+    auto channel = std::make_shared<OscSendChannel>();
+    channel->attach (*thread);
+    channel->setTarget ("silent.test", "9", "/silent");
+    ASSERT_TRUE (waitForWholeRound (*thread));
+    ASSERT_EQ (ScriptedResolver::silent().load(), 1);
+
+    thread.reset();
+    channel.reset();
+    EXPECT_EQ (ScriptedResolver::abandoned().load(), 1);
+}
+
+// The system's resolver, asked without waiting: a name from the hosts file is found, an empty
+// one is not asked for, and look-ups dropped while under way are let go of safely (the library
+// may still be working on them).
+TEST (OscSystemHostLookup, FindsAHostsFileNameAndLetsAbandonedLookUpsGo)
+{
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE (OscSystemHostLookup::start ("localhost"), nullptr);
+
+    const auto lookUp = OscSystemHostLookup::start ("localhost");
+    ASSERT_NE (lookUp, nullptr);
+    OscHostLookup::Text address {};
+    auto outcome = OscHostLookup::Outcome::underWay;
+    for (int i = 0; i < 5000 && (outcome = lookUp->poll (address)) == OscHostLookup::Outcome::underWay; ++i)
+        std::this_thread::sleep_for (1ms);
+
+    EXPECT_EQ (outcome, OscHostLookup::Outcome::found);
+    EXPECT_STREQ (address.data(), "127.0.0.1");
+    EXPECT_EQ (OscSystemHostLookup::start (""), nullptr);
 }
 } // namespace tarvex::test

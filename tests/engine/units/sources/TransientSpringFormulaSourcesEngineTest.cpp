@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace tarvex::test
@@ -122,24 +123,34 @@ TEST (TransientSpringFormulaSourcesEngine, PlayThroughAnEngineDocument)
     EXPECT_LT (transient.outputValue, 0.01f);
 }
 
-// An editor changes the expression of the playing Formula: each running unit takes over the new
-// program at a block boundary (offline at the next block, in real time once the build the edit
-// asks for has compiled it), without allocating on the audio thread; the programs let go of are
-// freed later, on the message thread.
-TEST (TransientSpringFormulaSourcesEngine, AnEditedExpressionReachesEveryRunningUnit)
+// Edits of a playing Formula's expression, and the result each leaves: a text that does not compile
+// or gives no finite number keeps the last good result.
+struct ExpressionEdit
 {
-    // A text that does not compile keeps the last result, which offline is the reset's 0: an
-    // offline take-over resets the units.
-    struct Edit
-    {
-        const char* text;
-        float gain, offlineGain;
-        const char* error;
-    };
+    const char* text;
+    float result;
+    const char* error;
+};
 
-    const Edit edits[] { { "Mod.in1 * 0.25", 0.2f, 0.2f, "" },
-                         { "Mod.in1 *", 0.2f, 0.0f, "Line 1, column 10: Unexpected end of expression" },
-                         { "Mod.in1 * 0.75", 0.6f, 0.6f, "" } };
+const ExpressionEdit expressionEdits[] { { "Mod.in1 * 0.25", 0.2f, "" },
+                                         { "Mod.in1 *", 0.2f, "Line 1, column 10: Unexpected end of expression" },
+                                         { "Mod.in1 * 0.75", 0.6f, "" },
+                                         { "Mod.in1 / 0", 0.6f, DataModelScriptModSource::notNumericText },
+                                         { "Mod.in1 * 0.5", 0.4f, "" } };
+
+bool isBuilding (Engine& engine)
+{
+    auto& builder = engine.builder();
+    return builder.buildRequested || builder.buildRunning || builder.buildReady;
+}
+
+// An editor changes the expression of the playing Formula: the value pass of the next block
+// commits the text with its program, compiled by the editing thread, and the next evaluation of
+// every voice's unit runs it, offline and in real time alike. No edit asks for a build or
+// allocates on the audio thread; the programs let go of are freed later, on the message thread.
+TEST (TransientSpringFormulaSourcesEngine, AnEditedExpressionReachesEveryPlayingVoice)
+{
+    constexpr int blockSize = 480;
 
     for (const auto& [offline, voices] : { std::pair { true, 1 }, std::pair { false, 1 }, std::pair { true, 4 }, std::pair { false, 4 } })
     {
@@ -147,79 +158,143 @@ TEST (TransientSpringFormulaSourcesEngine, AnEditedExpressionReachesEveryRunning
         FollowerDocument stored;
         stored.voices = voices;
         Engine engine;
-        ASSERT_TRUE (startPlaying (engine, stored, 480, offline));
+        ASSERT_TRUE (startPlaying (engine, stored, blockSize, offline));
 
         auto& formula = sourceOfType<DataModelScriptModSource> (*engine.holder->dataModel);
         ASSERT_EQ (formula.getNumRuntimeInstances(), voices);
+        const auto result = [&formula] (int voice) { return dynamic_cast<SynthScriptModSource&> (*formula.getRuntimeInstance (voice)).getCurrentResult(); };
 
-        const auto unit = [&formula] (int i) -> SynthScriptModSource& { return dynamic_cast<SynthScriptModSource&> (*formula.getRuntimeInstance (i)); };
-        juce::AudioBuffer<float> buffer (2, 480);
+        // A note for every voice, so that each plays (and evaluates).
+        juce::MidiBuffer notes;
+        for (int voice = 0; voice < voices; ++voice)
+            notes.addEvent (juce::MidiMessage::noteOn (1, 60 + voice, (juce::uint8) 100), 0);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
         const auto play = [&]
         {
             for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, 480);
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, blockSize);
 
+            juce::MidiBuffer midi;
+            midi.swapWith (notes);
             const quorvane::test::AllocationCounter counter;
-            engine.process (buffer);
+            tarvexlib::TarvexCore::process (engine.holder, buffer, midi);
             return counter.allocations();
         };
 
         for (int block = 0; block < 20; ++block)
             play();
-        if (voices == 1)
-        {
-            EXPECT_NEAR (buffer.getSample (0, 479), 0.4f, 1.0e-6f);
-        }
+        for (int voice = 0; voice < voices; ++voice)
+            EXPECT_NEAR (result (voice), 0.4f, 1.0e-6f) << voice;
 
-        for (const auto& edit : edits)
+        const int takeOvers = engine.holder->runtime->getNumTakeOvers();
+
+        for (const auto& edit : expressionEdits)
         {
-            const FormulaProgram::Ptr before (&unit (0).getProgram());
+            const FormulaProgram::Ptr before (&formula.getCode().getCommittedProgram());
             formula.getCode().setValue (edit.text);
+            EXPECT_FALSE (isBuilding (engine)) << edit.text;
 
-            // Blocks go on without the message thread (which alone frees retired programs), until
-            // the new program runs and the fades around the rebuild the edit asked for are over.
-            const auto arrived = [&] { return unit (voices - 1).getProgram().text == edit.text; };
-            const auto settled = [&] { return engine.holder->runtime->getProcessor().getFader().getState() == OutputFader::playing && ! engine.isSilenced(); };
-            std::int64_t allocations = 0;
-            int blocks = 0;
-            const auto end = juce::Time::getMillisecondCounter() + 5000;
-            while (! (arrived() && settled()) && juce::Time::getMillisecondCounter() < end)
-            {
-                blocks += arrived() ? 0 : 1;
-                allocations += play();
-                if (! offline)
-                    juce::Thread::sleep (1);
-            }
-            // The next evaluation (50 Hz: within two blocks) gives the new expression's result.
+            // Blocks go on without the message thread, which alone frees the programs let go of.
+            // The first commits the text; the next evaluation (50 Hz: within two more) runs it.
+            auto allocations = play();
+            EXPECT_EQ (formula.getCode().committedValue, edit.text);
+            EXPECT_EQ (formula.getCode().getCommittedProgram().text, edit.text);
             allocations += play();
             allocations += play();
-
-            if (offline)
-            {
-                EXPECT_EQ (blocks, 1) << edit.text;
-            }
             EXPECT_EQ (allocations, 0) << edit.text;
 
-            for (int i = 0; i < voices; ++i)
-                EXPECT_EQ (unit (i).getProgram().text, edit.text) << i;
-            EXPECT_EQ (formula.getCode().committedValue, edit.text);
+            for (int voice = 0; voice < voices; ++voice)
+                EXPECT_NEAR (result (voice), edit.result, 1.0e-6f) << edit.text << ", voice " << voice;
+            EXPECT_EQ (formula.getErrorText(), edit.error);
 
-            // Without notes only the first voice plays (and evaluates).
+            // Without notes only the first voice would play; the output is its gain.
             if (voices == 1)
             {
-                EXPECT_NEAR (buffer.getSample (0, 479), offline ? edit.offlineGain : edit.gain, 1.0e-6f) << edit.text;
-                EXPECT_EQ (formula.getErrorText(), edit.error);
+                EXPECT_NEAR (buffer.getSample (0, blockSize - 1), edit.result, 1.0e-6f) << edit.text;
             }
 
             EXPECT_GT (before->getReferenceCount(), 1) << "held by the retire list";
             EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([&] { return before->getReferenceCount() == 1; }));
         }
+
+        EXPECT_EQ (engine.holder->runtime->getNumTakeOvers(), takeOvers);
+    }
+}
+
+// A host's audio thread plays the Formula-driven gain in real time while the message thread edits
+// the expression, at 512- and 64-sample blocks: the output goes from the old level straight to the
+// new one, never below the lower of the two, a text that gives no number leaves it where it was,
+// and no edit asks for a build (whose take-over would fade the whole output out and in).
+TEST (FormulaThreads, AnEditMovesTheOutputWithoutAGapOrABuild)
+{
+    for (const int blockSize : { 512, 64 })
+    {
+        SCOPED_TRACE (juce::String (blockSize) + "-sample blocks");
+        const FollowerDocument stored;
+        Engine engine;
+        ASSERT_TRUE (startPlaying (engine, stored, blockSize));
+
+        auto& formula = sourceOfType<DataModelScriptModSource> (*engine.holder->dataModel);
+        const int takeOvers = engine.holder->runtime->getNumTakeOvers();
+
+        // The audio thread keeps the latest sample and the lowest since the message thread last
+        // asked it to start again.
+        std::atomic<bool> stop { false }, restartLowest { false };
+        std::atomic<float> latest { 0.0f }, lowest { 0.0f };
+        std::atomic<int> blocks { 0 };
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            while (! stop)
+            {
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, blockSize);
+
+                engine.process (buffer);
+                const float low = juce::FloatVectorOperations::findMinimum (buffer.getReadPointer (0), blockSize);
+                lowest = restartLowest.exchange (false) ? low : std::min (lowest.load(), low);
+                latest = buffer.getSample (0, blockSize - 1);
+                ++blocks;
+            }
+        });
+
+        float level = 0.4f;
+
+        for (const auto& edit : expressionEdits)
+        {
+            restartLowest = true;
+            quorvane::test::pumpMessagesUntil ([&] { return ! restartLowest; });
+
+            formula.getCode().setValue (edit.text);
+            EXPECT_FALSE (isBuilding (engine)) << edit.text;
+
+            // Until the edit has been evaluated, and a few blocks more.
+            const bool isError = edit.error[0] != 0;
+            int arrival = -1;
+            EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([&]
+            {
+                if (arrival < 0 && std::abs (latest - edit.result) < 1.0e-6f && formula.hasError() == isError)
+                    arrival = blocks;
+                return arrival >= 0 && blocks > arrival + 4;
+            }, 10000)) << edit.text;
+
+            EXPECT_GE (lowest.load(), std::min (level, edit.result) - 1.0e-6f) << edit.text;
+            EXPECT_FALSE (isBuilding (engine)) << edit.text;
+            level = edit.result;
+        }
+
+        stop = true;
+        audio.join();
+        EXPECT_EQ (engine.holder->runtime->getNumTakeOvers(), takeOvers);
     }
 }
 
 // While an audio thread plays, the message thread adds, edits and removes Formula sources faster
-// than builds finish: builds make units for the new sources and compile the texts meanwhile,
-// reading them under the document's read lock. In the end every unit runs its source's last text.
+// than builds finish: builds make units for the new sources while the edits are compiled and
+// committed. In the end every source has its units and commits its last text with its program.
 TEST (FormulaThreads, EditsDuringBuildsReachEveryUnit)
 {
     FollowerDocument stored;
@@ -247,7 +322,7 @@ TEST (FormulaThreads, EditsDuringBuildsReachEveryUnit)
         }
     });
 
-    const auto codeOf = [] (const DataModelModSourceBase::Ptr& source) -> DataModelString&
+    const auto codeOf = [] (const DataModelModSourceBase::Ptr& source) -> DataModelFormulaCode&
     {
         return dynamic_cast<DataModelScriptModSource&> (*source).getCode();
     };
@@ -298,9 +373,9 @@ TEST (FormulaThreads, EditsDuringBuildsReachEveryUnit)
     for (const auto& formula : formulas)
     {
         const auto text = codeOf (formula).getValueVar().toString();
-        ASSERT_EQ (formula->getNumRuntimeInstances(), 4) << text;
-        for (int voice = 0; voice < 4; ++voice)
-            EXPECT_EQ (dynamic_cast<SynthScriptModSource&> (*formula->getRuntimeInstance (voice)).getProgram().text, text);
+        EXPECT_EQ (formula->getNumRuntimeInstances(), 4) << text;
+        EXPECT_EQ (codeOf (formula).committedValue, text);
+        EXPECT_EQ (codeOf (formula).getCommittedProgram().text, text);
     }
 
     EXPECT_EQ (document.getModSources().getNumElements(), (int) formulas.size() + 2) << "the Spring and the Transient";

@@ -1,0 +1,232 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::test
+{
+// Who a built tool runs as. Root ignores permission bits, so a test of what an ordinary user may
+// or may not write runs the tool as "nobody" when the tests themselves run as root (as CI does),
+// or, where "nobody" cannot reach the build (a checkout in root's home), as root without any
+// capabilities, which holds root to permission bits as it does any user.
+struct ToolUser
+{
+    uid_t uid;
+    gid_t gid;
+    bool withoutCapabilities = false;
+
+    // The user the tests run as, unless that is root: then one that can read filesItNeeds.
+    static ToolUser ordinary (const juce::StringArray& filesItNeeds)
+    {
+        if (::geteuid() != 0)
+            return { ::geteuid(), ::getegid() };
+        const ToolUser nobody { 65534, 65534 };
+        std::vector<std::string> paths;
+        for (const auto& file : filesItNeeds)
+            paths.push_back (file.toStdString());
+        const auto child = ::fork();
+        if (child == 0)
+        {
+            auto reachable = nobody.become();
+            for (const auto& path : paths)
+                reachable = reachable && ::access (path.c_str(), R_OK) == 0;
+            ::_exit (reachable ? 0 : 1);
+        }
+        int status = -1;
+        const auto reached = child > 0 && ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        return reached ? nobody : ToolUser { 0, 0, true };
+    }
+
+    bool switchesUser() const { return uid != ::geteuid() || gid != ::getegid(); }
+
+    // In a child between fork and exec: takes on this user; false when it could not.
+    bool become() const
+    {
+        if (switchesUser() && (::setgroups (0, nullptr) != 0 || ::setgid (gid) != 0 || ::setuid (uid) != 0))
+            return false;
+        // An empty bounding set leaves root no capability after exec.
+        for (int capability = 0; withoutCapabilities && capability <= 63; ++capability)
+            if (::prctl (PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && errno != EINVAL)
+                return false;
+        return true;
+    }
+};
+
+struct ToolOptions
+{
+    std::optional<ToolUser> user; // another user than the test's own, or the test's
+    bool terminal = false;        // standard output and error on a terminal rather than a pipe
+};
+
+// A built tool run as its own process, its standard output and error read together, either
+// through a pipe or through a terminal (where the tools show their progress line).
+class ToolProcess
+{
+public:
+    ToolProcess (const juce::String& program, const juce::StringArray& args, const ToolOptions& options = {})
+    {
+        std::vector<std::string> strings { program.toStdString() };
+        for (const auto& arg : args)
+            strings.push_back (arg.toStdString());
+        std::vector<char*> argv;
+        for (auto& s : strings)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        // Another user gets a home of its own kind: none at all, as "nobody" has.
+        const auto switchUser = options.user && options.user->switchesUser();
+        std::vector<std::string> environment;
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            if (! switchUser || std::string (*variable).rfind ("HOME=", 0) != 0)
+                environment.emplace_back (*variable);
+        if (switchUser)
+            environment.emplace_back ("HOME=/nonexistent");
+        std::vector<char*> envp;
+        for (auto& s : environment)
+            envp.push_back (s.data());
+        envp.push_back (nullptr);
+
+        int childEnd = -1;
+        std::string terminalName;
+        if (options.terminal)
+        {
+            reader = ::posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (reader < 0 || ::grantpt (reader) != 0 || ::unlockpt (reader) != 0)
+                return;
+            terminalName = ::ptsname (reader);
+        }
+        else
+        {
+            int ends[2];
+            if (::pipe2 (ends, O_CLOEXEC) != 0)
+                return;
+            reader = ends[0];
+            childEnd = ends[1];
+        }
+
+        pid = ::fork();
+        if (pid == 0)
+        {
+            // Only calls that are safe between fork and exec from here on.
+            if (options.terminal)
+            {
+                ::setsid();
+                childEnd = ::open (terminalName.c_str(), O_RDWR);
+            }
+            const auto nothing = ::open ("/dev/null", O_RDONLY);
+            if (childEnd < 0 || nothing < 0 || ::dup2 (nothing, 0) < 0 || ::dup2 (childEnd, 1) < 0 || ::dup2 (childEnd, 2) < 0)
+                ::_exit (126);
+            if (options.user && ! options.user->become())
+                ::_exit (126);
+            ::execve (argv[0], argv.data(), envp.data());
+            ::_exit (127);
+        }
+        if (childEnd >= 0)
+            ::close (childEnd);
+    }
+
+    ~ToolProcess()
+    {
+        if (running())
+            kill (SIGKILL);
+        finish();
+        if (reader >= 0)
+            ::close (reader);
+    }
+
+    ToolProcess (const ToolProcess&) = delete;
+    ToolProcess& operator= (const ToolProcess&) = delete;
+
+    bool started() const { return pid > 0; }
+    bool running() const { return pid > 0 && ! exitStatus; }
+
+    // Reads its output until text has come, or until it ends; true when the text came.
+    bool waitForOutput (const juce::String& text)
+    {
+        while (! output.contains (text))
+            if (! readMore())
+                return false;
+        return true;
+    }
+
+    void kill (int signal) const
+    {
+        if (running())
+            ::kill (pid, signal);
+    }
+
+    // Reads all of its output and waits for it to end: its exit code, or -1 when a signal ended it.
+    int finish()
+    {
+        while (readMore())
+        {
+        }
+        if (running())
+        {
+            int status = 0;
+            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            exitStatus = status;
+        }
+        return exitStatus && WIFEXITED (*exitStatus) ? WEXITSTATUS (*exitStatus) : -1;
+    }
+
+    bool endedBy (int signal) const { return exitStatus && WIFSIGNALED (*exitStatus) && WTERMSIG (*exitStatus) == signal; }
+    pid_t getPid() const { return pid; }
+
+    juce::String output; // standard output and error, as far as read
+
+private:
+    // False at the end of its output (a terminal reports the end as an error).
+    bool readMore()
+    {
+        if (reader < 0 || outputEnded)
+            return false;
+        char buffer[4096];
+        const auto count = ::read (reader, buffer, sizeof (buffer));
+        if (count < 0 && errno == EINTR)
+            return true;
+        if (count <= 0)
+        {
+            outputEnded = true;
+            return false;
+        }
+        output += juce::String::fromUTF8 (buffer, (int) count);
+        return true;
+    }
+
+    int reader = -1;
+    pid_t pid = -1;
+    std::optional<int> exitStatus;
+    bool outputEnded = false;
+};
+
+// A tool's whole run: its exit code (-1 when it did not start or a signal ended it) and output.
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+inline ToolRun runTool (const juce::String& program, const juce::StringArray& args, const ToolOptions& options = {})
+{
+    ToolProcess process (program, args, options);
+    if (! process.started())
+        return {};
+    const auto exitCode = process.finish();
+    return { exitCode, process.output };
+}
+} // namespace quorvane::test

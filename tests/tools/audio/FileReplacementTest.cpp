@@ -1,0 +1,194 @@
+#include "FileReplacement.h"
+#include "support/SampleFileFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace quorvane::tools
+{
+namespace
+{
+    using tarvex::test::TemporaryFolder;
+    using Naming = FileReplacement::Naming;
+
+    juce::StringArray namesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            names.add (file.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    mode_t modeOf (const juce::File& file)
+    {
+        struct stat status {};
+        ::stat (file.getFullPathName().toRawUTF8(), &status);
+        return status.st_mode & 07777;
+    }
+
+    mode_t newFileMode()
+    {
+        const auto mask = ::umask (022);
+        ::umask (mask);
+        return 0666 & ~mask;
+    }
+
+    // Writes text into a new replacement of target and commits it.
+    juce::String replace (const juce::File& target, const juce::String& text, Naming naming)
+    {
+        juce::String error;
+        auto replacement = FileReplacement::create (target, 0, error, naming);
+        if (replacement == nullptr)
+            return error;
+        {
+            auto stream = replacement->createStream();
+            *stream << text;
+            stream->flush();
+            if (stream->failed())
+                return stream->getError();
+        }
+        return replacement->commit (error) ? juce::String() : error;
+    }
+
+    const Naming namings[] { Naming::unnamedWherePossible, Naming::hidden };
+    const char* nameOf (Naming naming) { return naming == Naming::hidden ? "hidden" : "unnamed"; }
+} // namespace
+
+// A replaced file keeps its permissions (a private file stays private), a new one gets the
+// permissions the umask gives, and any name the file system takes works, the longest included.
+TEST (FileReplacement, KeepsPermissionsAndTakesTheLongestNames)
+{
+    for (const auto naming : namings)
+    {
+        SCOPED_TRACE (nameOf (naming));
+        const TemporaryFolder folder;
+        const auto privateFile = folder.write ("private.wav", juce::MemoryBlock ("earlier", 7));
+        ASSERT_EQ (::chmod (privateFile.getFullPathName().toRawUTF8(), 0640), 0);
+        const auto longest = folder.folder.getChildFile (juce::String::repeatedString ("n", 251) + ".wav");
+
+        for (const auto& target : { privateFile, longest, folder.folder.getChildFile ("new.wav") })
+        {
+            SCOPED_TRACE (target.getFileName().substring (0, 20));
+            ASSERT_EQ (replace (target, "replaced", naming), "");
+            EXPECT_EQ (target.loadFileAsString(), "replaced");
+        }
+        EXPECT_EQ (modeOf (privateFile), 0640u);
+        EXPECT_EQ (modeOf (longest), newFileMode());
+        EXPECT_EQ (namesIn (folder.folder).size(), 3);
+    }
+}
+
+// Root keeps the owner of the file it replaces, as writing into the file would.
+TEST (FileReplacement, KeepsTheOwnerWhereTheUserMaySetIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const TemporaryFolder folder;
+    const auto target = folder.write ("theirs.wav", juce::MemoryBlock ("earlier", 7));
+    ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto naming : namings)
+    {
+        SCOPED_TRACE (nameOf (naming));
+        ASSERT_EQ (replace (target, "replaced", naming), "");
+        struct stat status {};
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_EQ (status.st_uid, 65534u);
+        EXPECT_EQ (status.st_gid, 65534u);
+        EXPECT_EQ (status.st_mode & 07777, 0600u);
+    }
+}
+
+// An output that cannot fit in its file system's free space is refused before anything is
+// written, with what it needs and what there is.
+TEST (FileReplacement, RefusesWhatCannotFitTheFreeSpace)
+{
+    const TemporaryFolder folder;
+    struct statvfs space {};
+    ASSERT_EQ (::statvfs (folder.folder.getFullPathName().toRawUTF8(), &space), 0);
+    const auto available = (juce::int64) space.f_bavail * (juce::int64) space.f_frsize;
+
+    juce::String error;
+    const auto target = folder.folder.getChildFile ("huge.wav");
+    EXPECT_EQ (FileReplacement::create (target, available + ((juce::int64) 1 << 30), error), nullptr);
+    EXPECT_TRUE (error.contains ("cannot write " + target.getFullPathName() + ": it needs ")) << error;
+    EXPECT_TRUE (error.contains (" bytes), and its file system has ")) << error;
+    EXPECT_TRUE (error.endsWith (" free")) << error;
+    EXPECT_TRUE (namesIn (folder.folder).isEmpty());
+
+    EXPECT_NE (FileReplacement::create (target, 1 << 20, error), nullptr) << error;
+}
+
+// A render killed while it writes leaves nothing when its file has no name; a hidden file it
+// leaves is removed by the next replacement of the same target, but not one that a live render
+// still writes, nor one of another target.
+TEST (FileReplacement, WhatAKilledWriterLeftIsRemovedByTheNextOne)
+{
+    for (const auto naming : namings)
+    {
+        SCOPED_TRACE (nameOf (naming));
+        const TemporaryFolder folder;
+        const auto target = folder.write ("out.wav", juce::MemoryBlock ("earlier", 7));
+        const auto otherTargets = folder.write (juce::String (FileReplacement::hiddenNamePrefix (folder.folder.getChildFile ("other.wav"))) + "0badf00d",
+                                                juce::MemoryBlock ("x", 1));
+        const auto before = namesIn (folder.folder);
+
+        // The killed writer: it reports whether its file has a name, then waits to be killed.
+        int ready[2];
+        ASSERT_EQ (::pipe (ready), 0);
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            juce::String error;
+            auto replacement = FileReplacement::create (target, 0, error, naming);
+            auto stream = replacement != nullptr ? replacement->createStream() : nullptr;
+            if (stream != nullptr)
+            {
+                *stream << juce::String::repeatedString ("half-written ", 10000);
+                stream->flush();
+            }
+            const char state = replacement == nullptr ? 'x' : replacement->isUnnamed() ? 'u' : 'h';
+            if (::write (ready[1], &state, 1) == 1)
+                ::pause();
+            ::_exit (1);
+        }
+        ::close (ready[1]);
+        char state = 0;
+        ASSERT_EQ (::read (ready[0], &state, 1), 1);
+        ::close (ready[0]);
+        ASSERT_NE (state, 'x');
+        ::kill (child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+
+        const auto afterKill = namesIn (folder.folder);
+        if (state == 'u')
+        {
+            EXPECT_EQ (afterKill, before); // nothing left at all
+            continue;
+        }
+        ASSERT_EQ (naming, Naming::hidden);
+        ASSERT_EQ (afterKill.size(), before.size() + 1);
+        EXPECT_EQ (target.loadFileAsString(), "earlier");
+
+        juce::String error;
+        const auto live = FileReplacement::create (target, 0, error, naming);
+        ASSERT_NE (live, nullptr) << error;
+        EXPECT_EQ (namesIn (folder.folder).size(), before.size() + 1); // the leftover went, the live one came
+        ASSERT_EQ (replace (target, "replaced", naming), ""); // and the live one stays while it lives
+        EXPECT_EQ (namesIn (folder.folder).size(), before.size() + 1);
+        EXPECT_EQ (target.loadFileAsString(), "replaced");
+        EXPECT_TRUE (otherTargets.existsAsFile());
+    }
+}
+} // namespace quorvane::tools

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace quorvane::tools
+{
+// What a file named on the render hosts' command line may be.
+enum class FileOptionKind
+{
+    file,  // a file: a name ending in "/" names a folder and is refused
+    bundle // a plug-in bundle, which is a folder
+};
+
+// The file an option's value names, from the working folder; nothing, with the reason in error,
+// for "-" (the hosts read and write files only, not standard input and output) or, for a file, a
+// name ending in "/".
+std::optional<juce::File> readFileOption (const juce::String& option, const juce::String& value, juce::String& error,
+                                          FileOptionKind kind = FileOptionKind::file);
+} // namespace quorvane::tools
