@@ -2,26 +2,9 @@
 
 #include "ThreadStop.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace tarvex::ConvolutionDataManager
 {
 using namespace SampleFileManager;
-
-namespace
-{
-    // The allocator keeps large blocks freed in the middle of its heaps, resident, for later use;
-    // a freed response is handed back to the system so that a change of file does not leave the
-    // old one's memory behind.
-    void returnFreedMemory()
-    {
-#if defined(__GLIBC__)
-        malloc_trim (0);
-#endif
-    }
-} // namespace
 
 JUCE_IMPLEMENT_SINGLETON (ConvolutionDataCache)
 
@@ -93,19 +76,15 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     dropped.clear();
 
     ConvolutionJob::Ptr picked;
-    bool freed = false;
 
     for (auto* job : current)
     {
-        freed = job->freeRetiredSets() || freed;
+        job->freeRetiredSets();
         job->setUpClaimedSlots (shouldStop);
 
         if (picked == nullptr && job->getState() == requested)
             picked = job;
     }
-
-    if (freed)
-        returnFreedMemory();
 
     if (picked == nullptr || shouldStop())
         return;
@@ -144,13 +123,13 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry,
     // done with it, so that a change of response does not hold the old one to the end.
     const auto checkpoint = [&job, &shouldStop]
     {
-        if (job.freeRetiredSets())
-            returnFreedMemory();
+        job.freeRetiredSets();
         return shouldStop();
     };
 
     // The prepared audio, and then the decoded file, are let go before the convolvers are set up,
-    // so that neither takes memory beside them. The file is decoded again should a setting change.
+    // so that neither takes memory beside them (both go back to the system: see AlignedMemory). The
+    // file is decoded again should a setting change.
     auto set = ConvolverSet::create (prepareImpulseResponse (entry->audio, entry->length, entry->sampleRate, job.getSettings(), checkpoint),
                                      checkpoint);
 
@@ -158,7 +137,6 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry,
     {
         sampleCache.forgetIfUnused (entry);
         entry = nullptr;
-        returnFreedMemory();
     }
 
     if (set != nullptr)
@@ -169,7 +147,6 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry,
     else
         job.install (std::move (set));
 
-    if (job.freeRetiredSets())
-        returnFreedMemory();
+    job.freeRetiredSets();
 }
 } // namespace tarvex::ConvolutionDataManager

@@ -132,7 +132,7 @@ void ConvolutionJob::setUpClaimedSlots (const std::function<bool()>& shouldStop)
     }
 }
 
-bool ConvolutionJob::freeRetiredSets()
+void ConvolutionJob::freeRetiredSets()
 {
     const auto finished = [this] (const RetiredSet& r)
     {
@@ -142,9 +142,6 @@ bool ConvolutionJob::freeRetiredSets()
         return false;
     };
 
-    const auto end = std::remove_if (retired.begin(), retired.end(), finished);
-    const bool freed = end != retired.end();
-    retired.erase (end, retired.end());
-    return freed;
+    retired.erase (std::remove_if (retired.begin(), retired.end(), finished), retired.end());
 }
 } // namespace tarvex::ConvolutionDataManager

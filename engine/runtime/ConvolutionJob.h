@@ -85,8 +85,8 @@ public:
 
     // Convolution thread: frees the retired sets that the audio thread is done with, which it is
     // once some voice slot has started two blocks since the request (the first may still be the
-    // block of the request). Returns whether it freed any.
-    bool freeRetiredSets();
+    // block of the request).
+    void freeRetiredSets();
 
     // Convolution thread, or a test driving the passes: the current set and the retired ones not
     // yet freed.

@@ -17,7 +17,7 @@ namespace
     // In pieces, so that a stop is noticed within one; the resampler carries its state from piece
     // to piece, so the result is that of one pass over the whole.
     bool resample (const juce::AudioBuffer<float>& file, int numChannels, int numFrames, double ratio, double engineRate,
-                   int outputFrames, juce::AudioBuffer<float>& out, const std::function<bool()>& shouldStop)
+                   int outputFrames, AlignedAudioBuffer& out, const std::function<bool()>& shouldStop)
     {
         // The source only reads the file's samples: no copy of them is made.
         juce::AudioBuffer<float> source (const_cast<float* const*> (file.getArrayOfReadPointers()), numChannels, numFrames);
@@ -25,7 +25,7 @@ namespace
         resampler.setResamplingRatio (ratio > 0.0 ? ratio : 0.0);
         resampler.prepareToPlay (std::min (outputFrames, framesPerStopCheck), engineRate);
 
-        out.setSize (numChannels, outputFrames);
+        out.allocate (numChannels, outputFrames, AlignedMemory::Contents::uninitialised);
         for (int done = 0; done < outputFrames; done += framesPerStopCheck)
         {
             if (shouldStop())
@@ -103,7 +103,7 @@ PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& 
     else
     {
         result.frames = (int) std::min ((juce::int64) numFrames, maxFrames);
-        result.audio.setSize (channels, result.frames);
+        result.audio.allocate (channels, result.frames, AlignedMemory::Contents::uninitialised);
         for (int ch = 0; ch < channels; ++ch)
             result.audio.copyFrom (ch, 0, file, ch, 0, result.frames);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "units/dsp/AlignedAudioBuffer.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
@@ -18,7 +20,7 @@ struct ImpulseResponseSettings
 
 struct PreparedImpulseResponse
 {
-    juce::AudioBuffer<float> audio; // one or two channels at the engine rate
+    AlignedAudioBuffer audio;       // one or two channels at the engine rate
     int start = 0;                  // first frame handed to the convolvers
     int frames = 0;                 // frames of audio in use; the convolvers get frames - start
     bool ok = false;                // false when nothing is left to convolve with, or when stopped

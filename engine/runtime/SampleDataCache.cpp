@@ -221,7 +221,7 @@ void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& sho
 
     entry.setProperties (properties);
 
-    juce::AudioBuffer<float> audio;
+    AlignedAudioBuffer audio;
     const bool complete = decodeSample (*reader, properties, audio, [&] (float progress) {
         entry.progress = progress;
         return ! shouldExit() && entry.getState() == queued;
