@@ -252,7 +252,7 @@ ConvolutionDataManager::ConvolutionJob& jobOf (Engine& engine)
 
 // Convolvers are set up for the voices a document plays: one voice costs one slot, four cost four.
 // Voices added while playing get theirs from the convolution thread while the audio thread plays
-// on without allocating.
+// on without allocating; offline, the first block of the new voices waits for theirs.
 TEST (SynthConvolutionDevice, ADocumentGetsConvolversForTheVoicesItPlays)
 {
     const TemporaryFolder folder;
@@ -265,23 +265,38 @@ TEST (SynthConvolutionDevice, ADocumentGetsConvolversForTheVoicesItPlays)
         engine.prepare (48000.0, 512, 2, true);
         auto& job = jobOf (engine);
         // Offline, the first block that plays the graph waits for the response.
-        ASSERT_TRUE (engine.renderUntil ([&job] (const auto&) { return job.getState() == ConvolutionDataManager::ready; }, 512, 60000));
+        ASSERT_TRUE (engine.renderUntil ([&job] (const auto&) { return job.getState() == ConvolutionDataManager::ready; }));
         EXPECT_EQ (job.getClaimedSlots(), slots) << polyphony;
         ASSERT_NE (job.getReadySet (0), nullptr) << polyphony;
         EXPECT_EQ (job.getReadySet (0)->getSlots(), slots) << polyphony;
+    }
+
+    const auto hasAllSlots = [] (ConvolutionDataManager::ConvolutionJob& job)
+    { return job.getReadySet (3) != nullptr && job.getReadySet (0)->getSlots() == 0xfu; };
+
+    {
+        Engine engine;
+        ASSERT_TRUE (engine.load (irVerbDocument (response, 1)));
+        engine.prepare (48000.0, 512, 2, true);
+        auto& job = jobOf (engine);
+        engine.block();
+        ASSERT_NE (job.getReadySet (0), nullptr);
+
+        engine.holder->dataModel->getControl().getPolyphony().setValue (4);
+        engine.block();
+        EXPECT_TRUE (hasAllSlots (job));
     }
 
     Engine engine;
     ASSERT_TRUE (engine.load (irVerbDocument (response, 1)));
     engine.prepare();
     auto& job = jobOf (engine);
-    ASSERT_TRUE (engine.renderUntil ([&job] (const auto&) { return job.getReadySet (0) != nullptr; }, 512, 60000));
+    ASSERT_TRUE (engine.renderUntil ([&job] (const auto&) { return job.getReadySet (0) != nullptr; }));
 
     engine.holder->dataModel->getControl().getPolyphony().setValue (4);
     juce::AudioBuffer<float> buffer (2, 512);
     std::int64_t allocations = 0;
-    const auto hasAllSlots = [&job] { return job.getReadySet (3) != nullptr && job.getReadySet (0)->getSlots() == 0xfu; };
-    for (const auto end = juce::Time::getMillisecondCounter() + 60000; ! hasAllSlots() && juce::Time::getMillisecondCounter() < end;)
+    for (const auto end = juce::Time::getMillisecondCounter() + quorvane::test::hangGuardMs; ! hasAllSlots (job) && juce::Time::getMillisecondCounter() < end;)
     {
         buffer.clear();
         const quorvane::test::AllocationCounter counter;
@@ -290,7 +305,7 @@ TEST (SynthConvolutionDevice, ADocumentGetsConvolversForTheVoicesItPlays)
         quorvane::test::pumpMessages (2);
     }
 
-    EXPECT_TRUE (hasAllSlots());
+    EXPECT_TRUE (hasAllSlots (job));
     EXPECT_EQ (job.getClaimedSlots(), 0xfu);
     EXPECT_EQ (allocations, 0);
 }
