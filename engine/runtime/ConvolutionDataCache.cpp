@@ -1,6 +1,5 @@
 #include "ConvolutionDataCache.h"
 
-#include "ThreadStop.h"
 
 namespace tarvex::ConvolutionDataManager
 {
@@ -33,7 +32,7 @@ ConvolutionDataCache::ConvolutionDataCache (SampleDataCache& samples, bool start
 
 ConvolutionDataCache::~ConvolutionDataCache()
 {
-    stopThreadWithoutKilling (thread, 1000);
+    thread.stopThread();
 
     const juce::ScopedLock sl (lock);
     jobs.clear();
