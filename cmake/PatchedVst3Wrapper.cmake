@@ -30,7 +30,10 @@
 # 5. The edit controller's terminate() let go of its reference to the plug-in without the message
 #    thread's lock. When the host had released the component first, that was the last reference:
 #    the plug-in was deleted on the host's thread while our message thread could be running its
-#    timers. It is let go under the lock, as the component lets go of its own reference.
+#    timers, or after the framework had shut down with the component (deleting the module-wide
+#    caches the plug-in still used). It is let go under the lock, as the component lets go of its
+#    own reference; the controller holds the framework and the message thread as the component
+#    does, so that both are there and the lock can be had.
 
 function(quorvane_replace_once text_var file_label old new)
     string(FIND "${${text_var}}" "${old}" first)
@@ -263,6 +266,24 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
            #endif
             audioProcessor = nullptr;
         }
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
+
+    struct MidiController
+"
+"    // The framework and our message thread stay up until terminate() has let go of the plug-in
+    // under the thread's lock, also when the host released the component (their other holder)
+    // first: the plug-in is never deleted after the framework's shutdown deleted what it uses.
+    ScopedJuceInitialiser_GUI libraryInitialiser;
+   #if JUCE_LINUX || JUCE_BSD
+    SharedResourcePointer<MessageThread> messageThread;
+   #endif
+
+    VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
+
+    struct MidiController
 ")
 
     file(WRITE "${out_dir}/juce_VST3Common.h.new" "${common}")
