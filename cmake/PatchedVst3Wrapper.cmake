@@ -1,4 +1,4 @@
-# JUCE 7.0.5's VST3 wrapper, as compiled into our module, with two faults mended. The system's
+# JUCE 7.0.5's VST3 wrapper, as compiled into our module, with faults mended. The system's
 # files stay untouched: the wrapper and its shared header are copied into the build tree at
 # configure time, each change is applied to the copy, and configuring fails when the text a change
 # expects is not found exactly once (a different JUCE needs these changes looked at again).
@@ -27,6 +27,13 @@
 #    parameter, from the edit controller or from the audio thread's parameter changes, is rounded
 #    to a step by the parameter's own range; and a host whose value was rounded is told the step
 #    (performEdit, as after an edit in the editor), so that its own copy holds the step too.
+# 5. The edit controller's terminate() let go of its reference to the plug-in without the message
+#    thread's lock. When the host had released the component first, that was the last reference:
+#    the plug-in was deleted on the host's thread while our message thread could be running its
+#    timers, or after the framework had shut down with the component (deleting the module-wide
+#    caches the plug-in still used). It is let go under the lock, as the component lets go of its
+#    own reference; the controller holds the framework and the message thread as the component
+#    does, so that both are there and the lock can be had.
 
 function(quorvane_replace_once text_var file_label old new)
     string(FIND "${${text_var}}" "${old}" first)
@@ -240,6 +247,43 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
 
     tresult PLUGIN_API setComponentState (IBStream* stream) override
     {
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        if (auto* pluginInstance = getPluginInstance())
+            pluginInstance->removeListener (this);
+
+        audioProcessor = nullptr;
+"
+"        if (auto* pluginInstance = getPluginInstance())
+            pluginInstance->removeListener (this);
+
+        {
+            // The last reference deletes the plug-in, whose timers and async updates the message
+            // thread may be running: let go of it under that thread's lock, as the component does.
+           #if JUCE_LINUX || JUCE_BSD
+            const MessageManagerLock mmLock;
+           #endif
+            audioProcessor = nullptr;
+        }
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
+
+    struct MidiController
+"
+"    // The framework and our message thread stay up until terminate() has let go of the plug-in
+    // under the thread's lock, also when the host released the component (their other holder)
+    // first: the plug-in is never deleted after the framework's shutdown deleted what it uses.
+    ScopedJuceInitialiser_GUI libraryInitialiser;
+   #if JUCE_LINUX || JUCE_BSD
+    SharedResourcePointer<MessageThread> messageThread;
+   #endif
+
+    VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
+
+    struct MidiController
 ")
 
     file(WRITE "${out_dir}/juce_VST3Common.h.new" "${common}")

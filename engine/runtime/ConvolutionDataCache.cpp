@@ -1,7 +1,5 @@
 #include "ConvolutionDataCache.h"
 
-#include "ThreadStop.h"
-
 namespace tarvex::ConvolutionDataManager
 {
 using namespace SampleFileManager;
@@ -39,7 +37,7 @@ ConvolutionDataCache::~ConvolutionDataCache()
             job->abandon();
     }
 
-    stopThreadWithoutKilling (thread, 1000);
+    thread.stopThread();
 
     const juce::ScopedLock sl (lock);
     jobs.clear();

@@ -9,13 +9,14 @@ namespace tarvex::ConvolutionDataManager
 {
 class ConvolutionDataCache;
 
-class ConvolutionDataThread final : public juce::Thread
+class ConvolutionDataThread final : public JoinableThread
 {
 public:
-    explicit ConvolutionDataThread (ConvolutionDataCache& owner) : juce::Thread ("Tarvex Convolution Update Thread"), cache (owner) {}
-    void run() override;
+    explicit ConvolutionDataThread (ConvolutionDataCache& owner) : JoinableThread ("Tarvex Convolution Update Thread"), cache (owner) {}
 
 private:
+    void run() override;
+
     ConvolutionDataCache& cache;
 };
 

@@ -61,7 +61,7 @@ void RuntimeBuilder::stop()
     wakeEvent.signal();
     releaseEvent.signal();
     OfflineWait::notify();
-    thread.waitForThreadToExit (-1);
+    thread.stopThread();
 }
 
 void RuntimeBuilder::holdBuildsForTests (bool shouldHold)

@@ -3,6 +3,7 @@
 #include "BuildRecord.h"
 #include "CommandListBuilder.h"
 #include "GraphCompiler.h"
+#include "JoinableThread.h"
 #include "MessageThreadSignal.h"
 #include "RuntimeState.h"
 
@@ -122,13 +123,14 @@ public:
     const Oversampler* getOversampler() const noexcept { return oversampler.get(); }
 
 private:
-    class BuilderThread : public juce::Thread
+    class BuilderThread final : public JoinableThread
     {
     public:
-        explicit BuilderThread (RuntimeBuilder& owner) : juce::Thread ("Tarvex Builder Thread"), builder (owner) {}
-        void run() override { builder.run(); }
+        explicit BuilderThread (RuntimeBuilder& owner) : JoinableThread ("Tarvex Builder Thread"), builder (owner) {}
 
     private:
+        void run() override { builder.run(); }
+
         RuntimeBuilder& builder;
     };
 

@@ -1,7 +1,6 @@
 #include "SampleDataCache.h"
 
 #include "RegularFileInputStream.h"
-#include "ThreadStop.h"
 
 namespace tarvex::SampleFileManager
 {
@@ -35,7 +34,7 @@ SampleDataCache::~SampleDataCache()
             request->setServed (false);
     }
 
-    stopThreadWithoutKilling (loader, 100);
+    loader.stopThread();
 
     const juce::ScopedLock sl (lock);
     entries.clear();

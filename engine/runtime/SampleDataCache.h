@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JoinableThread.h"
 #include "SampleEntry.h"
 #include "SampleRequest.h"
 
@@ -10,13 +11,14 @@ namespace tarvex::SampleFileManager
 class SampleDataCache;
 
 // Decodes queued entries and forgets entries nobody asked for lately, one pass every 10 ms.
-class SampleLoaderThread final : public juce::Thread
+class SampleLoaderThread final : public JoinableThread
 {
 public:
-    explicit SampleLoaderThread (SampleDataCache& owner) : juce::Thread ("Tarvex Sample Loader Thread"), cache (owner) {}
-    void run() override;
+    explicit SampleLoaderThread (SampleDataCache& owner) : JoinableThread ("Tarvex Sample Loader Thread"), cache (owner) {}
 
 private:
+    void run() override;
+
     SampleDataCache& cache;
 };
 

@@ -1,0 +1,42 @@
+#include "JoinableThread.h"
+
+#include <system_error>
+
+namespace tarvex
+{
+bool JoinableThread::startThread()
+{
+    jassert (! thread.joinable());
+    exitRequested.store (false, std::memory_order_release);
+
+    try
+    {
+        thread = std::thread ([this] {
+            juce::Thread::setCurrentThreadName (name);
+            run();
+        });
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+}
+
+void JoinableThread::signalThreadShouldExit()
+{
+    exitRequested.store (true, std::memory_order_release);
+    wakeUp.signal();
+}
+
+void JoinableThread::stopThread()
+{
+    signalThreadShouldExit();
+
+    if (thread.joinable())
+    {
+        jassert (thread.get_id() != std::this_thread::get_id());
+        thread.join();
+    }
+}
+} // namespace tarvex
