@@ -39,7 +39,6 @@ public:
     PartitionedConvolver& getRight (int slot) noexcept { return right[(size_t) slot]; }
 
     static constexpr unsigned slotBit (int slot) noexcept { return 1u << slot; }
-    static constexpr unsigned allSlots = (1u << numVoiceSlots) - 1u;
 
 private:
     ConvolverSet() = default;
