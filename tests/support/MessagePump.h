@@ -31,6 +31,17 @@ bool pumpMessagesUntil (Condition&& condition, int timeoutMilliseconds = hangGua
     return condition();
 }
 
+// Polls until the condition holds (or, failing that, until the hang guard); returns the
+// condition. For work another thread does without the message loop.
+template <typename Condition>
+bool waitUntil (Condition&& condition)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + hangGuardMs;
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::Thread::sleep (1);
+    return condition();
+}
+
 // Delivers every message posted to the main thread before the call: the loop handles its queue
 // in order, so once a message posted now arrives, all earlier ones have. With a depth above one,
 // also what those messages post in turn, that many steps deep.

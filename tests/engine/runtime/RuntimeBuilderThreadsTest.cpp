@@ -81,7 +81,7 @@ TEST (RuntimeBuilderThreads, BuildsRunAgainstADocumentWriterAndAnAudioThread)
     BuilderHarness engine;
     auto& document = engine.doc.document;
     const auto macroUuid = uuidOf (*document.getMacroModSources().getCommittedTyped().front());
-    std::atomic<bool> writing { true }, playing { true };
+    std::atomic<bool> writing { true }, written { false }, playing { true };
     std::atomic<int> blocks { 0 }, takeOvers { 0 };
 
     std::thread audio ([&]
@@ -139,21 +139,18 @@ TEST (RuntimeBuilderThreads, BuildsRunAgainstADocumentWriterAndAnAudioThread)
 
             juce::Thread::sleep (1 + random.nextInt (4));
         }
+        written = true;
     });
 
-    // The message thread releases retired references meanwhile.
-    for (int i = 0; i < 50 && writing; ++i)
-        quorvane::test::pumpMessages (10);
-
+    // The message thread releases retired references meanwhile, until every change is made.
+    EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([&] { return written.load(); }));
     writing = false;
     writer.join();
 
     // The last request completes, is taken over and plays.
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-    while (juce::Time::getMillisecondCounter() < deadline
-           && (engine.builder.buildRequested || engine.builder.buildRunning || engine.builder.buildReady || engine.builder.silenced))
-        quorvane::test::pumpMessages (5);
+    EXPECT_TRUE (quorvane::test::pumpMessagesUntil ([&] {
+        return ! (engine.builder.buildRequested || engine.builder.buildRunning || engine.builder.buildReady || engine.builder.silenced);
+    }));
 
     playing = false;
     audio.join();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/MessagePump.h"
 #include "units/sources/OscSenderThread.h"
 
 #include <juce_osc/juce_osc.h>
@@ -56,9 +57,7 @@ struct LoopbackReceiver : juce::OSCReceiver::Listener<juce::OSCReceiver::Realtim
 
     bool waitFor (size_t n)
     {
-        for (int i = 0; i < 3000 && count() < n; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        return count() >= n;
+        return quorvane::test::waitUntil ([&] { return count() >= n; });
     }
 
     juce::DatagramSocket socket { false };
@@ -159,13 +158,11 @@ struct SteppedClock
     static std::atomic<juce::uint32>& now() { static std::atomic<juce::uint32> t { 0 }; return t; }
 };
 
-// Waits (bounded) until a sender thread has run a whole round after this call: it has then seen
-// every change made before.
+// Waits until a sender thread has run a whole round after this call: it has then seen every
+// change made before.
 inline bool waitForWholeRound (const OscSenderThread& thread = OscSenderThread::getInstance())
 {
     const auto before = thread.rounds.load();
-    for (int i = 0; i < 5000 && thread.rounds.load() < before + 2; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    return thread.rounds.load() >= before + 2;
+    return quorvane::test::waitUntil ([&] { return thread.rounds.load() >= before + 2; });
 }
 } // namespace tarvex::test

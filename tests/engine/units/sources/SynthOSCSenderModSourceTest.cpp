@@ -50,22 +50,21 @@ struct Sender : RuntimeControlSource<DataModelOSCSenderModSource, SynthOSCSender
         return sent;
     }
 
-    // Waits (bounded) until the sender thread has taken every queued value.
+    // Waits until the sender thread has taken every queued value.
     void drain()
     {
-        for (int i = 0; i < 2000 && runtime.channel->getNumQueued() > 0; ++i)
-            std::this_thread::sleep_for (1ms);
+        EXPECT_TRUE (quorvane::test::waitUntil ([this] { return runtime.channel->getNumQueued() == 0; }));
     }
 };
 
 bool failToOpen (juce::OSCSender&) { return false; }
 
 // Plays blocks of 480 samples through each sender, as the audio thread would, until the condition
-// holds after a block (for ms of wall time at the most); returns the condition.
+// holds after a block (or the hang guard ends it); returns the condition.
 template <typename Condition>
-bool playFor (std::initializer_list<Sender*> senders, int ms, Condition&& condition)
+bool playFor (std::initializer_list<Sender*> senders, Condition&& condition)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) quorvane::test::hangGuardMs;
 
     while (juce::Time::getMillisecondCounter() < end)
     {
@@ -83,6 +82,14 @@ bool playFor (std::initializer_list<Sender*> senders, int ms, Condition&& condit
     }
 
     return condition();
+}
+
+// The status as the next block shows it, once the sender thread has seen everything before.
+juce::String status (Sender& sender)
+{
+    EXPECT_TRUE (waitForWholeRound());
+    runWithTargets (sender.runtime, CommandIndex::update);
+    return sender.source.getConnectionStatus();
 }
 
 // A sender at 1000 messages per second to the receiver's port under its own address.
@@ -229,15 +236,13 @@ TEST (SynthOSCSenderModSource, FailedConnectionsShowDisconnectedAndRetryEachBloc
     {
         runWithTargets (sender.runtime, CommandIndex::update);
         EXPECT_EQ (sender.source.getConnectionStatus(), "Disonnected");
-        for (int i = 0; i < 2000 && sender.runtime.channel->connectAttempts.load() < block; ++i)
-            std::this_thread::sleep_for (1ms);
+        EXPECT_TRUE (quorvane::test::waitUntil ([&] { return sender.runtime.channel->connectAttempts.load() >= block; }));
         EXPECT_EQ (sender.runtime.channel->connectAttempts.load(), block);
     }
 
     sender.runtime.channel->connector = &OscSendChannel::openSocket;
     runWithTargets (sender.runtime, CommandIndex::update);
-    for (int i = 0; i < 2000 && ! sender.runtime.channel->isConnected(); ++i)
-        std::this_thread::sleep_for (1ms);
+    EXPECT_TRUE (quorvane::test::waitUntil ([&] { return sender.runtime.channel->isConnected(); }));
 
     for (int block = 0; block < 3; ++block)
     {
@@ -261,7 +266,7 @@ TEST (SynthOSCSenderModSource, AHostNameIsLookedUpOncePerChange)
     {
         const auto sent = receiver.count();
         aim (sender, receiver, host, "/named");
-        EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.count() >= sent + 50; })) << host;
+        EXPECT_TRUE (playFor ({ &sender }, [&] { return receiver.count() >= sent + 50; })) << host;
     }
 
     EXPECT_EQ (ScriptedResolver::loopback().load(), 2);
@@ -279,17 +284,9 @@ TEST (SynthOSCSenderModSource, ANameNotFoundIsLookedUpAgainWithGrowingPausesUnti
     LoopbackReceiver receiver;
     ASSERT_NE (receiver.port, 0);
 
-    // The status as the next block shows it, once the sender thread has seen everything before.
-    const auto status = [] (Sender& s)
-    {
-        EXPECT_TRUE (waitForWholeRound());
-        runWithTargets (s.runtime, CommandIndex::update);
-        return s.source.getConnectionStatus();
-    };
-
     Sender sender;
     aim (sender, receiver, "flaky.test", "/flaky");
-    ASSERT_TRUE (playFor ({ &sender }, 5000, [] { return ScriptedResolver::flaky() == 1; }));
+    ASSERT_TRUE (playFor ({ &sender }, [] { return ScriptedResolver::flaky() == 1; }));
 
     for (const auto pause : pauses)
     {
@@ -300,16 +297,16 @@ TEST (SynthOSCSenderModSource, ANameNotFoundIsLookedUpAgainWithGrowingPausesUnti
         EXPECT_EQ (sender.runtime.channel->messagesSent.load(), 0);
 
         SteppedClock::step (1);
-        EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return ScriptedResolver::flaky() == lookUps + 1; })) << pause;
+        EXPECT_TRUE (playFor ({ &sender }, [&] { return ScriptedResolver::flaky() == lookUps + 1; })) << pause;
     }
 
-    EXPECT_TRUE (playFor ({ &sender }, 5000, [&] { return receiver.countOf ("/flaky") >= 50; }));
+    EXPECT_TRUE (playFor ({ &sender }, [&] { return receiver.countOf ("/flaky") >= 50; }));
     EXPECT_EQ (status (sender), "Connected");
 
     // A unit that goes stops looking its name up.
     auto gone = std::make_unique<Sender>();
     aim (*gone, receiver, "unknown.test", "/gone");
-    ASSERT_TRUE (playFor ({ gone.get() }, 5000, [] { return ScriptedResolver::unknown() == 1; }));
+    ASSERT_TRUE (playFor ({ gone.get() }, [] { return ScriptedResolver::unknown() == 1; }));
     EXPECT_EQ (status (*gone), "Disonnected");
     gone.reset();
     ASSERT_TRUE (waitForWholeRound());
@@ -331,20 +328,20 @@ TEST (OscSendThreads, AResolverThatDoesNotAnswerHoldsUpNoOtherChannel)
 
     auto silent = std::make_unique<Sender>();
     aim (*silent, receiver, "silent.test", "/silent");
-    ASSERT_TRUE (playFor ({ silent.get() }, 5000, [] { return ScriptedResolver::waiting(); }));
+    ASSERT_TRUE (playFor ({ silent.get() }, [] { return ScriptedResolver::waiting(); }));
 
     auto other = std::make_unique<Sender>(); // attaches while the look-up hangs
     aim (*other, receiver, "127.0.0.1", "/other");
-    EXPECT_TRUE (playFor ({ silent.get(), other.get() }, 5000, [&] { return receiver.countOf ("/other") >= 100; }));
-    EXPECT_EQ (silent->source.getConnectionStatus(), "Disonnected");
-    EXPECT_EQ (other->source.getConnectionStatus(), "Connected");
+    EXPECT_TRUE (playFor ({ silent.get(), other.get() }, [&] { return receiver.countOf ("/other") >= 100; }));
+    EXPECT_EQ (status (*silent), "Disonnected");
+    EXPECT_EQ (status (*other), "Connected");
 
     silent.reset(); // its unit leaves the sender thread
     ASSERT_TRUE (waitForWholeRound());
     EXPECT_EQ (ScriptedResolver::abandoned().load(), 1);
 
     const int sent = receiver.countOf ("/other");
-    EXPECT_TRUE (playFor ({ other.get() }, 5000, [&] { return receiver.countOf ("/other") >= sent + 100; }));
+    EXPECT_TRUE (playFor ({ other.get() }, [&] { return receiver.countOf ("/other") >= sent + 100; }));
     EXPECT_TRUE (ScriptedResolver::waiting());
     EXPECT_EQ (ScriptedResolver::silent().load(), 1);
     EXPECT_EQ (receiver.countOf ("/silent"), 0);
@@ -381,8 +378,7 @@ TEST (OscSystemHostLookup, FindsAHostsFileNameAndLetsAbandonedLookUpsGo)
     ASSERT_NE (lookUp, nullptr);
     OscHostLookup::Text address {};
     auto outcome = OscHostLookup::Outcome::underWay;
-    for (int i = 0; i < 5000 && (outcome = lookUp->poll (address)) == OscHostLookup::Outcome::underWay; ++i)
-        std::this_thread::sleep_for (1ms);
+    EXPECT_TRUE (quorvane::test::waitUntil ([&] { return (outcome = lookUp->poll (address)) != OscHostLookup::Outcome::underWay; }));
 
     EXPECT_EQ (outcome, OscHostLookup::Outcome::found);
     EXPECT_STREQ (address.data(), "127.0.0.1");
