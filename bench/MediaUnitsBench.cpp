@@ -71,13 +71,9 @@ void playBlocks (benchmark::State& state, int typeId, const UnitRig::Configure& 
     const juce::ScopedNoDenormals noDenormals;
     UnitRig rig (typeId, rate, Mode::steady, configure);
 
-    // An offline update waits for a sample file; a long response takes longer than one wait.
+    // An offline update waits for the file (and, for IR Verb, for the prepared response).
     rig.context.nonRealtime = true;
     runCommand (*rig.unit, CommandIndex::update);
-    if (auto* verb = dynamic_cast<DataModelConvolutionDevice*> (rig.document.get()))
-        for (int i = 0; i < 120 && verb->getJob() != nullptr && verb->getJob()->getState() != ConvolutionDataManager::ready; ++i)
-            runCommand (*rig.unit, CommandIndex::update);
-
     rig.context.nonRealtime = false;
 
     runCommand (*rig.unit, CommandIndex::resetState);

@@ -1,6 +1,5 @@
 #include "ConvolutionDataCache.h"
 
-
 namespace tarvex::ConvolutionDataManager
 {
 using namespace SampleFileManager;
@@ -11,7 +10,7 @@ void ConvolutionDataThread::run()
 {
     while (! threadShouldExit())
     {
-        cache.runPass();
+        cache.runPass ([this] { return threadShouldExit(); });
         wait (10);
     }
 }
@@ -24,7 +23,7 @@ void ConvolutionDataThread::run()
 ConvolutionDataCache::ConvolutionDataCache() : ConvolutionDataCache (*SampleDataCache::getInstance(), true) {}
 
 ConvolutionDataCache::ConvolutionDataCache (SampleDataCache& samples, bool startThread)
-    : sampleCache (&samples), thread (*this)
+    : sampleCache (samples), thread (*this)
 {
     if (startThread)
         thread.startThread();
@@ -32,6 +31,12 @@ ConvolutionDataCache::ConvolutionDataCache (SampleDataCache& samples, bool start
 
 ConvolutionDataCache::~ConvolutionDataCache()
 {
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto* job : jobs)
+            job->abandon();
+    }
+
     thread.stopThread();
 
     const juce::ScopedLock sl (lock);
@@ -53,10 +58,9 @@ int ConvolutionDataCache::getNumJobs() const
     return jobs.size();
 }
 
-void ConvolutionDataCache::runPass()
+void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
 {
-    ConvolutionJob::Ptr picked;
-    juce::ReferenceCountedArray<ConvolutionJob> dropped;
+    juce::ReferenceCountedArray<ConvolutionJob> current, dropped;
 
     {
         const juce::ScopedLock sl (lock);
@@ -64,33 +68,33 @@ void ConvolutionDataCache::runPass()
             if (jobs.getObjectPointerUnchecked (i)->removeRequested.load())
                 dropped.add (jobs.removeAndReturn (i));
 
-        for (auto* job : jobs)
-        {
-            if (job->getState() == requested)
-            {
-                picked = job;
-                break;
-            }
-        }
+        current = jobs;
     }
 
     dropped.clear();
 
-    if (picked == nullptr)
+    ConvolutionJob::Ptr picked;
+
+    for (auto* job : current)
+    {
+        job->freeRetiredSets();
+        job->setUpClaimedSlots (shouldStop);
+
+        if (picked == nullptr && job->getState() == requested)
+            picked = job;
+    }
+
+    if (picked == nullptr || shouldStop())
         return;
 
-    auto* samples = sampleCache != nullptr ? sampleCache : SampleDataCache::getInstance();
-    if (samples == nullptr)
-        return; // the sample cache is being made: look again next pass
-
     // The job's name is stable while it is requested: the audio thread writes it only otherwise.
-    const auto entry = samples->getOrCreate (picked->getSampleName());
+    auto entry = sampleCache.getOrCreate (picked->getSampleName());
     const int entryState = entry != nullptr ? entry->getState() : fileMissing;
 
     if (entryState == loaded)
     {
         if (picked->beginWork())
-            prepare (*picked, *entry);
+            prepare (*picked, std::move (entry), shouldStop);
     }
     else if (isFailure (entryState))
     {
@@ -98,12 +102,49 @@ void ConvolutionDataCache::runPass()
     }
     else
     {
-        samples->wakeLoader();
+        sampleCache.wakeLoader();
     }
 }
 
-void ConvolutionDataCache::prepare (ConvolutionJob& job, const SampleEntry& entry)
+bool ConvolutionDataCache::isRequestedByAnotherJob (const ConvolutionJob& job) const
 {
-    job.install (prepareImpulseResponse (entry.audio, entry.length, entry.sampleRate, job.getSettings()));
+    const juce::ScopedLock sl (lock);
+    for (auto* other : jobs)
+        if (other != &job && other->getState() == requested && other->getSampleName() == job.getSampleName())
+            return true;
+    return false;
+}
+
+void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry, const std::function<bool()>& shouldStop)
+{
+    // At each look at the stop request the set the voices played is also let go once they are
+    // done with it, so that a change of response does not hold the old one to the end.
+    const auto checkpoint = [&job, &shouldStop]
+    {
+        job.freeRetiredSets();
+        return shouldStop();
+    };
+
+    // The prepared audio, and then the decoded file, are let go before the convolvers are set up,
+    // so that neither takes memory beside them (both go back to the system: see AlignedMemory). The
+    // file is decoded again should a setting change.
+    auto set = ConvolverSet::create (prepareImpulseResponse (entry->audio, entry->length, entry->sampleRate, job.getSettings(), checkpoint),
+                                     checkpoint);
+
+    if (set != nullptr && ! isRequestedByAnotherJob (job))
+    {
+        sampleCache.forgetIfUnused (entry);
+        entry = nullptr;
+    }
+
+    if (set != nullptr)
+        set->setUpSlots (job.getClaimedSlots(), checkpoint);
+
+    if (shouldStop())
+        job.dropWork();
+    else
+        job.install (std::move (set));
+
+    job.freeRetiredSets();
 }
 } // namespace tarvex::ConvolutionDataManager

@@ -3,6 +3,8 @@
 #include "ConvolutionJob.h"
 #include "SampleDataCache.h"
 
+#include <functional>
+
 namespace tarvex::ConvolutionDataManager
 {
 class ConvolutionDataCache;
@@ -27,6 +29,9 @@ public:
     // sample cache and run passes directly.
     ConvolutionDataCache();
     ConvolutionDataCache (SampleFileManager::SampleDataCache& samples, bool startThread);
+
+    // Ends every offline wait for a job and stops the thread, which drops a preparation in work at
+    // its next look at the stop request.
     ~ConvolutionDataCache() override;
 
     JUCE_DECLARE_SINGLETON (ConvolutionDataCache, false)
@@ -35,15 +40,20 @@ public:
     ConvolutionJob::Ptr createJob();
     int getNumJobs() const;
 
-    // One pass: drops removed jobs, then looks at the first requested job: prepares it when its
-    // file is loaded, fails it when the file failed, else leaves it (and the jobs after it) for a
-    // later pass.
-    void runPass();
+    // One pass: drops removed jobs, frees the sets the audio thread is done with, sets up the
+    // convolvers of newly claimed voice slots, then looks at the first requested job: prepares it
+    // when its file is loaded, fails it when the file failed, else leaves it (and the jobs after
+    // it) for a later pass. A preparation asks shouldStop between its steps and within its long
+    // loops, and once it answers true gives the job back to requested, unprepared. Once the
+    // response is taken from the file, the sample cache forgets the file unless someone else
+    // holds it or another requested job names it.
+    void runPass (const std::function<bool()>& shouldStop = [] { return false; });
 
 private:
-    void prepare (ConvolutionJob& job, const SampleFileManager::SampleEntry& entry);
+    void prepare (ConvolutionJob& job, SampleFileManager::SampleEntry::Ptr entry, const std::function<bool()>& shouldStop);
+    bool isRequestedByAnotherJob (const ConvolutionJob& job) const;
 
-    SampleFileManager::SampleDataCache* sampleCache;
+    SampleFileManager::SampleDataCache& sampleCache;
     mutable juce::CriticalSection lock;
     juce::ReferenceCountedArray<ConvolutionJob> jobs;
     ConvolutionDataThread thread;

@@ -1,78 +1,147 @@
 #include "ConvolutionJob.h"
 
+#include "OfflineWait.h"
 #include "datamodel/RetireList.h"
+
+#include <algorithm>
 
 namespace tarvex::ConvolutionDataManager
 {
-void ConvolutionJob::requestUpdate (const ConvolutionRequest& r, bool wait, RetireList* retireList) noexcept
+unsigned ConvolutionJob::getClaimedSlots() const noexcept
 {
+    unsigned slots = 0;
+    for (int slot = 0; slot < numVoiceSlots; ++slot)
+        if (claims[(size_t) slot].load (std::memory_order_acquire) > 0)
+            slots |= ConvolverSet::slotBit (slot);
+    return slots;
+}
+
+void ConvolutionJob::requestUpdate (const ConvolutionRequest& r, int voiceSlot, RetireList* retireList) noexcept
+{
+    // Released, so that the convolution thread, seeing a later count, also sees the block that
+    // played a set before it.
+    blocksStarted[(size_t) voiceSlot].fetch_add (1, std::memory_order_release);
+
     const int current = getState();
+    if (current == requested || current == working)
+        return;
 
-    if (current != requested && current != working)
-    {
-        const bool changed = forceRequest.load() || r.engineSampleRate != settings.engineSampleRate
-                          || r.reverse != settings.reverse || r.normalise != settings.normalise
-                          || r.peakNormalise != settings.peakNormalise || r.startFraction != settings.startFraction
-                          || r.sampleName != sampleName;
+    const bool changed = forceRequest.load() || r.engineSampleRate != settings.engineSampleRate
+                      || r.reverse != settings.reverse || r.normalise != settings.normalise
+                      || r.peakNormalise != settings.peakNormalise || r.startFraction != settings.startFraction
+                      || r.sampleName != sampleName;
 
-        // Without room to retire the old name the request waits for a later block.
-        if (changed && (retireList == nullptr || retireList->reserve (1)))
-        {
-            if (retireList != nullptr)
-                retireList->retire (std::move (sampleName));
+    // Without room to retire the old name the request waits for a later block.
+    if (! changed || (retireList != nullptr && ! retireList->reserve (1)))
+        return;
 
-            sampleName = r.sampleName;
-            settings = { r.engineSampleRate, r.reverse, r.normalise, r.peakNormalise, r.startFraction };
-            forceRequest = false;
-            state.store (requested, std::memory_order_release);
-        }
-    }
+    if (retireList != nullptr)
+        retireList->retire (std::move (sampleName));
 
-    if (wait)
-    {
-        const auto start = juce::Time::getMillisecondCounter();
-        while (getState() != ready && getState() != failed
-               && juce::Time::getMillisecondCounter() - start < (juce::uint32) offlineWaitMs)
-            juce::Thread::sleep (1);
-    }
+    sampleName = r.sampleName;
+    settings = { r.engineSampleRate, r.reverse, r.normalise, r.peakNormalise, r.startFraction };
+    forceRequest = false;
+
+    for (size_t slot = 0; slot < blocksAtRequest.size(); ++slot)
+        blocksAtRequest[slot] = blocksStarted[slot].load (std::memory_order_relaxed);
+
+    state.store (requested, std::memory_order_release);
+}
+
+ConvolverSet* ConvolutionJob::getReadySet (int voiceSlot) noexcept
+{
+    if (getState() != ready)
+        return nullptr;
+
+    auto* set = playing.load (std::memory_order_acquire);
+    return set != nullptr && set->hasSlot (voiceSlot) ? set : nullptr;
+}
+
+bool ConvolutionJob::isAnswered (int voiceSlot) const noexcept
+{
+    if (abandoned.load (std::memory_order_acquire))
+        return true;
+
+    const int current = getState();
+    if (current != ready)
+        return current != requested && current != working;
+
+    // A slot nobody claims is never set up: nothing to wait for.
+    const auto* set = playing.load (std::memory_order_acquire);
+    return set == nullptr || set->hasSlot (voiceSlot) || (getClaimedSlots() & ConvolverSet::slotBit (voiceSlot)) == 0;
 }
 
 bool ConvolutionJob::beginWork() noexcept
 {
     int expected = requested;
-    return state.compare_exchange_strong (expected, working, std::memory_order_acq_rel);
+    if (! state.compare_exchange_strong (expected, working, std::memory_order_acq_rel))
+        return false;
+
+    retirePlayingSet();
+    return true;
 }
 
-void ConvolutionJob::install (const PreparedImpulseResponse& prepared)
+void ConvolutionJob::fail() noexcept
 {
-    if (! prepared.ok)
+    retirePlayingSet();
+    state.store (failed, std::memory_order_release);
+    OfflineWait::notify();
+}
+
+void ConvolutionJob::abandon() noexcept
+{
+    abandoned.store (true, std::memory_order_release);
+    OfflineWait::notify();
+}
+
+void ConvolutionJob::install (std::unique_ptr<ConvolverSet> set) noexcept
+{
+    if (set == nullptr)
     {
         fail();
         return;
     }
 
-    const int length = prepared.frames - prepared.start;
-    const int rightChannel = prepared.audio.getNumChannels() > 1 ? 1 : 0;
-    const auto left = PartitionedImpulseResponse::create (prepared.audio.getReadPointer (0, prepared.start), length,
-                                                          headBlockSize, tailBlockSize);
-    const auto right = PartitionedImpulseResponse::create (prepared.audio.getReadPointer (rightChannel, prepared.start), length,
-                                                           headBlockSize, tailBlockSize);
-    if (left == nullptr || right == nullptr)
-    {
-        fail();
-        return;
-    }
-
-    // Voices use the current set only while the job is ready, and the job has been requested or
-    // working since at least the block in which a voice last took it; the spare set is idle.
-    auto& spare = sets[(size_t) (1 - activeSet.load())];
-    for (int slot = 0; slot < numVoiceSlots; ++slot)
-    {
-        spare.left[(size_t) slot].init (left);
-        spare.right[(size_t) slot].init (right);
-    }
-
-    activeSet.store (1 - activeSet.load(), std::memory_order_release);
+    // No voice reads the current set while the job is working.
+    playingSet = std::move (set);
+    playing.store (playingSet.get(), std::memory_order_release);
     state.store (ready, std::memory_order_release);
+    OfflineWait::notify();
+}
+
+void ConvolutionJob::retirePlayingSet()
+{
+    // The audio thread stopped taking this set when it asked for the request (it reads a set only
+    // while the job is ready), but a voice that took it earlier in that block may still play it.
+    if (playingSet == nullptr)
+        return;
+
+    playing.store (nullptr, std::memory_order_release);
+    retired.push_back ({ std::move (playingSet), blocksAtRequest });
+}
+
+void ConvolutionJob::setUpClaimedSlots (const std::function<bool()>& shouldStop)
+{
+    if (getState() != ready || playingSet == nullptr)
+        return;
+
+    if (const unsigned missing = getClaimedSlots() & ~playingSet->getSlots(); missing != 0)
+    {
+        playingSet->setUpSlots (missing, shouldStop);
+        OfflineWait::notify();
+    }
+}
+
+void ConvolutionJob::freeRetiredSets()
+{
+    const auto finished = [this] (const RetiredSet& r)
+    {
+        for (size_t slot = 0; slot < r.blocksAtRequest.size(); ++slot)
+            if (blocksStarted[slot].load (std::memory_order_acquire) - r.blocksAtRequest[slot] >= 2u)
+                return true;
+        return false;
+    };
+
+    retired.erase (std::remove_if (retired.begin(), retired.end(), finished), retired.end());
 }
 } // namespace tarvex::ConvolutionDataManager

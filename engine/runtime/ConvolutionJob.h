@@ -1,10 +1,11 @@
 #pragma once
 
-#include "ImpulseResponsePreparation.h"
-#include "units/dsp/PartitionedConvolver.h"
+#include "ConvolverSet.h"
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace tarvex
 {
@@ -32,39 +33,67 @@ struct ConvolutionRequest
     float startFraction = 0.0f;
 };
 
-// The prepared impulse response of one impulse-response device: a left and a right convolver for
-// each of the four voice slots. The audio thread asks for updates and reads the convolvers; the
-// convolution thread prepares them. Two sets of convolvers take turns: a preparation always fills
-// the set no voice is using and makes it current when done, so no convolver is written while a
-// voice may run it.
+// The prepared impulse response of one impulse-response device. The audio thread asks for updates
+// and plays the set of convolvers the job makes current; the convolution thread prepares a new set
+// for each request and sets up a pair of convolvers in it for each voice slot a runtime unit has
+// claimed, also for slots claimed later. The set a request replaces is freed on the convolution
+// thread once the audio thread has finished the block in which it asked: no set is kept idle.
+// Each change that may answer an offline wait (ready, failed, a slot set up, abandoned) wakes the
+// waiting blocks at once.
 class ConvolutionJob : public juce::ReferenceCountedObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ConvolutionJob>;
-    static constexpr int numVoiceSlots = 4;
-    static constexpr int headBlockSize = 16;
-    static constexpr int tailBlockSize = 512;
-    static constexpr int offlineWaitMs = 1000;
+    static constexpr int numVoiceSlots = ConvolverSet::numVoiceSlots;
 
-    // Audio thread, once per block. Stores the request and marks the job requested when a value or
-    // the rate differs from the stored ones (or the first time), unless the job is already
-    // requested or working; the old name goes to retireList so it is not freed here. With wait
-    // (offline), then waits up to a second for the job to be ready or to fail.
-    void requestUpdate (const ConvolutionRequest& request, bool wait, RetireList* retireList) noexcept;
+    // Builder or audio thread (atomics only): a runtime unit that plays a voice slot claims it
+    // while it lives. Counted, so that a unit leaving and one arriving for the same slot may
+    // overlap in any order.
+    void claimSlot (int slot) noexcept { claims[(size_t) slot].fetch_add (1, std::memory_order_acq_rel); }
+    void releaseSlot (int slot) noexcept { claims[(size_t) slot].fetch_sub (1, std::memory_order_acq_rel); }
+    unsigned getClaimedSlots() const noexcept;
+
+    // Audio thread, once per block for each voice slot that plays. Stores the request and marks
+    // the job requested when a value or the rate differs from the stored ones (or the first time),
+    // unless the job is already requested or working; the old name goes to retireList so it is
+    // not freed here.
+    void requestUpdate (const ConvolutionRequest& request, int voiceSlot, RetireList* retireList) noexcept;
 
     int getState() const noexcept { return state.load (std::memory_order_acquire); }
 
-    // Audio thread, only while ready: the convolvers of a voice slot (0..3).
-    PartitionedConvolver& getLeft (int voiceSlot) noexcept { return sets[(size_t) activeSet.load (std::memory_order_acquire)].left[(size_t) (voiceSlot & 3)]; }
-    PartitionedConvolver& getRight (int voiceSlot) noexcept { return sets[(size_t) activeSet.load (std::memory_order_acquire)].right[(size_t) (voiceSlot & 3)]; }
+    // Audio thread: the set to play a voice slot from, whose pair of that slot is set up; null
+    // unless the job is ready and the pair is.
+    ConvolverSet* getReadySet (int voiceSlot) noexcept;
 
-    // Convolution thread: takes the job from requested to working, or failed when the file failed.
+    // Whether a block waiting offline for a voice slot has its answer: the job is ready with the
+    // slot's pair set up, has failed, has nothing requested, or will get no answer any more
+    // because its thread has stopped.
+    bool isAnswered (int voiceSlot) const noexcept;
+
+    // Convolution thread. beginWork takes a requested job to working; fail takes it to failed. Both
+    // retire the set the voices played, which the request ended.
     bool beginWork() noexcept;
-    void fail() noexcept { state.store (failed, std::memory_order_release); }
+    void fail() noexcept;
 
-    // Convolution thread, while working: sets the spare convolvers up from a prepared response and
-    // makes them current; ready, or failed when there is nothing to convolve with.
-    void install (const PreparedImpulseResponse& prepared);
+    // Convolution thread, while working: makes a prepared set current (ready), or fails the job
+    // when there is none; dropWork gives the job back to requested after a stopped preparation.
+    void install (std::unique_ptr<ConvolverSet> set) noexcept;
+    void dropWork() noexcept { state.store (requested, std::memory_order_release); }
+
+    // Convolution thread: sets up the pairs of slots claimed since the current set was made.
+    void setUpClaimedSlots (const std::function<bool()>& shouldStop = [] { return false; });
+
+    // Convolution thread: frees the retired sets that the audio thread is done with, which it is
+    // once some voice slot has started two blocks since the request (the first may still be the
+    // block of the request).
+    void freeRetiredSets();
+
+    // Convolution thread, or a test driving the passes: the current set and the retired ones not
+    // yet freed.
+    int getNumSets() const noexcept { return (playingSet != nullptr ? 1 : 0) + (int) retired.size(); }
+
+    // The cache's thread is stopping: waits for this job end.
+    void abandon() noexcept;
 
     const juce::String& getSampleName() const noexcept { return sampleName; }
     ImpulseResponseSettings getSettings() const noexcept { return settings; }
@@ -73,16 +102,28 @@ public:
     std::atomic<bool> forceRequest { true };
 
 private:
-    struct ConvolverSet
+    using SlotBlocks = std::array<std::uint32_t, numVoiceSlots>;
+
+    struct RetiredSet
     {
-        std::array<PartitionedConvolver, numVoiceSlots> left, right;
+        std::unique_ptr<ConvolverSet> set;
+        SlotBlocks blocksAtRequest;
     };
+
+    void retirePlayingSet();
 
     ImpulseResponseSettings settings;
     juce::String sampleName;
-    std::array<ConvolverSet, 2> sets;
-    std::atomic<int> activeSet { 0 };
+    std::array<std::atomic<int>, numVoiceSlots> claims {};
+    std::array<std::atomic<std::uint32_t>, numVoiceSlots> blocksStarted {}; // requestUpdate calls per slot
+    SlotBlocks blocksAtRequest {};                                          // stored with each request
+
+    std::unique_ptr<ConvolverSet> playingSet; // the convolution thread's
+    std::atomic<ConvolverSet*> playing { nullptr };
+    std::vector<RetiredSet> retired;
+
     std::atomic<int> state { idle };
+    std::atomic<bool> abandoned { false };
 };
 
 // A device's hold on its job.

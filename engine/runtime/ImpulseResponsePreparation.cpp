@@ -5,28 +5,42 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <optional>
 
 namespace tarvex::ConvolutionDataManager
 {
 namespace
 {
-    void resample (const juce::AudioBuffer<float>& file, int numChannels, int numFrames, double ratio, double engineRate,
-                   int outputFrames, juce::AudioBuffer<float>& out)
-    {
-        juce::AudioBuffer<float> source (numChannels, numFrames);
-        for (int ch = 0; ch < numChannels; ++ch)
-            source.copyFrom (ch, 0, file, ch, 0, numFrames);
+    // Frames between two looks at the stop request in the long loops: a few milliseconds of work.
+    constexpr int framesPerStopCheck = 1 << 16;
 
+    // In pieces, so that a stop is noticed within one; the resampler carries its state from piece
+    // to piece, so the result is that of one pass over the whole.
+    bool resample (const juce::AudioBuffer<float>& file, int numChannels, int numFrames, double ratio, double engineRate,
+                   int outputFrames, AlignedAudioBuffer& out, const std::function<bool()>& shouldStop)
+    {
+        // The source only reads the file's samples: no copy of them is made.
+        juce::AudioBuffer<float> source (const_cast<float* const*> (file.getArrayOfReadPointers()), numChannels, numFrames);
         juce::ResamplingAudioSource resampler (new juce::MemoryAudioSource (source, false), true, numChannels);
         resampler.setResamplingRatio (ratio > 0.0 ? ratio : 0.0);
-        resampler.prepareToPlay (std::max (1, outputFrames), engineRate);
+        resampler.prepareToPlay (std::min (outputFrames, framesPerStopCheck), engineRate);
 
-        out.setSize (numChannels, outputFrames);
-        juce::AudioSourceChannelInfo info (&out, 0, outputFrames);
-        resampler.getNextAudioBlock (info);
+        out.allocate (numChannels, outputFrames, AlignedMemory::Contents::uninitialised);
+        for (int done = 0; done < outputFrames; done += framesPerStopCheck)
+        {
+            if (shouldStop())
+                return false;
+
+            const juce::AudioSourceChannelInfo piece (&out, done, std::min (framesPerStopCheck, outputFrames - done));
+            resampler.getNextAudioBlock (piece);
+        }
+
+        return true;
     }
 
-    float normalisingGain (const juce::AudioBuffer<float>& audio, int frames, double engineRate, bool peak)
+    // None when stopped.
+    std::optional<float> normalisingGain (const juce::AudioBuffer<float>& audio, int frames, double engineRate, bool peak,
+                                          const std::function<bool()>& shouldStop)
     {
         const int channels = audio.getNumChannels();
 
@@ -43,6 +57,9 @@ namespace
         double running = 0.0, loudest = 0.0;
         for (int i = 0; i < frames; ++i)
         {
+            if (i % framesPerStopCheck == 0 && shouldStop())
+                return std::nullopt;
+
             for (int ch = 0; ch < channels; ++ch)
                 running += (double) audio.getSample (ch, i) * (double) audio.getSample (ch, i);
             if (window > 0 && i >= window)
@@ -57,7 +74,8 @@ namespace
 } // namespace
 
 PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& file, int numFrames, double fileRate,
-                                                const ImpulseResponseSettings& settings)
+                                                const ImpulseResponseSettings& settings,
+                                                const std::function<bool()>& shouldStop)
 {
     PreparedImpulseResponse result;
     const double rate = settings.engineSampleRate;
@@ -78,13 +96,14 @@ PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& 
         if (result.frames < 1)
             return result; // nothing survives the conversion
 
-        resample (file, channels, numFrames, ratio, rate, result.frames, result.audio);
+        if (! resample (file, channels, numFrames, ratio, rate, result.frames, result.audio, shouldStop))
+            return {};
         rateGain = (float) ratio;
     }
     else
     {
         result.frames = (int) std::min ((juce::int64) numFrames, maxFrames);
-        result.audio.setSize (channels, result.frames);
+        result.audio.allocate (channels, result.frames, AlignedMemory::Contents::uninitialised);
         for (int ch = 0; ch < channels; ++ch)
             result.audio.copyFrom (ch, 0, file, ch, 0, result.frames);
     }
@@ -92,15 +111,30 @@ PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& 
     auto& audio = result.audio;
     const int frames = result.frames;
 
+    // Each pass over a long response at a high rate takes tens of milliseconds: the stop request
+    // is looked at between them.
     if (settings.normalise)
-        if (const float gain = normalisingGain (audio, frames, rate, settings.peakNormalise); gain != 1.0f)
-            audio.applyGain (0, frames, gain);
+    {
+        const auto gain = normalisingGain (audio, frames, rate, settings.peakNormalise, shouldStop);
+        if (! gain.has_value() || shouldStop())
+            return {};
+        if (*gain != 1.0f)
+            audio.applyGain (0, frames, *gain);
+    }
 
     if (rateGain != 1.0f)
+    {
+        if (shouldStop())
+            return {};
         audio.applyGain (0, frames, rateGain);
+    }
 
     if (settings.reverse)
+    {
+        if (shouldStop())
+            return {};
         audio.reverse (0, frames);
+    }
 
     if (settings.startFraction > 1e-8f)
     {
@@ -119,6 +153,9 @@ PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& 
     // convolvers must never get infinity or NaN.
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
+        if (shouldStop())
+            return {};
+
         auto* samples = audio.getWritePointer (ch);
         for (int i = 0; i < frames; ++i)
             if (! std::isfinite (samples[i]))

@@ -97,6 +97,15 @@ SampleEntry::Ptr SampleDataCache::find (const juce::String& name) const
     return nullptr;
 }
 
+void SampleDataCache::forgetIfUnused (const SampleEntry::Ptr& entry)
+{
+    const juce::ScopedLock sl (lock);
+
+    // Held by the list and by the caller only.
+    if (entry != nullptr && entry->getReferenceCount() == 2)
+        entries.removeObject (entry.get());
+}
+
 int SampleDataCache::getNumEntries() const
 {
     const juce::ScopedLock sl (lock);
@@ -211,7 +220,7 @@ void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& sho
 
     entry.setProperties (properties);
 
-    juce::AudioBuffer<float> audio;
+    AlignedAudioBuffer audio;
     const bool complete = decodeSample (*reader, properties, audio, [&] (float progress) {
         entry.progress = progress;
         return ! shouldExit() && entry.getState() == queued;

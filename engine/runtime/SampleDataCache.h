@@ -47,6 +47,11 @@ public:
 
     // The entry for name when one exists; nothing is refreshed or made.
     SampleEntry::Ptr find (const juce::String& name) const;
+
+    // For a reader that has taken what it needs from an entry: the cache forgets the entry at once
+    // when nobody but the caller holds it, so that its audio goes with the caller's reference
+    // instead of staying until its countdown ends.
+    void forgetIfUnused (const SampleEntry::Ptr& entry);
     int getNumEntries() const;
 
     // Players' hand-overs (see SampleRequest), served by every pass until they ask to be removed.

@@ -34,7 +34,7 @@ public:
 
     int length = 0;
     int numChannels = 0;
-    juce::AudioBuffer<float> audio;
+    AlignedAudioBuffer audio;
     juce::AudioBuffer<float> overview { 2, 512 };
     double sampleRate = 44100.0;
     bool hasLoop = false;

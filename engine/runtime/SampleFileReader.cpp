@@ -248,10 +248,9 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
 }
 
 bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& p,
-                   juce::AudioBuffer<float>& audio, const std::function<bool (float)>& keepGoing)
+                   AlignedAudioBuffer& audio, const std::function<bool (float)>& keepGoing)
 {
-    audio.setSize (p.numChannels, p.length);
-    audio.clear();
+    audio.allocate (p.numChannels, p.length, AlignedMemory::Contents::zeroed);
 
     for (int done = 0; done < p.length;)
     {

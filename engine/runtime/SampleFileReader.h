@@ -1,5 +1,7 @@
 #pragma once
 
+#include "units/dsp/AlignedAudioBuffer.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -64,7 +66,7 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
 // Decodes an examined reader into audio (numChannels x length), chunk by chunk; shouldStop is asked
 // between chunks and progress told the share done. False when stopped early.
 bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& properties,
-                   juce::AudioBuffer<float>& audio, const std::function<bool (float)>& keepGoing);
+                   AlignedAudioBuffer& audio, const std::function<bool (float)>& keepGoing);
 
 // The peak overview: step = max(1, ceil(length / 512)); point g of a channel is the largest
 // magnitude of frames g x step .. (g + 1) x step - 1; a last short group is left out. Mono and
@@ -77,7 +79,7 @@ struct DecodedSample
     int state = created;
     SampleProperties properties;
     RwavPoints points;
-    juce::AudioBuffer<float> audio;
+    AlignedAudioBuffer audio;
 };
 
 DecodedSample decodeSampleBytes (const void* data, size_t numBytes, bool isRwav);

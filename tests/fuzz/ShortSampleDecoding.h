@@ -15,7 +15,7 @@ namespace quorvane::fuzz
 struct ShortSample
 {
     tarvex::SampleFileManager::SampleProperties properties; // length cut to what was decoded
-    juce::AudioBuffer<float> audio;
+    tarvex::AlignedAudioBuffer audio;
 };
 
 // The framework's AIFF reader adds four metadata entries per cue point or note that a MARK or COMT

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "AlignedMemory.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <type_traits>
 
 namespace tarvex
 {
 // A heap array of plain numbers whose first element sits on a 64-byte boundary, so the vector
-// loads of the transforms never straddle a cache line. Allocates only in allocate(); the
-// contents start zeroed.
+// loads of the transforms never straddle a cache line. Allocates only in allocate() (the
+// contents start zeroed) and allocateUninitialised(); a large array is mapped from the system
+// (see AlignedMemory).
 template <typename T>
 class AlignedBuffer
 {
 public:
     static_assert (std::is_trivially_copyable_v<T>, "AlignedBuffer holds plain numbers only");
 
-    static constexpr std::size_t alignment = 64;
+    static constexpr std::size_t alignment = AlignedMemory::alignment;
 
     AlignedBuffer() = default;
     explicit AlignedBuffer (std::size_t numElements) { allocate (numElements); }
@@ -25,11 +26,14 @@ public:
     // Replaces the contents with numElements zeroes.
     void allocate (std::size_t numElements)
     {
-        storage = std::make_unique<std::byte[]> (numElements * sizeof (T) + alignment);
-        const auto address = reinterpret_cast<std::uintptr_t> (storage.get());
-        const auto aligned = (address + alignment - 1) & ~static_cast<std::uintptr_t> (alignment - 1);
-        elements = reinterpret_cast<T*> (storage.get() + (aligned - address));
-        count = numElements;
+        assign (numElements, AlignedMemory::Contents::zeroed);
+    }
+
+    // Replaces the contents with numElements left as they come, for an array whose every element
+    // is written before it is read, off the audio thread: a large one then costs no extra pass.
+    void allocateUninitialised (std::size_t numElements)
+    {
+        assign (numElements, AlignedMemory::Contents::uninitialised);
     }
 
     void clear() noexcept { std::fill (elements, elements + count, T {}); }
@@ -42,7 +46,14 @@ public:
     const T& operator[] (std::size_t i) const noexcept { return elements[i]; }
 
 private:
-    std::unique_ptr<std::byte[]> storage;
+    void assign (std::size_t numElements, AlignedMemory::Contents contents)
+    {
+        storage = AlignedMemory (numElements * sizeof (T), contents);
+        elements = reinterpret_cast<T*> (storage.get());
+        count = numElements;
+    }
+
+    AlignedMemory storage;
     T* elements = nullptr;
     std::size_t count = 0;
 };

@@ -107,6 +107,9 @@ void PartitionedConvolver::Stage::prepare (const PartitionedImpulseResponse::Sta
     const auto& fft = *p.fft;
     const int k = std::max (1, p.numPartitions);
 
+    // Nothing here is read before it is written since the reset (the silent flags and `filled`
+    // stand for cleared contents); the arrays are cleared all the same, so that their pages are in
+    // memory before the audio thread writes them rather than faulted in while it plays.
     inputs.allocate ((size_t) n);
     outputs.allocate ((size_t) n);
     overlap.allocate ((size_t) blockSize);

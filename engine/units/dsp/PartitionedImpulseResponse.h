@@ -2,6 +2,7 @@
 
 #include "units/dsp/SlicedBlockFft.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,8 +36,10 @@ public:
     };
 
     // Null when the block sizes are unusable (each a power of two from 16 on, head <= tail) or the
-    // length is negative. Allocates; never call on the audio thread.
-    static std::shared_ptr<const PartitionedImpulseResponse> create (const float* response, int length, int headBlock, int tailBlock);
+    // length is negative, and when shouldStop, asked before each partition, answers true.
+    // Allocates; never call on the audio thread.
+    static std::shared_ptr<const PartitionedImpulseResponse> create (const float* response, int length, int headBlock, int tailBlock,
+                                                                    const std::function<bool()>& shouldStop = [] { return false; });
 
     int getLength() const noexcept { return length; }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "runtime/EngineContext.h"
+#include "runtime/OfflineWait.h"
 #include "runtime/TransportInfo.h"
 #include "units/dsp/CubicInterpolation.h"
 
@@ -13,6 +14,7 @@ SynthConvolutionDevice::SynthConvolutionDevice (DataModelConvolutionDevice& devi
     : SynthDeviceBase (device, device.portMeters),
       dryWet (*this, device.getDryWet()),
       document (device),
+      job (device.getJob()),
       wetSmoother (0, nullptr, dryWet.value),
       preDelaySmoother (4, nullptr, 0.0f),
       on (device.getOn().committedValue)
@@ -21,8 +23,30 @@ SynthConvolutionDevice::SynthConvolutionDevice (DataModelConvolutionDevice& devi
     addSmoother (preDelaySmoother);
 }
 
+SynthConvolutionDevice::~SynthConvolutionDevice()
+{
+    if (job != nullptr && claimedSlot >= 0)
+        job->releaseSlot (claimedSlot);
+}
+
+// On the builder thread before the unit first plays, so that the job's first preparation already
+// covers the slot; again on the audio thread should the voice index change (atomics only).
+void SynthConvolutionDevice::claimVoiceSlot() noexcept
+{
+    const int slot = voiceIndex & (ConvolutionJob::numVoiceSlots - 1);
+    if (job == nullptr || slot == claimedSlot)
+        return;
+
+    job->claimSlot (slot);
+    if (claimedSlot >= 0)
+        job->releaseSlot (claimedSlot);
+    claimedSlot = slot;
+}
+
 void SynthConvolutionDevice::prepare (double engineRate)
 {
+    claimVoiceSlot();
+
     const int length = (int) (engineRate * maxPreDelaySeconds + 1024.0);
     if (delayBuffer.getNumChannels() != 2 || delayBuffer.getNumSamples() != length)
         delayBuffer.setSize (2, length);
@@ -48,17 +72,24 @@ void SynthConvolutionDevice::update()
 {
     convolversReady = false;
 
-    if (auto* job = document.getJob())
+    if (job != nullptr)
     {
+        claimVoiceSlot();
+        const int slot = claimedSlot;
         const ConvolutionRequest request { context->engineRate, document.getSampleFile().committedValue,
                                            document.getReverse().committedValue, document.getNormalise().committedValue,
                                            document.getPeakNormalise().committedValue, document.getStartOffset().committedValue };
-        job->requestUpdate (request, context->nonRealtime, document.getRetireList());
+        job->requestUpdate (request, slot, document.getRetireList());
 
-        if (job->getState() == ready)
+        // Offline the block waits however long the preparation takes, so that a render never
+        // depends on the machine's load.
+        if (context->nonRealtime)
+            OfflineWait::until ([this, slot] { return job->isAnswered (slot); }, context->offlineWaitsExpired);
+
+        if (auto* set = job->getReadySet (slot))
         {
-            left = &job->getLeft (voiceIndex);
-            right = &job->getRight (voiceIndex);
+            left = &set->getLeft (slot);
+            right = &set->getRight (slot);
             convolversReady = true;
         }
     }

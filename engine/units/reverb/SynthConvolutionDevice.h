@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/CommittedValue.h"
+#include "runtime/ConvolutionJob.h"
 #include "runtime/SynthDeviceBase.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 
@@ -14,14 +15,16 @@ class PartitionedConvolver;
 // "IR Verb": the input convolved by the device job's convolver pair of this voice slot, delayed by
 // the pre-delay (gliding at speed 4, read with cubic interpolation) and mixed with the dry input:
 // dry = min(2 - 2x, 1), wet = min(2x, 1) for the smoothed "on" x "drywet" x. Until the job is
-// ready, and when it failed, the wet path is silent. The convolvers restart at the first ready
-// sample after each reset.
+// ready with this slot's pair, and when it failed, the wet path is silent; offline, each block
+// waits for that. The convolvers restart at the first ready sample after each reset. The unit
+// claims its voice slot in the job while it lives, so that only the slots that play get convolvers.
 class SynthConvolutionDevice final : public SynthDeviceBase
 {
 public:
     static constexpr double maxPreDelaySeconds = 5.0;
 
     explicit SynthConvolutionDevice (DataModelConvolutionDevice& device);
+    ~SynthConvolutionDevice() override;
 
     void prepare (double engineRate) override;
     void resetState() override;
@@ -37,10 +40,13 @@ public:
     SynthGenericModTarget dryWet;
 
 private:
+    void claimVoiceSlot() noexcept;
     void computePreDelay() noexcept;
     void readDelayed (const float* ringL, const float* ringR, float delay, float& outL, float& outR) const noexcept;
 
     DataModelConvolutionDevice& document;
+    const ConvolutionDataManager::ConvolutionJob::Ptr job; // null when the manager was out of reach
+    int claimedSlot = -1;
     PartitionedConvolver* left = nullptr;
     PartitionedConvolver* right = nullptr;
     ParameterSmoother wetSmoother;

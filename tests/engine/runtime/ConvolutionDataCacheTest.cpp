@@ -1,9 +1,14 @@
 #include "runtime/ConvolutionDataCache.h"
+#include "runtime/OfflineWait.h"
+#include "support/MessagePump.h"
+#include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace tarvex::ConvolutionDataManager
@@ -85,13 +90,81 @@ TEST (ImpulseResponsePreparation, StartOffsetTrimsWithAFadeInAfterReversing)
 
 namespace
 {
+    // A response of noise decaying over its length.
+    juce::AudioBuffer<float> decayingNoise (int channels, int frames)
+    {
+        juce::Random random (7);
+        juce::AudioBuffer<float> b (channels, frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                b.setSample (ch, i, (random.nextFloat() - 0.5f) * std::exp (-4.0f * (float) i / (float) frames));
+        return b;
+    }
+} // namespace
+
+// The conversion runs in pieces so that a stop is noticed quickly; what it gives is exactly what
+// one pass of the resampler over the whole file gives.
+TEST (ImpulseResponsePreparation, RateConversionInPiecesIsOnePassOverTheWholeFile)
+{
+    const auto file = decayingNoise (2, 150000);
+
+    for (const double fileRate : { 44100.0, 96000.0 })
+    {
+        const double ratio = fileRate / 48000.0;
+        const int frames = (int) (150000 / ratio);
+
+        juce::AudioBuffer<float> copy (file);
+        juce::ResamplingAudioSource onePass (new juce::MemoryAudioSource (copy, false), true, 2);
+        onePass.setResamplingRatio (ratio);
+        onePass.prepareToPlay (frames, 48000.0);
+        juce::AudioBuffer<float> expected (2, frames);
+        onePass.getNextAudioBlock (juce::AudioSourceChannelInfo (expected));
+        expected.applyGain ((float) ratio);
+
+        const auto prepared = prepareImpulseResponse (file, 150000, fileRate, at (48000.0));
+        ASSERT_EQ (prepared.frames, frames);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (prepared.audio.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) frames), 0)
+                << fileRate << " " << ch;
+    }
+}
+
+namespace
+{
+    constexpr unsigned slotBits (std::initializer_list<int> slots)
+    {
+        unsigned bits = 0;
+        for (const int slot : slots)
+            bits |= ConvolverSet::slotBit (slot);
+        return bits;
+    }
+
+    // The first n outputs of a slot's pair for a unit impulse on both sides.
+    std::vector<float> impulseResponseOf (ConvolverSet& set, int slot, int n)
+    {
+        std::vector<float> out;
+        for (int i = 0; i < n; ++i)
+        {
+            out.push_back (set.getLeft (slot).process (i == 0 ? 1.0f : 0.0f));
+            out.push_back (set.getRight (slot).process (i == 0 ? 1.0f : 0.0f));
+        }
+        return out;
+    }
+
     struct JobFixture : ::testing::Test
     {
-        ConvolutionJob::Ptr newJob() { return convolution.createJob(); }
-
-        static void request (ConvolutionJob& job, const juce::String& name, float start = 0.0f, bool wait = false)
+        ConvolutionJob::Ptr newJob (std::initializer_list<int> slots = { 0 })
         {
-            job.requestUpdate ({ 48000.0, name, false, false, false, start }, wait, nullptr);
+            auto job = convolution.createJob();
+            for (const int slot : slots)
+                job->claimSlot (slot);
+            return job;
+        }
+
+        // One block of the audio thread for a slot (the request); slot 0 unless given.
+        static void request (ConvolutionJob& job, const juce::String& name, float start = 0.0f, int slot = 0)
+        {
+            job.requestUpdate ({ 48000.0, name, false, false, false, start }, slot, nullptr);
         }
 
         void passes (int n = 3)
@@ -103,32 +176,156 @@ namespace
             }
         }
 
+        juce::String writeResponse (const juce::String& name, int frames = 3)
+        {
+            return folder.write (name, makeWav ({ .numChannels = 2, .numFrames = frames,
+                                                  .sample = [] (int ch, int i) { return (ch == 0 ? 0.5f : -0.25f) * (float) (i == 2); } }))
+                .getFullPathName();
+        }
+
         test::TemporaryFolder folder;
         SampleFileManager::SampleDataCache samples { false };
         ConvolutionDataCache convolution { samples, false };
     };
 } // namespace
 
-TEST_F (JobFixture, EveryVoiceSlotConvolvesWithThePreparedResponse)
+// Only the slots that units claim get convolvers; a slot claimed later, as when voices are added
+// while playing, is set up by a pass in the set that plays, and the other slots play on.
+TEST_F (JobFixture, ClaimedVoiceSlotsConvolveWithThePreparedResponse)
 {
-    folder.write ("ir.wav", makeWav ({ .numChannels = 2, .numFrames = 3, .sample = [] (int ch, int i) { return (ch == 0 ? 0.5f : -0.25f) * (float) (i == 2); } }));
-    const auto job = newJob();
-    request (*job, folder.path ("ir.wav"));
+    const auto job = newJob ({ 0, 2 });
+    request (*job, writeResponse ("ir.wav"));
     passes();
     ASSERT_EQ (job->getState(), ready);
 
-    for (int slot = 0; slot < ConvolutionJob::numVoiceSlots; ++slot)
+    auto* const set = job->getReadySet (0);
+    ASSERT_NE (set, nullptr);
+    EXPECT_EQ (set->getSlots(), slotBits ({ 0, 2 }));
+    EXPECT_EQ (job->getReadySet (1), nullptr);
+    EXPECT_EQ (job->getReadySet (3), nullptr);
+
+    const auto expected = std::vector<float> { 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, -0.25f, 0.0f, 0.0f };
+    const auto near = [] (const std::vector<float>& a, const std::vector<float>& b)
     {
-        std::vector<float> left, right;
-        for (int n = 0; n < 4; ++n)
-        {
-            left.push_back (job->getLeft (slot).process (n == 0 ? 1.0f : 0.0f));
-            right.push_back (job->getRight (slot).process (n == 0 ? 1.0f : 0.0f));
-        }
-        EXPECT_NEAR (left[2], 0.5f, 1e-4f);
-        EXPECT_NEAR (right[2], -0.25f, 1e-4f);
-        EXPECT_EQ (left[0], 0.0f);
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs (a[i] - b[i]) > 1e-4f)
+                return false;
+        return a.size() == b.size();
+    };
+    EXPECT_TRUE (near (impulseResponseOf (*set, 0, 4), expected));
+    set->getLeft (2).process (1.0f);
+
+    job->claimSlot (3);
+    job->releaseSlot (2);
+    convolution.runPass();
+    EXPECT_EQ (job->getReadySet (3), set);
+    EXPECT_EQ (job->getNumSets(), 1);
+    EXPECT_TRUE (near (impulseResponseOf (*set, 3, 4), expected));
+    EXPECT_NEAR (set->getLeft (2).process (0.0f), 0.0f, 1e-6f);
+    EXPECT_NEAR (set->getLeft (2).process (0.0f), 0.5f, 1e-4f); // slot 2 kept its state
+}
+
+// A change prepares a new set; the one it replaces is freed once the block that asked has ended,
+// which some slot's second block since the request proves. A failure frees the set as well.
+TEST_F (JobFixture, TheReplacedSetIsFreedOnceTheAskingBlockHasEnded)
+{
+    const auto job = newJob ({ 0, 1 });
+    const auto file = writeResponse ("ir.wav", 40000);
+    request (*job, file, 0.0f, 0);
+    request (*job, file, 0.0f, 1);
+    passes();
+    ASSERT_EQ (job->getState(), ready);
+    auto* const first = job->getReadySet (0);
+
+    request (*job, file, 0.0f, 1); // slot 1 takes the set in the block of the change
+    request (*job, file, 0.5f, 0); // slot 0 asks for the change
+    passes();
+    ASSERT_EQ (job->getState(), ready);
+    EXPECT_NE (job->getReadySet (0), first);
+    EXPECT_EQ (job->getNumSets(), 2);
+
+    for (int block = 0; block < 2; ++block)
+    {
+        request (*job, file, 0.5f, 1);
+        request (*job, file, 0.5f, 0);
     }
+    convolution.runPass();
+    EXPECT_EQ (job->getNumSets(), 1);
+
+    request (*job, folder.path ("missing.wav"), 0.5f, 0);
+    passes();
+    ASSERT_EQ (job->getState(), failed);
+    EXPECT_EQ (job->getNumSets(), 1);
+    for (int block = 0; block < 2; ++block)
+        request (*job, folder.path ("missing.wav"), 0.5f, 0);
+    convolution.runPass();
+    EXPECT_EQ (job->getNumSets(), 0);
+}
+
+// However far a preparation has gone when the stop comes, the job goes back to requested with
+// nothing half made in use, and a later pass prepares it whole.
+TEST_F (JobFixture, AStoppedPreparationIsDroppedAndLaterDoneWhole)
+{
+    folder.write ("long.wav", makeWav ({ .numChannels = 2, .numFrames = 88200, .sampleRate = 44100,
+                                         .sample = [] (int ch, int i) { return std::sin ((float) (i * (ch + 1)) * 0.01f) * std::exp ((float) -i / 20000.0f); } }));
+    const auto file = folder.path ("long.wav");
+    const auto held = samples.getOrCreate (file); // held here, the cache keeps the file for every job
+    samples.runLoaderPass();
+
+    const auto requestNormalised = [&file] (ConvolutionJob& job) { job.requestUpdate ({ 48000.0, file, false, true }, 0, nullptr); };
+    const auto reference = newJob();
+    requestNormalised (*reference);
+    int checks = 0;
+    convolution.runPass ([&checks] { ++checks; return false; });
+    ASSERT_EQ (reference->getState(), ready);
+    ASSERT_GT (checks, 10);
+    const auto expected = impulseResponseOf (*reference->getReadySet (0), 0, 40000);
+
+    for (int stopAt = 1; stopAt <= checks; stopAt += std::max (1, checks / 25))
+    {
+        const auto job = newJob();
+        requestNormalised (*job);
+        int asked = 0;
+        convolution.runPass ([&] { return ++asked >= stopAt; });
+        EXPECT_EQ (job->getState(), requested) << stopAt;
+        EXPECT_EQ (job->getNumSets(), 0) << stopAt;
+
+        convolution.runPass();
+        ASSERT_EQ (job->getState(), ready) << stopAt;
+        EXPECT_EQ (impulseResponseOf (*job->getReadySet (0), 0, 40000), expected) << stopAt;
+        job->removeRequested = true;
+    }
+}
+
+// Once a response is prepared its decoded file is let go, unless something else holds it or
+// another requested job names it (which then prepares from the same decoded file).
+TEST_F (JobFixture, ThePreparedFileIsForgottenUnlessSomethingElseNeedsIt)
+{
+    const auto file = writeResponse ("ir.wav");
+    const auto alone = newJob();
+    request (*alone, file);
+    passes();
+    ASSERT_EQ (alone->getState(), ready);
+    EXPECT_EQ (samples.find (file), nullptr);
+
+    const auto held = samples.getOrCreate (file);
+    request (*alone, file, 0.5f);
+    passes();
+    ASSERT_EQ (alone->getState(), ready);
+    EXPECT_EQ (samples.find (file), held);
+
+    const auto other = writeResponse ("other.wav");
+    const auto first = newJob(), second = newJob();
+    request (*first, other);
+    request (*second, other);
+    passes (2);
+    ASSERT_EQ (first->getState(), ready);
+    ASSERT_EQ (second->getState(), requested);
+    const auto decoded = samples.find (other);
+    ASSERT_NE (decoded, nullptr);
+    EXPECT_EQ (decoded->getState(), SampleFileManager::loaded);
+    convolution.runPass();
+    EXPECT_EQ (second->getState(), ready);
 }
 
 TEST_F (JobFixture, FailuresStickUntilAValueChanges)
@@ -206,14 +403,28 @@ TEST_F (JobFixture, ALaterJobWaitsBehindAFileStillLoading)
     EXPECT_EQ (second->getState(), ready);
 }
 
-TEST_F (JobFixture, OfflineWaitGivesUpAfterASecond)
+// What an offline block waits for: the job ready with the slot's convolvers, or failed; not a
+// requested or working job, nor a ready one whose claimed slot is not set up yet.
+TEST_F (JobFixture, AnOfflineBlockHasItsAnswerOnceItsSlotIsReadyOrTheJobFailed)
 {
     const auto job = newJob();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    request (*job, folder.path ("never.wav"), 0.0f, true);
-    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_EQ (job->getState(), requested);
-    EXPECT_GE (waited, 999.0);
+    EXPECT_TRUE (job->isAnswered (0)); // nothing asked yet
+
+    request (*job, writeResponse ("ir.wav"));
+    EXPECT_FALSE (job->isAnswered (0));
+    passes();
+    EXPECT_TRUE (job->isAnswered (0));
+
+    job->claimSlot (1);
+    EXPECT_FALSE (job->isAnswered (1));
+    EXPECT_TRUE (job->isAnswered (2)); // claimed by nobody: never set up
+    convolution.runPass();
+    EXPECT_TRUE (job->isAnswered (1));
+
+    request (*job, folder.path ("missing.wav"));
+    EXPECT_FALSE (job->isAnswered (0));
+    passes();
+    EXPECT_TRUE (job->isAnswered (0));
 }
 
 TEST_F (JobFixture, RemovedJobsAreDroppedByTheNextPass)
@@ -223,5 +434,71 @@ TEST_F (JobFixture, RemovedJobsAreDroppedByTheNextPass)
     convolution.runPass();
     EXPECT_EQ (convolution.getNumJobs(), 1);
     EXPECT_FALSE (kept->removeRequested);
+}
+
+//==============================================================================
+// The cache's own thread: an offline block's wait ends once its slot is ready, also for a slot
+// claimed while playing; destroying the cache (as the framework does at shutdown) ends a wait at
+// once, and stops a preparation in work without waiting for it to finish.
+TEST (ConvolutionDataCacheThreads, WaitsEndWithTheAnswerOrTheCacheAndAPreparationStops)
+{
+    using quorvane::test::hangGuardMs;
+
+    const test::TemporaryFolder folder;
+    SampleFileManager::SampleDataCache samples { false };
+    const auto load = [&samples] (const juce::File& file)
+    {
+        const auto entry = samples.getOrCreate (file.getFullPathName());
+        while (entry->getState() == SampleFileManager::queued)
+            samples.runLoaderPass();
+        return entry;
+    };
+
+    // A block on a thread of its own waits for the slot's answer, with no limit that could pass.
+    const quorvane::test::OfflineWaitClock frozen;
+    int expired = 0;
+    const auto waitFor = [&expired] (const ConvolutionJob::Ptr& job, int slot)
+    {
+        return std::thread ([job, slot, &expired] { OfflineWait::until ([&] { return job->isAnswered (slot); }, expired); });
+    };
+
+    auto convolution = std::make_unique<ConvolutionDataCache> (samples, true);
+    {
+        const auto held = load (folder.write ("short.wav", makeWav ({ .numChannels = 2, .numFrames = 4800 })));
+        const auto job = convolution->createJob();
+        job->claimSlot (0);
+        job->requestUpdate ({ 48000.0, held->name }, 0, nullptr);
+        waitFor (job, 0).join();
+        EXPECT_NE (job->getReadySet (0), nullptr);
+
+        job->claimSlot (1);
+        job->requestUpdate ({ 48000.0, held->name }, 1, nullptr);
+        waitFor (job, 1).join();
+        EXPECT_NE (job->getReadySet (1), nullptr);
+    }
+
+    // Never loaded (the sample cache has no loader): the job stays requested until the cache goes.
+    const auto waiting = convolution->createJob();
+    waiting->claimSlot (0);
+    waiting->requestUpdate ({ 48000.0, folder.write ("waiting.wav", makeWav ({})).getFullPathName() }, 0, nullptr);
+    auto block = waitFor (waiting, 0);
+    ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
+    convolution = nullptr;
+    block.join();
+    EXPECT_EQ (waiting->getState(), requested);
+    EXPECT_EQ (expired, 0);
+
+    // A long response converted to a high rate, stopped while in work.
+    const auto file = load (folder.write ("long.wav", makeWav ({ .numChannels = 2, .numFrames = 20 * 44100, .sampleRate = 44100 })));
+    convolution = std::make_unique<ConvolutionDataCache> (samples, true);
+    const auto inWork = convolution->createJob();
+    inWork->claimSlot (0);
+    inWork->requestUpdate ({ 192000.0, file->name, false, true }, 0, nullptr);
+    for (const auto end = juce::Time::getMillisecondCounterHiRes() + hangGuardMs;
+         inWork->getState() == requested && juce::Time::getMillisecondCounterHiRes() < end;)
+        std::this_thread::yield();
+    convolution = nullptr;
+    EXPECT_NE (inWork->getState(), working);
+    EXPECT_TRUE (inWork->isAnswered (0));
 }
 } // namespace tarvex::ConvolutionDataManager

@@ -1,3 +1,4 @@
+#include "engine/runtime/EngineFixtures.h"
 #include "engine/units/RuntimeDeviceFixture.h"
 
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace tarvex::test
@@ -158,7 +160,9 @@ TEST (SynthConvolutionDevice, EachVoiceUsesTheConvolversOfItsSlot)
     {
         verb.unit->voiceIndex = voice;
         verb.block();
-        EXPECT_EQ (verb.verb().getLeftConvolver(), &verb.device.getJob()->getLeft (voice));
+        auto* const set = verb.device.getJob()->getReadySet (voice);
+        ASSERT_NE (set, nullptr) << voice;
+        EXPECT_EQ (verb.verb().getLeftConvolver(), &set->getLeft (voice));
     }
 }
 
@@ -210,5 +214,99 @@ TEST (SynthConvolutionDevice, SwappingResponsesWhilePlayingDoesNotAllocate)
     EXPECT_EQ (counter.allocations(), 0);
     EXPECT_GT (readyBlocks, 0);
     EXPECT_GT (peak, 0.0f);
+}
+} // namespace tarvex::test
+
+//==============================================================================
+namespace tarvex::test
+{
+namespace
+{
+// The main input through an IR Verb (no normalising) to the main output, with the voices given.
+juce::MemoryBlock irVerbDocument (const juce::String& response, int polyphony)
+{
+    const auto control = node ("control", "synthctrl", "0",
+                               node ("ctrlmidion", "bool", "1") + node ("voicingmode", "int", "1")
+                                   + node ("polyphony", "int", juce::String (polyphony)));
+    const auto devices = container ("devices", "device",
+                                    SmallDocument::device (1000, "Stereo In", "eda28bec7af15c53963c17091eca1427", 0)
+                                        + SmallDocument::device (8000, "IR Verb", "0b4acaf905095d2b9a1759247aad43f4", 1,
+                                                                 node ("sfile", "samplefile", response) + node ("snorm", "bool", "0"))
+                                        + SmallDocument::device (1100, "Stereo Out", "902deaa3c3c456e3b2ca888bf39856cb", 2));
+    const auto document = node ("tarvex", "tarvexpreset", "1",
+                                node ("enable", "bool", "1") + control + container ("modsources", "modsource", {}) + devices
+                                    + container ("modassignments", "modassignment", {}));
+    return binaryDocument ("<Tarvex VERSION=\"58\">" + document + "</Tarvex>");
+}
+
+ConvolutionDataManager::ConvolutionJob& jobOf (Engine& engine)
+{
+    const auto& devices = engine.holder->dataModel->getDevices();
+    for (int i = 0; i < devices.getNumElements(); ++i)
+        if (auto* verb = dynamic_cast<DataModelConvolutionDevice*> (devices.getElement (i)))
+            return *verb->getJob();
+
+    throw std::logic_error ("no IR Verb");
+}
+} // namespace
+
+// Convolvers are set up for the voices a document plays: one voice costs one slot, four cost four.
+// Voices added while playing get theirs from the convolution thread while the audio thread plays
+// on without allocating; offline, the first block of the new voices waits for theirs.
+TEST (SynthConvolutionDevice, ADocumentGetsConvolversForTheVoicesItPlays)
+{
+    const TemporaryFolder folder;
+    const auto response = unitResponse (folder);
+
+    for (const auto& [polyphony, slots] : { std::pair { 1, 0x1u }, std::pair { 4, 0xfu } })
+    {
+        Engine engine;
+        ASSERT_TRUE (engine.load (irVerbDocument (response, polyphony)));
+        engine.prepare (48000.0, 512, 2, true);
+        auto& job = jobOf (engine);
+        // Offline, the first block that plays the graph waits for the response.
+        ASSERT_TRUE (engine.renderUntil ([&job] (const auto&) { return job.getState() == ConvolutionDataManager::ready; }));
+        EXPECT_EQ (job.getClaimedSlots(), slots) << polyphony;
+        ASSERT_NE (job.getReadySet (0), nullptr) << polyphony;
+        EXPECT_EQ (job.getReadySet (0)->getSlots(), slots) << polyphony;
+    }
+
+    const auto hasAllSlots = [] (ConvolutionDataManager::ConvolutionJob& job)
+    { return job.getReadySet (3) != nullptr && job.getReadySet (0)->getSlots() == 0xfu; };
+
+    {
+        Engine engine;
+        ASSERT_TRUE (engine.load (irVerbDocument (response, 1)));
+        engine.prepare (48000.0, 512, 2, true);
+        auto& job = jobOf (engine);
+        engine.block();
+        ASSERT_NE (job.getReadySet (0), nullptr);
+
+        engine.holder->dataModel->getControl().getPolyphony().setValue (4);
+        engine.block();
+        EXPECT_TRUE (hasAllSlots (job));
+    }
+
+    Engine engine;
+    ASSERT_TRUE (engine.load (irVerbDocument (response, 1)));
+    engine.prepare();
+    auto& job = jobOf (engine);
+    ASSERT_TRUE (engine.renderUntil ([&job] (const auto&) { return job.getReadySet (0) != nullptr; }));
+
+    engine.holder->dataModel->getControl().getPolyphony().setValue (4);
+    juce::AudioBuffer<float> buffer (2, 512);
+    std::int64_t allocations = 0;
+    for (const auto end = juce::Time::getMillisecondCounter() + quorvane::test::hangGuardMs; ! hasAllSlots (job) && juce::Time::getMillisecondCounter() < end;)
+    {
+        buffer.clear();
+        const quorvane::test::AllocationCounter counter;
+        engine.process (buffer);
+        allocations += counter.allocations();
+        quorvane::test::pumpMessages (2);
+    }
+
+    EXPECT_TRUE (hasAllSlots (job));
+    EXPECT_EQ (job.getClaimedSlots(), 0xfu);
+    EXPECT_EQ (allocations, 0);
 }
 } // namespace tarvex::test
