@@ -137,9 +137,11 @@ juce::String outputTargetError (const juce::File& target, const std::vector<File
 std::string FileReplacement::hiddenNamePrefix (const juce::File& target)
 {
     // FNV-1a over the name's bytes: the same on every run and build.
+    // The name is held here: the bytes of a temporary would be freed before the loop reads them.
+    const auto name = resolved (target).getFileName().toStdString();
     std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const auto* byte = resolved (target).getFileName().toRawUTF8(); *byte != 0; ++byte)
-        hash = (hash ^ (unsigned char) *byte) * 0x100000001b3ull;
+    for (const auto byte : name)
+        hash = (hash ^ (unsigned char) byte) * 0x100000001b3ull;
     char text[40];
     std::snprintf (text, sizeof (text), ".render-%016llx-", (unsigned long long) hash);
     return text;
