@@ -211,6 +211,6 @@ const char* usageText()
            "             without it the output is delayed by the document's latency) --quiet (no progress line)\n"
            "             --list (grid, values, sources, assignments, latency, types without a runtime class)\n"
            "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written,\n"
-           "             4 output holds NaN or infinite samples, 5 an offline wait for a build or file gave up\n";
+           "             4 output holds NaN or infinite samples, 5 an offline wait for a build, file or response gave up\n";
 }
 } // namespace quorvane::enginerender

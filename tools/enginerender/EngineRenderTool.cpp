@@ -233,7 +233,7 @@ namespace
             if (const auto expired = core::getOfflineWaitsExpired (engine); expired > 0)
             {
                 out << "warning:      " << expired << (expired == 1 ? " offline wait" : " offline waits")
-                    << " for a build or a file gave up after " << tarvex::OfflineWait::limitMs / 60000
+                    << " for a build, a file or an impulse response gave up after " << tarvex::OfflineWait::limitMs / 60000
                     << " minutes: the output lacks what it waited for\n";
                 exitCode = offlineWaitExpired;
             }
