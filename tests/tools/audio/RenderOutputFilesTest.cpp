@@ -328,12 +328,21 @@ std::vector<Runner> runners (const ToolUser& ordinary)
     return found;
 }
 
-// The file systems the cases run on: the temporary folder's (ext4 here) and a tmpfs.
+// The file systems the cases run on: the temporary folder's (ext4 here) and a tmpfs, where there is one.
+const juce::File defaultFileSystem = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+std::optional<juce::File> tmpfs()
+{
+    if (struct statfs system {}; ::statfs ("/dev/shm", &system) == 0 && system.f_type == TMPFS_MAGIC && ::access ("/dev/shm", W_OK) == 0)
+        return juce::File ("/dev/shm");
+    return std::nullopt;
+}
+
 juce::Array<juce::File> fileSystemFolders()
 {
-    juce::Array<juce::File> found { juce::File::getSpecialLocation (juce::File::tempDirectory) };
-    if (struct statfs system {}; ::statfs ("/dev/shm", &system) == 0 && system.f_type == TMPFS_MAGIC && ::access ("/dev/shm", W_OK) == 0)
-        found.add (juce::File ("/dev/shm"));
+    juce::Array<juce::File> found { defaultFileSystem };
+    if (const auto folder = tmpfs())
+        found.add (*folder);
     return found;
 }
 
@@ -417,123 +426,134 @@ bool isWavOf2400Samples (const juce::File& file)
     const auto written = quorvane::tools::readAudioFile (file, rate);
     return written.has_value() && written->getNumSamples() == 2400;
 }
-} // namespace
 
 // An output named through links is the file that `cp` and shell redirection write: a link's text is
 // read relative to its own folder, and ".." in a name is the kernel's to follow. A link that another
 // user planted in a shared sticky folder is not followed (the kernel's rule, whatever the machine's
 // setting), a file or folder that is append-only or immutable is refused before rendering, a name
 // that is no file to write is a bad command line, and of the hidden names beside a target only what
-// a killed render of it left is removed. Both hosts, as root and as an ordinary user, on the default
-// file system and on a tmpfs.
-TEST_F (RenderOutputFiles, OutputsAreFoundAsTheKernelFindsThemAndRefusedBeforeRendering)
+// a killed render of it left is removed. Both hosts, as root and as an ordinary user, in a folder
+// on the file system of base.
+void checkOutputsAreFoundAsTheKernelFindsThem (const juce::File& base, const ToolUser& user)
 {
     const auto asRoot = ::geteuid() == 0; // to make other users' files and set flags
-    for (const auto& base : fileSystemFolders())
-        for (const auto& runner : runners (user))
-            for (const auto& host : hosts)
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
+            Playground p (base, runner);
+
+            for (const auto& name : { "real", "real/sub", "real/other", "other", "rel" })
+                p.folder (name);
+            p.write ("real/other/x.wav", "earlier");
+            p.link ("alias", "real/sub");
+            p.link ("real/sub/link.wav", "../other/x.wav");
+            p.link ("loop.wav", "loop.wav");
+
+            // A sticky folder that anyone may add to, of a third user's.
+            if (asRoot)
             {
-                SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
-                Playground p (base, runner);
-
-                for (const auto& name : { "real", "real/sub", "real/other", "other", "rel" })
-                    p.folder (name);
-                p.write ("real/other/x.wav", "earlier");
-                p.link ("alias", "real/sub");
-                p.link ("real/sub/link.wav", "../other/x.wav");
-                p.link ("loop.wav", "loop.wav");
-
-                // A sticky folder that anyone may add to, of a third user's.
-                if (asRoot)
+                p.folder ("stick", 01777, otherUser);
+                for (const auto& [name, owner] : { std::pair ("planted", anotherUser), std::pair ("owners", otherUser), std::pair ("mine", runner.uid) })
                 {
-                    p.folder ("stick", 01777, otherUser);
-                    for (const auto& [name, owner] : { std::pair ("planted", anotherUser), std::pair ("owners", otherUser), std::pair ("mine", runner.uid) })
-                    {
-                        p.write (juce::String ("real/") + name + ".wav", "earlier");
-                        p.link (juce::String ("stick/") + name + ".wav", p.path (juce::String ("real/") + name + ".wav"), owner);
-                    }
-                }
-
-                auto flagsSet = p.setFlags (p.write ("append.wav", "earlier"), FS_APPEND_FL);
-                flagsSet = p.setFlags (p.write ("immutable.wav", "earlier"), FS_IMMUTABLE_FL) && flagsSet;
-                p.folder ("appending");
-                p.write ("appending/out.wav", "earlier");
-                flagsSet = p.setFlags (p.file ("appending"), FS_APPEND_FL) && flagsSet;
-
-                // What killed renders of swept.wav left, and what only looks like it.
-                const auto prefix = juce::String (quorvane::tools::FileReplacement::hiddenNamePrefix ("swept.wav"));
-                p.write ("swept.wav", "earlier");
-                p.write ("outside.wav", "earlier");
-                p.write (prefix + "0badf00d", "left by a kill");
-                for (const auto& lookalike : { "0BADF00D", "0badf00g", "0badf00d0" })
-                    p.write (prefix + lookalike, "not a render's");
-                p.link (prefix + "1badf00d", p.path ("outside.wav"));
-                EXPECT_EQ (::mkfifo (p.path (prefix + "2badf00d").toRawUTF8(), 0600), 0);
-                if (asRoot)
-                    p.write (prefix + "3badf00d", "another user's", anotherUser);
-
-                struct Case
-                {
-                    const char* what;
-                    juce::String output;
-                    int exitCode;
-                    juce::String mentions;
-                    std::function<void()> check;
-                    bool needs = true; // the fixture could be made
-                };
-                const Case cases[] = {
-                    { "a link's text read from its own folder", p.path ("alias/link.wav"), 0, "written:", [&]
-                      {
-                          EXPECT_TRUE (isWavOf2400Samples (p.file ("real/other/x.wav")));
-                          EXPECT_TRUE (p.file ("real/sub/link.wav").isSymbolicLink());
-                          EXPECT_FALSE (p.file ("other/x.wav").exists()); // where "alias/../other" leads as text
-                      } },
-                    { "a missing folder before ..", p.path ("rel/sub/../out.wav"), 3, "its folder " + p.path ("rel/sub/..") + " does not exist",
-                      [&] { EXPECT_FALSE (p.file ("rel/out.wav").exists()); } },
-                    { "a link to itself", p.path ("loop.wav"), 1,
-                      p.path ("loop.wav") + ": it leads through a loop of links, or through more than 40 links in a row (Too many levels of symbolic links)",
-                      [] {} },
-                    { "an empty name", "", 1, "--output \"\": a file name: the name is empty", [] {} },
-                    { "standard output, a pipe", "/dev/stdout", 1, "/dev/stdout: it is a FIFO: the output must be a regular file", [] {} },
-                    { "another user's link in a shared folder", p.path ("stick/planted.wav"), 3,
-                      "cannot write " + p.path ("stick/planted.wav") + ": it is a link that another user made in " + p.path ("stick")
-                          + ", a folder anyone may add to (as /tmp): such a link is not followed",
-                      [&] { EXPECT_EQ (p.file ("real/planted.wav").loadFileAsString(), "earlier"); }, asRoot },
-                    { "the shared folder's owner's link", p.path ("stick/owners.wav"), 0, "written:",
-                      [&] { EXPECT_TRUE (isWavOf2400Samples (p.file ("real/owners.wav"))); }, asRoot },
-                    { "the user's own link in a shared folder", p.path ("stick/mine.wav"), 0, "written:",
-                      [&] { EXPECT_TRUE (isWavOf2400Samples (p.file ("real/mine.wav"))); }, asRoot },
-                    { "an append-only file", p.path ("append.wav"), 3,
-                      "cannot write " + p.path ("append.wav") + ": it is append-only (chattr +a): it may not be replaced, and is left as it was",
-                      [&] { EXPECT_EQ (p.file ("append.wav").loadFileAsString(), "earlier"); }, flagsSet },
-                    { "an immutable file", p.path ("immutable.wav"), 3, "it is immutable (chattr +i): it may not be replaced",
-                      [&] { EXPECT_EQ (p.file ("immutable.wav").loadFileAsString(), "earlier"); }, flagsSet },
-                    { "a file in an append-only folder", p.path ("appending/out.wav"), 3,
-                      "its folder " + p.path ("appending") + " is append-only (chattr +a): no file in it may be replaced",
-                      [&] { EXPECT_EQ (p.file ("appending/out.wav").loadFileAsString(), "earlier"); }, flagsSet },
-                    { "a target with leftovers beside it", p.path ("swept.wav"), 0, "written:", [&]
-                      {
-                          EXPECT_FALSE (p.file (prefix + "0badf00d").exists());
-                          for (const auto& kept : { "0BADF00D", "0badf00g", "0badf00d0" })
-                              EXPECT_EQ (p.file (prefix + kept).loadFileAsString(), "not a render's") << kept;
-                          EXPECT_TRUE (p.file (prefix + "1badf00d").isSymbolicLink());
-                          EXPECT_EQ (p.file ("outside.wav").loadFileAsString(), "earlier");
-                          EXPECT_TRUE (p.file (prefix + "2badf00d").exists());
-                          EXPECT_EQ (p.file (prefix + "3badf00d").exists(), asRoot);
-                      } },
-                };
-
-                for (const auto& c : cases)
-                {
-                    if (! c.needs)
-                        continue;
-                    SCOPED_TRACE (c.what);
-                    const auto run = runTool (host.program, arguments (host, "0.05", c.output), runner.options);
-                    EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
-                    EXPECT_TRUE (run.output.contains (c.mentions)) << c.mentions << " in\n" << run.output;
-                    c.check();
+                    p.write (juce::String ("real/") + name + ".wav", "earlier");
+                    p.link (juce::String ("stick/") + name + ".wav", p.path (juce::String ("real/") + name + ".wav"), owner);
                 }
             }
+
+            auto flagsSet = p.setFlags (p.write ("append.wav", "earlier"), FS_APPEND_FL);
+            flagsSet = p.setFlags (p.write ("immutable.wav", "earlier"), FS_IMMUTABLE_FL) && flagsSet;
+            p.folder ("appending");
+            p.write ("appending/out.wav", "earlier");
+            flagsSet = p.setFlags (p.file ("appending"), FS_APPEND_FL) && flagsSet;
+
+            // What killed renders of swept.wav left, and what only looks like it.
+            const auto prefix = juce::String (quorvane::tools::FileReplacement::hiddenNamePrefix ("swept.wav"));
+            p.write ("swept.wav", "earlier");
+            p.write ("outside.wav", "earlier");
+            p.write (prefix + "0badf00d", "left by a kill");
+            for (const auto& lookalike : { "0BADF00D", "0badf00g", "0badf00d0" })
+                p.write (prefix + lookalike, "not a render's");
+            p.link (prefix + "1badf00d", p.path ("outside.wav"));
+            EXPECT_EQ (::mkfifo (p.path (prefix + "2badf00d").toRawUTF8(), 0600), 0);
+            if (asRoot)
+                p.write (prefix + "3badf00d", "another user's", anotherUser);
+
+            struct Case
+            {
+                const char* what;
+                juce::String output;
+                int exitCode;
+                juce::String mentions;
+                std::function<void()> check;
+                bool needs = true; // the fixture could be made
+            };
+            const Case cases[] = {
+                { "a link's text read from its own folder", p.path ("alias/link.wav"), 0, "written:", [&]
+                  {
+                      EXPECT_TRUE (isWavOf2400Samples (p.file ("real/other/x.wav")));
+                      EXPECT_TRUE (p.file ("real/sub/link.wav").isSymbolicLink());
+                      EXPECT_FALSE (p.file ("other/x.wav").exists()); // where "alias/../other" leads as text
+                  } },
+                { "a missing folder before ..", p.path ("rel/sub/../out.wav"), 3, "its folder " + p.path ("rel/sub/..") + " does not exist",
+                  [&] { EXPECT_FALSE (p.file ("rel/out.wav").exists()); } },
+                { "a link to itself", p.path ("loop.wav"), 1,
+                  p.path ("loop.wav") + ": it leads through a loop of links, or through more than 40 links in a row (Too many levels of symbolic links)",
+                  [] {} },
+                { "an empty name", "", 1, "--output \"\": a file name: the name is empty", [] {} },
+                { "standard output, a pipe", "/dev/stdout", 1, "/dev/stdout: it is a FIFO: the output must be a regular file", [] {} },
+                { "another user's link in a shared folder", p.path ("stick/planted.wav"), 3,
+                  "cannot write " + p.path ("stick/planted.wav") + ": it is a link that another user made in " + p.path ("stick")
+                      + ", a folder anyone may add to (as /tmp): such a link is not followed",
+                  [&] { EXPECT_EQ (p.file ("real/planted.wav").loadFileAsString(), "earlier"); }, asRoot },
+                { "the shared folder's owner's link", p.path ("stick/owners.wav"), 0, "written:",
+                  [&] { EXPECT_TRUE (isWavOf2400Samples (p.file ("real/owners.wav"))); }, asRoot },
+                { "the user's own link in a shared folder", p.path ("stick/mine.wav"), 0, "written:",
+                  [&] { EXPECT_TRUE (isWavOf2400Samples (p.file ("real/mine.wav"))); }, asRoot },
+                { "an append-only file", p.path ("append.wav"), 3,
+                  "cannot write " + p.path ("append.wav") + ": it is append-only (chattr +a): it may not be replaced, and is left as it was",
+                  [&] { EXPECT_EQ (p.file ("append.wav").loadFileAsString(), "earlier"); }, flagsSet },
+                { "an immutable file", p.path ("immutable.wav"), 3, "it is immutable (chattr +i): it may not be replaced",
+                  [&] { EXPECT_EQ (p.file ("immutable.wav").loadFileAsString(), "earlier"); }, flagsSet },
+                { "a file in an append-only folder", p.path ("appending/out.wav"), 3,
+                  "its folder " + p.path ("appending") + " is append-only (chattr +a): no file in it may be replaced",
+                  [&] { EXPECT_EQ (p.file ("appending/out.wav").loadFileAsString(), "earlier"); }, flagsSet },
+                { "a target with leftovers beside it", p.path ("swept.wav"), 0, "written:", [&]
+                  {
+                      EXPECT_FALSE (p.file (prefix + "0badf00d").exists());
+                      for (const auto& kept : { "0BADF00D", "0badf00g", "0badf00d0" })
+                          EXPECT_EQ (p.file (prefix + kept).loadFileAsString(), "not a render's") << kept;
+                      EXPECT_TRUE (p.file (prefix + "1badf00d").isSymbolicLink());
+                      EXPECT_EQ (p.file ("outside.wav").loadFileAsString(), "earlier");
+                      EXPECT_TRUE (p.file (prefix + "2badf00d").exists());
+                      EXPECT_EQ (p.file (prefix + "3badf00d").exists(), asRoot);
+                  } },
+            };
+
+            for (const auto& c : cases)
+            {
+                if (! c.needs)
+                    continue;
+                SCOPED_TRACE (c.what);
+                const auto run = runTool (host.program, arguments (host, "0.05", c.output), runner.options);
+                EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+                EXPECT_TRUE (run.output.contains (c.mentions)) << c.mentions << " in\n" << run.output;
+                c.check();
+            }
+        }
+}
+} // namespace
+
+TEST_F (RenderOutputFiles, OutputsAreFoundAsTheKernelFindsThemOnTheDefaultFileSystem)
+{
+    checkOutputsAreFoundAsTheKernelFindsThem (defaultFileSystem, user);
+}
+
+TEST_F (RenderOutputFiles, OutputsAreFoundAsTheKernelFindsThemOnATmpfs)
+{
+    if (! tmpfs())
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    checkOutputsAreFoundAsTheKernelFindsThem (*tmpfs(), user);
 }
 
 // Where standard output goes is never replaced (the summary written to it would be lost), and a
