@@ -74,9 +74,9 @@ struct ToolOptions
 };
 
 // A built tool run as its own process, its standard output and error read together, either
-// through a pipe or through a terminal (where the tools show their progress line). It starts as a
-// shell starts a command: no signal blocked, and none ignored that the tools must handle themselves
-// (whatever the test process does with SIGXFSZ, the tool meets it as it would from a shell).
+// through a pipe or through a terminal (where the tools show their progress line). It starts with
+// no signal blocked and SIGXFSZ at its default, whatever the test process does with them, so that a
+// tool must handle a file-size limit itself.
 class ToolProcess
 {
 public:
