@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,10 +69,14 @@ struct ToolOptions
 {
     std::optional<ToolUser> user; // another user than the test's own, or the test's
     bool terminal = false;        // standard output and error on a terminal rather than a pipe
+    int standardOutput = -1;      // a descriptor standard output goes to instead (standard error stays)
+    std::optional<rlim_t> fileSizeLimit; // as "ulimit -f" sets it, in bytes
 };
 
 // A built tool run as its own process, its standard output and error read together, either
-// through a pipe or through a terminal (where the tools show their progress line).
+// through a pipe or through a terminal (where the tools show their progress line). It starts with
+// no signal blocked and SIGXFSZ at its default, whatever the test process does with them, so that a
+// tool must handle a file-size limit itself.
 class ToolProcess
 {
 public:
@@ -126,7 +131,15 @@ public:
                 childEnd = ::open (terminalName.c_str(), O_RDWR);
             }
             const auto nothing = ::open ("/dev/null", O_RDONLY);
-            if (childEnd < 0 || nothing < 0 || ::dup2 (nothing, 0) < 0 || ::dup2 (childEnd, 1) < 0 || ::dup2 (childEnd, 2) < 0)
+            const auto output = options.standardOutput >= 0 ? options.standardOutput : childEnd;
+            if (childEnd < 0 || nothing < 0 || ::dup2 (nothing, 0) < 0 || ::dup2 (output, 1) < 0 || ::dup2 (childEnd, 2) < 0)
+                ::_exit (126);
+            sigset_t none;
+            ::sigemptyset (&none);
+            ::sigprocmask (SIG_SETMASK, &none, nullptr);
+            ::signal (SIGXFSZ, SIG_DFL);
+            if (const rlimit limit { options.fileSizeLimit.value_or (0), options.fileSizeLimit.value_or (0) };
+                options.fileSizeLimit && ::setrlimit (RLIMIT_FSIZE, &limit) != 0)
                 ::_exit (126);
             if (options.user && ! options.user->become())
                 ::_exit (126);

@@ -35,7 +35,7 @@ std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, d
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
     juce::String error;
-    const auto output = WavFileOutput::create (file, sampleRate, audio.getNumChannels(), audio.getNumSamples(), error);
+    const auto output = WavFileOutput::create (OutputPath (file), sampleRate, audio.getNumChannels(), audio.getNumSamples(), error);
     return output != nullptr && output->write (audio, 0, audio.getNumSamples()) && output->finish (error);
 }
 } // namespace quorvane::tools

@@ -2,10 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +20,6 @@ namespace quorvane::tools
 {
 namespace
 {
-    std::optional<struct stat> statusOf (const juce::File& file)
-    {
-        struct stat status {};
-        if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
-            return std::nullopt;
-        return status;
-    }
-
     std::optional<struct stat> statusAt (int folder, const char* name)
     {
         struct stat status {};
@@ -34,30 +30,44 @@ namespace
 
     bool sameFile (const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-    juce::String kindOf (mode_t mode)
-    {
-        if (S_ISDIR (mode)) return "a directory";
-        if (S_ISCHR (mode) || S_ISBLK (mode)) return "a device";
-        if (S_ISFIFO (mode)) return "a FIFO";
-        if (S_ISSOCK (mode)) return "a socket";
-        return "not a regular file";
-    }
-
-    // Where the file is written: a symbolic link's final target, so that the link stays.
-    juce::File resolved (const juce::File& target)
-    {
-        auto file = target;
-        for (int hops = 0; file.isSymbolicLink() && hops < 40; ++hops)
-            file = file.getLinkedTarget();
-        return file;
-    }
-
     juce::String errorText (int errorNumber) { return std::strerror (errorNumber); }
 
     juce::String sizeText (juce::int64 bytes)
     {
         const auto exact = juce::String (bytes) + " bytes";
         return bytes < 1024 ? exact : juce::File::descriptionOfSizeInBytes (bytes) + " (" + exact + ")";
+    }
+
+    // The append-only and immutable flags (chattr +a, +i) of name in folder (the folder itself for
+    // ""): a file carrying either may not be replaced, a folder carrying either takes no rename.
+    // The status holds them on the file systems that keep them; elsewhere they are asked for on the
+    // file opened for reading, without waiting (the file is known to be a regular file or folder).
+    int protectionFlagsOf (int folder, const std::string& name)
+    {
+        constexpr int flags = FS_APPEND_FL | FS_IMMUTABLE_FL;
+        struct statx status {};
+        const auto self = name.empty() ? AT_EMPTY_PATH : 0;
+        if (::statx (folder, name.c_str(), AT_SYMLINK_NOFOLLOW | self, STATX_TYPE, &status) == 0
+            && (status.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) == (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE))
+            return ((status.stx_attributes & STATX_ATTR_APPEND) != 0 ? FS_APPEND_FL : 0)
+                 | ((status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0 ? FS_IMMUTABLE_FL : 0);
+
+        const auto opened = ::openat (folder, name.empty() ? "." : name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (opened < 0)
+            return 0;
+        // A device's driver would take the request as its own: asked of regular files and folders only.
+        struct stat openedStatus {};
+        int found = 0;
+        if (::fstat (opened, &openedStatus) != 0 || ! (S_ISREG (openedStatus.st_mode) || S_ISDIR (openedStatus.st_mode))
+            || ::ioctl (opened, FS_IOC_GETFLAGS, &found) != 0)
+            found = 0;
+        ::close (opened);
+        return found & flags;
+    }
+
+    juce::String protectionText (int flags)
+    {
+        return (flags & FS_IMMUTABLE_FL) != 0 ? "immutable (chattr +i)" : "append-only (chattr +a)";
     }
 
     // The permissions a new file gets: 0666 less the process's umask, read without changing it
@@ -85,9 +95,20 @@ namespace
         return text;
     }
 
+    // A name of the form prefix + randomDigits lowercase hexadecimal digits, as a render makes.
+    bool isHiddenName (const char* name, const std::string& prefix)
+    {
+        const auto length = std::strlen (name);
+        if (length != prefix.size() + randomDigits || std::strncmp (name, prefix.c_str(), prefix.size()) != 0)
+            return false;
+        return std::all_of (name + prefix.size(), name + length, [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    }
+
     // A hidden file that an earlier, killed replacement of the same target left. Each replacement
     // holds a lock on its file for as long as it runs, so a file that can be locked is one nobody
-    // writes any more.
+    // writes any more. Only the user's own regular files under such names go, and never through a
+    // link: the name is looked at, then opened without following a link and without waiting, and
+    // removed only while it still names the file that was locked.
     void removeLeftovers (int folder, const std::string& prefix)
     {
         const auto listing = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -101,54 +122,41 @@ namespace
         }
         std::vector<std::string> names;
         while (const auto* entry = ::readdir (directory))
-            if (std::strlen (entry->d_name) == prefix.size() + randomDigits && std::strncmp (entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            if (isHiddenName (entry->d_name, prefix))
                 names.emplace_back (entry->d_name);
         ::closedir (directory);
 
+        const auto isLeftover = [] (const struct stat& status) { return S_ISREG (status.st_mode) && status.st_uid == ::geteuid(); };
         for (const auto& name : names)
         {
-            const auto fd = ::openat (folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const auto named = statusAt (folder, name.c_str());
+            if (! named || ! isLeftover (*named))
+                continue;
+            const auto fd = ::openat (folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0)
                 continue;
             struct stat opened {};
-            if (::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
-                if (const auto named = statusAt (folder, name.c_str()); named && sameFile (*named, opened))
+            if (::fstat (fd, &opened) == 0 && sameFile (opened, *named) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                if (const auto still = statusAt (folder, name.c_str()); still && sameFile (*still, opened) && isLeftover (*still))
                     ::unlinkat (folder, name.c_str(), 0);
             ::close (fd);
         }
     }
 } // namespace
 
-juce::String outputTargetError (const juce::File& target, const std::vector<FileRead>& filesRead)
-{
-    const auto status = statusOf (target);
-    if (! status)
-        return {}; // a new file: its folder is tried when it is written
-
-    if (! S_ISREG (status->st_mode))
-        return target.getFullPathName() + " is " + kindOf (status->st_mode) + ": the output must be a regular file";
-
-    for (const auto& [file, role] : filesRead)
-        if (const auto read = statusOf (file); read && sameFile (*read, *status))
-            return target.getFullPathName() + " is " + role + " (" + file.getFullPathName() + "): the render would replace what it reads";
-    return {};
-}
-
-std::string FileReplacement::hiddenNamePrefix (const juce::File& target)
+std::string FileReplacement::hiddenNamePrefix (const std::string& fileName)
 {
     // FNV-1a over the name's bytes: the same on every run and build.
-    // The name is held here: the bytes of a temporary would be freed before the loop reads them.
-    const auto name = resolved (target).getFileName().toStdString();
     std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const auto byte : name)
+    for (const auto byte : fileName)
         hash = (hash ^ (unsigned char) byte) * 0x100000001b3ull;
     char text[40];
     std::snprintf (text, sizeof (text), ".render-%016llx-", (unsigned long long) hash);
     return text;
 }
 
-FileReplacement::FileReplacement (const juce::File& resolvedTarget, int folderDescriptor)
-    : target (resolvedTarget), targetName (resolvedTarget.getFileName().toStdString()), folder (folderDescriptor)
+FileReplacement::FileReplacement (const OutputPath& outputPath, OutputTarget outputTarget)
+    : path (outputPath), target (std::move (outputTarget)), folder (target.getFolder())
 {
 }
 
@@ -158,37 +166,31 @@ FileReplacement::~FileReplacement()
         ::unlinkat (folder, hiddenName.c_str(), 0);
     if (fd >= 0)
         ::close (fd);
-    ::close (folder);
 }
 
-std::unique_ptr<FileReplacement> FileReplacement::create (const juce::File& requested, juce::int64 expectedBytes, juce::String& error,
-                                                          Naming naming)
+std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path, juce::int64 expectedBytes, juce::String& error, Naming naming)
 {
-    const auto target = resolved (requested);
-    const auto parent = target.getParentDirectory();
     const auto fail = [&] (const juce::String& reason) -> std::unique_ptr<FileReplacement>
     {
-        error = "cannot write " + requested.getFullPathName() + ": " + reason;
+        error = "cannot write " + path.getFullPathName() + ": " + reason;
         return nullptr;
     };
 
-    const auto folder = ::open (parent.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-    {
-        const auto why = errno;
-        return fail ("its folder " + parent.getFullPathName() + (why == ENOENT ? " does not exist" : ": " + errorText (why)));
-    }
-    std::unique_ptr<FileReplacement> replacement (new FileReplacement (target, folder));
-    const auto& name = replacement->targetName;
+    auto target = OutputTarget::find (path);
+    if (target.getProblem() != OutputTarget::Problem::none)
+        return fail (target.getReason());
+    std::unique_ptr<FileReplacement> replacement (new FileReplacement (path, std::move (target)));
+    const auto folder = replacement->folder;
+    const auto& name = replacement->target.getName();
+    const auto& folderName = replacement->target.getFolderName();
 
-    if (const auto longest = ::fpathconf (folder, _PC_NAME_MAX); longest > 0 && (long) name.size() > longest)
-        return fail ("its name is " + juce::String ((int) name.size()) + " bytes long; its file system takes at most " + juce::String (longest));
-
-    replacement->earlier = statusAt (folder, name.c_str());
-    if (const auto& earlier = replacement->earlier)
+    if (const auto& earlier = replacement->target.getExisting())
     {
-        if (! S_ISREG (earlier->st_mode))
-            return fail ("it is " + kindOf (earlier->st_mode) + ": the output must be a regular file");
+        // Found out now rather than by the rename after the whole render.
+        if (const auto flags = protectionFlagsOf (folder, name); flags != 0)
+            return fail ("it is " + protectionText (flags) + ": it may not be replaced, and is left as it was");
+        if (const auto flags = protectionFlagsOf (folder, {}); flags != 0)
+            return fail ("its folder " + folderName + " is " + protectionText (flags) + ": no file in it may be replaced; the file is left as it was");
         if (::faccessat (folder, name.c_str(), W_OK, AT_EACCESS) != 0)
         {
             const auto why = errorText (errno);
@@ -204,19 +206,27 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const juce::File& requ
             return fail ("it belongs to another user, in a folder where only a file's owner may replace it; it is left as it was");
     }
 
-    removeLeftovers (folder, hiddenNamePrefix (target));
+    removeLeftovers (folder, hiddenNamePrefix (name));
 
-    // A file system that counts no blocks at all (some network and user-space ones) says nothing of its room.
-    if (struct statvfs space {}; expectedBytes > 0 && ::fstatvfs (folder, &space) == 0 && space.f_blocks > 0)
-        if (const auto available = (juce::int64) space.f_bavail * (juce::int64) space.f_frsize; available < expectedBytes)
-            return fail ("it needs " + sizeText (expectedBytes) + ", and its file system has " + sizeText (available) + " free");
+    if (expectedBytes > 0)
+    {
+        // Under a file-size limit (ulimit -f) the write would fail once it reached the limit.
+        if (struct rlimit limit {}; ::getrlimit (RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                    && (rlim_t) expectedBytes > limit.rlim_cur)
+            return fail ("it needs " + sizeText (expectedBytes) + ", and the file-size limit (ulimit -f) is " + sizeText ((juce::int64) limit.rlim_cur));
+
+        // A file system that counts no blocks at all (some network and user-space ones) says nothing of its room.
+        if (struct statvfs space {}; ::fstatvfs (folder, &space) == 0 && space.f_blocks > 0)
+            if (const auto available = (juce::int64) space.f_bavail * (juce::int64) space.f_frsize; available < expectedBytes)
+                return fail ("it needs " + sizeText (expectedBytes) + ", and its file system has " + sizeText (available) + " free");
+    }
 
     const auto opened = (naming == Naming::unnamedWherePossible && replacement->openUnnamed()) || replacement->openHidden();
     if (! opened)
     {
         const auto why = errorText (errno);
-        return fail ("cannot create a file in its folder " + parent.getFullPathName() + ": " + why
-                     + (replacement->earlier ? "; the file is left as it was" : ""));
+        return fail ("cannot create a file in its folder " + folderName + ": " + why
+                     + (replacement->target.getExisting() ? "; the file is left as it was" : ""));
     }
     return replacement;
 }
@@ -245,7 +255,7 @@ bool FileReplacement::openHidden()
 {
     // Readable by the user alone while it is written; it gets its permissions when complete.
     newFileMode = newFileModeFromUmask();
-    const auto prefix = hiddenNamePrefix (target);
+    const auto prefix = hiddenNamePrefix (target.getName());
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt)
     {
         auto name = prefix + randomHex();
@@ -277,6 +287,7 @@ std::unique_ptr<FileDescriptorOutputStream> FileReplacement::createStream() cons
 
 void FileReplacement::keepEarlierOwnerAndMode() const
 {
+    const auto& earlier = target.getExisting();
     if (! earlier)
     {
         ::fchmod (fd, newFileMode);
@@ -292,7 +303,7 @@ void FileReplacement::keepEarlierOwnerAndMode() const
 bool FileReplacement::link()
 {
     const auto procEntry = "/proc/self/fd/" + std::to_string (fd);
-    const auto prefix = hiddenNamePrefix (target);
+    const auto prefix = hiddenNamePrefix (target.getName());
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt)
     {
         auto name = prefix + randomHex();
@@ -310,7 +321,7 @@ bool FileReplacement::link()
 bool FileReplacement::commit (juce::String& error)
 {
     keepEarlierOwnerAndMode();
-    if (::fsync (fd) != 0 || (isUnnamed() && ! link()) || ::renameat (folder, hiddenName.c_str(), folder, targetName.c_str()) != 0)
+    if (::fsync (fd) != 0 || (isUnnamed() && ! link()) || ::renameat (folder, hiddenName.c_str(), folder, target.getName().c_str()) != 0)
     {
         error = errorText (errno);
         return false;

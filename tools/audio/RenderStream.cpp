@@ -35,6 +35,10 @@ void stopOnSignals()
     sigemptyset (&action.sa_mask);
     for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
         sigaction (signal, &action, nullptr);
+
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG, which the output reports
+    // (exit 3, the earlier file kept), instead of the signal ending the process without a word.
+    std::signal (SIGXFSZ, SIG_IGN);
 }
 
 RenderStream::RenderStream (AudioInput& in, const Settings& s, Writer w, std::ostream* progress)

@@ -66,7 +66,8 @@ private:
 
 // Renders stop at their next block once a stop is requested: the hosts request it on SIGINT,
 // SIGTERM and SIGHUP (a second signal ends the process at once), so that an interrupted render
-// removes its new files and leaves any earlier ones as they were.
+// removes its new files and leaves any earlier ones as they were. stopOnSignals() also ignores
+// SIGXFSZ, so that a write over the file-size limit fails as a write and is reported.
 void requestStop (bool stop = true) noexcept;
 bool stopRequested() noexcept;
 void stopOnSignals();

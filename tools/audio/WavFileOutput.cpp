@@ -4,25 +4,39 @@
 
 namespace quorvane::tools
 {
-juce::int64 WavFileOutput::fileBytes (int numChannels, juce::int64 numSamples)
+std::unique_ptr<juce::AudioFormatWriter> WavFileOutput::createWriter (juce::OutputStream* stream, double sampleRate, int numChannels)
 {
-    // The framework's float header is about a hundred bytes; this leaves room to spare.
-    constexpr juce::int64 headerBytes = 1024;
-    return headerBytes + numSamples * numChannels * (juce::int64) sizeof (float);
+    // 32-bit float; the writer owns the stream once made.
+    return std::unique_ptr<juce::AudioFormatWriter> (juce::WavAudioFormat().createWriterFor (stream, sampleRate, (unsigned int) numChannels, 32, {}, 0));
 }
 
-std::unique_ptr<WavFileOutput> WavFileOutput::create (const juce::File& target, double sampleRate, int numChannels, juce::int64 numSamples,
+juce::int64 WavFileOutput::fileBytes (double sampleRate, int numChannels, juce::int64 numSamples)
+{
+    // The header is what the writer puts first, measured as it writes it; its size does not change
+    // with the length (the framework keeps room to turn it into a header for files over 4 GB).
+    auto memory = std::make_unique<juce::MemoryOutputStream>();
+    auto* header = memory.get();
+    juce::int64 headerBytes = 0;
+    if (const auto writer = createWriter (header, sampleRate, numChannels))
+    {
+        memory.release(); // the writer's now
+        headerBytes = (juce::int64) header->getDataSize();
+    }
+    const auto audioBytes = numSamples * numChannels * (juce::int64) sizeof (float);
+    return headerBytes + audioBytes + (audioBytes & 1); // a chunk is padded to an even length
+}
+
+std::unique_ptr<WavFileOutput> WavFileOutput::create (const OutputPath& target, double sampleRate, int numChannels, juce::int64 numSamples,
                                                       juce::String& error)
 {
-    auto replacement = FileReplacement::create (target, numSamples > 0 ? fileBytes (numChannels, numSamples) : 0, error);
+    auto replacement = FileReplacement::create (target, numSamples > 0 ? fileBytes (sampleRate, numChannels, numSamples) : 0, error);
     if (replacement == nullptr)
         return nullptr;
 
     std::unique_ptr<WavFileOutput> output (new WavFileOutput (std::move (replacement)));
     auto fileStream = output->replacement->createStream();
-    juce::WavAudioFormat wav;
     auto* stream = fileStream.get();
-    output->writer.reset (wav.createWriterFor (stream, sampleRate, (unsigned int) numChannels, 32, {}, 0));
+    output->writer = createWriter (stream, sampleRate, numChannels);
     if (output->writer == nullptr)
     {
         error = "cannot write " + target.getFullPathName() + " as a WAV file at " + juce::String (sampleRate) + " Hz";
@@ -59,7 +73,7 @@ bool WavFileOutput::finish (juce::String& error)
     failed = failed || ! replacement->commit (why);
     if (failed)
     {
-        error = "cannot write " + replacement->getTarget().getFullPathName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
+        error = "cannot write " + replacement->getPath().getFullPathName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
               + " (any earlier file there is left as it was)";
         return false;
     }

@@ -17,7 +17,7 @@ class WavFileOutput
 public:
     // Ready to write, or null with the reason in error. numSamples, when above 0, is how long the
     // file will be: a file system without room for it is refused before anything is written.
-    static std::unique_ptr<WavFileOutput> create (const juce::File& target, double sampleRate, int numChannels, juce::int64 numSamples,
+    static std::unique_ptr<WavFileOutput> create (const OutputPath& target, double sampleRate, int numChannels, juce::int64 numSamples,
                                                   juce::String& error);
     ~WavFileOutput();
 
@@ -27,10 +27,12 @@ public:
     // Completes the file and puts it in the target's place; false with the reason in error.
     bool finish (juce::String& error);
 
-    // The bytes a file of this many samples takes, its header included.
-    static juce::int64 fileBytes (int numChannels, juce::int64 numSamples);
+    // The bytes a file of this many samples takes: its header as the writer writes it, and the audio.
+    static juce::int64 fileBytes (double sampleRate, int numChannels, juce::int64 numSamples);
 
 private:
+    static std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::OutputStream* stream, double sampleRate, int numChannels);
+
     explicit WavFileOutput (std::unique_ptr<FileReplacement> r) : replacement (std::move (r)) {}
 
     std::unique_ptr<FileReplacement> replacement;

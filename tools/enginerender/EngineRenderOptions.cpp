@@ -119,12 +119,17 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
             if (! takeDocument (value))
                 return std::nullopt;
         }
-        else if (option == "--output" || option == "--input" || option == "--sidechain")
+        else if (option == "--output")
+        {
+            const auto output = tools::readOutputOption (option, value, error);
+            if (! output) return std::nullopt;
+            options.output = *output;
+        }
+        else if (option == "--input" || option == "--sidechain")
         {
             const auto file = tools::readFileOption (option, value, error);
             if (! file) return std::nullopt;
-            if (option == "--output") options.output = *file;
-            else (option == "--input" ? options.input : options.sideChain) = { *file, std::nullopt };
+            (option == "--input" ? options.input : options.sideChain) = { *file, std::nullopt };
         }
         else if (option == "--signal" || option == "--sidechain-signal")
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputPath.h"
 #include "TestSignals.h"
 
 #include <juce_core/juce_core.h>
@@ -31,7 +32,7 @@ struct AudioSource
 struct EngineRenderOptions
 {
     juce::File document;
-    juce::File output;
+    tools::OutputPath output;
 
     AudioSource input { {}, tools::TestSignal::noise };
     AudioSource sideChain;

@@ -55,11 +55,14 @@ namespace
         return file;
     }
 
-    juce::File probeFile (const EngineRenderOptions& options, const juce::String& uuid)
+    // Beside the output as its name names it (not where a link there leads), or in the working folder.
+    tools::OutputPath probeFile (const EngineRenderOptions& options, const juce::String& uuid)
     {
-        if (options.output == juce::File())
-            return juce::File::getCurrentWorkingDirectory().getChildFile ("probe-" + uuid + ".csv");
-        return options.output.getSiblingFile (options.output.getFileNameWithoutExtension() + ".probe-" + uuid + ".csv");
+        if (options.output.isEmpty())
+            return tools::OutputPath ("probe-" + uuid + ".csv");
+        const auto name = options.output.getFileName();
+        const auto stem = name.lastIndexOfChar ('.') > 0 ? name.upToLastOccurrenceOf (".", false, false) : name;
+        return options.output.withFileName (stem + ".probe-" + uuid + ".csv");
     }
 
     class Session
@@ -134,7 +137,7 @@ namespace
         // The output must not be a file the render reads, nor anything but a regular file.
         std::optional<Failure> outputError() const
         {
-            if (options.output == juce::File())
+            if (options.output.isEmpty())
                 return std::nullopt;
             const auto error = tools::outputTargetError (options.output, filesRead());
             if (error.isEmpty())
@@ -176,7 +179,7 @@ namespace
         {
             std::unique_ptr<tools::WavFileOutput> output;
             juce::String error;
-            if (options.output != juce::File())
+            if (! options.output.isEmpty())
                 if (output = tools::WavFileOutput::create (options.output, options.sampleRate, input->getNumChannels(), input->getLengthAtMost(), error);
                     output == nullptr)
                     return Failure { outputNotWritten, error };

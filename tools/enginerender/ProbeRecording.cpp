@@ -2,7 +2,7 @@
 
 namespace quorvane::enginerender
 {
-ProbeRecording::ProbeRecording (const tarvex::DataModelUnitBase& source, int capacity, const juce::File& f)
+ProbeRecording::ProbeRecording (const tarvex::DataModelUnitBase& source, int capacity, const tools::OutputPath& f)
     : probe (std::make_unique<tarvex::ModSourceProbe> (source, capacity)), file (f),
       // A probe file's length depends on the values' texts: there is no size to check up front.
       replacement (tools::FileReplacement::create (f, 0, openError))

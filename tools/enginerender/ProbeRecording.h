@@ -14,11 +14,11 @@ namespace quorvane::enginerender
 class ProbeRecording
 {
 public:
-    ProbeRecording (const tarvex::DataModelUnitBase& source, int capacity, const juce::File& file);
+    ProbeRecording (const tarvex::DataModelUnitBase& source, int capacity, const tools::OutputPath& file);
 
     tarvex::ModSourceProbe& getProbe() { return *probe; }
     const tarvex::DataModelUnitBase& getSource() const { return probe->getSource(); }
-    const juce::File& getFile() const { return file; }
+    const tools::OutputPath& getFile() const { return file; }
     bool isOpen() const { return replacement != nullptr; }
     const juce::String& getOpenError() const { return openError; } // why it is not open
 
@@ -30,7 +30,7 @@ public:
 
 private:
     std::unique_ptr<tarvex::ModSourceProbe> probe;
-    juce::File file;
+    tools::OutputPath file;
     juce::String openError; // before the replacement, which fills it in
     std::unique_ptr<tools::FileReplacement> replacement;
     std::unique_ptr<tools::FileDescriptorOutputStream> stream;

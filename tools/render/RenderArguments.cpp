@@ -46,12 +46,18 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
         const auto value = args[++i];
         const auto invalid = [&] (const juce::String& expected) { return fail (tools::optionError (option, value, expected)); };
 
-        if (option == "--plugin" || option == "--input" || option == "--output")
+        if (option == "--output")
+        {
+            const auto output = tools::readOutputOption (option, value, error);
+            if (! output) return std::nullopt;
+            parsed.output = *output;
+        }
+        else if (option == "--plugin" || option == "--input")
         {
             const auto kind = option == "--plugin" ? tools::FileOptionKind::bundle : tools::FileOptionKind::file;
             const auto file = tools::readFileOption (option, value, error, kind);
             if (! file) return std::nullopt;
-            (option == "--plugin" ? parsed.plugin : option == "--input" ? parsed.input : parsed.output) = *file;
+            (option == "--plugin" ? parsed.plugin : parsed.input) = *file;
         }
         else if (option == "--seconds")
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputPath.h"
 #include "RenderHost.h"
 
 #include <optional>
@@ -18,7 +19,8 @@ struct ParameterSetting
 struct Arguments
 {
     juce::File plugin = builtPluginBundle();
-    juce::File input, output;
+    juce::File input;
+    tools::OutputPath output;
     TestSignal signal = TestSignal::noise;
     double seconds = 5.0;
     int channels = 2;

@@ -29,7 +29,7 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
 {
     std::unique_ptr<tools::WavFileOutput> output;
     juce::String error;
-    if (arguments.output != juce::File())
+    if (! arguments.output.isEmpty())
         if (output = tools::WavFileOutput::create (arguments.output, options.sampleRate, input.getNumChannels(), input.getLengthAtMost(), error);
             output == nullptr)
             return fail (error, tools::outputNotWritten);
@@ -122,7 +122,7 @@ int run (const juce::StringArray& args)
     if (input == nullptr)
         return fail (error, exitCode);
 
-    if (arguments->output != juce::File())
+    if (! arguments->output.isEmpty())
         if (const auto outputError = tools::outputTargetError (arguments->output, { { arguments->input, "the input" } }); outputError.isNotEmpty())
             return fail ("--output: " + outputError, tools::badCommandLine);
 

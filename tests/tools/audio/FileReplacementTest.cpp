@@ -45,7 +45,7 @@ namespace
     juce::String replace (const juce::File& target, const juce::String& text, Naming naming)
     {
         juce::String error;
-        auto replacement = FileReplacement::create (target, 0, error, naming);
+        auto replacement = FileReplacement::create (OutputPath (target), 0, error, naming);
         if (replacement == nullptr)
             return error;
         {
@@ -119,13 +119,13 @@ TEST (FileReplacement, RefusesWhatCannotFitTheFreeSpace)
 
     juce::String error;
     const auto target = folder.folder.getChildFile ("huge.wav");
-    EXPECT_EQ (FileReplacement::create (target, available + ((juce::int64) 1 << 30), error), nullptr);
+    EXPECT_EQ (FileReplacement::create (OutputPath (target), available + ((juce::int64) 1 << 30), error), nullptr);
     EXPECT_TRUE (error.contains ("cannot write " + target.getFullPathName() + ": it needs ")) << error;
     EXPECT_TRUE (error.contains (" bytes), and its file system has ")) << error;
     EXPECT_TRUE (error.endsWith (" free")) << error;
     EXPECT_TRUE (namesIn (folder.folder).isEmpty());
 
-    EXPECT_NE (FileReplacement::create (target, 1 << 20, error), nullptr) << error;
+    EXPECT_NE (FileReplacement::create (OutputPath (target), 1 << 20, error), nullptr) << error;
 }
 
 // A render killed while it writes leaves nothing when its file has no name; a hidden file it
@@ -138,7 +138,7 @@ TEST (FileReplacement, WhatAKilledWriterLeftIsRemovedByTheNextOne)
         SCOPED_TRACE (nameOf (naming));
         const TemporaryFolder folder;
         const auto target = folder.write ("out.wav", juce::MemoryBlock ("earlier", 7));
-        const auto otherTargets = folder.write (juce::String (FileReplacement::hiddenNamePrefix (folder.folder.getChildFile ("other.wav"))) + "0badf00d",
+        const auto otherTargets = folder.write (juce::String (FileReplacement::hiddenNamePrefix ("other.wav")) + "0badf00d",
                                                 juce::MemoryBlock ("x", 1));
         const auto before = namesIn (folder.folder);
 
@@ -150,7 +150,7 @@ TEST (FileReplacement, WhatAKilledWriterLeftIsRemovedByTheNextOne)
         if (child == 0)
         {
             juce::String error;
-            auto replacement = FileReplacement::create (target, 0, error, naming);
+            auto replacement = FileReplacement::create (OutputPath (target), 0, error, naming);
             auto stream = replacement != nullptr ? replacement->createStream() : nullptr;
             if (stream != nullptr)
             {
@@ -182,13 +182,45 @@ TEST (FileReplacement, WhatAKilledWriterLeftIsRemovedByTheNextOne)
         EXPECT_EQ (target.loadFileAsString(), "earlier");
 
         juce::String error;
-        const auto live = FileReplacement::create (target, 0, error, naming);
+        const auto live = FileReplacement::create (OutputPath (target), 0, error, naming);
         ASSERT_NE (live, nullptr) << error;
         EXPECT_EQ (namesIn (folder.folder).size(), before.size() + 1); // the leftover went, the live one came
         ASSERT_EQ (replace (target, "replaced", naming), ""); // and the live one stays while it lives
         EXPECT_EQ (namesIn (folder.folder).size(), before.size() + 1);
         EXPECT_EQ (target.loadFileAsString(), "replaced");
         EXPECT_TRUE (otherTargets.existsAsFile());
+    }
+}
+} // namespace quorvane::tools
+
+namespace quorvane::tools
+{
+// Either way of naming the new file replaces the file a link leads to, found from the link's own
+// folder (not by joining texts), and leaves nothing else in either folder.
+TEST (FileReplacement, ReplacesTheFileALinkLeadsToWhicheverTheNaming)
+{
+    for (const auto naming : namings)
+    {
+        SCOPED_TRACE (nameOf (naming));
+        const TemporaryFolder folder;
+        for (const auto* name : { "real", "real/sub", "real/other", "other" })
+            ASSERT_TRUE (folder.folder.getChildFile (name).createDirectory());
+        const auto target = folder.write ("real/other/x.wav", juce::MemoryBlock ("earlier", 7));
+        ASSERT_EQ (::symlink ("real/sub", folder.path ("alias").toRawUTF8()), 0);
+        ASSERT_EQ (::symlink ("../other/x.wav", folder.path ("real/sub/link.wav").toRawUTF8()), 0);
+
+        juce::String error;
+        auto replacement = FileReplacement::create (OutputPath (folder.path ("alias") + "/link.wav"), 0, error, naming);
+        ASSERT_NE (replacement, nullptr) << error;
+        {
+            auto stream = replacement->createStream();
+            *stream << "replaced";
+        }
+        ASSERT_TRUE (replacement->commit (error)) << error;
+        EXPECT_EQ (target.loadFileAsString(), "replaced");
+        EXPECT_EQ (namesIn (folder.folder.getChildFile ("real/other")), juce::StringArray { "x.wav" });
+        EXPECT_TRUE (namesIn (folder.folder.getChildFile ("other")).isEmpty());
+        EXPECT_TRUE (juce::File (folder.path ("real/sub/link.wav")).isSymbolicLink());
     }
 }
 } // namespace quorvane::tools

@@ -1,4 +1,5 @@
 #include "AudioFiles.h"
+#include "RenderStream.h"
 #include "TestSignals.h"
 #include "WavFileOutput.h"
 #include "support/SampleFileFixtures.h"
@@ -34,16 +35,16 @@ TEST (WavFileOutput, RefusesTargetsThatAreNotRegularFilesOrAreRead)
     ASSERT_EQ (::mkfifo (folder.path ("fifo").toRawUTF8(), 0600), 0);
     const std::vector<FileRead> read { { input, "the input" }, { folder.folder.getChildFile ("doc.xml"), "the document" } };
 
-    const std::pair<juce::File, const char*> cases[] = {
-        { input, "is the input" },
-        { folder.folder.getChildFile ("link.wav"), "is the input" },
-        { folder.folder.getChildFile ("hard.wav"), "is the input" },
-        { folder.folder.getChildFile ("sub/../in.wav"), "is the input" },
-        { folder.folder, "is a directory" },
-        { folder.folder.getChildFile ("fifo"), "is a FIFO" },
-        { juce::File ("/dev/null"), "is a device" },
-        { folder.folder.getChildFile ("new.wav"), nullptr },
-        { folder.folder.getChildFile ("doc.xml"), nullptr }, // not there yet
+    const std::pair<OutputPath, const char*> cases[] = {
+        { OutputPath (input), "is the input" },
+        { OutputPath (folder.path ("link.wav")), "is the input" },
+        { OutputPath (folder.path ("hard.wav")), "is the input" },
+        { OutputPath (folder.path ("sub") + "/../in.wav"), "is the input" },
+        { OutputPath (folder.folder), "is a directory" },
+        { OutputPath (folder.path ("fifo")), "is a FIFO" },
+        { OutputPath (juce::String ("/dev/null")), "is a device" },
+        { OutputPath (folder.path ("new.wav")), nullptr },
+        { OutputPath (folder.path ("doc.xml")), nullptr }, // not there yet
     };
     ASSERT_TRUE (folder.folder.getChildFile ("sub").createDirectory());
 
@@ -59,38 +60,48 @@ TEST (WavFileOutput, RefusesTargetsThatAreNotRegularFilesOrAreRead)
 }
 
 // The earlier file stays as it was until the new one is complete: a write that fails half-way (a
-// file-size limit, in a child process that ignores SIGXFSZ so that the write reports it) or an
-// abandoned one leaves it, and leaves nothing else behind.
+// file-size limit, in a child process that meets SIGXFSZ as the render hosts do) or an abandoned
+// one leaves it, and leaves nothing else behind. Where the length is known, the limit refuses the
+// file before anything is written.
 TEST (WavFileOutput, EarlierFileSurvivesAFailedOrAbandonedWrite)
 {
     const TemporaryFolder folder;
     const auto target = folder.write ("out.wav", juce::MemoryBlock ("earlier", 7));
+    const OutputPath targetPath (target);
     const auto audio = makeTestSignal (TestSignal::noise, 2, 48000, 48000.0);
 
-    const auto child = ::fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
+    const std::pair<juce::int64, const char*> lengths[] {
+        { 0, "File too large (any earlier file there is left as it was)" }, // not known up front
+        { audio.getNumSamples(), "it needs 375.1 KB (384104 bytes), and the file-size limit (ulimit -f) is 64.0 KB (65536 bytes)" },
+    };
+    for (const auto& [length, mentions] : lengths)
     {
-        std::signal (SIGXFSZ, SIG_IGN);
-        const rlimit limit { 65536, 65536 };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-        juce::String error;
-        auto output = WavFileOutput::create (target, 48000.0, 2, audio.getNumSamples(), error);
-        const bool wrote = output != nullptr && output->write (audio, 0, audio.getNumSamples());
-        const bool finished = output != nullptr && output->finish (error);
-        output.reset();
-        const bool failed = ! wrote && ! finished;
-        ::_exit (failed && error.contains ("cannot write") && error.contains ("left as it was") ? 0 : 1);
+        SCOPED_TRACE (length);
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            stopOnSignals(); // the hosts' own signal handling
+            const rlimit limit { 65536, 65536 };
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            juce::String error;
+            auto output = WavFileOutput::create (targetPath, 48000.0, 2, length, error);
+            const bool wrote = output != nullptr && output->write (audio, 0, audio.getNumSamples());
+            const bool finished = output != nullptr && output->finish (error);
+            output.reset();
+            const bool failed = ! wrote && ! finished;
+            ::_exit (failed && error.startsWith ("cannot write " + target.getFullPathName() + ": ") && error.contains (mentions) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+        EXPECT_EQ (target.loadFileAsString(), "earlier");
+        EXPECT_EQ (filesIn (folder.folder).size(), 1);
     }
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
-    EXPECT_EQ (target.loadFileAsString(), "earlier");
-    EXPECT_EQ (filesIn (folder.folder).size(), 1);
 
     {
         juce::String error;
-        auto abandoned = WavFileOutput::create (target, 48000.0, 2, audio.getNumSamples(), error);
+        auto abandoned = WavFileOutput::create (targetPath, 48000.0, 2, audio.getNumSamples(), error);
         ASSERT_NE (abandoned, nullptr) << error;
         EXPECT_TRUE (abandoned->write (audio, 0, 1000));
     }

@@ -1,0 +1,25 @@
+#include "OutputPath.h"
+
+namespace quorvane::tools
+{
+OutputPath::OutputPath (const juce::String& name)
+    : path (name.isEmpty() || name.startsWithChar ('/') ? name : juce::File::getCurrentWorkingDirectory().getFullPathName().trimCharactersAtEnd ("/") + "/" + name)
+{
+}
+
+juce::String OutputPath::getFolderName() const
+{
+    const auto slash = path.lastIndexOfChar ('/');
+    return slash <= 0 ? juce::String ("/") : path.substring (0, slash);
+}
+
+juce::String OutputPath::getFileName() const
+{
+    return path.fromLastOccurrenceOf ("/", false, false);
+}
+
+OutputPath OutputPath::withFileName (const juce::String& name) const
+{
+    return OutputPath (getFolderName().trimCharactersAtEnd ("/") + "/" + name);
+}
+} // namespace quorvane::tools

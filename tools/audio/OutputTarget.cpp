@@ -1,0 +1,182 @@
+#include "OutputTarget.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+namespace quorvane::tools
+{
+namespace
+{
+    juce::String errorText (int errorNumber) { return std::strerror (errorNumber); }
+
+    bool sameFile (const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+    juce::String kindOf (mode_t mode)
+    {
+        if (S_ISDIR (mode)) return "a directory";
+        if (S_ISCHR (mode) || S_ISBLK (mode)) return "a device";
+        if (S_ISFIFO (mode)) return "a FIFO";
+        if (S_ISSOCK (mode)) return "a socket";
+        return "not a regular file";
+    }
+
+    // Why a file that is there may not be a render's output, or nothing when it may be.
+    std::optional<juce::String> whyNotAnOutput (const struct stat& file)
+    {
+        if (! S_ISREG (file.st_mode))
+            return "it is " + kindOf (file.st_mode) + ": the output must be a regular file";
+        // Replaced, it would take what the tool prints with it (the summary, or its messages).
+        for (const auto& [stream, what] : { std::pair (STDOUT_FILENO, "output"), std::pair (STDERR_FILENO, "error") })
+            if (struct stat status {}; ::fstat (stream, &status) == 0 && sameFile (status, file))
+                return juce::String ("it is where this tool's standard ") + what + " goes: it would be replaced, and what the tool prints lost";
+        return std::nullopt;
+    }
+
+    // The kernel's rule for links in shared folders (fs.protected_symlinks): in a sticky folder that
+    // anyone may write to (as /tmp), a link is followed only by its owner, or when the folder's owner
+    // owns it, so that no user steers another's write through a link planted there.
+    bool mayFollow (const struct stat& linkFolder, const struct stat& link)
+    {
+        const auto shared = (linkFolder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+        return ! shared || link.st_uid == ::geteuid() || link.st_uid == linkFolder.st_uid;
+    }
+
+    // Where a descriptor leads, as the kernel names it (for messages), or otherwise.
+    juce::String nameOf (int descriptor, const juce::String& otherwise)
+    {
+        char text[PATH_MAX];
+        const auto length = ::readlink (("/proc/self/fd/" + std::to_string (descriptor)).c_str(), text, sizeof (text));
+        return length > 0 && (size_t) length < sizeof (text) ? juce::String::fromUTF8 (text, (int) length) : otherwise;
+    }
+
+    bool isOnProc (int folder)
+    {
+        struct statfs system {};
+        return ::fstatfs (folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+    }
+
+    juce::String loopText (const juce::String& what)
+    {
+        return what + " leads through a loop of links, or through more than " + juce::String (OutputTarget::maxLinks) + " links in a row ("
+             + errorText (ELOOP) + ")";
+    }
+} // namespace
+
+OutputTarget::~OutputTarget()
+{
+    if (folder >= 0)
+        ::close (folder);
+}
+
+OutputTarget::OutputTarget (OutputTarget&& other) noexcept
+    : problem (other.problem), reason (std::move (other.reason)), folder (std::exchange (other.folder, -1)),
+      folderName (std::move (other.folderName)), name (std::move (other.name)), existing (other.existing)
+{
+}
+
+OutputTarget OutputTarget::find (const OutputPath& path)
+{
+    OutputTarget target;
+    target.folderName = path.getFolderName();
+    target.name = path.getFileName().toStdString();
+    auto folderText = target.folderName.toStdString(); // from the folder before, or absolute
+    const auto fail = [&target] (Problem why, const juce::String& text)
+    {
+        target.problem = why;
+        target.reason = text;
+        return std::move (target);
+    };
+
+    for (int links = 0;; ++links)
+    {
+        if (target.name.empty() || target.name == "." || target.name == "..")
+            return fail (Problem::notAFile, "it is a directory: the output must be a regular file");
+
+        const auto opened = ::openat (target.folder >= 0 ? target.folder : AT_FDCWD, folderText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const auto openError = errno;
+        if (target.folder >= 0)
+            ::close (target.folder);
+        target.folder = opened;
+        if (opened < 0)
+        {
+            if (openError == ELOOP)
+                return fail (Problem::notAFile, loopText ("its folder " + target.folderName));
+            return fail (Problem::unreachable,
+                         "its folder " + target.folderName + (openError == ENOENT ? juce::String (" does not exist") : ": " + errorText (openError)));
+        }
+
+        if (const auto longest = ::fpathconf (target.folder, _PC_NAME_MAX); longest > 0 && (long) target.name.size() > longest)
+            return fail (Problem::unreachable, "its name is " + juce::String ((int) target.name.size()) + " bytes long; its file system takes at most "
+                                                   + juce::String (longest));
+
+        struct stat status {};
+        if (::fstatat (target.folder, target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            if (errno == ENOENT)
+                return target; // a new file
+            return fail (Problem::unreachable, errorText (errno));
+        }
+        if (! S_ISLNK (status.st_mode))
+        {
+            target.existing = status;
+            if (const auto why = whyNotAnOutput (status))
+                return fail (Problem::notAFile, *why);
+            return target;
+        }
+
+        // A link, followed as the kernel would follow it.
+        if (links == maxLinks)
+            return fail (Problem::notAFile, loopText ("it"));
+        struct stat folderStatus {};
+        if (::fstat (target.folder, &folderStatus) != 0)
+            return fail (Problem::unreachable, errorText (errno));
+        if (! mayFollow (folderStatus, status))
+            return fail (Problem::unreachable, "it is a link that another user made in " + nameOf (target.folder, target.folderName)
+                                                   + ", a folder anyone may add to (as /tmp): such a link is not followed "
+                                                     "(the kernel's rule for links in shared folders), and nothing is written");
+        if (isOnProc (target.folder))
+        {
+            // /proc's links lead to open files by the kernel's own means, not by their text, and what
+            // they lead to has no folder to write a new file in.
+            const auto file = ::openat (target.folder, target.name.c_str(), O_PATH | O_CLOEXEC);
+            struct stat fileStatus {};
+            const auto known = file >= 0 && ::fstat (file, &fileStatus) == 0;
+            if (file >= 0)
+                ::close (file);
+            const auto why = known ? whyNotAnOutput (fileStatus) : std::nullopt;
+            return fail (Problem::notAFile, why.value_or ("it names a file through /proc, which cannot be replaced by name: name the file itself"));
+        }
+
+        char text[PATH_MAX];
+        const auto length = ::readlinkat (target.folder, target.name.c_str(), text, sizeof (text));
+        if (length <= 0 || (size_t) length >= sizeof (text))
+            return fail (Problem::unreachable, errorText (length == 0 ? ENOENT : length < 0 ? errno : ENAMETOOLONG));
+        const std::string linked (text, (size_t) length);
+        const auto slash = linked.rfind ('/');
+        const auto here = nameOf (target.folder, target.folderName);
+        folderText = slash == std::string::npos ? "." : slash == 0 ? "/" : linked.substr (0, slash);
+        target.name = slash == std::string::npos ? linked : linked.substr (slash + 1);
+        target.folderName = linked.front() == '/' ? juce::String (folderText) : folderText == "." ? here : here + "/" + folderText;
+    }
+}
+
+juce::String outputTargetError (const OutputPath& output, const std::vector<FileRead>& filesRead)
+{
+    const auto target = OutputTarget::find (output);
+    if (target.getProblem() == OutputTarget::Problem::notAFile)
+        return output.getFullPathName() + ": " + target.getReason();
+
+    if (const auto& existing = target.getExisting(); existing && target.getProblem() == OutputTarget::Problem::none)
+        for (const auto& [file, role] : filesRead)
+            if (struct stat read {}; file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &read) == 0 && sameFile (read, *existing))
+                return output.getFullPathName() + ": it is " + role + " (" + file.getFullPathName() + "): the render would replace what it reads";
+    return {};
+}
+} // namespace quorvane::tools

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "OutputPath.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::tools
+{
+// The folder and the name in it that a write to an OutputPath reaches: the file that `cp` or shell
+// redirection would write. The named folder is opened by the kernel, which follows links and ".."
+// in it; a link in the final place is read relative to its own folder and followed link by link,
+// through descriptors, never by joining texts. Each such link is followed only as the kernel's rule
+// for shared folders allows (fs.protected_symlinks), whatever the machine's setting: the tools read
+// these links themselves, so the kernel's own check never applies to them.
+class OutputTarget
+{
+public:
+    // What keeps a render from writing there.
+    enum class Problem
+    {
+        none,
+        notAFile,   // not a file a render may write: a directory, device or FIFO, a loop of links,
+                    // a file named through /proc, the tool's own standard output or error
+        unreachable // a missing or closed folder, a link the user may not follow, an unreadable link
+    };
+
+    static OutputTarget find (const OutputPath& path);
+
+    ~OutputTarget();
+    OutputTarget (OutputTarget&& other) noexcept;
+    OutputTarget& operator= (OutputTarget&&) = delete;
+    OutputTarget (const OutputTarget&) = delete;
+    OutputTarget& operator= (const OutputTarget&) = delete;
+
+    Problem getProblem() const { return problem; }
+
+    // Why, as it reads after the output's name and a colon ("it is a directory: ...").
+    const juce::String& getReason() const { return reason; }
+
+    // The folder, opened as a path only (O_PATH), owned here; its name as messages show it.
+    int getFolder() const { return folder; }
+    const juce::String& getFolderName() const { return folderName; }
+
+    // The name in the folder, and the status of what is there now (no link: links are followed).
+    const std::string& getName() const { return name; }
+    const std::optional<struct stat>& getExisting() const { return existing; }
+
+    // The most links followed in a row, as the kernel follows at most.
+    static constexpr int maxLinks = 40;
+
+private:
+    OutputTarget() = default;
+
+    Problem problem = Problem::none;
+    juce::String reason;
+    int folder = -1;
+    juce::String folderName;
+    std::string name;
+    std::optional<struct stat> existing;
+};
+
+// A file a render reads, and what it reads it as ("the input", "the document").
+struct FileRead
+{
+    juce::File file;
+    const char* role;
+};
+
+// Why output may not be written as a render's output (a bad command line), or empty when it may,
+// as far as can be told before writing: it must be a regular file (or not exist yet), reached
+// through no loop of links and not through /proc, and none of the files the render reads, nor where
+// the tool's own output goes, compared by identity (device and inode), so that another path to the
+// same file is caught too.
+juce::String outputTargetError (const OutputPath& output, const std::vector<FileRead>& filesRead);
+} // namespace quorvane::tools
