@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 
 namespace quorvane
@@ -126,6 +127,15 @@ TEST (ControlMapping, MutingSwapsWetForDryAndCrossoversUseTheMap)
         EXPECT_EQ (controls.wetGain, 0.0f);
         EXPECT_EQ (controls.dryGain, 1.0f);
         EXPECT_FLOAT_EQ (controls.macros[0], 0.6f); // the engine keeps following the parameters
+    }
+
+    // "Enable" keeps a value a host set between its steps, and plays as the nearest step.
+    for (const auto [value, muted] : { std::pair { 0.44f, true }, { 0.5f, false }, { 0.61f, false }, { 0.0f, true }, { 1.0f, false } })
+    {
+        host.getParameter (ids::enable)->setValueNotifyingHost (value);
+        EXPECT_EQ (host.getParameter (ids::enable)->getValue(), value);
+        EXPECT_EQ (host.getRawParameterValue (ids::enable)->load(), value);
+        EXPECT_EQ (mapping.read (false).muted, muted) << value;
     }
 }
 
