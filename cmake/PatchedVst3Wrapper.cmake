@@ -296,8 +296,9 @@ function(quorvane_patch_vst3_wrapper)
     SharedResourcePointer<MessageThread> messageThread;
    #endif
 
-    // The last reference to the plug-in while the message thread has yet to let go of it.
-    std::shared_ptr<std::atomic<JuceAudioProcessor*>> pluginHandedOff = std::make_shared<std::atomic<JuceAudioProcessor*>> (nullptr);
+    // The last reference to the plug-in while the message thread has yet to let go of it. (Not
+    // made with make_shared, whose type tag is a unique symbol that keeps the module loaded.)
+    std::shared_ptr<std::atomic<JuceAudioProcessor*>> pluginHandedOff { new std::atomic<JuceAudioProcessor*> (nullptr) };
 
     VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
 
