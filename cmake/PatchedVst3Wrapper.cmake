@@ -42,6 +42,9 @@
 #    host removing the plug-in (disconnect, then terminate) hung there as in change 4. The lock is
 #    taken only when there is a reference to let go of. (The component's own release still waits
 #    for the lock, as JUCE has it, and so does the framework's shutdown with the last instance.)
+# Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
+# host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
+# "Enable" keeps that value too, saves it, and plays its nearest step.
 
 function(quorvane_replace_once text_var file_label old new)
     string(FIND "${${text_var}}" "${old}" first)
