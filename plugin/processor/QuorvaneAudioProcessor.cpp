@@ -290,8 +290,10 @@ void QuorvaneAudioProcessor::takePendingChanges()
 {
     // Offline, a prepare or a block renders what a restore on another thread asked for. It applies
     // it itself rather than wait for the message thread, which may be inside a call to the host
-    // that waits for this very thread. Real time leaves it to the message thread.
-    if (isNonRealtime() && hasPendingChanges())
+    // that waits for this very thread; when that thread is applying it right now, the lock waits
+    // for the document work only, never for a call to the host. Real time leaves it to the
+    // message thread.
+    if (isNonRealtime())
         applyPendingChanges();
 }
 
