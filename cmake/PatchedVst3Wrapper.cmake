@@ -11,29 +11,40 @@
 #    ("VC2!", a 32-bit length, the text, a zero byte); otherwise only the private data (the
 #    wrapper's bypass) is dropped and the chunk is restored alone. A state that does not begin
 #    with such a chunk is refused when the size does not fit, as before.
-# 3. The edit controller's setComponentState called the host's restartComponent from within the
-#    call. A host may hold a lock there that its restartComponent waits for (Ardour loading a user
-#    preset hangs). The restart is posted to the message loop through the controller's own
-#    restarter, which cancels it if the controller goes first, when that loop runs on the host's
-#    UI thread (the host has attached its run loop) or the host is Ardour, whose restartComponent
-#    takes calls from any thread and which needs the restart to show the preset's values. Other
-#    hosts without an attached run loop are called from within as before: our internal message
-#    thread must not call a host that expects its UI thread (JUCE's host then outlives its
-#    instance's pending restart and crashes).
-# 4. A normalised value that a host set between the steps of a stepped (bool or choice) parameter
-#    was kept as sent, by the edit controller and by the parameter itself, although the parameter
-#    plays by its nearest step: the host read back 0.61 for a switch that is on, and a state
-#    restore that left the switch on kept the stale value. Every value that reaches a stepped
-#    parameter, from the edit controller or from the audio thread's parameter changes, is rounded
-#    to a step by the parameter's own range; and a host whose value was rounded is told the step
-#    (performEdit, as after an edit in the editor), so that its own copy holds the step too.
-# 5. The edit controller's terminate() let go of its reference to the plug-in without the message
+# 3. The plug-in's restarts (latency, changed parameter values, "dirty") were made from within the
+#    call that asked for them whenever that call ran on the message thread, so the host's
+#    restartComponent ran inside the plug-in's own code and under whatever locks that code held. A
+#    host that hands the restart to its UI thread and waits there, or takes a lock of its own in
+#    it, then waits for a thread that waits for the message thread. Every restart the plug-in asks
+#    for now comes from the message loop, once the call that asked for it has returned.
+#    The edit controller's setComponentState called the host's restartComponent from within the
+#    call too. A host may hold a lock there that its restartComponent waits for (Ardour loading a
+#    user preset hangs). That restart also comes from the message loop when that loop runs on the
+#    host's UI thread (the host has attached its run loop) or the host is Ardour, whose
+#    restartComponent takes calls from any thread and which needs the restart to show the preset's
+#    values. Other hosts without an attached run loop are called from within as before: our
+#    internal message thread must not call a host that expects its UI thread (JUCE's host then
+#    outlives its instance's pending restart and crashes).
+# 4. The edit controller's terminate() let go of its reference to the plug-in without the message
 #    thread's lock. When the host had released the component first, that was the last reference:
 #    the plug-in was deleted on the host's thread while our message thread could be running its
 #    timers, or after the framework had shut down with the component (deleting the module-wide
-#    caches the plug-in still used). It is let go under the lock, as the component lets go of its
-#    own reference; the controller holds the framework and the message thread as the component
-#    does, so that both are there and the lock can be had.
+#    caches the plug-in still used). terminate() must not wait for the message thread either: that
+#    thread may be inside a call to the host (a restart) that waits for the very thread calling
+#    terminate(), for its UI thread or for a lock the host holds across terminate(). So terminate()
+#    never waits: while another reference remains (the component's, which it lets go of under the
+#    lock), the controller's goes at once; the last one is handed to the message thread, which
+#    deletes the plug-in there. The controller holds the framework and the message thread as the
+#    component does, so that both are up until then; should the controller itself be released
+#    before the message thread got to it, its destructor lets go of the plug-in under the lock.
+# 5. The component's disconnect() cleared its reference to the edit controller by assigning an
+#    empty copy, whose destructor waited for the message thread's lock although it held nothing: a
+#    host removing the plug-in (disconnect, then terminate) hung there as in change 4. The lock is
+#    taken only when there is a reference to let go of. (The component's own release still waits
+#    for the lock, as JUCE has it, and so does the framework's shutdown with the last instance.)
+# Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
+# host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
+# "Enable" keeps that value too, saves it, and plays its nearest step.
 
 function(quorvane_replace_once text_var file_label old new)
     string(FIND "${${text_var}}" "${old}" first)
@@ -88,20 +99,8 @@ function(quorvane_patch_vst3_wrapper)
 "
 "        flags.fetch_or (newFlags);
 
-        if (MessageManager::getInstance()->isThisTheMessageThread())
-            handleAsyncUpdate();
-        else
-            triggerAsyncUpdate();
-    }
-
-    // From the message loop, even when called on the message thread: for calls within which the
-    // host may not be re-entered.
-    void restartLater (int32 newFlags)
-    {
-        if (newFlags == 0)
-            return;
-
-        flags.fetch_or (newFlags);
+        // Always from the message loop, never from within the call that asks for it: the host's
+        // restartComponent must not run inside the plug-in's code, under the locks it holds.
         triggerAsyncUpdate();
     }
 ")
@@ -117,7 +116,7 @@ function(quorvane_patch_vst3_wrapper)
         // returned: when that loop runs on the host's UI thread (its run loop is attached), or
         // for Ardour, which takes restarts from any thread. Other hosts are called as before.
         if (MessageManager::getInstance()->isThisTheMessageThread() || isArdourHost())
-            componentRestarter.restartLater (Vst::kParamValuesChanged);
+            componentRestarter.restart (Vst::kParamValuesChanged);
         else if (auto* handler = getComponentHandler())
             handler->restartComponent (Vst::kParamValuesChanged);
 
@@ -199,57 +198,6 @@ function(quorvane_patch_vst3_wrapper)
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
-"static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
-{
-    if (param.getValue() == newValue)
-"
-"// The step of a stepped parameter that a normalised value falls to, as the parameter's own range
-// rounds it; other values are left as they are.
-static double toParameterStep (const AudioProcessorParameter& param, double value)
-{
-    if (param.isDiscrete())
-        if (const auto* ranged = dynamic_cast<const RangedAudioParameter*> (&param))
-            return ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) value));
-
-    return value;
-}
-
-static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
-{
-    newValue = (float) toParameterStep (param, newValue);
-
-    if (param.getValue() == newValue)
-")
-
-    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
-"            v = jlimit (0.0, 1.0, v);
-"
-"            v = toParameterStep (param, jlimit (0.0, 1.0, v));
-")
-
-    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
-"    tresult PLUGIN_API setComponentState (IBStream* stream) override
-    {
-"
-"    // A host that sets a stepped parameter between its steps is told the step the parameter took,
-    // as after an edit, or it would go on reading back the value it sent. No gesture: the host's
-    // own value is corrected, nobody touched the control.
-    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
-    {
-        const auto result = EditController::setParamNormalized (tag, value);
-
-        if (auto* parameter = getParameterObject (tag); result == kResultTrue && parameter->getInfo().stepCount > 0)
-            if (const auto step = parameter->getNormalized(); step != value)
-                performEdit (tag, step);
-
-        return result;
-    }
-
-    tresult PLUGIN_API setComponentState (IBStream* stream) override
-    {
-")
-
-    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        if (auto* pluginInstance = getPluginInstance())
             pluginInstance->removeListener (this);
 
@@ -258,14 +206,58 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
 "        if (auto* pluginInstance = getPluginInstance())
             pluginInstance->removeListener (this);
 
+        letGoOfPlugin();
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        blueCatPatchwork |= isBlueCatHost (host);
+    }
+"
+"        blueCatPatchwork |= isBlueCatHost (host);
+    }
+
+    ~JuceVST3EditController() override
+    {
+        // A host that never called terminate().
+        if (auto* pluginInstance = getPluginInstance())
+            pluginInstance->removeListener (this);
+
+        letGoOfPlugin();
+
+        // Released before the message thread deleted the plug-in handed to it: the framework and
+        // that thread are still held here, so it goes now, under the thread's lock.
+        if (auto* processor = pluginHandedOff->exchange (nullptr))
         {
-            // The last reference deletes the plug-in, whose timers and async updates the message
-            // thread may be running: let go of it under that thread's lock, as the component does.
            #if JUCE_LINUX || JUCE_BSD
             const MessageManagerLock mmLock;
            #endif
-            audioProcessor = nullptr;
+            processor->release();
         }
+    }
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    JUCE_DECLARE_VST3_COM_QUERY_METHODS
+    JUCE_DECLARE_VST3_COM_REF_METHODS
+
+    //==============================================================================
+    enum InternalParameters
+"
+"    JUCE_DECLARE_VST3_COM_QUERY_METHODS
+    JUCE_DECLARE_VST3_COM_REF_METHODS
+
+    // Lets go of one reference unless it is the last one, which the caller then still holds.
+    bool releaseUnlessLast() noexcept
+    {
+        for (auto count = refCount.load(); count > 1;)
+            if (refCount.compare_exchange_weak (count, count - 1))
+                return true;
+
+        return false;
+    }
+
+    //==============================================================================
+    enum InternalParameters
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -273,17 +265,65 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
 
     struct MidiController
 "
-"    // The framework and our message thread stay up until terminate() has let go of the plug-in
-    // under the thread's lock, also when the host released the component (their other holder)
-    // first: the plug-in is never deleted after the framework's shutdown deleted what it uses.
+"    // The plug-in's timers and async updates run on the message thread, so its last reference goes
+    // there, never beside them; and never waiting for that thread, which may be inside a call to
+    // the host that waits for the thread calling terminate(). While the component still holds a
+    // reference (it lets go of it under the thread's lock), ours goes at once; the last one is
+    // handed to the message thread.
+    void letGoOfPlugin()
+    {
+        auto* processor = audioProcessor.get();
+
+        if (processor == nullptr)
+            return;
+
+        processor->addRef(); // counted by hand from here on
+        audioProcessor = nullptr;
+
+        if (processor->releaseUnlessLast())
+            return;
+
+        pluginHandedOff->store (processor);
+        MessageManager::callAsync ([handedOff = pluginHandedOff]
+        {
+            if (auto* last = handedOff->exchange (nullptr))
+                last->release();
+        });
+    }
+
+    // The framework and our message thread stay up until the plug-in handed to that thread is
+    // gone, also when the host released the component (their other holder) first: the plug-in is
+    // never deleted after the framework's shutdown deleted what it uses.
     ScopedJuceInitialiser_GUI libraryInitialiser;
    #if JUCE_LINUX || JUCE_BSD
     SharedResourcePointer<MessageThread> messageThread;
    #endif
 
+    // The last reference to the plug-in while the message thread has yet to let go of it. (Not
+    // made with make_shared, whose type tag is a unique symbol that keeps the module loaded.)
+    std::shared_ptr<std::atomic<JuceAudioProcessor*>> pluginHandedOff { new std::atomic<JuceAudioProcessor*> (nullptr) };
+
     VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
 
     struct MidiController
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        ~LockedVSTComSmartPtr()
+        {
+            const MessageManagerLock mmLock;
+            ptr = {};
+        }
+"
+"        ~LockedVSTComSmartPtr()
+        {
+            // A cleared copy (disconnect() makes one) has nothing to let go of: no lock to wait for.
+            if (ptr.get() == nullptr)
+                return;
+
+            const MessageManagerLock mmLock;
+            ptr = {};
+        }
 ")
 
     file(WRITE "${out_dir}/juce_VST3Common.h.new" "${common}")

@@ -9,7 +9,8 @@ class EngineContext;
 
 // A one-pole glide of a unit parameter towards a target, stepped by its unit once per sample (or
 // once per block for block-rate values). The step uses the coefficient read at the previous step,
-// so a smoother whose coefficient was reset to 1 lands on its target at its next step.
+// so a smoother whose coefficient was reset to 1 lands on its target at its next step; a glide
+// lands on its target exactly once single precision can bring it no closer.
 //
 // Until the builder binds it to an engine context both coefficient pointers aim at its own step
 // coefficient (1), so every step lands on the target. Bound, it reads the context slot of its
@@ -28,7 +29,12 @@ public:
 
     float stepTowards (float targetValue) noexcept
     {
-        value = value + (targetValue - value) * stepCoefficient;
+        // A glide that single precision can move no further lands on its target: otherwise it
+        // would stop short by up to half an ulp over the coefficient (2e-6 to 6e-6 below 1 at
+        // speed 1), and a switch to exactly 0 or 1 would never get there. A coefficient of 0
+        // (no rate yet) holds still.
+        const float next = value + (targetValue - value) * stepCoefficient;
+        value = next == value && stepCoefficient > 0.0f ? targetValue : next;
         stepCoefficient = *activeCoefficient;
         return value;
     }

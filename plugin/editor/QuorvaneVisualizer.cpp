@@ -113,13 +113,21 @@ void QuorvaneVisualizer::update()
         return;
     }
 
+    int loadedBandIndex = -1;
+    std::array<ProcessorSharedState::BandMeterSources, 3> bandMeters;
+    {
+        const juce::SpinLock::ScopedLockType lock (sharedState.elementsLock);
+        loadedBandIndex = sharedState.loadedBandIndex;
+        bandMeters = sharedState.bandMeters;
+    }
+
     for (int band = 0; band < numBands; ++band)
     {
         auto envelope = 0.0f;
         auto gain = 0.0f;
-        if (band == 0 || sharedState.loadedBandIndex >= band)
+        if (band == 0 || loadedBandIndex >= band)
         {
-            const auto& sources = sharedState.bandMeters[static_cast<size_t> (band)];
+            const auto& sources = bandMeters[static_cast<size_t> (band)];
             const auto in = sources.input != nullptr ? sources.input->portMeters.decayOutputPeak (0, decay) : 0.0f;
             const auto out = sources.output != nullptr ? sources.output->portMeters.decayOutputPeak (0, decay) : 0.0f;
             envelope = sources.envelope != nullptr ? finiteOrZero (sources.envelope->outputValue.get()) : 0.0f;

@@ -58,9 +58,10 @@ BlockControls ControlMapping::read (bool bypassed) const noexcept
     controls.macros = { clamp01 (push1), clamp01 (push2), clamp01 (push3),
                         clamp01 (load (denoise)), clamp01 (load (clipper)), clamp01 (load (inputGain)) };
 
-    // Muting keeps the engine running and only swaps the wet path for the dry one. The control
-    // sources get values within their targets' ranges whatever a restored state held.
-    controls.muted = bypassed || ! (load (enable) > 0.0f);
+    // Muting keeps the engine running and only swaps the wet path for the dry one. "Enable" holds
+    // what the host set and plays as its nearest step. The control sources get values within their
+    // targets' ranges whatever a restored state held.
+    controls.muted = bypassed || ! (load (enable) >= 0.5f);
     controls.wetGain = controls.muted ? 0.0f : clamp01 (load (wetGain));
     controls.dryGain = controls.muted ? 1.0f : clamp01 (load (dryGain));
     controls.crossovers = { clamp01 (crossoverTo0To1 (load (band12Crossover))),

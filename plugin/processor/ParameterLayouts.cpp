@@ -1,5 +1,6 @@
 #include "ParameterLayouts.h"
 
+#include "AudioParameterHostValueBool.h"
 #include "NonAutomatableParameters.h"
 #include "ParameterIds.h"
 #include "ParameterText.h"
@@ -97,7 +98,7 @@ namespace
                 return std::make_unique<juce::AudioParameterFloat> (id, definition.name, juce::NormalisableRange<float> (-1.0f, 1.0f, 0.001f),
                                                                     definition.defaultValue, juce::AudioParameterFloatAttributes().withAutomatable (false));
             case Kind::onOff:
-                return std::make_unique<juce::AudioParameterBool> (id, definition.name, defaultOn, onOffTexts());
+                return std::make_unique<AudioParameterHostValueBool> (id, definition.name, defaultOn, onOffTexts());
             case Kind::privateOnOff:
                 return std::make_unique<AudioParameterNonAutomatableBool> (id, definition.name, defaultOn, onOffTexts());
             case Kind::mode:

@@ -18,9 +18,10 @@ class TarvexInstance;
 namespace quorvane
 {
 // What the processor shares with its editor. The processor writes everything; the editor reads.
-// The atomics are written by the audio thread; the element indices by each mode load on the
-// message thread, where the editor reads them too. An index is -1 where the loaded document has
-// no such element.
+// The atomics are written by the audio thread; the loaded mode, the element indices and the band
+// meters by each mode load, under elementsLock, which the editor holds while it reads them (a load
+// runs on the message thread, or offline on a host's thread). An index is -1 where the loaded
+// document has no such element.
 struct ProcessorSharedState
 {
     juce::AudioProcessorValueTreeState* hostParameters = nullptr;
@@ -43,8 +44,7 @@ struct ProcessorSharedState
     // The document objects whose meters the editor's visualiser reads, per band: the band's input
     // tap ("Src n"), its output gain device and its envelope follower (the elements the indices
     // above name). Retained by each load, so the editor never reads the document's lists, which
-    // the builder thread rewrites. Null where the loaded document has no such element. Written by
-    // the load and read by the editor, both on the message thread.
+    // the builder thread rewrites. Null where the loaded document has no such element.
     struct BandMeterSources
     {
         tarvex::DataModelDeviceBase::Ptr input;
@@ -52,6 +52,10 @@ struct ProcessorSharedState
         tarvex::DataModelModSourceBase::Ptr envelope;
     };
     std::array<BandMeterSources, 3> bandMeters;
+
+    // Held briefly by a load while it writes the mode and element fields above, and by the editor
+    // while it copies them.
+    juce::SpinLock elementsLock;
 };
 
 // Counts one reader of the band meters in ProcessorSharedState::meterReaders while it lives.

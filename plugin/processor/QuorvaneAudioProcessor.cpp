@@ -9,7 +9,6 @@
 #include "catalogue/DataModelDeviceBase.h"
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/TarvexDataModel.h"
-#include "runtime/OfflineWait.h"
 #include "runtime/TarvexCore.h"
 
 #include <algorithm>
@@ -31,14 +30,6 @@ namespace
     const char* const bandEnvelopeNames[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
 
     constexpr int latencyResyncIntervalMs = 50;
-
-    // What the processor waits for offline comes from the message thread; once that is shutting
-    // down nothing more will come.
-    bool messageThreadGone()
-    {
-        const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager == nullptr || messageManager->hasStopMessageBeenSent();
-    }
 
     // The element of a container at an index; null out of range (-1 included) and for an element
     // of another kind.
@@ -116,13 +107,12 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     blockSize = maximumExpectedSamplesPerBlock;
 
     // Offline, the processor has settled when this returns, on whatever thread: what a restore
-    // asked for is applied (the message thread applies it; this waits as an offline block does),
-    // the engine's graph is built and taken over, and the latency reported is that graph's, so a
-    // host that reads it right after the call compensates the render it starts. The engine's own
-    // report of it follows on the message thread.
+    // asked for is applied (here, if the message thread has not applied it yet), the engine's
+    // graph is built and taken over, and the latency reported is that graph's, so a host that
+    // reads it right after the call compensates the render it starts. The engine's own report of
+    // it follows on the message thread.
     const bool offline = isNonRealtime();
-    if (offline)
-        waitForPendingChanges();
+    takePendingChanges();
 
     const auto inputChannels = [this] (int bus) { return bus < getBusCount (true) ? getChannelCountOfBus (true, bus) : 0; };
     core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), offline);
@@ -161,7 +151,7 @@ void QuorvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buf
 void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
-    waitForPendingChanges();
+    takePendingChanges();
     auto& engine = *engineInstance;
 
     if (auto* playHead = getPlayHead())
@@ -211,11 +201,6 @@ void QuorvaneAudioProcessor::takeEngineLatency()
     latencyChanged (engineInstance->runtime->getLatency());
 }
 
-int& QuorvaneAudioProcessor::offlineWaitsExpired() noexcept
-{
-    return engineInstance->runtime->getProcessor().getContext().offlineWaitsExpired;
-}
-
 int QuorvaneAudioProcessor::reportedLatency() const
 {
     const juce::ScopedLock sl (latencyLock);
@@ -257,17 +242,17 @@ void QuorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, 
         if (modeIndex != requestedModeIndex.load())
             notifyStateChanged();
         pendingModeIndex.store (modeIndex);
-        applyPendingChanges();
+        applyChangesHereOrSoon();
     }
     else if (parameterID == ParameterIds::linearPhase)
     {
         pendingLinearPhase.store (newValue > 0.5f ? 1 : 0);
-        applyPendingChanges();
+        applyChangesHereOrSoon();
     }
     else if (parameterID == ParameterIds::oversampling)
     {
         pendingOversampling.store (juce::roundToInt (newValue));
-        applyPendingChanges();
+        applyChangesHereOrSoon();
     }
     else if (parameterID == ParameterIds::band12Link || parameterID == ParameterIds::band23Link)
     {
@@ -275,55 +260,60 @@ void QuorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, 
     }
 }
 
-void QuorvaneAudioProcessor::applyPendingChanges()
+void QuorvaneAudioProcessor::applyChangesHereOrSoon()
 {
-    // The document is changed on the message thread only; changes from other threads wait for it
-    // and collapse into one application of the last of each.
+    // Changes made on the message thread are applied at once; changes from other threads
+    // collapse into one application of the last of each, on the message thread, unless an
+    // offline prepare or block needs them first.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         cancelPendingUpdate();
-        handleAsyncUpdate();
+        applyPendingChanges();
     }
     else
     {
-        ++changesRequested;
         triggerAsyncUpdate();
     }
 }
 
 void QuorvaneAudioProcessor::handleAsyncUpdate()
 {
-    const int requested = changesRequested.load();
-
-    if (const auto modeIndex = pendingModeIndex.exchange (-1); modeIndex >= 0)
-        loadFactoryDocument (modeFromIndex (modeIndex));
-    if (const auto on = pendingLinearPhase.exchange (-1); on >= 0)
-        setLinearPhase (on != 0);
-    if (const auto exponent = pendingOversampling.exchange (-1); exponent >= 0)
-        setOversampling (exponent);
-
-    changesApplied.store (requested);
-    tarvex::OfflineWait::notify();
+    applyPendingChanges();
 }
 
-void QuorvaneAudioProcessor::waitForPendingChanges()
+bool QuorvaneAudioProcessor::hasPendingChanges() const noexcept
 {
-    // Offline, a block (and a prepare) renders what a restore on another thread asked for: it
-    // waits for the message thread to apply it. Real time never waits.
-    const auto waited = [this] { return std::max (changesApplied.load(), changesGivenUp.load()) >= changesRequested.load(); };
+    return pendingModeIndex.load() >= 0 || pendingLinearPhase.load() >= 0 || pendingOversampling.load() >= 0;
+}
 
-    if (! isNonRealtime() || waited())
-        return;
+void QuorvaneAudioProcessor::takePendingChanges()
+{
+    // Offline, a prepare or a block renders what a restore on another thread asked for. It applies
+    // it itself rather than wait for the message thread, which may be inside a call to the host
+    // that waits for this very thread; when that thread is applying it right now, the lock waits
+    // for the document work only, never for a call to the host. Real time leaves it to the
+    // message thread.
+    if (isNonRealtime())
+        applyPendingChanges();
+}
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+void QuorvaneAudioProcessor::applyPendingChanges()
+{
+    // Whichever thread comes first applies each change once; the host hears of it afterwards,
+    // with no lock of ours held.
+    bool stateChanged = false;
     {
-        cancelPendingUpdate();
-        handleAsyncUpdate();
-        return;
+        const juce::ScopedLock sl (documentLock);
+        if (const auto modeIndex = pendingModeIndex.exchange (-1); modeIndex >= 0)
+            loadFactoryDocument (modeFromIndex (modeIndex));
+        if (const auto on = pendingLinearPhase.exchange (-1); on >= 0)
+            stateChanged = applyLinearPhase (on != 0) || stateChanged;
+        if (const auto exponent = pendingOversampling.exchange (-1); exponent >= 0)
+            stateChanged = applyOversampling (exponent) || stateChanged;
     }
 
-    if (! tarvex::OfflineWait::until ([&waited] { return waited() || messageThreadGone(); }, offlineWaitsExpired()))
-        changesGivenUp.store (changesRequested.load());
+    if (stateChanged)
+        notifyStateChanged();
 }
 
 //==============================================================================
@@ -334,6 +324,7 @@ bool QuorvaneAudioProcessor::loadFactoryDocument (ModePair mode)
 
 bool QuorvaneAudioProcessor::loadFactoryDocument (ModePair mode, const EmbeddedResource& document)
 {
+    const juce::ScopedLock sl (documentLock);
     if (mode == requestedMode)
         return true;
 
@@ -350,8 +341,6 @@ bool QuorvaneAudioProcessor::loadFactoryDocument (ModePair mode, const EmbeddedR
 
     requestedMode = mode;
     requestedModeIndex.store (modeIndexOf (mode));
-    sharedState.loadedBandIndex = mode.bandIndex;
-    sharedState.loadedCharacter = mode.character;
     findModeElements();
     return true;
 }
@@ -368,20 +357,19 @@ void QuorvaneAudioProcessor::findModeElements()
     if (auto* linearPhaseSwitch = findLinearPhaseSwitch())
         linearPhaseSwitch->setValue (linearPhase);
 
+    // Looked up now, before the control sources below change the lists, and kept: the editor
+    // reads these, never the lists the builder thread rewrites.
     const auto& document = *engineInstance->dataModel;
+    std::array<int, 3> inputs {}, outputs {}, envelopes {};
+    std::array<ProcessorSharedState::BandMeterSources, 3> meters;
     for (size_t band = 0; band < 3; ++band)
     {
-        sharedState.bandInputDevice[band] = core::findDeviceIndex (engineInstance, bandInputNames[band]);
-        sharedState.bandOutputDevice[band] = core::findDeviceIndex (engineInstance, bandOutputNames[band]);
-        sharedState.bandEnvelopeSource[band] = core::findModSourceIndex (engineInstance, bandEnvelopeNames[band]);
-
-        // Looked up now, before the control sources below change the lists, and kept: the editor
-        // reads these, never the lists the builder thread rewrites.
-        sharedState.bandMeters[band] = {
-            elementAt<tarvex::DataModelDeviceBase> (document.getDevices(), sharedState.bandInputDevice[band]),
-            elementAt<tarvex::DataModelDeviceBase> (document.getDevices(), sharedState.bandOutputDevice[band]),
-            elementAt<tarvex::DataModelModSourceBase> (document.getModSources(), sharedState.bandEnvelopeSource[band]),
-        };
+        inputs[band] = core::findDeviceIndex (engineInstance, bandInputNames[band]);
+        outputs[band] = core::findDeviceIndex (engineInstance, bandOutputNames[band]);
+        envelopes[band] = core::findModSourceIndex (engineInstance, bandEnvelopeNames[band]);
+        meters[band] = { elementAt<tarvex::DataModelDeviceBase> (document.getDevices(), inputs[band]),
+                         elementAt<tarvex::DataModelDeviceBase> (document.getDevices(), outputs[band]),
+                         elementAt<tarvex::DataModelModSourceBase> (document.getModSources(), envelopes[band]) };
     }
 
     // Control sources: dry, then wet, then the crossovers; each addition restarts the build.
@@ -390,18 +378,27 @@ void QuorvaneAudioProcessor::findModeElements()
     sources.dryGain = core::addMacroControl (engineInstance, gainTarget ("Gain Dry"));
     sources.wetGain = core::addMacroControl (engineInstance, gainTarget ("Gain Wet"));
 
-    auto& crossoverTargets = sharedState.crossoverModTarget;
+    std::array<int, 2> crossoverTargets { -1, -1 };
     if (twoBandSplit >= 0)
         crossoverTargets = { core::findModTargetIndex (engineInstance, twoBandSplit, "crossfreq"), -1 };
     else if (threeBandSplit >= 0)
         crossoverTargets = { core::findModTargetIndex (engineInstance, threeBandSplit, "crossfreqlow"),
                              core::findModTargetIndex (engineInstance, threeBandSplit, "crossfreqhi") };
-    else
-        crossoverTargets = { -1, -1 };
 
     for (size_t i = 0; i < crossoverTargets.size(); ++i)
         sources.crossovers[i] = core::addMacroControl (engineInstance, crossoverTargets[i]);
 
+    {
+        // A load may run on a host's thread while the editor reads these on the message thread.
+        const juce::SpinLock::ScopedLockType lock (sharedState.elementsLock);
+        sharedState.loadedBandIndex = requestedMode.bandIndex;
+        sharedState.loadedCharacter = requestedMode.character;
+        sharedState.bandInputDevice = inputs;
+        sharedState.bandOutputDevice = outputs;
+        sharedState.bandEnvelopeSource = envelopes;
+        sharedState.crossoverModTarget = crossoverTargets;
+        sharedState.bandMeters.swap (meters);
+    }
     controlSources.publish (sources);
 }
 
@@ -420,20 +417,31 @@ tarvex::DataModelBool* QuorvaneAudioProcessor::findLinearPhaseSwitch() const
 
 void QuorvaneAudioProcessor::setLinearPhase (bool on)
 {
-    if (auto* linearPhaseSwitch = findLinearPhaseSwitch())
-        linearPhaseSwitch->setValue (on);
-    if (on != linearPhase)
+    bool changed = false;
+    {
+        const juce::ScopedLock sl (documentLock);
+        changed = applyLinearPhase (on);
+    }
+    if (changed)
         notifyStateChanged();
-    linearPhase = on;
 }
 
-void QuorvaneAudioProcessor::setOversampling (int exponent)
+bool QuorvaneAudioProcessor::applyLinearPhase (bool on)
+{
+    if (auto* linearPhaseSwitch = findLinearPhaseSwitch())
+        linearPhaseSwitch->setValue (on);
+    const bool changed = on != linearPhase;
+    linearPhase = on;
+    return changed;
+}
+
+bool QuorvaneAudioProcessor::applyOversampling (int exponent)
 {
     auto& oversampling = engineInstance->dataModel->getOversampling();
     if (oversampling.getLiveValue() == exponent)
-        return;
+        return false;
     oversampling.setValue (exponent);
-    notifyStateChanged();
+    return true;
 }
 
 void QuorvaneAudioProcessor::notifyStateChanged()

@@ -60,15 +60,17 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Message thread. Loads the document of a mode unless that mode was the last one loaded (which
-    // counts as success), then adds the control sources for dry gain, wet gain and the crossovers.
-    // A load that fails leaves the previous mode, its indices and its control sources in place.
+    // Loads the document of a mode unless that mode was the last one loaded (which counts as
+    // success), then adds the control sources for dry gain, wet gain and the crossovers. A load
+    // that fails leaves the previous mode, its indices and its control sources in place. On the
+    // message thread, or offline on a host's thread that needs a restore's mode (see
+    // takePendingChanges); loads never overlap.
     bool loadFactoryDocument (ModePair mode);
     // The same with the document given: what a load of the mode does with other bytes.
     bool loadFactoryDocument (ModePair mode, const EmbeddedResource& document);
 
-    // Message thread. Switches the loaded mode's split device, and every later one's, to linear
-    // phase.
+    // Switches the loaded mode's split device, and every later one's, to linear phase; the host
+    // hears of a change. On the same threads as a load.
     void setLinearPhase (bool on);
 
     juce::AudioProcessorValueTreeState& getHostParameters() noexcept { return hostParameters; }
@@ -86,12 +88,16 @@ private:
     void latencyChanged (int newLatency);
     void takeEngineLatency();
     int reportedLatency() const;
-    int& offlineWaitsExpired() noexcept;
     void notifyStateChanged();
-    void applyPendingChanges();
-    void waitForPendingChanges();
 
-    void setOversampling (int exponent);
+    void applyChangesHereOrSoon();
+    bool hasPendingChanges() const noexcept;
+    void takePendingChanges();
+    void applyPendingChanges();
+
+    // Under documentLock; true when the host is to hear of the change.
+    bool applyLinearPhase (bool on);
+    bool applyOversampling (int exponent);
     void findModeElements();
     tarvex::DataModelDeviceBase* findSplitDevice() const;
     tarvex::DataModelBool* findLinearPhaseSwitch() const;
@@ -110,6 +116,10 @@ private:
     // reports on the message thread read and write it under this lock.
     juce::CriticalSection latencyLock;
 
+    // Loads and the linear-phase and oversampling settings change the document under this, on
+    // the message thread or offline on a host's thread; never held across a call to the host.
+    juce::CriticalSection documentLock;
+
     ControlSourceIndices controlSources; // written by loads, read by every block
     int splitDeviceIndex = -1;
     int linearPhaseParameterIndex = -1;
@@ -117,15 +127,11 @@ private:
     std::atomic<int> requestedModeIndex { -1 }; // the same, for changes arriving on other threads
     bool linearPhase = false;
 
-    // Private changes made off the message thread, applied there; -1 = none.
+    // Private changes made off the message thread, applied there or by an offline prepare or
+    // block that needs them first; -1 = none.
     std::atomic<int> pendingModeIndex { -1 };
     std::atomic<int> pendingLinearPhase { -1 };
     std::atomic<int> pendingOversampling { -1 };
-
-    // Counts of such changes asked for and applied, so an offline block can wait for them.
-    std::atomic<int> changesRequested { 0 };
-    std::atomic<int> changesApplied { 0 };
-    std::atomic<int> changesGivenUp { 0 }; // not waited for again once a wait has given up
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneAudioProcessor)
 };

@@ -37,8 +37,8 @@ struct PrivateSettings
 };
 
 // Rewrites the private settings in the plug-in's saved state and restores it. The plug-in applies
-// them (loads a mode document) on its own message thread after this returns; prepareSettled waits
-// for that.
+// them (loads a mode document) on its own message thread after this returns, or in the offline
+// prepare of prepareSettled, whichever comes first.
 bool applyPrivateSettings (juce::AudioPluginInstance& plugin, const PrivateSettings& settings);
 
 // Prepares the plug-in offline, which returns once it has settled: the restored settings applied,

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 namespace tarvex::test
 {
 namespace
@@ -92,6 +95,38 @@ TEST (ParameterSmoother, SpeedChangeKeepsASmootherThatIsOffUnsmoothed)
 
     smoother.setSpeed (2);
     EXPECT_EQ (smoother.activeCoefficient, &fixture.context.smoothingCoefficients[2]);
+}
+
+// A glide ends exactly on its target, however close single precision lets it get: a switch to 0
+// or 1 gives exactly 0 or 1 (a dry path that is the input bit for bit, a wet path that is silent),
+// at every speed and rate, from anywhere. As on the audio thread, denormals are flushed.
+TEST (ParameterSmoother, AGlideLandsExactlyOnItsTarget)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const std::pair<float, float> glides[] = { { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 0.3f, 1.0f }, { 1.0f, 0.25f }, { -2.0f, 0.7f } };
+
+    for (const int speed : { 0, 1, 2, 3, 4 })
+        for (const double rate : { 44100.0, 48000.0, 384000.0 })
+            for (const auto& [from, to] : glides)
+            {
+                SCOPED_TRACE ("speed " + juce::String (speed) + " at " + juce::String (rate) + " Hz, " + juce::String (from) + " to " + juce::String (to));
+                BoundSmoother fixture (speed, rate);
+                auto& smoother = fixture.smoother;
+                smoother.restart();
+                fixture.target = from;
+                smoother.step();
+                fixture.target = to;
+
+                // Far more steps than any of these glides needs (about 100 / coefficient).
+                for (int i = 0; i < 10'000'000 && smoother.value != to; ++i)
+                {
+                    const auto before = smoother.value;
+                    smoother.step();
+                    ASSERT_LE (std::abs (smoother.value - to), std::abs (before - to)); // never away from the target
+                }
+                EXPECT_EQ (smoother.value, to);
+                EXPECT_EQ (smoother.step(), to); // and stays there
+            }
 }
 
 TEST (ParameterSmoother, BoundBeforeTheFirstRateItHoldsStill)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 
 namespace quorvane
@@ -126,6 +127,15 @@ TEST (ControlMapping, MutingSwapsWetForDryAndCrossoversUseTheMap)
         EXPECT_EQ (controls.wetGain, 0.0f);
         EXPECT_EQ (controls.dryGain, 1.0f);
         EXPECT_FLOAT_EQ (controls.macros[0], 0.6f); // the engine keeps following the parameters
+    }
+
+    // "Enable" keeps a value a host set between its steps, and plays as the nearest step.
+    for (const auto& [value, muted] : { std::pair { 0.44f, true }, { 0.5f, false }, { 0.61f, false }, { 0.0f, true }, { 1.0f, false } })
+    {
+        host.getParameter (ids::enable)->setValueNotifyingHost (value);
+        EXPECT_EQ (host.getParameter (ids::enable)->getValue(), value);
+        EXPECT_EQ (host.getRawParameterValue (ids::enable)->load(), value);
+        EXPECT_EQ (mapping.read (false).muted, muted) << value;
     }
 }
 
@@ -367,7 +377,8 @@ TEST (QuorvaneAudioProcessor, LinearPhaseLatencyIsWhereTheImpulseArrives)
 }
 
 // A host that restores on a worker thread and renders offline at once: the first block already
-// renders the restored mode, oversampling and linear phase, which the message thread applies.
+// renders the restored mode, oversampling and linear phase, which it applies itself when the
+// message thread has not yet.
 TEST (QuorvaneAudioProcessor, AnOfflineBlockAfterARestoreOffTheMessageThreadRendersTheRestoredSettings)
 {
     QuorvaneAudioProcessor processor;
@@ -407,7 +418,8 @@ TEST (QuorvaneAudioProcessor, AnOfflineBlockAfterARestoreOffTheMessageThreadRend
 
 // Offline, prepareToPlay after a restore returns settled, whichever thread calls it: the restored
 // mode's graph is taken over, and the latency reported is that graph's, not the chunk's. A host
-// reads it right after the call.
+// reads it right after the call. It never waits for the message thread, which may be busy with
+// something that waits for the host's thread (here: the host's thread itself).
 TEST (QuorvaneAudioProcessor, OfflinePrepareAfterARestoreReturnsWithTheRestoredGraphAndItsLatency)
 {
     juce::MemoryBlock chunk;
@@ -416,9 +428,10 @@ TEST (QuorvaneAudioProcessor, OfflinePrepareAfterARestoreReturnsWithTheRestoredG
                                                                  </Internal></Quorvane>)"),
                                            chunk);
 
-    for (const bool onMessageThread : { true, false })
+    enum class Caller { messageThread, hostThread, hostThreadWhileTheMessageThreadWaitsForIt };
+    for (const auto caller : { Caller::messageThread, Caller::hostThread, Caller::hostThreadWhileTheMessageThreadWaitsForIt })
     {
-        SCOPED_TRACE (onMessageThread ? "on the message thread" : "on a host thread");
+        SCOPED_TRACE ((int) caller);
         QuorvaneAudioProcessor processor;
         const auto& live = processor.getEngineInstance()->runtime->getLiveState();
         int latency = -1;
@@ -431,7 +444,7 @@ TEST (QuorvaneAudioProcessor, OfflinePrepareAfterARestoreReturnsWithTheRestoredG
             liveLatency = live.hostLatency;
         };
 
-        if (onMessageThread)
+        if (caller == Caller::messageThread)
         {
             host();
         }
@@ -439,13 +452,15 @@ TEST (QuorvaneAudioProcessor, OfflinePrepareAfterARestoreReturnsWithTheRestoredG
         {
             std::atomic<bool> done { false };
             std::thread thread ([&] { host(); done = true; });
-            while (! done)
-                test::pumpMessages (1);
+            if (caller == Caller::hostThread)
+                while (! done)
+                    test::pumpMessages (1);
             thread.join();
         }
 
         EXPECT_EQ (latency, 2304); // "2-Band Nice" with linear-phase splitting at 48 kHz
         EXPECT_EQ (latency, tarvex::BuildRecord::roundToSamples (liveLatency));
+        EXPECT_EQ (processor.getSharedState().loadedBandIndex, 1);
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The framework's VST3 wrapper as compiled into the built module, driven through JUCE's own VST3
 // hosting the way a host drives it.
@@ -304,11 +306,13 @@ TEST (HostedWrapper, WithTheEditorOpenTheRestoreRestartsTheComponentAfterwards)
     EXPECT_FLOAT_EQ (push->getValue(), presetValue);
 }
 
-// A stepped parameter (a switch, a choice, the bypass) holds one of its steps whatever normalised
-// value a host sets, and the host is told that step as an edit; continuous parameters keep the
-// value as set. A restored state gives every parameter back the value it was saved with, also
-// where the parameter's own value at the restore had fallen to the same step.
-TEST (HostedWrapper, SteppedParametersReadBackTheirSteps)
+// A stepped parameter (a switch, a choice, the bypass) keeps whatever normalised value a host sets,
+// and the host is told nothing back: no edit, which a host that holds its values at its own
+// resolution would echo without end. The plug-in plays the nearest step. A restored state gives
+// "Enable" back as it was saved (in single precision, as the plug-in holds it); the "Mode" a host
+// sees and the wrapper's bypass are saved as their steps and come back as those; every continuous
+// parameter on its own grid.
+TEST (HostedWrapper, SteppedParametersKeepWhatTheHostSet)
 {
     DirectVst3Host host;
     ASSERT_TRUE (host.isLoaded()) << host.error;
@@ -323,13 +327,13 @@ TEST (HostedWrapper, SteppedParametersReadBackTheirSteps)
     struct Set
     {
         const char* title;
-        double sent, step;
+        double sent;
     };
     const Set sets[] = {
-        { "Enable", 0.61, 1.0 },     { "Enable", 0.442944, 0.0 }, { "Enable", 0.5, 1.0 }, { "Enable", 0.0, 0.0 },
-        { "Mode", 0.61, 5.0 / 8.0 }, { "Mode", 0.06, 0.0 },       { "Mode", 0.97, 1.0 },  { "Mode", 0.25, 0.25 },
-        { "Bypass", 0.859052, 1.0 }, { "Bypass", 0.194536, 0.0 }, { "Bypass", 1.0, 1.0 },
-        { "Band 1 Push", 0.12345, 0.12345 },
+        { "Enable", 0.61 }, { "Enable", 0.442944 }, { "Enable", 0.5 }, { "Enable", 0.0 },
+        { "Mode", 0.61 },   { "Mode", 0.06 },       { "Mode", 0.97 },  { "Mode", 0.13 },
+        { "Bypass", 0.859052 }, { "Bypass", 0.194536 }, { "Bypass", 1.0 },
+        { "Band 1 Push", 0.12345 },
     };
     for (const auto& set : sets)
     {
@@ -337,38 +341,36 @@ TEST (HostedWrapper, SteppedParametersReadBackTheirSteps)
         const auto id = idOf (set.title);
         host.edits().clear();
         EXPECT_EQ (controller.setParamNormalized (id, set.sent), Steinberg::kResultOk);
-        EXPECT_EQ (controller.getParamNormalized (id), set.step);
-        if (set.sent == set.step)
-        {
-            EXPECT_TRUE (host.edits().empty());
-        }
-        else
-        {
-            ASSERT_EQ (host.edits().size(), 1u);
-            EXPECT_EQ (host.edits().front().id, id);
-            EXPECT_EQ (host.edits().front().value, set.step);
-        }
+        EXPECT_EQ (controller.getParamNormalized (id), set.sent);
+        EXPECT_TRUE (host.edits().empty());
     }
 
     // Saved with one value, set to another (of the same step or not), restored.
     struct Restore
     {
         const char* title;
-        double saved, other, step;
+        double saved, other, restored;
     };
     const Restore restores[] = {
-        { "Enable", 0.2, 0.86, 0.0 }, { "Enable", 0.611607, 0.859052, 1.0 }, { "Enable", 0.442944, 0.194536, 0.0 },
+        { "Enable", 0.2, 0.86, (float) 0.2 }, { "Enable", 0.611607, 0.859052, (float) 0.611607 }, { "Enable", 0.442944, 0.194536, (float) 0.442944 },
         { "Mode", 0.3, 0.7, 0.25 },   { "Mode", 0.61, 0.64, 0.625 },
         { "Bypass", 0.2, 0.86, 0.0 }, { "Bypass", 0.7, 0.9, 1.0 },
     };
+    struct Read
+    {
+        double value;
+        Steinberg::int32 stepCount;
+        bool keptExactly;
+    };
     const auto readAll = [&]
     {
-        std::vector<double> values;
+        std::vector<Read> values;
         for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
         {
             Steinberg::Vst::ParameterInfo info {};
             controller.getParameterInfo (i, info);
-            values.push_back (controller.getParamNormalized (info.id));
+            const auto title = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
+            values.push_back ({ controller.getParamNormalized (info.id), info.stepCount, title == "Enable" });
         }
         return values;
     };
@@ -383,20 +385,32 @@ TEST (HostedWrapper, SteppedParametersReadBackTheirSteps)
         controller.setParamNormalized (id, restore.other);
 
         EXPECT_TRUE (host.restoreState (*state));
-        EXPECT_EQ (controller.getParamNormalized (id), restore.step);
-        // The others too; "Band 1 Push" comes back on its 0.001 grid, the steps exactly.
+        EXPECT_EQ (controller.getParamNormalized (id), restore.restored);
+        // The others too: "Enable" exactly, the other steps as their steps, continuous parameters
+        // on their 0.001 grid.
         const auto restored = readAll();
         ASSERT_EQ (restored.size(), saved.size());
         for (size_t i = 0; i < saved.size(); ++i)
-            EXPECT_NEAR (restored[i], saved[i], 0.001) << "parameter " << i;
+        {
+            const auto steps = (double) saved[i].stepCount;
+            if (saved[i].keptExactly)
+                EXPECT_EQ (restored[i].value, (float) saved[i].value) << "parameter " << i;
+            else if (steps > 0)
+                EXPECT_EQ (restored[i].value, std::round (saved[i].value * steps) / steps) << "parameter " << i;
+            else
+                EXPECT_NEAR (restored[i].value, saved[i].value, 0.001) << "parameter " << i;
+        }
     }
+    EXPECT_TRUE (host.edits().empty());
+    EXPECT_TRUE (host.faults().empty());
 }
 
 // The validator's state test in varying orders: values set anywhere between the steps, states saved
 // and restored, in seeded random orders, with a block processed after each step (the transport
 // sometimes running, when the processor takes values from the blocks only) as a host keeps doing.
-// The host's own copy of a stepped parameter holds a step after each set, and after each restore
-// every parameter has the value it had when that state was saved.
+// The host's own copy of every parameter holds what it set, and after each restore every parameter
+// has the value it had when that state was saved: "Enable" exactly, the host's "Mode" and the
+// bypass as their steps, continuous parameters on their own grid.
 TEST (HostedWrapper, RandomOrdersOfSetSaveAndRestoreKeepTheHostsValues)
 {
     for (int seed = 1; seed <= 15; ++seed)
@@ -433,17 +447,7 @@ TEST (HostedWrapper, RandomOrdersOfSetSaveAndRestoreKeepTheHostsValues)
                 const auto sent = random.nextFloat();
                 parameter->setValue (sent);
                 SCOPED_TRACE (parameter->getName (64) + " set to " + juce::String (sent));
-                if (parameter->isDiscrete())
-                {
-                    const auto steps = (float) (parameter->getNumSteps() - 1);
-                    const auto held = parameter->getValue();
-                    EXPECT_EQ (held * steps, std::round (held * steps));
-                    EXPECT_LE (std::abs (held - sent), 0.5f / steps);
-                }
-                else
-                {
-                    EXPECT_EQ (parameter->getValue(), sent);
-                }
+                EXPECT_EQ (parameter->getValue(), sent);
             }
             else if (what == 2)
             {
@@ -461,8 +465,14 @@ TEST (HostedWrapper, RandomOrdersOfSetSaveAndRestoreKeepTheHostsValues)
                 {
                     // A continuous parameter plays its value rounded to its own interval and is
                     // restored with that: up to 0.006 of the range for a gain near silence.
-                    const auto tolerance = parameters[(int) i]->isDiscrete() ? 0.0f : 0.01f;
-                    EXPECT_NEAR (values[i], saved.values[i], tolerance) << parameters[(int) i]->getName (64);
+                    const auto* parameter = parameters[(int) i];
+                    const auto steps = (float) (parameter->getNumSteps() - 1);
+                    if (parameter->getName (64) == "Enable")
+                        EXPECT_EQ (values[i], saved.values[i]);
+                    else if (parameter->isDiscrete())
+                        EXPECT_EQ (values[i], std::round (saved.values[i] * steps) / steps) << parameter->getName (64);
+                    else
+                        EXPECT_NEAR (values[i], saved.values[i], 0.01f) << parameter->getName (64);
                 }
             }
 
@@ -472,5 +482,147 @@ TEST (HostedWrapper, RandomOrdersOfSetSaveAndRestoreKeepTheHostsValues)
         plugin->releaseResources();
         plugin->setPlayHead (nullptr);
     }
+}
+} // namespace quorvane::render
+
+namespace quorvane::render
+{
+// "Enable" switched off while playing gives the input back bit for bit, however the switch came:
+// in a block's parameter changes as a DAW's automation sends it (transport running), or through the
+// edit controller as by hand (transport stopped). The dry gain's glide lands on exactly 1 and the
+// wet gain's on exactly 0. (The modes with more bands take their dry path from the split's bands,
+// whose sum is the input only to within rounding, or through an all-pass with minimum phase.)
+TEST (HostedWrapper, EnableOffGivesTheInputBackBitForBitHoweverItWasSwitched)
+{
+    struct Case
+    {
+        const char* what;
+        PrivateSettings settings;
+        bool automated;
+    };
+    const Case cases[] = {
+        { "automated", {}, true },
+        { "by hand", {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto plugin = loadStereo();
+        ASSERT_NE (plugin, nullptr);
+        Transport transport;
+        transport.playing = c.automated;
+        plugin->setPlayHead (&transport);
+        auto* enable = findParameter (*plugin, "Enable");
+        ASSERT_NE (enable, nullptr);
+        ASSERT_TRUE (applyPrivateSettings (*plugin, c.settings));
+        prepareSettled (*plugin, sampleRate, blockSize, true);
+        const auto latency = plugin->getLatencySamples();
+
+        // The input of the last blocks, to compare with the output the latency later.
+        juce::Random random (3);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> history (2, latency + blockSize);
+        juce::MidiBuffer midi;
+        bool identical = true;
+        int differing = 0;
+        float largest = 0.0f;
+        for (int b = 0; b < 240; ++b)
+        {
+            if (b == 40)
+                enable->setValue (0.0f);
+            if (b % 10 == 0)
+                test::pumpMessages (1);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                // history: the last latency + blockSize input samples, oldest first.
+                auto* h = history.getWritePointer (channel);
+                std::memmove (h, h + blockSize, sizeof (float) * (size_t) latency);
+                std::memcpy (h + latency, buffer.getReadPointer (channel), sizeof (float) * (size_t) blockSize);
+            }
+            plugin->processBlock (buffer, midi);
+
+            // Well after the switch (the glides have long landed), the output is the input.
+            if (b < 160)
+                continue;
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto out = buffer.getSample (channel, i);
+                    const auto in = history.getSample (channel, i);
+                    if (out != in)
+                    {
+                        identical = false;
+                        ++differing;
+                        largest = std::max (largest, std::abs (out - in));
+                    }
+                }
+        }
+        EXPECT_TRUE (identical) << differing << " samples differ, by up to " << largest;
+        plugin->releaseResources();
+        plugin->setPlayHead (nullptr);
+    }
+}
+} // namespace quorvane::render
+
+namespace quorvane::render
+{
+// With linear phase, an "Enable" switch that a block carries acts on that block's input: its first
+// effect on the output comes the reported latency after the block's start, where the compensated
+// output of that input is. The engine delays the control sources' modulation along with the audio.
+TEST (HostedWrapper, AnAutomatedEnableSwitchActsOnTheInputOfItsBlock)
+{
+    constexpr int switchBlock = 60;
+    const auto render = [] (bool switchOff, int& latency)
+    {
+        const auto plugin = loadStereo();
+        juce::AudioBuffer<float> output (2, 100 * blockSize);
+        if (plugin == nullptr)
+            return output;
+        Transport transport;
+        transport.playing = true; // values reach the processor in the blocks only, as automation does
+        plugin->setPlayHead (&transport);
+        EXPECT_TRUE (applyPrivateSettings (*plugin, { 1, 0, true }));
+        prepareSettled (*plugin, sampleRate, blockSize, false); // offline: both renders alike
+        // JUCE's host reads the latency before it activates, and takes the new one from the
+        // restart that follows.
+        EXPECT_TRUE (test::pumpMessagesUntil ([&plugin] { return plugin->getLatencySamples() > 0; }));
+        latency = plugin->getLatencySamples();
+
+        juce::Random random (5);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 100; ++b)
+        {
+            if (switchOff && b == switchBlock)
+                findParameter (*plugin, "Enable")->setValue (0.0f);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+            plugin->processBlock (buffer, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, b * blockSize, buffer, channel, 0, blockSize);
+        }
+        plugin->releaseResources();
+        plugin->setPlayHead (nullptr);
+        return output;
+    };
+
+    int latency = 0, switchedLatency = 0;
+    const auto steady = render (false, latency);
+    const auto switched = render (true, switchedLatency);
+    ASSERT_EQ (latency, 2304);
+    ASSERT_EQ (switchedLatency, latency);
+
+    int firstDifference = -1;
+    for (int i = 0; i < steady.getNumSamples() && firstDifference < 0; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            if (steady.getSample (channel, i) != switched.getSample (channel, i))
+                firstDifference = i;
+    EXPECT_GE (firstDifference, switchBlock * blockSize + latency);
+    EXPECT_LE (firstDifference, switchBlock * blockSize + latency + 1);
 }
 } // namespace quorvane::render
