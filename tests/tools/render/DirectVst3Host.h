@@ -45,8 +45,9 @@ struct DirectVst3HostBehaviour
 // another thread to that UI thread and waits for them; it may take a lock of its own in
 // restartComponent that it holds across terminate(); it may echo every edit back at its own
 // resolution. Whatever the behaviour, the host keeps a list of the faults it saw:
-// - a call into the plug-in that has not returned 1 s after it began (the watchdog also gives up
-//   the host's own waits then, so that a deadlock through the host ends and the test fails);
+// - a call into the plug-in that has not returned within half the suite's hang guard (the watchdog
+//   also gives up the host's own waits then, so that a deadlock through the host ends and the test
+//   fails);
 // - a performEdit off the host's UI thread or outside a beginEdit/endEdit of its parameter;
 // - an edit that reached the host while an echo of an earlier edit was being handed back.
 class DirectVst3Host
@@ -62,13 +63,11 @@ public:
         double value;
     };
 
-    // How long a call into the plug-in may take before the host calls it a fault. Sanitizers slow
-    // everything many times over; the bound grows with them.
-   #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr auto callBound = std::chrono::seconds (20);
-   #else
-    static constexpr auto callBound = std::chrono::seconds (1);
-   #endif
+    // How long a call into the plug-in may take before the host calls it a fault: a call that waits
+    // for something that never comes (a deadlock through the host), not a slow one on a busy
+    // machine. Half the suite's hang guard, so that the host's own waits under that guard see the
+    // fault named, and come undone, before they give up.
+    static constexpr auto callBound = std::chrono::milliseconds (test::hangGuardMs / 2);
 
     explicit DirectVst3Host (Behaviour behaviourToUse = {})
         : behaviour (behaviourToUse), handler (*this), watchdog ([this] { watch(); })
@@ -438,7 +437,7 @@ private:
             if (changed.wait_until (lock, deadline, [&] { return calls.count (id) == 0; }))
                 continue;
 
-            faults_.push_back (std::string (calls[id].what) + " had not returned after " + std::to_string (callBound.count()) + " s");
+            faults_.push_back (std::string (calls[id].what) + " had not returned after " + std::to_string (callBound.count() / 1000) + " s");
             calls.erase (id); // reported once; its end finds nothing
             abandoned = true;
             changed.notify_all();
