@@ -3,7 +3,12 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace tarvex
 {
@@ -21,6 +26,46 @@ bool OscHostLookup::parseAddress (const char* host, Text& address) noexcept
     const bool written = firstAddress (found, address);
     freeaddrinfo (found);
     return written;
+}
+
+bool OscHostLookup::findInHostsFile (const char* host, Text& address, const char* hostsFile) noexcept
+{
+    if (host[0] == '\0')
+        return false;
+
+    auto* const file = std::fopen (hostsFile, "re");
+    if (file == nullptr)
+        return false;
+
+    // A line: an address, then its names and aliases, blank-separated; "#" starts a comment.
+    // Lines of other families (IPv6) are passed over, as for an IPv4 look-up.
+    char* line = nullptr;
+    size_t capacity = 0;
+    bool found = false;
+    constexpr const char* blanks = " \t\r\n";
+
+    while (! found && getline (&line, &capacity, file) >= 0)
+    {
+        line[std::strcspn (line, "#")] = '\0';
+
+        char* rest = nullptr;
+        const char* const lineAddress = strtok_r (line, blanks, &rest);
+        if (lineAddress == nullptr)
+            continue;
+
+        for (const char* name = strtok_r (nullptr, blanks, &rest); name != nullptr; name = strtok_r (nullptr, blanks, &rest))
+        {
+            if (strcasecmp (name, host) == 0)
+            {
+                found = parseAddress (lineAddress, address);
+                break;
+            }
+        }
+    }
+
+    std::free (line);
+    std::fclose (file);
+    return found;
 }
 
 bool OscHostLookup::firstAddress (const addrinfo* found, Text& address) noexcept

@@ -200,40 +200,63 @@ const char* OscSendChannel::resolveCurrentHost (const Services& services)
 {
     if (resolution.host != current.host)
     {
-        resolution = {}; // abandons a look-up of the former host
+        resolution = {};
         resolution.host = current.host;
-        resolution.resolved = OscHostLookup::parseAddress (current.host.data(), resolution.address);
+        resolution.resolved = OscHostLookup::resolveLocally (current.host.data(), resolution.address);
+        resolution.lookUpDue = ! resolution.resolved && current.host[0] != '\0';
 
-        if (! resolution.resolved && current.host[0] != '\0')
-            startLookUp (services);
+        if (lookUp != nullptr && lookUp->isQueued())
+            lookUp.reset();
     }
-    else if (! resolution.resolved && resolution.lookUp == nullptr && resolution.failures > 0
-             && (juce::int32) (services.now() - resolution.retryTime) >= 0)
-    {
+
+    if (lookUp != nullptr)
+        pollLookUp (services);
+
+    const bool retryDue = resolution.failures > 0 && (juce::int32) (services.now() - resolution.retryTime) >= 0;
+    if (lookUp == nullptr && ! resolution.resolved && (resolution.lookUpDue || retryDue))
         startLookUp (services);
-    }
-
-    if (resolution.lookUp != nullptr)
-    {
-        const auto outcome = resolution.lookUp->poll (resolution.address);
-        if (outcome != OscHostLookup::Outcome::underWay)
-        {
-            resolution.lookUp.reset();
-            resolution.resolved = outcome == OscHostLookup::Outcome::found;
-            if (! resolution.resolved)
-                lookUpFailed (services);
-        }
-    }
 
     return resolution.resolved ? resolution.address.data() : nullptr;
 }
 
 void OscSendChannel::startLookUp (const Services& services)
 {
-    ++lookUpAttempts;
-    resolution.lookUp = services.startLookUp (resolution.host.data());
+    resolution.lookUpDue = false;
 
-    if (resolution.lookUp == nullptr)
+    // A retry takes a name the hosts file has gained meanwhile.
+    const bool retry = resolution.failures > 0;
+    if (retry && OscHostLookup::resolveLocally (resolution.host.data(), resolution.address))
+    {
+        resolution.resolved = true;
+        return;
+    }
+
+    ++lookUpAttempts;
+    lookUpHost = resolution.host;
+    lookUp = services.startLookUp (resolution.host.data(), retry);
+
+    if (lookUp == nullptr)
+        lookUpFailed (services);
+    else
+        pollLookUp (services);
+}
+
+void OscSendChannel::pollLookUp (const Services& services)
+{
+    Text address {};
+    const auto outcome = lookUp->poll (address);
+    if (outcome == OscHostLookup::Outcome::underWay)
+        return;
+
+    lookUp.reset();
+    if (lookUpHost != resolution.host || resolution.resolved)
+        return;
+
+    resolution.lookUpDue = false;
+    resolution.resolved = outcome == OscHostLookup::Outcome::found;
+    if (resolution.resolved)
+        resolution.address = address;
+    else
         lookUpFailed (services);
 }
 

@@ -19,7 +19,8 @@ class OscSenderThread;
 // side only copies texts into fixed slots and pushes values into lock-free single-producer queues;
 // socket, message building and sending happen on the sender thread, which also starts and follows
 // the look-up of a host name (once per change of the host, then again after each failure) without
-// ever waiting for a resolver. A full queue drops the value, and so does a host not (yet) resolved.
+// ever waiting for a resolver. An address, or a name of the hosts file, is taken at once without a
+// look-up. A full queue drops the value, and so does a host not (yet) resolved.
 //
 // The unit and the sender thread share the channel: leaving the sender thread never waits for it.
 class OscSendChannel final : public std::enable_shared_from_this<OscSendChannel>
@@ -31,7 +32,8 @@ public:
 
     // A host name that was not found is looked up again after a pause that doubles from the first
     // to the longest, for as long as the channel is serviced: a name server or network that comes
-    // up late (a laptop waking, a VPN joining) is found at the latest one longest pause after.
+    // up late (a laptop waking, a VPN joining) is found at the latest one longest pause after (or
+    // once the look-ups queued before it have had their turn).
     static constexpr juce::uint32 firstRetryPauseMs = 1000;
     static constexpr juce::uint32 longestRetryPauseMs = 30000;
     static juce::uint32 retryPauseMs (int failuresInARow) noexcept;
@@ -131,9 +133,9 @@ private:
     {
         Text host {}, address {};
         bool resolved = false;
-        int failures = 0;             // failed look-ups in a row
-        juce::uint32 retryTime = 0;   // after a failure
-        std::unique_ptr<OscHostLookup> lookUp; // under way; dropping it abandons it
+        bool lookUpDue = false;     // as soon as no look-up is under way
+        int failures = 0;           // failed look-ups in a row
+        juce::uint32 retryTime = 0; // after a failure
     };
 
     void sendOne (const Value& value, const Services& services);
@@ -145,6 +147,7 @@ private:
     // The current host's address when known; otherwise moves its look-up on without waiting.
     const char* resolveCurrentHost (const Services& services);
     void startLookUp (const Services& services);
+    void pollLookUp (const Services& services);
     void lookUpFailed (const Services& services);
 
     OscSenderThread* thread = nullptr; // joined by attach
@@ -166,5 +169,12 @@ private:
     bool socketOpen = false;
     Target current;
     Resolution resolution;
+
+    // The channel's one look-up under way, perhaps of a former host. The next starts only once it
+    // has answered (a former host's answer is then dropped), unless no resolver has taken it up
+    // yet: a host changed many times while the name server does not answer holds one place in
+    // the resolver, not one per change, and only the newest host is looked up after it.
+    std::unique_ptr<OscHostLookup> lookUp; // dropping it abandons it
+    Text lookUpHost {};
 };
 } // namespace tarvex

@@ -3,6 +3,7 @@
 
 #include "catalogue/sources/DataModelOSCSenderModSource.h"
 #include "runtime/TransportInfo.h"
+#include "support/SampleFileFixtures.h"
 #include "units/sources/SynthOSCSenderModSource.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ bool failToOpen (juce::OSCSender&) { return false; }
 // Plays blocks of 480 samples through each sender, as the audio thread would, until the condition
 // holds after a block (or the hang guard ends it); returns the condition.
 template <typename Condition>
-bool playFor (std::initializer_list<Sender*> senders, Condition&& condition)
+bool playFor (const std::vector<Sender*>& senders, Condition&& condition)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) quorvane::test::hangGuardMs;
 
@@ -372,9 +373,9 @@ TEST (OscSendThreads, ASenderThreadStopsWithoutWaitingForALookUp)
 TEST (OscSystemHostLookup, FindsAHostsFileNameAndLetsAbandonedLookUpsGo)
 {
     for (int i = 0; i < 20; ++i)
-        EXPECT_NE (OscSystemHostLookup::start ("localhost"), nullptr);
+        EXPECT_NE (OscSystemHostLookup::start ("localhost", false), nullptr);
 
-    const auto lookUp = OscSystemHostLookup::start ("localhost");
+    const auto lookUp = OscSystemHostLookup::start ("localhost", false);
     ASSERT_NE (lookUp, nullptr);
     OscHostLookup::Text address {};
     auto outcome = OscHostLookup::Outcome::underWay;
@@ -382,6 +383,158 @@ TEST (OscSystemHostLookup, FindsAHostsFileNameAndLetsAbandonedLookUpsGo)
 
     EXPECT_EQ (outcome, OscHostLookup::Outcome::found);
     EXPECT_STREQ (address.data(), "127.0.0.1");
-    EXPECT_EQ (OscSystemHostLookup::start (""), nullptr);
+    EXPECT_EQ (OscSystemHostLookup::start ("", false), nullptr);
+}
+
+// The module hands the library a bounded number of look-ups, abandoned ones counted until the
+// library lets go of them; the rest wait, first look-ups ahead of retries. Look-ups of one name
+// share one request, and one dropped while it waits never reaches the library.
+TEST (OscSystemHostLookup, KeepsABoundedNumberInTheLibraryAndPutsFirstLookUpsFirst)
+{
+    const StalledNameServer nameServer;
+    const auto silent = [] (int i) { return std::to_string (i) + ".silent.test"; };
+    constexpr auto bound = (size_t) OscSystemHostLookup::maxInResolver;
+
+    std::vector<std::unique_ptr<OscHostLookup>> held;
+    for (size_t i = 0; i < bound; ++i)
+        held.push_back (OscSystemHostLookup::start (silent ((int) i).c_str(), false));
+    const auto retry = OscSystemHostLookup::start ("retried.silent.test", true);
+    auto dropped = OscSystemHostLookup::start ("dropped.silent.test", false);
+    const auto loopback = OscSystemHostLookup::start ("loopback.test", false);
+    const auto shared = OscSystemHostLookup::start (silent (0).c_str(), true);
+
+    EXPECT_EQ (StalledNameServer::inHands(), bound);
+    EXPECT_FALSE (held[0]->isQueued());
+    EXPECT_FALSE (shared->isQueued());
+    EXPECT_TRUE (retry->isQueued());
+    EXPECT_TRUE (loopback->isQueued());
+
+    OscHostLookup::Text address {};
+    dropped.reset();
+    held[1].reset(); // abandoned, still in the library's hands
+    EXPECT_EQ (loopback->poll (address), OscHostLookup::Outcome::underWay);
+    EXPECT_EQ (StalledNameServer::inHands(), bound);
+
+    // An answer frees a place: the first look-up waiting takes it, before the retry asked earlier.
+    StalledNameServer::release (silent (0));
+    EXPECT_EQ (held[0]->poll (address), OscHostLookup::Outcome::notFound);
+    EXPECT_EQ (shared->poll (address), OscHostLookup::Outcome::notFound);
+    auto outcome = OscHostLookup::Outcome::underWay;
+    EXPECT_TRUE (quorvane::test::waitUntil ([&] { return (outcome = loopback->poll (address)) != OscHostLookup::Outcome::underWay; }));
+    EXPECT_EQ (outcome, OscHostLookup::Outcome::found);
+    EXPECT_STREQ (address.data(), "127.0.0.1");
+    EXPECT_TRUE (quorvane::test::waitUntil ([&] { return (retry->poll (address), ! retry->isQueued()); }));
+
+    // The abandoned one keeps its place until the library lets go of it.
+    EXPECT_EQ (OscSystemHostLookup::countInResolver(), (int) bound);
+    StalledNameServer::release (silent (1));
+    EXPECT_EQ (OscSystemHostLookup::countInResolver(), (int) bound - 1);
+
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < bound; ++i)
+        expected.push_back (silent ((int) i));
+    expected.insert (expected.end(), { "loopback.test", "retried.silent.test" });
+    EXPECT_EQ (StalledNameServer::handed(), expected);
+    EXPECT_EQ (StalledNameServer::mostInHands(), bound);
+}
+
+// The hosts file, read as the C library's "files" source reads it for an IPv4 look-up.
+TEST (OscHostLookup, FindsNamesInAHostsFile)
+{
+    const TemporaryFolder folder;
+    const std::string text = "# name   address\n"
+                             "::1\tlocalhost ip6-localhost\n"
+                             "127.0.0.1 localhost\n"
+                             "   \n"
+                             "192.0.2.5   Mixer.Studio \t mixer  # the desk\n"
+                             "192.0.2.6 mixer second\n"
+                             "192.0.2.7#commented\n"
+                             "fe80::1 sixonly\n"
+                             "not-an-address broken\n"
+                             "192.0.2.8 " + std::string (5000, 'x') + " afterlong\n"
+                             "192.0.2.9 last";
+    const auto hosts = folder.write ("hosts", juce::MemoryBlock (text.data(), text.size())).getFullPathName();
+
+    struct Case { const char* host; const char* address; };
+    for (const auto& c : { Case { "localhost", "127.0.0.1" }, Case { "mixer.studio", "192.0.2.5" }, Case { "MIXER", "192.0.2.5" },
+                           Case { "second", "192.0.2.6" }, Case { "afterlong", "192.0.2.8" }, Case { "last", "192.0.2.9" },
+                           Case { "commented", nullptr }, Case { "sixonly", nullptr }, Case { "broken", nullptr },
+                           Case { "mix", nullptr }, Case { "192.0.2.5", nullptr }, Case { "", nullptr } })
+    {
+        OscHostLookup::Text address {};
+        EXPECT_EQ (OscHostLookup::findInHostsFile (c.host, address, hosts.toRawUTF8()), c.address != nullptr) << c.host;
+        if (c.address != nullptr)
+        {
+            EXPECT_STREQ (address.data(), c.address) << c.host;
+        }
+    }
+
+    OscHostLookup::Text address {};
+    EXPECT_FALSE (OscHostLookup::findInHostsFile ("localhost", address, folder.path ("none").toRawUTF8()));
+    EXPECT_FALSE (OscHostLookup::findInHostsFile ("localhost", address, folder.folder.getFullPathName().toRawUTF8()));
+}
+
+// Names whose name server never answers crowd out no name the hosts file holds: beside 40 units
+// on such names (more than the library works on at once), a unit on "localhost" sends without a
+// look-up, and the module never has more than its bound in the library's hands.
+TEST (OscSendThreads, NamesThatNeverResolveHoldUpNoHostsFileName)
+{
+    OscHostLookup::Text address {};
+    ASSERT_TRUE (OscHostLookup::findInHostsFile ("localhost", address)) << "this machine's hosts file has no localhost";
+
+    const StalledNameServer nameServer;
+    LoopbackReceiver receiver;
+    ASSERT_NE (receiver.port, 0);
+
+    std::vector<std::unique_ptr<Sender>> silent;
+    for (int i = 0; i < 40; ++i)
+    {
+        silent.push_back (std::make_unique<Sender>());
+        aim (*silent.back(), receiver, (juce::String (i) + ".silent.test").toRawUTF8(), "/silent");
+        runWithTargets (silent.back()->runtime, CommandIndex::update);
+    }
+    ASSERT_TRUE (quorvane::test::waitUntil ([&]
+    {
+        return std::all_of (silent.begin(), silent.end(), [] (const auto& s) { return s->runtime.channel->lookUpAttempts.load() == 1; });
+    }));
+    EXPECT_EQ (StalledNameServer::inHands(), (size_t) OscSystemHostLookup::maxInResolver);
+
+    Sender local;
+    aim (local, receiver, "localhost", "/localhost");
+    EXPECT_TRUE (playFor ({ &local }, [&] { return receiver.countOf ("/localhost") >= 50; }));
+    EXPECT_EQ (status (local), "Connected");
+    EXPECT_EQ (status (*silent.back()), "Disonnected");
+    EXPECT_EQ (local.runtime.channel->lookUpAttempts.load(), 0);
+    EXPECT_EQ (StalledNameServer::mostInHands(), (size_t) OscSystemHostLookup::maxInResolver);
+    EXPECT_EQ (receiver.countOf ("/silent"), 0);
+}
+
+// A unit whose host changes while its look-up does not answer keeps that one look-up: the names
+// in between are never looked up, and the newest is once the first has answered.
+TEST (OscSendThreads, AHostChangedManyTimesKeepsOneLookUpAndLooksUpOnlyTheNewest)
+{
+    const StalledNameServer nameServer;
+    LoopbackReceiver receiver;
+    ASSERT_NE (receiver.port, 0);
+
+    Sender sender;
+    aim (sender, receiver, "first.silent.test", "/changed");
+    ASSERT_TRUE (playFor ({ &sender }, [] { return StalledNameServer::inHands() == 1; }));
+
+    for (int change = 1; change <= 40; ++change)
+    {
+        const auto host = change < 40 ? juce::String (change) + ".silent.test" : juce::String ("loopback.test");
+        sender.set (sender.source.getReceiverAddress(), host);
+        runWithTargets (sender.runtime, CommandIndex::update);
+        ASSERT_TRUE (waitForWholeRound());
+    }
+    EXPECT_EQ (status (sender), "Disonnected");
+    EXPECT_EQ (sender.runtime.channel->lookUpAttempts.load(), 1);
+
+    StalledNameServer::release ("first.silent.test");
+    EXPECT_TRUE (playFor ({ &sender }, [&] { return receiver.countOf ("/changed") >= 50; }));
+    EXPECT_EQ (StalledNameServer::handed(), (std::vector<std::string> { "first.silent.test", "loopback.test" }));
+    EXPECT_EQ (StalledNameServer::mostInHands(), 1u);
+    EXPECT_EQ (sender.runtime.channel->lookUpAttempts.load(), 2);
 }
 } // namespace tarvex::test
