@@ -206,8 +206,8 @@ namespace
             for (const auto& warning : result.warnings)
                 out << "warning:      " << warning << "\n";
             if (sideChain != nullptr && sideChain->getMissingSamples() > 0)
-                out << "warning:      " << sideChain->getName() << " (side chain) ends " << sideChain->getMissingSamples()
-                    << " samples before the length its header states: silence after it\n";
+                out << "warning:      " << sideChain->getName() << " (side chain) "
+                    << tools::shortfallText (sideChain->getMissingSamples(), sideChain->getLength()) << ": silence after it\n";
 
             if (output != nullptr)
                 out << "written:      " << options.output.getFullPathName() << "\n";
