@@ -60,22 +60,27 @@ int ConvolutionDataCache::getNumJobs() const
 
 void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
 {
-    juce::ReferenceCountedArray<ConvolutionJob> current, dropped;
+    // Standard containers, room made before anything changes: out of memory they throw (and the
+    // pass is dropped, see JoinableThread), where the framework's arrays would crash.
+    std::vector<ConvolutionJob::Ptr> current, dropped;
 
     {
         const juce::ScopedLock sl (lock);
+        dropped.reserve ((size_t) jobs.size());
+        current.reserve ((size_t) jobs.size());
+
         for (int i = jobs.size(); --i >= 0;)
             if (jobs.getObjectPointerUnchecked (i)->removeRequested.load())
-                dropped.add (jobs.removeAndReturn (i));
+                dropped.emplace_back (jobs.removeAndReturn (i));
 
-        current = jobs;
+        current.assign (jobs.begin(), jobs.end());
     }
 
     dropped.clear();
 
     ConvolutionJob::Ptr picked;
 
-    for (auto* job : current)
+    for (const auto& job : current)
     {
         job->freeRetiredSets();
         job->setUpClaimedSlots (shouldStop);

@@ -242,18 +242,22 @@ void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& sho
 
 bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
 {
-    juce::ReferenceCountedArray<SampleEntry> forgotten;
-    juce::ReferenceCountedArray<SampleRequest> pending;
+    // Standard containers, room made before anything changes: out of memory they throw (and the
+    // pass is dropped, see JoinableThread), where the framework's arrays would crash.
+    std::vector<SampleEntry::Ptr> forgotten;
+    std::vector<SampleRequest::Ptr> pending;
     SampleEntry::Ptr picked;
 
     {
         const juce::ScopedLock sl (lock);
+        forgotten.reserve ((size_t) entries.size());
+        pending.reserve ((size_t) requests.size());
 
         for (int i = entries.size(); --i >= 0;)
         {
             auto* entry = entries.getObjectPointerUnchecked (i);
             if (entry->keepAlive > 0 && --entry->keepAlive == 0)
-                forgotten.add (entries.removeAndReturn (i));
+                forgotten.emplace_back (entries.removeAndReturn (i));
         }
 
         for (int i = requests.size(); --i >= 0;)
@@ -261,7 +265,7 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
             if (requests.getObjectPointerUnchecked (i)->removeRequested.load())
                 requests.remove (i);
         }
-        pending = requests;
+        pending.assign (requests.begin(), requests.end());
 
         for (auto* entry : entries)
         {
@@ -276,7 +280,7 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
     // Forgotten entries die here, off the lock, unless a reader still holds them.
     forgotten.clear();
 
-    for (auto* request : pending)
+    for (const auto& request : pending)
     {
         request->dropHandedBack();
         if (request->getStatus() == SampleRequest::requested)
@@ -296,7 +300,7 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
         picked->setState (outOfMemory);
     }
 
-    for (auto* request : pending)
+    for (const auto& request : pending)
         if (request->getStatus() == SampleRequest::requested && request->getName() == picked->name)
             request->serve (picked);
 

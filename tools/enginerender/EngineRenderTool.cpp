@@ -203,6 +203,9 @@ namespace
                 << "real-time:    " << juce::String (result.realTimeFactor, 1) << "x\n"
                 << "worst block:  " << juce::String (100.0 * result.worstBlockShare, 1) << " % of its duration\n";
             printMediaStates (*engine->dataModel, out);
+            // A failed build leaves no graph (memory that cannot be had fails a build, too).
+            if (! engine->runtime->getLiveState().builtOk.load())
+                out << "warning:      the engine could not build the document's graph (as when memory runs out): the output is silence\n";
             for (const auto& warning : result.warnings)
                 out << "warning:      " << warning << "\n";
             if (sideChain != nullptr && sideChain->getMissingSamples() > 0)

@@ -535,6 +535,32 @@ TEST_F (EngineRenderTool, MediaLinesTellOfAFileCutShortOrOutOfMemory)
     }
 }
 
+// A graph build that cannot allocate fails: the render goes on, in silence, and says so. (The IR
+// Verb's five-second pre-delay ring is the build's one large allocation, from the malloc family,
+// which the tests can make fail only outside the sanitizer builds.)
+TEST_F (EngineRenderTool, AGraphThatCannotBeBuiltIsNamed)
+{
+    if (! quorvane::test::AllocationCounter::countsMalloc())
+        GTEST_SKIP() << "the sanitizer runtime owns malloc";
+
+    const auto doc = write ("verb.xml", document (stereoIn() + SmallDocument::device (8000, "IR Verb", "1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", 1)
+                                                  + stereoOut (2)));
+    const auto warning = std::string ("warning:      the engine could not build the document's graph");
+
+    const auto built = run ({ doc, "--signal", "sine", "--seconds", "0.1" });
+    ASSERT_EQ (built.exitCode, success) << built.err;
+    EXPECT_EQ (built.out.find (warning), std::string::npos) << built.out;
+
+    ToolRun failed;
+    {
+        const quorvane::test::FailingAllocations failing (std::size_t (1) << 20);
+        failed = run ({ doc, "--signal", "sine", "--seconds", "0.1" });
+    }
+    ASSERT_EQ (failed.exitCode, success) << failed.err;
+    EXPECT_NE (failed.out.find (warning), std::string::npos) << failed.out;
+    EXPECT_NE (failed.out.find ("warning:      the whole output is silent"), std::string::npos) << failed.out;
+}
+
 // With the default voicing ("always on") the voice starts with the graph, before the loader has
 // read the file: in real time too the file then plays from its start.
 TEST_F (EngineRenderTool, SampleDevicePlaysItsFileInRealTime)
