@@ -60,22 +60,27 @@ int ConvolutionDataCache::getNumJobs() const
 
 void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
 {
-    juce::ReferenceCountedArray<ConvolutionJob> current, dropped;
+    // Standard containers, room made before anything changes: out of memory they throw (and the
+    // pass is dropped, see JoinableThread), where the framework's arrays would crash.
+    std::vector<ConvolutionJob::Ptr> current, dropped;
 
     {
         const juce::ScopedLock sl (lock);
+        dropped.reserve ((size_t) jobs.size());
+        current.reserve ((size_t) jobs.size());
+
         for (int i = jobs.size(); --i >= 0;)
             if (jobs.getObjectPointerUnchecked (i)->removeRequested.load())
-                dropped.add (jobs.removeAndReturn (i));
+                dropped.emplace_back (jobs.removeAndReturn (i));
 
-        current = jobs;
+        current.assign (jobs.begin(), jobs.end());
     }
 
     dropped.clear();
 
     ConvolutionJob::Ptr picked;
 
-    for (auto* job : current)
+    for (const auto& job : current)
     {
         job->freeRetiredSets();
         job->setUpClaimedSlots (shouldStop);
@@ -87,8 +92,19 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     if (picked == nullptr || shouldStop())
         return;
 
-    // The job's name is stable while it is requested: the audio thread writes it only otherwise.
-    auto entry = sampleCache.getOrCreate (picked->getSampleName());
+    SampleEntry::Ptr entry;
+
+    try
+    {
+        picked->makeRoomToRetire();
+        // The job's name is stable while it is requested: the audio thread writes it only otherwise.
+        entry = sampleCache.getOrCreate (picked->getSampleName());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return; // nothing changed: a later pass tries again
+    }
+
     const int entryState = entry != nullptr ? entry->getState() : fileMissing;
 
     if (entryState == loaded)
@@ -98,7 +114,7 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     }
     else if (isFailure (entryState))
     {
-        picked->fail();
+        picked->fail (entryState == outOfMemory ? ConvolutionJob::Failure::outOfMemory : ConvolutionJob::Failure::file);
     }
     else
     {
@@ -125,20 +141,36 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry,
         return shouldStop();
     };
 
-    // The prepared audio, and then the decoded file, are let go before the convolvers are set up,
-    // so that neither takes memory beside them (both go back to the system: see AlignedMemory). The
-    // file is decoded again should a setting change.
-    auto set = ConvolverSet::create (prepareImpulseResponse (entry->audio, entry->length, entry->sampleRate, job.getSettings(), checkpoint),
-                                     checkpoint);
+    job.noteFileLength (entry->statedLength, entry->missingFrames);
+    std::unique_ptr<ConvolverSet> set;
 
-    if (set != nullptr && ! isRequestedByAnotherJob (job))
+    try
     {
-        sampleCache.forgetIfUnused (entry);
-        entry = nullptr;
-    }
+        // The prepared audio, and then the decoded file, are let go before the convolvers are set
+        // up, so that neither takes memory beside them (both go back to the system: see
+        // AlignedMemory). The file is decoded again should a setting change.
+        set = ConvolverSet::create (prepareImpulseResponse (entry->audio, entry->length, entry->sampleRate, job.getSettings(), checkpoint),
+                                    checkpoint);
 
-    if (set != nullptr)
-        set->setUpSlots (job.getClaimedSlots(), checkpoint);
+        if (set != nullptr && ! isRequestedByAnotherJob (job))
+        {
+            sampleCache.forgetIfUnused (entry);
+            entry = nullptr;
+        }
+
+        if (set != nullptr)
+            set->setUpSlots (job.getClaimedSlots(), checkpoint);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // What was made so far went with the unwinding; the decoded file goes too, unless another
+        // job or player needs it, so that a response that does not fit leaves nothing behind.
+        if (entry != nullptr && ! isRequestedByAnotherJob (job))
+            sampleCache.forgetIfUnused (entry);
+        job.fail (ConvolutionJob::Failure::outOfMemory);
+        job.freeRetiredSets();
+        return;
+    }
 
     if (shouldStop())
         job.dropWork();

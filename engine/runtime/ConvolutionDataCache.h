@@ -46,7 +46,8 @@ public:
     // it) for a later pass. A preparation asks shouldStop between its steps and within its long
     // loops, and once it answers true gives the job back to requested, unprepared. Once the
     // response is taken from the file, the sample cache forgets the file unless someone else
-    // holds it or another requested job names it.
+    // holds it or another requested job names it. A preparation that cannot allocate fails its
+    // job for want of memory (and a file that could not be decoded for want of it fails it so too).
     void runPass (const std::function<bool()>& shouldStop = [] { return false; });
 
 private:

@@ -44,6 +44,7 @@ void ConvolutionJob::requestUpdate (const ConvolutionRequest& r, int voiceSlot, 
 
     for (size_t slot = 0; slot < blocksAtRequest.size(); ++slot)
         blocksAtRequest[slot] = blocksStarted[slot].load (std::memory_order_relaxed);
+    blocksEndedAtRequest = blocksEnded.load (std::memory_order_relaxed);
 
     state.store (requested, std::memory_order_release);
 }
@@ -66,9 +67,19 @@ bool ConvolutionJob::isAnswered (int voiceSlot) const noexcept
     if (current != ready)
         return current != requested && current != working;
 
-    // A slot nobody claims is never set up: nothing to wait for.
+    // A slot nobody claims is never set up, nor one whose pair could not be allocated: nothing to
+    // wait for.
     const auto* set = playing.load (std::memory_order_acquire);
-    return set == nullptr || set->hasSlot (voiceSlot) || (getClaimedSlots() & ConvolverSet::slotBit (voiceSlot)) == 0;
+    const auto bit = ConvolverSet::slotBit (voiceSlot);
+    return set == nullptr || set->hasSlot (voiceSlot) || (getClaimedSlots() & bit) == 0
+        || (slotsWithoutMemory.load (std::memory_order_acquire) & bit) != 0;
+}
+
+bool ConvolutionJob::ranOutOfMemory() const noexcept
+{
+    const int current = getState();
+    return (current == failed && lackedMemory.load (std::memory_order_relaxed))
+        || (current == ready && slotsWithoutMemory.load (std::memory_order_relaxed) != 0);
 }
 
 bool ConvolutionJob::beginWork() noexcept
@@ -81,9 +92,10 @@ bool ConvolutionJob::beginWork() noexcept
     return true;
 }
 
-void ConvolutionJob::fail() noexcept
+void ConvolutionJob::fail (Failure why) noexcept
 {
     retirePlayingSet();
+    lackedMemory.store (why == Failure::outOfMemory, std::memory_order_relaxed);
     state.store (failed, std::memory_order_release);
     OfflineWait::notify();
 }
@@ -104,6 +116,7 @@ void ConvolutionJob::install (std::unique_ptr<ConvolverSet> set) noexcept
 
     // No voice reads the current set while the job is working.
     playingSet = std::move (set);
+    slotsWithoutMemory.store (0, std::memory_order_relaxed);
     playing.store (playingSet.get(), std::memory_order_release);
     state.store (ready, std::memory_order_release);
     OfflineWait::notify();
@@ -116,8 +129,10 @@ void ConvolutionJob::retirePlayingSet()
     if (playingSet == nullptr)
         return;
 
+    // Within the room makeRoomToRetire made: nothing is thrown with the set in hand.
+    jassert (retired.size() < retired.capacity());
     playing.store (nullptr, std::memory_order_release);
-    retired.push_back ({ std::move (playingSet), blocksAtRequest });
+    retired.push_back ({ std::move (playingSet), blocksAtRequest, blocksEndedAtRequest });
 }
 
 void ConvolutionJob::setUpClaimedSlots (const std::function<bool()>& shouldStop)
@@ -125,17 +140,29 @@ void ConvolutionJob::setUpClaimedSlots (const std::function<bool()>& shouldStop)
     if (getState() != ready || playingSet == nullptr)
         return;
 
-    if (const unsigned missing = getClaimedSlots() & ~playingSet->getSlots(); missing != 0)
+    const unsigned missing = getClaimedSlots() & ~playingSet->getSlots() & ~slotsWithoutMemory.load (std::memory_order_relaxed);
+    if (missing == 0)
+        return;
+
+    try
     {
         playingSet->setUpSlots (missing, shouldStop);
-        OfflineWait::notify();
     }
+    catch (const std::bad_alloc&)
+    {
+        // A pair half made is never marked set up, so no voice plays it.
+        slotsWithoutMemory.fetch_or (missing & ~playingSet->getSlots(), std::memory_order_release);
+    }
+    OfflineWait::notify();
 }
 
 void ConvolutionJob::freeRetiredSets()
 {
     const auto finished = [this] (const RetiredSet& r)
     {
+        if (blocksEnded.load (std::memory_order_acquire) != r.blocksEndedAtRequest)
+            return true;
+
         for (size_t slot = 0; slot < r.blocksAtRequest.size(); ++slot)
             if (blocksStarted[slot].load (std::memory_order_acquire) - r.blocksAtRequest[slot] >= 2u)
                 return true;

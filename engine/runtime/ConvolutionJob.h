@@ -37,9 +37,10 @@ struct ConvolutionRequest
 // and plays the set of convolvers the job makes current; the convolution thread prepares a new set
 // for each request and sets up a pair of convolvers in it for each voice slot a runtime unit has
 // claimed, also for slots claimed later. The set a request replaces is freed on the convolution
-// thread once the audio thread has finished the block in which it asked: no set is kept idle.
-// Each change that may answer an offline wait (ready, failed, a slot set up, abandoned) wakes the
-// waiting blocks at once.
+// thread once the audio thread has finished the block in which it asked, whether or not more
+// blocks come (the transport stopped, the plug-in deactivated): no set is kept idle. Each change
+// that may answer an offline wait (ready, failed, a slot set up, abandoned) wakes the waiting
+// blocks at once.
 class ConvolutionJob : public juce::ReferenceCountedObject
 {
 public:
@@ -59,6 +60,10 @@ public:
     // not freed here.
     void requestUpdate (const ConvolutionRequest& request, int voiceSlot, RetireList* retireList) noexcept;
 
+    // Audio thread, once per block after every voice has played it: no voice plays a set taken in
+    // this block or before any more.
+    void endBlock() noexcept { blocksEnded.fetch_add (1, std::memory_order_release); }
+
     int getState() const noexcept { return state.load (std::memory_order_acquire); }
 
     // Audio thread: the set to play a voice slot from, whose pair of that slot is set up; null
@@ -70,22 +75,51 @@ public:
     // because its thread has stopped.
     bool isAnswered (int voiceSlot) const noexcept;
 
-    // Convolution thread. beginWork takes a requested job to working; fail takes it to failed. Both
-    // retire the set the voices played, which the request ended.
+    // Why a job failed: its file, or memory for the response or its convolvers.
+    enum class Failure
+    {
+        file,
+        outOfMemory
+    };
+
+    // Convolution thread, before beginWork or fail: room to retire the set the voices play, so
+    // that neither allocates. May throw std::bad_alloc.
+    void makeRoomToRetire() { retired.reserve (retired.size() + 1); }
+
+    // Convolution thread, after makeRoomToRetire. beginWork takes a requested job to working; fail
+    // takes a requested or working job to failed. Both retire the set the voices played, which the
+    // request ended.
     bool beginWork() noexcept;
-    void fail() noexcept;
+    void fail (Failure why = Failure::file) noexcept;
+
+    // Whether memory ran out: the job failed for want of it, or a slot claimed while it was ready
+    // got no pair (that voice plays without the wet path until the next request).
+    bool ranOutOfMemory() const noexcept;
+
+    // Convolution thread, while working: the length the file's header states and how much of it
+    // the file lacked (0 when it held it all), for those who tell how the file fared once its
+    // decoded audio is gone.
+    void noteFileLength (juce::int64 statedFrames, juce::int64 missingFrames) noexcept
+    {
+        fileStatedFrames.store (statedFrames, std::memory_order_relaxed);
+        fileMissingFrames.store (missingFrames, std::memory_order_relaxed);
+    }
+    juce::int64 getFileStatedFrames() const noexcept { return fileStatedFrames.load (std::memory_order_relaxed); }
+    juce::int64 getFileMissingFrames() const noexcept { return fileMissingFrames.load (std::memory_order_relaxed); }
 
     // Convolution thread, while working: makes a prepared set current (ready), or fails the job
     // when there is none; dropWork gives the job back to requested after a stopped preparation.
     void install (std::unique_ptr<ConvolverSet> set) noexcept;
     void dropWork() noexcept { state.store (requested, std::memory_order_release); }
 
-    // Convolution thread: sets up the pairs of slots claimed since the current set was made.
+    // Convolution thread: sets up the pairs of slots claimed since the current set was made. A
+    // pair that cannot be allocated leaves its slot without one, answered, until the next request:
+    // the other slots play on.
     void setUpClaimedSlots (const std::function<bool()>& shouldStop = [] { return false; });
 
     // Convolution thread: frees the retired sets that the audio thread is done with, which it is
-    // once some voice slot has started two blocks since the request (the first may still be the
-    // block of the request).
+    // once the block of the request has ended (endBlock), or once some voice slot has started two
+    // blocks since the request (the first may still be the block of the request).
     void freeRetiredSets();
 
     // Convolution thread, or a test driving the passes: the current set and the retired ones not
@@ -108,6 +142,7 @@ private:
     {
         std::unique_ptr<ConvolverSet> set;
         SlotBlocks blocksAtRequest;
+        std::uint32_t blocksEndedAtRequest;
     };
 
     void retirePlayingSet();
@@ -117,12 +152,17 @@ private:
     std::array<std::atomic<int>, numVoiceSlots> claims {};
     std::array<std::atomic<std::uint32_t>, numVoiceSlots> blocksStarted {}; // requestUpdate calls per slot
     SlotBlocks blocksAtRequest {};                                          // stored with each request
+    std::atomic<std::uint32_t> blocksEnded { 0 };                           // endBlock calls
+    std::uint32_t blocksEndedAtRequest = 0;                                 // stored with each request
 
     std::unique_ptr<ConvolverSet> playingSet; // the convolution thread's
     std::atomic<ConvolverSet*> playing { nullptr };
     std::vector<RetiredSet> retired;
 
     std::atomic<int> state { idle };
+    std::atomic<bool> lackedMemory { false };
+    std::atomic<juce::int64> fileStatedFrames { 0 }, fileMissingFrames { 0 };
+    std::atomic<unsigned> slotsWithoutMemory { 0 }; // of the current set
     std::atomic<bool> abandoned { false };
 };
 

@@ -1,5 +1,6 @@
 #include "JoinableThread.h"
 
+#include <cxxabi.h>
 #include <system_error>
 
 namespace tarvex
@@ -13,13 +14,36 @@ bool JoinableThread::startThread()
     {
         thread = std::thread ([this] {
             juce::Thread::setCurrentThreadName (name);
-            run();
+            runUntilStopped();
         });
         return true;
     }
     catch (const std::system_error&)
     {
         return false;
+    }
+}
+
+void JoinableThread::runUntilStopped()
+{
+    for (;;)
+    {
+        try
+        {
+            run();
+            return;
+        }
+        catch (const abi::__forced_unwind&)
+        {
+            throw; // a cancelled thread must unwind
+        }
+        catch (...)
+        {
+        }
+
+        if (threadShouldExit())
+            return;
+        wait (restartPauseMs);
     }
 }
 

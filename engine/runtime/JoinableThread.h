@@ -11,6 +11,11 @@ namespace tarvex
 // still returns through this module's code, so a host that unloads the module at once can crash.
 // Once stopThread() returns nothing runs on this thread any more. Owners stop it in their own
 // destructors, before the state run() uses goes.
+//
+// The process is a host's: nothing thrown on the thread may end it. run() is a loop of passes,
+// each catching the failures it expects (an allocation that fails fails its job); should anything
+// else escape run(), that pass is lost and run() starts again, after a pause, until the thread is
+// asked to stop.
 class JoinableThread
 {
 public:
@@ -40,6 +45,12 @@ protected:
     void wait (int timeoutMs) { wakeUp.wait (timeoutMs); }
 
 private:
+    // Between a run() that threw and the next, so that one that throws at once again does not
+    // keep a core busy.
+    static constexpr int restartPauseMs = 10;
+
+    void runUntilStopped();
+
     const juce::String name;
     std::thread thread;
     std::atomic<bool> exitRequested { false };

@@ -1,5 +1,7 @@
 #include "RegularFileInputStream.h"
 
+#include <cerrno>
+
 #if JUCE_WINDOWS
 
 namespace tarvex
@@ -11,19 +13,23 @@ bool isRegularFile (const juce::File& file)
     return file.existsAsFile();
 }
 
-std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError)
 {
+    openError = 0;
     if (! isRegularFile (file))
         return nullptr;
 
     auto stream = std::make_unique<juce::FileInputStream> (file);
-    return stream->openedOk() ? std::move (stream) : nullptr;
+    if (stream->openedOk())
+        return stream;
+
+    openError = EACCES;
+    return nullptr;
 }
 } // namespace tarvex
 
 #else
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,8 +89,9 @@ bool isRegularFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError)
 {
+    openError = 0;
     if (! isRegularFile (file))
         return nullptr;
 
@@ -92,7 +99,10 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
     // a writer comes; with it the open returns at once and the status of what was opened decides.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
+    {
+        openError = errno;
         return nullptr;
+    }
 
     struct stat info {};
     const int flags = ::fcntl (fd, F_GETFL);
@@ -107,3 +117,12 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
 } // namespace tarvex
 
 #endif
+
+namespace tarvex
+{
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+{
+    int openError = 0;
+    return openRegularFile (file, openError);
+}
+} // namespace tarvex

@@ -14,5 +14,8 @@ bool isRegularFile (const juce::File& file);
 // Opening for reading would block on a FIFO until a writer comes, and may act on a device: such
 // files are refused from their status before any open, and the open itself never waits, and what
 // it opened is checked again, so a path replaced between the check and the open is refused too.
+// openError tells a regular file that would not open (the system's error number, as for a file
+// the user may not read) from one that is missing or no regular file (0).
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError);
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
 } // namespace tarvex

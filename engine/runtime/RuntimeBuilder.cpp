@@ -158,11 +158,13 @@ void RuntimeBuilder::run()
     {
         while (! shouldExit())
         {
-            if (buildRequested.load())
+            const bool starting = buildRequested.load();
+
+            if (starting)
             {
                 waitWhileHeld();
 
-                if (shouldExit() || ! startBuild())
+                if (shouldExit())
                     return;
 
                 reported = false;
@@ -176,7 +178,7 @@ void RuntimeBuilder::run()
                 break;
             }
 
-            const auto attempt = attemptBuild();
+            const auto attempt = startAndAttempt (starting);
 
             if (attempt == Attempt::exiting)
                 return;
@@ -192,6 +194,23 @@ void RuntimeBuilder::run()
         }
 
         wakeEvent.wait (100);
+    }
+}
+
+RuntimeBuilder::Attempt RuntimeBuilder::startAndAttempt (bool start)
+{
+    try
+    {
+        if (start && ! startBuild())
+            return Attempt::exiting;
+
+        return attemptBuild();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // As a stage that fails: the live graph plays on, unless the build had taken it out of use
+        // (in silence) before, as any failed build leaves it.
+        return shouldExit() ? Attempt::exiting : Attempt::failed;
     }
 }
 
@@ -255,15 +274,23 @@ void RuntimeBuilder::report (bool ok)
 {
     const juce::ScopedLock sl (lock);
 
+    if (ok)
+    {
+        // The take-over hands the live state's references to the retire state without allocating;
+        // without that room the build cannot be taken over.
+        try
+        {
+            retireState.reserveRetireRoom (live);
+        }
+        catch (const std::bad_alloc&)
+        {
+            ok = false;
+        }
+    }
+
     buildFailed.exchange (! ok);
     buildRunning.exchange (false);
     staged.builtOk = ok;
-
-    if (ok)
-    {
-        // The take-over hands the live state's references to the retire state without allocating.
-        retireState.reserveRetireRoom (live);
-    }
 
     buildReady.exchange (ok);
 
@@ -298,6 +325,17 @@ bool RuntimeBuilder::takeLiveGraphOutOfUse()
 }
 
 //==============================================================================
+RuntimeBuilder::DocumentReadScope::DocumentReadScope (RuntimeBuilder& builder)
+    : lock (builder.document.getLock()), entered (builder.enterDocumentReadLock())
+{
+}
+
+RuntimeBuilder::DocumentReadScope::~DocumentReadScope()
+{
+    if (entered)
+        lock.exitRead();
+}
+
 bool RuntimeBuilder::enterDocumentReadLock()
 {
     auto& readLock = document.getLock();
@@ -315,11 +353,14 @@ bool RuntimeBuilder::enterDocumentReadLock()
 
 bool RuntimeBuilder::collectUnits()
 {
-    if (! enterDocumentReadLock())
-        return false;
+    bool committed = false;
+    {
+        const DocumentReadScope reading (*this);
+        if (! reading.entered)
+            return false;
 
-    const bool committed = document.commitStructureChanges();
-    document.getLock().exitRead();
+        committed = document.commitStructureChanges();
+    }
 
     // A commit put off (the retire list is full until the message thread empties it) leaves the
     // committed lists stale: this build is asked for again, after a pause, and restarts before it
@@ -457,11 +498,14 @@ bool RuntimeBuilder::registerUnits()
 {
     // Units report their latency from their live parameters, which the document's writers change
     // under the write lock.
-    if (! enterDocumentReadLock())
-        return false;
+    bool registered = false;
+    {
+        const DocumentReadScope reading (*this);
+        if (! reading.entered)
+            return false;
 
-    const bool registered = record.registerUnits (workingState, staged);
-    document.getLock().exitRead();
+        registered = record.registerUnits (workingState, staged);
+    }
 
     if (! registered)
         return false;

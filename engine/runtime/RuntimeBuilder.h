@@ -144,6 +144,8 @@ private:
     };
 
     void run();
+    // Starts the build when asked, then attempts it; an allocation that fails fails the build.
+    Attempt startAndAttempt (bool start);
     bool startBuild();
     Attempt attemptBuild();
     void report (bool ok);
@@ -162,6 +164,18 @@ private:
     // Waits for the document's read lock, polling so that an exit request ends the wait; false
     // (not holding it) on exit.
     bool enterDocumentReadLock();
+
+    // Holds the document's read lock, when entered, until the scope ends, also by an exception.
+    struct DocumentReadScope
+    {
+        explicit DocumentReadScope (RuntimeBuilder& builder);
+        ~DocumentReadScope();
+        DocumentReadScope (const DocumentReadScope&) = delete;
+        DocumentReadScope& operator= (const DocumentReadScope&) = delete;
+
+        juce::ReadWriteLock& lock;
+        const bool entered;
+    };
 
     // The stages, in build order.
     bool collectUnits();

@@ -143,7 +143,7 @@ SampleDataCache::ResolvedStream SampleDataCache::resolvePath (const juce::String
             }
         }
 
-        if (auto stream = openRegularFile (path))
+        if (auto stream = openRegularFile (path, result.openError))
         {
             result.isRwav = path.hasFileExtension (".rwav");
             result.stream = std::move (stream);
@@ -171,6 +171,7 @@ void SampleDataCache::readProperties (SampleEntry& entry) const
 
     if (resolved.stream == nullptr)
     {
+        entry.openError = resolved.openError;
         entry.setState (fileMissing);
         return;
     }
@@ -182,6 +183,7 @@ void SampleDataCache::readProperties (SampleEntry& entry) const
     {
         SampleProperties properties;
         state = examineReader (*reader, properties);
+        entry.statedLength = properties.statedLength; // also for a file refused for what it states
         if (state == queued)
             entry.setProperties (properties);
     }
@@ -214,6 +216,7 @@ void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& sho
     SampleProperties properties;
     if (state = examineReader (*reader, properties); state != queued)
     {
+        entry.statedLength = properties.statedLength;
         entry.setState (state);
         return;
     }
@@ -221,14 +224,16 @@ void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& sho
     entry.setProperties (properties);
 
     AlignedAudioBuffer audio;
+    juce::int64 missingFrames = 0;
     const bool complete = decodeSample (*reader, properties, audio, [&] (float progress) {
         entry.progress = progress;
         return ! shouldExit() && entry.getState() == queued;
-    });
+    }, missingFrames);
 
     if (! complete)
         return;
 
+    entry.missingFrames = missingFrames;
     entry.audio = std::move (audio);
     entry.overview.clear();
     buildSampleOverview (entry.audio, entry.length, entry.overview);
@@ -237,18 +242,22 @@ void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& sho
 
 bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
 {
-    juce::ReferenceCountedArray<SampleEntry> forgotten;
-    juce::ReferenceCountedArray<SampleRequest> pending;
+    // Standard containers, room made before anything changes: out of memory they throw (and the
+    // pass is dropped, see JoinableThread), where the framework's arrays would crash.
+    std::vector<SampleEntry::Ptr> forgotten;
+    std::vector<SampleRequest::Ptr> pending;
     SampleEntry::Ptr picked;
 
     {
         const juce::ScopedLock sl (lock);
+        forgotten.reserve ((size_t) entries.size());
+        pending.reserve ((size_t) requests.size());
 
         for (int i = entries.size(); --i >= 0;)
         {
             auto* entry = entries.getObjectPointerUnchecked (i);
             if (entry->keepAlive > 0 && --entry->keepAlive == 0)
-                forgotten.add (entries.removeAndReturn (i));
+                forgotten.emplace_back (entries.removeAndReturn (i));
         }
 
         for (int i = requests.size(); --i >= 0;)
@@ -256,7 +265,7 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
             if (requests.getObjectPointerUnchecked (i)->removeRequested.load())
                 requests.remove (i);
         }
-        pending = requests;
+        pending.assign (requests.begin(), requests.end());
 
         for (auto* entry : entries)
         {
@@ -271,7 +280,7 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
     // Forgotten entries die here, off the lock, unless a reader still holds them.
     forgotten.clear();
 
-    for (auto* request : pending)
+    for (const auto& request : pending)
     {
         request->dropHandedBack();
         if (request->getStatus() == SampleRequest::requested)
@@ -281,9 +290,17 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
     if (picked == nullptr)
         return false;
 
-    load (*picked, shouldExit);
+    try
+    {
+        load (*picked, shouldExit);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // What was decoded so far went with the unwinding.
+        picked->setState (outOfMemory);
+    }
 
-    for (auto* request : pending)
+    for (const auto& request : pending)
         if (request->getStatus() == SampleRequest::requested && request->getName() == picked->name)
             request->serve (picked);
 

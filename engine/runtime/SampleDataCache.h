@@ -58,7 +58,8 @@ public:
     void addRequest (const SampleRequest::Ptr& request);
 
     // One loader pass: counts down, forgets, serves player requests, decodes the first queued
-    // entry. Returns whether an entry was decoded.
+    // entry (an entry whose audio cannot be allocated fails as outOfMemory). Returns whether an
+    // entry was decoded.
     bool runLoaderPass (const std::function<bool()>& shouldExit = [] { return false; });
 
     // Wakes the loader for an early pass.
@@ -78,6 +79,7 @@ private:
         std::unique_ptr<juce::InputStream> stream;
         bool isRwav = false;
         juce::String fileName;
+        int openError = 0; // no stream from a file that exists: why it did not open
     };
 
     ResolvedStream resolvePath (const juce::String& name) const;

@@ -22,6 +22,7 @@ public:
     void setProperties (const SampleProperties& p) noexcept
     {
         length = p.length;
+        statedLength = p.statedLength;
         numChannels = p.numChannels;
         sampleRate = p.sampleRate;
         hasLoop = p.hasLoop;
@@ -34,6 +35,9 @@ public:
 
     int length = 0;
     int numChannels = 0;
+    juce::int64 statedLength = 0;  // as the file's header states it
+    juce::int64 missingFrames = 0; // of statedLength, that the loaded file turned out not to hold
+    int openError = 0;             // fileMissing for a file that exists: why it did not open (errno)
     AlignedAudioBuffer audio;
     juce::AudioBuffer<float> overview { 2, 512 };
     double sampleRate = 44100.0;

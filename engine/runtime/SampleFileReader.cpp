@@ -1,5 +1,6 @@
 #include "SampleFileReader.h"
 
+#include "ShortfallCountingStream.h"
 #include "datamodel/NumberText.h"
 #include "datamodel/XmlTextCheck.h"
 
@@ -171,9 +172,25 @@ bool readRwavHeader (juce::InputStream& stream, RwavPoints& points, juce::int64&
     return true;
 }
 
+int fixedFrameBytes (const juce::AudioFormatReader& reader)
+{
+    const bool uncompressed = reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    return uncompressed ? (int) (reader.numChannels * reader.bitsPerSample / 8) : 0;
+}
+
+juce::int64 framesHeldAtMost (const juce::AudioFormatReader& reader)
+{
+    const int frameBytes = fixedFrameBytes (reader);
+    const auto total = reader.input != nullptr ? reader.input->getTotalLength() : -1;
+    if (frameBytes <= 0 || total < 0)
+        return reader.lengthInSamples;
+    return std::min (reader.lengthInSamples, total / frameBytes);
+}
+
 int examineReader (const juce::AudioFormatReader& reader, SampleProperties& p)
 {
     p = SampleProperties {};
+    p.statedLength = reader.lengthInSamples;
 
     if (reader.lengthInSamples <= 0 || reader.numChannels == 0)
         return empty;
@@ -185,10 +202,15 @@ int examineReader (const juce::AudioFormatReader& reader, SampleProperties& p)
         return unreadable;
     if (! (reader.sampleRate > 0.0) || ! std::isfinite (reader.sampleRate))
         return unreadable;
-    if (reader.lengthInSamples > maxSampleFrames || (double) reader.lengthInSamples / reader.sampleRate > maxSampleSeconds)
+
+    // After the checks on the sample size, which make the frame size the bound divides by sound.
+    const auto held = framesHeldAtMost (reader);
+    if (held <= 0)
+        return empty;
+    if (held > maxSampleFrames || (double) held / reader.sampleRate > maxSampleSeconds)
         return tooLong;
 
-    p.length = (int) reader.lengthInSamples;
+    p.length = (int) held;
     p.numChannels = (int) reader.numChannels;
     p.sampleRate = reader.sampleRate;
 
@@ -234,6 +256,8 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
         stream = std::make_unique<juce::SubregionStream> (stream.release(), dataOffset, -1, true);
     }
 
+    stream = std::make_unique<ShortfallCountingStream> (std::move (stream));
+
     if (const auto checked = checkChunks (*stream); checked != queued)
     {
         state = checked;
@@ -248,9 +272,13 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
 }
 
 bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& p,
-                   AlignedAudioBuffer& audio, const std::function<bool (float)>& keepGoing)
+                   AlignedAudioBuffer& audio, const std::function<bool (float)>& keepGoing, juce::int64& missingFrames)
 {
     audio.allocate (p.numChannels, p.length, AlignedMemory::Contents::zeroed);
+
+    auto* const counted = dynamic_cast<ShortfallCountingStream*> (reader.input);
+    if (counted != nullptr)
+        counted->resetShortfall();
 
     for (int done = 0; done < p.length;)
     {
@@ -263,6 +291,9 @@ bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& p,
             return false;
     }
 
+    // The uncompressed readers asked for the bytes of every frame: those not had were not there.
+    const auto lacking = counted != nullptr ? ShortfallCountingStream::framesLacking (counted->getShortfall(), fixedFrameBytes (reader)) : 0;
+    missingFrames = p.statedLength - (p.length - std::min<juce::int64> (lacking, p.length));
     return true;
 }
 
@@ -305,7 +336,7 @@ DecodedSample decodeSampleBytes (const void* data, size_t numBytes, bool isRwav)
     if (result.state != queued)
         return result;
 
-    decodeSample (*reader, result.properties, result.audio, [] (float) { return true; });
+    decodeSample (*reader, result.properties, result.audio, [] (float) { return true; }, result.missingFrames);
     result.state = loaded;
     return result;
 }

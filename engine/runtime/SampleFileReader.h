@@ -10,7 +10,7 @@
 
 namespace tarvex::SampleFileManager
 {
-// What a sample entry can be: loaded, waiting, or why it failed. Codes 3..8 are failures.
+// What a sample entry can be: loaded, waiting, or why it failed. Codes from 3 on are failures.
 enum SampleState : int
 {
     created = 0,
@@ -21,7 +21,8 @@ enum SampleState : int
     openFailed = 5,
     tooLong = 6,
     empty = 7,
-    tooManyChannels = 8
+    tooManyChannels = 8,
+    outOfMemory = 9 // the decoded audio could not be allocated
 };
 
 inline bool isFailure (int state) noexcept { return state >= fileMissing; }
@@ -34,7 +35,8 @@ inline constexpr juce::int64 maxSampleFrames = 46080000;
 // The sampler facts of a file, as its reader exposes them.
 struct SampleProperties
 {
-    int length = 0;
+    int length = 0;                // frames to decode: the stated length, or less when the file cannot hold it
+    juce::int64 statedLength = 0;  // as its header states
     int numChannels = 0;
     double sampleRate = 44100.0;
     bool hasLoop = false;
@@ -53,20 +55,32 @@ using RwavPoints = std::vector<std::pair<double, double>>;
 bool readRwavHeader (juce::InputStream& stream, RwavPoints& points, juce::int64& dataOffset);
 
 // Checks a reader's claims and reads its sampler metadata: queued when the file may be loaded,
-// otherwise the failure. Nothing is allocated from the claimed length.
+// otherwise the failure. Nothing is allocated from the claimed length. A file that cannot hold
+// the length its header states is taken for what it can hold (framesHeldAtMost), so that a file
+// cut short, or a header claiming far more than there is, loads what there is.
 int examineReader (const juce::AudioFormatReader& reader, SampleProperties& properties);
 
+// The size of a frame of the uncompressed formats (WAV, AIFF), whose file size bounds what they
+// hold; 0 for the others.
+int fixedFrameBytes (const juce::AudioFormatReader& reader);
+
+// The most frames a reader's file can hold: its stated length, bounded by the size of its stream
+// for the uncompressed formats.
+juce::int64 framesHeldAtMost (const juce::AudioFormatReader& reader);
+
 // A reader for the stream (which it takes), past a ".rwav" header when isRwav; null with the
-// failure in state (unreadable when no format reads it or the header is wrong).
+// failure in state (unreadable when no format reads it or the header is wrong). The reader reads
+// through a ShortfallCountingStream (its input), which tells how much a file cut short lacked.
 std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,
                                                              std::unique_ptr<juce::InputStream> stream,
                                                              bool isRwav, RwavPoints& points,
                                                              juce::int64& dataOffset, int& state);
 
 // Decodes an examined reader into audio (numChannels x length), chunk by chunk; shouldStop is asked
-// between chunks and progress told the share done. False when stopped early.
+// between chunks and progress told the share done. False when stopped early. missingFrames is how
+// many frames of its stated length the file turned out not to hold (read as silence).
 bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& properties,
-                   AlignedAudioBuffer& audio, const std::function<bool (float)>& keepGoing);
+                   AlignedAudioBuffer& audio, const std::function<bool (float)>& keepGoing, juce::int64& missingFrames);
 
 // The peak overview: step = max(1, ceil(length / 512)); point g of a channel is the largest
 // magnitude of frames g x step .. (g + 1) x step - 1; a last short group is left out. Mono and
@@ -80,6 +94,7 @@ struct DecodedSample
     SampleProperties properties;
     RwavPoints points;
     AlignedAudioBuffer audio;
+    juce::int64 missingFrames = 0;
 };
 
 DecodedSample decodeSampleBytes (const void* data, size_t numBytes, bool isRwav);

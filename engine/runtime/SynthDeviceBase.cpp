@@ -18,7 +18,7 @@ namespace
     }
 } // namespace
 
-SynthDeviceBase::SynthDeviceBase (DataModelUnitBase& unit, DevicePortMeters& meters) noexcept
+SynthDeviceBase::SynthDeviceBase (DataModelUnitBase& unit, DevicePortMeters& meters)
     : documentUnit (&unit), portMeters (meters)
 {
 }

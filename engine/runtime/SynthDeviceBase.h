@@ -13,7 +13,7 @@ class SynthDeviceBase : public SynthUnitBase
 {
 public:
     // unit: the device's document object; meters: the port-meter block that object keeps.
-    SynthDeviceBase (DataModelUnitBase& unit, DevicePortMeters& meters) noexcept;
+    SynthDeviceBase (DataModelUnitBase& unit, DevicePortMeters& meters);
 
     // Per block: raises each document peak of the type's ports to the runtime peak since the last
     // publish, and restarts the runtime peaks.

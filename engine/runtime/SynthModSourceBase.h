@@ -14,7 +14,7 @@ public:
     // unit: the source's document object; outputValue: that object's published output value, any
     // type a float can be assigned to (a relaxed atomic where the editor reads it on another thread).
     template <typename PublishedValue>
-    SynthModSourceBase (DataModelUnitBase& unit, PublishedValue& outputValue) noexcept
+    SynthModSourceBase (DataModelUnitBase& unit, PublishedValue& outputValue)
         : documentUnit (&unit),
           publishedOutput (&outputValue),
           storeOutput ([] (void* published, float value) noexcept { *static_cast<PublishedValue*> (published) = value; })

@@ -71,7 +71,8 @@ inline std::optional<ShortSample> decodeShortSample (const std::uint8_t* data, s
         std::abort();
 
     sample.properties.length = std::min (sample.properties.length, maxFrames);
-    files::decodeSample (*reader, sample.properties, sample.audio, [] (float) { return true; });
+    juce::int64 missingFrames = 0;
+    files::decodeSample (*reader, sample.properties, sample.audio, [] (float) { return true; }, missingFrames);
     return sample;
 }
 } // namespace quorvane::fuzz

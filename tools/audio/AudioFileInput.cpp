@@ -2,9 +2,11 @@
 
 #include "runtime/RegularFileInputStream.h"
 #include "runtime/SampleFileReader.h"
+#include "runtime/ShortfallCountingStream.h"
 
 #include <cmath>
 #include <optional>
+#include <system_error>
 
 namespace quorvane::tools
 {
@@ -29,21 +31,17 @@ namespace
         return length;
     }
 
-    bool isUncompressed (const juce::AudioFormatReader& reader)
-    {
-        return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
-    }
-
     // The checks on a reader's claims, each naming its header field; empty when it may be read.
     juce::String claimError (const juce::AudioFormatReader& reader)
     {
+        const bool isUncompressed = reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
         const auto bits = reader.bitsPerSample;
         if (reader.numChannels < 1 || reader.numChannels > 2)
             return "its header's channel count, " + juce::String (reader.numChannels) + ", is not 1 or 2 (mono or stereo)";
         if (! (reader.sampleRate > 0.0 && reader.sampleRate <= AudioFileInput::highestFileRate))
             return "its header's sample rate, " + juce::String (reader.sampleRate) + " Hz, is outside 0 to "
                  + juce::String (AudioFileInput::highestFileRate) + " Hz";
-        const bool bitsOk = isUncompressed (reader) ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : (bits >= 1 && bits <= 32);
+        const bool bitsOk = isUncompressed ? (bits == 8 || bits == 16 || bits == 24 || bits == 32) : (bits >= 1 && bits <= 32);
         if (! bitsOk)
             return "its header's sample size, " + juce::String (bits) + " bits, is not one it can read";
         if (reader.lengthInSamples <= 0)
@@ -52,12 +50,11 @@ namespace
     }
 } // namespace
 
-// Passes reads through, counting the bytes asked for beyond the end of the file, and can hide a
-// FLAC header's stated length, so that the reader counts the samples the file really holds.
-class AudioFileInput::WatchedStream final : public juce::InputStream
+// Hides a FLAC header's stated length, so that the reader counts the samples the file really holds.
+class AudioFileInput::FlacLengthHidingStream final : public juce::InputStream
 {
 public:
-    WatchedStream (std::unique_ptr<juce::InputStream> s, bool hideLength) : source (std::move (s)), hideFlacLength (hideLength) {}
+    explicit FlacLengthHidingStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
 
     juce::int64 getTotalLength() override { return source->getTotalLength(); }
     bool isExhausted() override { return source->isExhausted(); }
@@ -68,30 +65,24 @@ public:
     {
         const auto start = source->getPosition();
         const auto bytes = std::max (0, source->read (destination, maxBytes));
-        shortfall += maxBytes - bytes;
-
-        if (hideFlacLength)
-            for (auto i = std::max<juce::int64> (start, flacLengthByte); i < std::min<juce::int64> (start + bytes, flacHeaderBytes); ++i)
-                static_cast<juce::uint8*> (destination)[i - start] &= i == flacLengthByte ? 0xf0 : 0x00;
+        for (auto i = std::max<juce::int64> (start, flacLengthByte); i < std::min<juce::int64> (start + bytes, flacHeaderBytes); ++i)
+            static_cast<juce::uint8*> (destination)[i - start] &= i == flacLengthByte ? 0xf0 : 0x00;
         return bytes;
     }
 
-    juce::int64 shortfall = 0;
-
 private:
     std::unique_ptr<juce::InputStream> source;
-    const bool hideFlacLength;
 };
 
-AudioFileInput::AudioFileInput (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> r, WatchedStream& s, juce::int64 stated)
-    : name (file.getFileName()), reader (std::move (r)), stream (s), statedLength (stated), availableLength (reader->lengthInSamples)
+AudioFileInput::AudioFileInput (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> r, juce::int64 stated)
+    : name (file.getFileName()),
+      reader (std::move (r)),
+      shortfallStream (dynamic_cast<tarvex::ShortfallCountingStream*> (reader->input)),
+      statedLength (stated),
+      // A header may state more than the file holds: no more frames than its bytes can come from it.
+      availableLength (tarvex::SampleFileManager::framesHeldAtMost (*reader)),
+      bytesPerFrame (shortfallStream != nullptr ? tarvex::SampleFileManager::fixedFrameBytes (*reader) : 0)
 {
-    if (isUncompressed (*reader))
-    {
-        bytesPerFrame = (int) (reader->numChannels * reader->bitsPerSample / 8);
-        // A header may state more than the file holds: no more frames than its bytes can come from it.
-        availableLength = std::min (availableLength, stream.getTotalLength() / bytesPerFrame);
-    }
 }
 
 AudioFileInput::~AudioFileInput() = default;
@@ -108,14 +99,15 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, ju
     if (file.exists() && ! tarvex::isRegularFile (file))
         return cannot ("not a regular file (a folder, FIFO or device)");
 
-    auto fileStream = tarvex::openRegularFile (file);
+    int openError = 0;
+    auto fileStream = tarvex::openRegularFile (file, openError);
     if (fileStream == nullptr)
-        return cannot ({});
+        return cannot (openError != 0 ? juce::String (std::generic_category().message (openError)) : juce::String());
 
     // A FLAC file's stated length is not trusted: its reader counts the samples it really holds.
     const auto flacLength = statedFlacLength (*fileStream);
-    auto watched = std::make_unique<WatchedStream> (std::move (fileStream), flacLength.has_value());
-    auto& stream = *watched;
+    if (flacLength.has_value())
+        fileStream = std::make_unique<FlacLengthHidingStream> (std::move (fileStream));
 
     // The engine's own checks run first: they refuse what the framework's readers mishandle
     // (chunks claiming more than the file holds, more than two channels, unreadable texts).
@@ -124,7 +116,7 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, ju
     tarvex::SampleFileManager::RwavPoints points;
     juce::int64 dataOffset = 0;
     int state = tarvex::SampleFileManager::queued;
-    auto reader = tarvex::SampleFileManager::createSampleReader (formats, std::move (watched), false, points, dataOffset, state);
+    auto reader = tarvex::SampleFileManager::createSampleReader (formats, std::move (fileStream), false, points, dataOffset, state);
     if (state == tarvex::SampleFileManager::tooManyChannels)
         return cannot ("its header's channel count is above 2 (mono or stereo only)");
     if (reader == nullptr)
@@ -133,11 +125,11 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, ju
     const auto counted = reader->lengthInSamples;
     const auto stated = flacLength.value_or (0) > counted ? *flacLength : counted;
     if (counted <= 0 && stated > 0)
-        return cannot ("it holds none of the " + juce::String (stated) + " samples its header states");
+        return cannot ("it " + shortfallText (stated, stated));
     if (const auto why = claimError (*reader); why.isNotEmpty())
         return cannot (why);
 
-    return std::unique_ptr<AudioFileInput> (new AudioFileInput (file, std::move (reader), stream, stated));
+    return std::unique_ptr<AudioFileInput> (new AudioFileInput (file, std::move (reader), stated));
 }
 
 int AudioFileInput::getNumChannels() const
@@ -160,15 +152,17 @@ int AudioFileInput::read (juce::AudioBuffer<float>& audio, int startSample, int 
     for (int channel = 0; channel < getNumChannels(); ++channel)
         channels[channel] = audio.getWritePointer (channel, startSample);
 
-    stream.shortfall = 0;
+    if (shortfallStream != nullptr)
+        shortfallStream->resetShortfall();
     reader->read (channels, getNumChannels(), position, count);
 
     // The uncompressed readers fill what the file lacks with silence: the bytes asked for beyond
-    // its end say how many frames that was (a frame cut in part is not kept either).
+    // its end say how many frames that was.
     auto got = count;
-    if (bytesPerFrame > 0 && stream.shortfall > 0)
+    if (const auto lacking = shortfallStream != nullptr ? tarvex::ShortfallCountingStream::framesLacking (shortfallStream->getShortfall(), bytesPerFrame) : 0;
+        lacking > 0)
     {
-        got = (int) std::max<juce::int64> (0, count - (stream.shortfall + bytesPerFrame - 1) / bytesPerFrame);
+        got = (int) std::max<juce::int64> (0, count - lacking);
         availableLength = position + got;
     }
     position += got;

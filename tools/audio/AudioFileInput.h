@@ -6,6 +6,11 @@
 
 #include <memory>
 
+namespace tarvex
+{
+class ShortfallCountingStream;
+}
+
 namespace quorvane::tools
 {
 // An audio file read block by block, so that memory does not grow with its length. Its header is
@@ -33,14 +38,14 @@ public:
     juce::String getName() const override { return name; }
 
 private:
-    class WatchedStream;
+    class FlacLengthHidingStream;
 
-    AudioFileInput (const juce::File&, std::unique_ptr<juce::AudioFormatReader>, WatchedStream&, juce::int64 statedLength);
+    AudioFileInput (const juce::File&, std::unique_ptr<juce::AudioFormatReader>, juce::int64 statedLength);
 
     const juce::String name;
     std::unique_ptr<juce::AudioFormatReader> reader;
-    WatchedStream& stream; // owned by the reader
+    tarvex::ShortfallCountingStream* const shortfallStream; // the reader's input
     juce::int64 statedLength, availableLength, position = 0;
-    int bytesPerFrame = 0; // for the uncompressed formats, whose short reads show where the file ends
+    const int bytesPerFrame; // for the uncompressed formats, whose short reads show where the file ends
 };
 } // namespace quorvane::tools

@@ -4,6 +4,16 @@
 
 namespace quorvane::tools
 {
+// How the hosts tell of a file that holds less than the length its header states ("ends 100
+// samples before the 480 its header states", or "holds none of the 480 samples its header
+// states"): the render hosts of their inputs, tarvex_render of the files its devices play.
+inline juce::String shortfallText (juce::int64 missingSamples, juce::int64 statedSamples)
+{
+    if (missingSamples >= statedSamples)
+        return "holds none of the " + juce::String (statedSamples) + " samples its header states";
+    return "ends " + juce::String (missingSamples) + " samples before the " + juce::String (statedSamples) + " its header states";
+}
+
 // Audio that a render reads block by block: a file, a generated signal, or a buffer in memory.
 class AudioInput
 {

@@ -94,8 +94,7 @@ juce::StringArray RenderStream::getWarnings (int latencySamples) const
 {
     juce::StringArray warnings;
     if (const auto missing = input.getMissingSamples(); missing > 0)
-        warnings.add (input.getName() + " ends " + juce::String (missing) + " samples before the " + juce::String (input.getLength())
-                      + " its header states: rendered the " + juce::String (inputRead) + " it holds");
+        warnings.add (input.getName() + " " + shortfallText (missing, input.getLength()) + ": rendered the " + juce::String (inputRead) + " it holds");
     if (settings.align && alignedBy != std::max (0, latencySamples))
         warnings.add ("the latency changed to " + juce::String (latencySamples) + " samples while rendering: the output is aligned by "
                       + juce::String (alignedBy));

@@ -206,11 +206,14 @@ namespace
                 << "real-time:    " << juce::String (result.realTimeFactor, 1) << "x\n"
                 << "worst block:  " << juce::String (100.0 * result.worstBlockShare, 1) << " % of its duration\n";
             printMediaStates (*engine->dataModel, out);
+            // A failed build leaves no graph (memory that cannot be had fails a build, too).
+            if (! engine->runtime->getLiveState().builtOk.load())
+                out << "warning:      the engine could not build the document's graph (as when memory runs out): the output is silence\n";
             for (const auto& warning : result.warnings)
                 out << "warning:      " << warning << "\n";
             if (sideChain != nullptr && sideChain->getMissingSamples() > 0)
-                out << "warning:      " << sideChain->getName() << " (side chain) ends " << sideChain->getMissingSamples()
-                    << " samples before the length its header states: silence after it\n";
+                out << "warning:      " << sideChain->getName() << " (side chain) "
+                    << tools::shortfallText (sideChain->getMissingSamples(), sideChain->getLength()) << ": silence after it\n";
 
             if (output != nullptr)
                 out << "written:      " << options.output.getFullPathName() << "\n";

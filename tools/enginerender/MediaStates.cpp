@@ -5,31 +5,44 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/SampleDataCache.h"
 
+#include "AudioInput.h"
+
 #include <optional>
+#include <system_error>
 
 namespace quorvane::enginerender
 {
+juce::String fileStateText (int state, const FileDetails& details)
+{
+    using namespace tarvex::SampleFileManager;
+    switch (state)
+    {
+        case created: return "not examined";
+        case queued: return "readable, not loaded yet";
+        case loaded:
+            return details.missingFrames > 0 ? "loaded, but it " + tools::shortfallText (details.missingFrames, details.statedFrames)
+                                             : juce::String ("loaded");
+        case fileMissing:
+            return details.openError != 0 ? "exists but cannot be read: " + juce::String (std::generic_category().message (details.openError))
+                                          : juce::String ("missing (or not a regular file)");
+        case unreadable: return "unreadable";
+        case openFailed: return "could not be opened again";
+        case tooLong: return "longer than 60 s";
+        case empty:
+            if (details.statedFrames > 0)
+                return "empty: it " + tools::shortfallText (details.statedFrames, details.statedFrames);
+            if (details.statedFrames < 0) // a length its reader took for a negative number
+                return "empty: its header's length is " + juce::String (details.statedFrames) + " samples";
+            return "empty";
+        case tooManyChannels: return "more than 2 channels";
+        case outOfMemory: return "out of memory";
+        default: return "state " + juce::String (state);
+    }
+}
+
 namespace
 {
     using namespace tarvex;
-
-    juce::String stateText (int state)
-    {
-        using namespace SampleFileManager;
-        switch (state)
-        {
-            case created: return "not examined";
-            case queued: return "readable, not loaded yet";
-            case loaded: return "loaded";
-            case fileMissing: return "missing (or not a regular file)";
-            case unreadable: return "unreadable";
-            case openFailed: return "could not be opened again";
-            case tooLong: return "longer than 60 s";
-            case empty: return "empty";
-            case tooManyChannels: return "more than 2 channels";
-            default: return "state " + juce::String (state);
-        }
-    }
 
     // The cache's entry for the file; one the cache holds no more (it forgets files nobody asked
     // for lately) or never held is examined now.
@@ -37,20 +50,40 @@ namespace
     {
         auto* cache = SampleFileManager::SampleDataCache::getInstance();
         const auto entry = cache != nullptr ? cache->getOrCreate (path) : nullptr;
-        return entry != nullptr ? stateText (entry->getState()) : "not examined";
+        if (entry == nullptr)
+            return "not examined";
+
+        const int state = entry->getState(); // before the details, which it publishes
+        return fileStateText (state, { entry->openError, entry->statedLength, entry->missingFrames });
+    }
+
+    // A job's response outlives the cache's entry of its file: the job tells how the file fared.
+    std::optional<juce::String> jobState (const ConvolutionDataManager::ConvolutionJob& job, const juce::String& path)
+    {
+        using namespace ConvolutionDataManager;
+        if (job.getSampleName() != path)
+            return std::nullopt;
+
+        const int state = job.getState();
+        if (state == failed && job.ranOutOfMemory())
+            return fileStateText (SampleFileManager::outOfMemory);
+        if (state != ready)
+            return std::nullopt;
+        if (job.ranOutOfMemory())
+            return "loaded, but out of memory for the convolvers of a voice";
+        return fileStateText (SampleFileManager::loaded, { 0, job.getFileStatedFrames(), job.getFileMissingFrames() });
     }
 
     std::optional<MediaState> mediaStateOf (const DataModelDeviceBase& device)
     {
         MediaState media { device.getNameValue().getValueVar().toString(), device.getUuidValue().getUuid().toString(), {}, "no file" };
-        bool prepared = false;
+        std::optional<juce::String> fromJob;
 
         if (const auto* convolution = dynamic_cast<const DataModelConvolutionDevice*> (&device))
         {
             media.path = convolution->getSampleFile().getValueVar().toString();
-            // A prepared response outlives the cache's entry of its file.
-            const auto* job = convolution->getJob();
-            prepared = job != nullptr && job->getState() == ConvolutionDataManager::ready && job->getSampleName() == media.path;
+            if (const auto* job = convolution->getJob(); job != nullptr && media.path.isNotEmpty())
+                fromJob = jobState (*job, media.path);
         }
         else if (const auto* sample = dynamic_cast<const DataModelDebugSampleDevice*> (&device))
         {
@@ -62,7 +95,7 @@ namespace
         }
 
         if (media.path.isNotEmpty())
-            media.state = prepared ? stateText (SampleFileManager::loaded) : fileState (media.path);
+            media.state = fromJob ? *fromJob : fileState (media.path);
         return media;
     }
 } // namespace

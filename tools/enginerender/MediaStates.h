@@ -22,6 +22,17 @@ struct MediaState
     juce::String state;
 };
 
+// What the sample cache knows of a file besides its state.
+struct FileDetails
+{
+    int openError = 0;             // a file that exists but did not open: the system's error number
+    juce::int64 statedFrames = 0;  // the length its header states
+    juce::int64 missingFrames = 0; // of that, what a loaded file turned out not to hold
+};
+
+// How a media line tells a sample-cache state (SampleFileManager::SampleState), with the details.
+juce::String fileStateText (int state, const FileDetails& details = {});
+
 // One entry per such device, in grid order. A file the cache does not hold (not asked for yet, or
 // forgotten since) is examined now, its header only, so a listing shows what the engine will find.
 std::vector<MediaState> mediaStates (const tarvex::TarvexDataModel& document);

@@ -8,6 +8,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace tarvex
@@ -16,7 +17,8 @@ namespace tarvex
 // the system directly instead of taken from the allocator, so that once freed it goes back to the
 // system at once: the allocator keeps large freed blocks resident in the heap of the thread that
 // made them (its threshold for mapping grows past their size as soon as one such block is freed),
-// and a long impulse response replaced by another would leave its memory behind.
+// and a long impulse response replaced by another would leave its memory behind. A block that
+// cannot be had throws std::bad_alloc, mapped or not.
 class AlignedMemory
 {
 public:
@@ -26,7 +28,7 @@ public:
     enum class Contents
     {
         zeroed,       // cleared, and resident before it is used
-        uninitialised // for memory whose every byte is written before it is read
+        uninitialised // for memory whose every byte the allocating thread writes before it is read
     };
 
     AlignedMemory() = default;
@@ -36,14 +38,17 @@ public:
 #if defined(__linux__)
         if (bytes >= mappedFrom)
         {
-            // Pages come zeroed; populated up front when they are to be resident before use.
-            const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (contents == Contents::zeroed ? MAP_POPULATE : 0);
-            void* const mapped = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+            // Pages come zeroed, but only on their first touch: the thread that allocates touches
+            // them, so that the audio thread that plays them never takes the page faults.
+            // MAP_POPULATE would not do: under memory pressure it leaves pages for that first touch.
+            void* const mapped = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (mapped == MAP_FAILED)
                 throw std::bad_alloc();
 
             block = aligned = static_cast<std::byte*> (mapped); // page-aligned
             mappedBytes = bytes;
+            if (contents == Contents::zeroed)
+                touchPages();
             return;
         }
 #endif
@@ -83,6 +88,18 @@ public:
     std::byte* get() const noexcept { return aligned; }
 
 private:
+#if defined(__linux__)
+    // A write makes each page the process's own; a read would only map the shared zero page, and
+    // the first write would still fault.
+    void touchPages() noexcept
+    {
+        static const auto pageSize = (std::size_t) sysconf (_SC_PAGESIZE);
+        auto* const bytes = reinterpret_cast<volatile std::byte*> (block);
+        for (std::size_t i = 0; i < mappedBytes; i += pageSize)
+            bytes[i] = std::byte {};
+    }
+#endif
+
     void release() noexcept
     {
 #if defined(__linux__)

@@ -207,24 +207,33 @@ void Oversampler::computeFilterPhase (float* taps, double offset, double cutoff)
 void Oversampler::prepare (int numChannels, int blockSize, int newMaxExponent)
 {
     jassert (numChannels > 0 && blockSize > 0 && newMaxExponent >= 1 && newMaxExponent <= largestExponent);
-    channelCapacity = juce::jmax (0, numChannels);
-    blockCapacity = juce::jmax (0, blockSize);
-    maxExponent = juce::jlimit (0, largestExponent, newMaxExponent);
+    const int newChannelCapacity = juce::jmax (0, numChannels);
+    const int newBlockCapacity = juce::jmax (0, blockSize);
+    const int newExponent = juce::jlimit (0, largestExponent, newMaxExponent);
 
-    const auto channels = static_cast<size_t> (channelCapacity);
-    upLineLength = static_cast<size_t> (newestTaps + blockCapacity);
-    upLines.assign (channels * upLineLength, 0.0f);
+    // Everything is allocated before anything changes: should an allocation fail (it throws), the
+    // capacities still describe the arrays there are.
+    const auto channels = static_cast<size_t> (newChannelCapacity);
+    const auto newUpLineLength = static_cast<size_t> (newestTaps + newBlockCapacity);
+    std::vector<float> newUpLines (channels * newUpLineLength, 0.0f);
 
     // Each channel: its history, then its block, in whole cache lines, so every block starts on one.
-    const auto oversampledLength = static_cast<size_t> (blockCapacity) << maxExponent;
+    const auto oversampledLength = static_cast<size_t> (newBlockCapacity) << newExponent;
     const auto blockLength = (oversampledLength + floatsPerCacheLine - 1) / floatsPerCacheLine * floatsPerCacheLine;
     const auto stride = static_cast<size_t> (numTaps) + blockLength;
-    float* first = alignedStart (blockStorage, channels * stride);
-
-    blockChannels.resize (channels);
+    std::vector<float> newBlockStorage;
+    float* first = alignedStart (newBlockStorage, channels * stride);
+    std::vector<float*> newBlockChannels (channels);
     for (size_t ch = 0; ch < channels; ++ch)
-        blockChannels[ch] = first + ch * stride + numTaps;
+        newBlockChannels[ch] = first + ch * stride + numTaps;
 
+    channelCapacity = newChannelCapacity;
+    blockCapacity = newBlockCapacity;
+    maxExponent = newExponent;
+    upLineLength = newUpLineLength;
+    upLines = std::move (newUpLines);
+    blockStorage = std::move (newBlockStorage); // a moved vector keeps its elements where they are
+    blockChannels = std::move (newBlockChannels);
     oversampledBlock = {};
 }
 

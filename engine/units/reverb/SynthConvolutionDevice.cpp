@@ -97,6 +97,15 @@ void SynthConvolutionDevice::update()
     computePreDelay();
 }
 
+// A device publishes once per block, after every voice has played it: a set the job replaced in
+// this block may be freed now, even if no further block comes.
+void SynthConvolutionDevice::publish()
+{
+    SynthDeviceBase::publish();
+    if (job != nullptr)
+        job->endBlock();
+}
+
 void SynthConvolutionDevice::updateTempo()
 {
     if (context->transport != nullptr)

@@ -30,6 +30,7 @@ public:
     void resetState() override;
     void update() override;
     void process() override;
+    void publish() override;
     void updateTempo() override;
 
     int getPreDelayCapacity() const noexcept { return delayLength; }

@@ -72,7 +72,14 @@ struct GridDevice : DataModelDeviceBase
 
     ~GridDevice() override { resizeRuntimeInstances (0); }
 
-    double getLatencySamples (double) const override { return latencySamples; }
+    double getLatencySamples (double) const override
+    {
+        // The registration-stage gate, asked under the document's read lock.
+        if (onLatencyQuery)
+            onLatencyQuery();
+
+        return latencySamples;
+    }
 
     int getInputConnection (int port) const override
     {
@@ -108,7 +115,7 @@ struct GridDevice : DataModelDeviceBase
 
     double latencySamples = 0.0;
     std::array<std::optional<int>, 8> inputs {}, outputs {};
-    std::function<void()> onConnectionQuery;
+    std::function<void()> onConnectionQuery, onLatencyQuery;
     std::unique_ptr<DataModelGenericModTarget> gain;
     bool groupsProcesses = false; // runtime units of a class that may run in groups
 };

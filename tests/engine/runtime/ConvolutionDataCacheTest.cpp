@@ -1,6 +1,7 @@
 #include "runtime/ConvolutionDataCache.h"
 #include "runtime/OfflineWait.h"
 #include "support/MessagePump.h"
+#include "support/AllocationCounter.h"
 #include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
@@ -260,6 +261,105 @@ TEST_F (JobFixture, TheReplacedSetIsFreedOnceTheAskingBlockHasEnded)
         request (*job, folder.path ("missing.wav"), 0.5f, 0);
     convolution.runPass();
     EXPECT_EQ (job->getNumSets(), 0);
+}
+
+// The set a change replaces is freed once the block that asked has ended, also when no block
+// follows it (the transport stopped, the plug-in deactivated): while the block goes on, a voice
+// that took the set earlier in it may still play it.
+TEST_F (JobFixture, TheReplacedSetIsFreedOnceTheAskingBlockEndsThoughNoBlockFollows)
+{
+    const auto job = newJob ({ 0, 1 });
+    const auto file = writeResponse ("ir.wav", 40000);
+    request (*job, file, 0.0f, 0);
+    request (*job, file, 0.0f, 1);
+    job->endBlock();
+    passes();
+    ASSERT_EQ (job->getState(), ready);
+
+    request (*job, file, 0.0f, 1); // slot 1 takes the set in the block of the change
+    request (*job, file, 0.5f, 0); // slot 0 asks for the change
+    passes();
+    ASSERT_EQ (job->getState(), ready);
+    EXPECT_EQ (job->getNumSets(), 2);
+
+    job->endBlock(); // and no block comes after it
+    convolution.runPass();
+    EXPECT_EQ (job->getNumSets(), 1);
+}
+
+// A response that cannot be allocated fails its job, as out of memory, whether its file could not
+// be decoded or its preparation not made: the offline wait has its answer, nothing half made is
+// kept and the decoded file is let go. A later change that fits prepares as ever.
+TEST_F (JobFixture, AResponseThatCannotBeAllocatedFailsItsJobOutOfMemory)
+{
+    const auto file = writeResponse ("long.wav", 300000); // 2.4 MB decoded, as much again prepared
+    const auto job = newJob();
+    request (*job, file);
+    {
+        const quorvane::test::FailingAllocations failing (AlignedMemory::mappedFrom);
+        passes();
+        EXPECT_GE (failing.failures(), 1);
+    }
+    ASSERT_EQ (job->getState(), failed);
+    EXPECT_TRUE (job->ranOutOfMemory());
+    const auto undecoded = samples.find (file);
+    ASSERT_NE (undecoded, nullptr);
+    EXPECT_EQ (undecoded->getState(), SampleFileManager::outOfMemory);
+
+    // Decoded now; the preparation is what does not fit.
+    const auto other = writeResponse ("other.wav", 300000);
+    samples.request (other);
+    while (samples.runLoaderPass())
+    {
+    }
+    request (*job, other);
+    {
+        const quorvane::test::FailingAllocations failing (AlignedMemory::mappedFrom);
+        convolution.runPass();
+        EXPECT_GE (failing.failures(), 1);
+    }
+    ASSERT_EQ (job->getState(), failed);
+    EXPECT_TRUE (job->ranOutOfMemory());
+    EXPECT_TRUE (job->isAnswered (0));
+    EXPECT_EQ (job->getNumSets(), 0);
+    EXPECT_EQ (samples.find (other), nullptr);
+
+    request (*job, other, 0.5f);
+    passes();
+    EXPECT_EQ (job->getState(), ready);
+    EXPECT_FALSE (job->ranOutOfMemory());
+}
+
+// A voice added while playing whose convolvers cannot be allocated gets none: its offline wait has
+// its answer, the voices already playing keep theirs, and the next change sets it up.
+TEST_F (JobFixture, AVoiceWhoseConvolversCannotBeAllocatedPlaysWithoutThemAndTheOthersPlayOn)
+{
+    const auto file = writeResponse ("long.wav", 300000);
+    const auto job = newJob ({ 0 });
+    request (*job, file);
+    passes();
+    ASSERT_EQ (job->getState(), ready);
+    auto* const playing = job->getReadySet (0);
+
+    job->claimSlot (1);
+    {
+        const quorvane::test::FailingAllocations failing (AlignedMemory::mappedFrom);
+        convolution.runPass();
+        EXPECT_GE (failing.failures(), 1);
+    }
+    EXPECT_TRUE (job->isAnswered (1));
+    EXPECT_EQ (job->getReadySet (1), nullptr);
+    EXPECT_EQ (job->getReadySet (0), playing);
+    EXPECT_TRUE (job->ranOutOfMemory());
+
+    convolution.runPass(); // not tried again before the next request
+    EXPECT_EQ (job->getReadySet (1), nullptr);
+
+    request (*job, file, 0.5f);
+    passes();
+    ASSERT_EQ (job->getState(), ready);
+    EXPECT_NE (job->getReadySet (1), nullptr);
+    EXPECT_FALSE (job->ranOutOfMemory());
 }
 
 // However far a preparation has gone when the stop comes, the job goes back to requested with

@@ -1,8 +1,12 @@
 #include "runtime/JoinableThread.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <new>
 
 namespace
 {
@@ -81,4 +85,56 @@ TEST (JoinableThreads, AThreadNeverStartedStopsAtOnce)
     WaitingThread thread;
     thread.stopThread();
     EXPECT_FALSE (thread.started.load());
+}
+
+namespace
+{
+// Throws from its first runs (a std::bad_alloc, then something that is no exception class at
+// all), then waits for the stop.
+class ThrowingThread final : public JoinableThread
+{
+public:
+    explicit ThrowingThread (int runsThatThrow) : JoinableThread ("Throwing worker"), throwing (runsThatThrow) {}
+
+    std::atomic<int> runs { 0 };
+
+private:
+    void run() override
+    {
+        const int run = runs.fetch_add (1) + 1;
+        if (run <= throwing)
+        {
+            if (run % 2 == 1)
+                throw std::bad_alloc();
+            throw run;
+        }
+
+        while (! threadShouldExit())
+            wait (-1);
+    }
+
+    const int throwing;
+};
+} // namespace
+
+// The thread runs in a host's process: what run() throws must not end it (in a child process, which
+// that would end). run() starts again, and a stop ends the thread as ever, also one whose run()
+// throws every time.
+TEST (JoinableThreadsDeathTest, WhatRunThrowsEndsNothingAndRunStartsAgain)
+{
+    EXPECT_EXIT (
+        {
+            ThrowingThread recovering (2);
+            const bool started = recovering.startThread();
+            const bool ranAgain = quorvane::test::waitUntil ([&recovering] { return recovering.runs.load() == 3; });
+            recovering.stopThread();
+
+            ThrowingThread throwing (INT_MAX);
+            throwing.startThread();
+            const bool restarted = quorvane::test::waitUntil ([&throwing] { return throwing.runs.load() >= 3; });
+            throwing.stopThread();
+
+            std::_Exit (started && ranAgain && recovering.runs.load() == 3 && restarted ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }

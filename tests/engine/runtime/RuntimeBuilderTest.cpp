@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 namespace tarvex::test
@@ -131,6 +132,37 @@ TEST (RuntimeBuilder, TheTakeOverCopiesTheBuildWithoutAllocatingAndClearsTheFlag
     EXPECT_EQ (engine.live.devices.size(), 2u);
     EXPECT_TRUE (engine.live.perSampleList.sharesContentsWith (engine.staged.perSampleList));
     EXPECT_FALSE (engine.builder.getBuildRecord().unitsChanged);
+}
+
+// A build that cannot allocate fails, as a stage that fails does, whichever stage it was in (one
+// under the document's read lock, which it lets go): the graph that plays plays on, and the next
+// build goes as ever.
+TEST (RuntimeBuilder, ABuildThatCannotAllocateFailsAndTheGraphPlaysOn)
+{
+    BuilderHarness engine;
+    engine.addDevice (gainLin, 0, 0);
+    ASSERT_TRUE (engine.build());
+    ASSERT_TRUE (engine.takeOverAndPlay());
+
+    auto& added = engine.addDevice (gainLin, 1, 0);
+    const auto outOfMemory = [] { throw std::bad_alloc(); };
+    for (auto* gate : { &added.onLatencyQuery, &added.onConnectionQuery })
+    {
+        *gate = outOfMemory;
+        EXPECT_FALSE (engine.build());
+        EXPECT_EQ (engine.reports.failed, 1);
+        EXPECT_TRUE (engine.builder.buildFailed);
+        EXPECT_FALSE (engine.builder.buildReady);
+        EXPECT_FALSE (engine.builder.silenced);
+        EXPECT_TRUE (engine.live.builtOk);
+        EXPECT_EQ (engine.live.devices.size(), 1u);
+        *gate = nullptr;
+    }
+
+    engine.addDevice (gainLin, 2, 0); // a document writer: the read lock was let go
+    EXPECT_TRUE (engine.build());
+    EXPECT_TRUE (engine.takeOverAndPlay());
+    EXPECT_EQ (engine.live.devices.size(), 3u);
 }
 
 // A graph needing more room than the live state reserved: the builder grows the room in silence,

@@ -1,10 +1,16 @@
 #include "runtime/SampleDataCache.h"
+#include "support/AllocationCounter.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvex::SampleFileManager
 {
@@ -234,14 +240,73 @@ TEST_F (CacheFixture, AiffCategoryTagsStillLoad)
     EXPECT_EQ (load ("empty.aiff", withAiffChunk (makeSoundingAiff(), "cate", cateBody ({})))->getState(), loaded);
 }
 
-TEST_F (CacheFixture, HeaderClaimingHugeLengthIsRefusedBeforeAllocating)
+// A file holding less than its header states (cut short, or its data chunk claiming gigabytes)
+// loads what it holds and says how much it lacks; nothing is allocated from the claim.
+TEST_F (CacheFixture, AFileHoldingLessThanItsHeaderStatesLoadsWhatItHolds)
 {
-    // 50 s at 1 MHz is within the time limit but beyond any frame count the loader accepts.
-    auto bytes = makeWav ({ .numFrames = 4, .sampleRate = 1000000 });
-    const juce::uint32 claimed = 50000000u * 2u;
-    bytes.copyFrom (&claimed, (int) bytes.getSize() - 8 - 4, 4); // the data chunk's size field
-    bytes.copyFrom (&claimed, 40, 4);
-    EXPECT_EQ (load ("huge.wav", bytes)->getState(), tooLong);
+    const auto wav = makeWav ({ .numChannels = 2, .numFrames = 1000, .sample = [] (int ch, int i) { return ch == 0 ? (float) i / 2000.0f : -0.25f; } });
+    const auto cutAt = [&wav] (size_t bytes) { return juce::MemoryBlock (wav.getData(), bytes); };
+    const auto claiming = [] (juce::MemoryBlock bytes, juce::uint32 dataBytes)
+    {
+        dataBytes = juce::ByteOrder::swapIfBigEndian (dataBytes);
+        bytes.copyFrom (&dataBytes, 40, 4); // the data chunk's size field
+        return bytes;
+    };
+
+    // 4 frames at 1 MHz claiming 50 s: within the time limit, beyond any frame count the loader takes.
+    auto fewFrames = claiming (makeWav ({ .numFrames = 4, .sampleRate = 1000000 }), 100000000u);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 stated, held;
+    } cases[] {
+        { "whole.wav", wav, 1000, 1000 },
+        { "cut.wav", cutAt (44 + 400 * 4), 1000, 400 },
+        { "cutinaframe.wav", cutAt (44 + 400 * 4 + 2), 1000, 400 },
+        { "claims4gb.wav", claiming (wav, 0xffffffffu), 0xffffffffu / 4, 1000 },
+        { "claims50s.wav", fewFrames, 50000000, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto entry = load (c.name, c.bytes);
+        ASSERT_EQ (entry->getState(), loaded);
+        EXPECT_EQ (entry->statedLength, c.stated);
+        EXPECT_EQ (entry->missingFrames, c.stated - c.held);
+        EXPECT_LE (entry->audio.getNumSamples(), (int) c.bytes.getSize() / (2 * entry->numChannels));
+        EXPECT_GE (entry->length, c.held);
+        if (entry->numChannels == 2)
+            EXPECT_NEAR (entry->audio.getSample (0, (int) c.held - 1), (float) (c.held - 1) / 2000.0f, 1e-4f);
+    }
+}
+
+// An entry whose audio cannot be allocated fails, as out of memory, and so does the player waiting
+// for it; the loader goes on with the next file.
+TEST_F (CacheFixture, AFileWhoseAudioCannotBeAllocatedFailsOutOfMemory)
+{
+    const auto big = folder.write ("big.wav", makeWav ({ .numChannels = 2, .numFrames = 150000 })).getFullPathName(); // 1.2 MB decoded
+    const SampleRequest::Ptr player (new SampleRequest());
+    cache.addRequest (player);
+    ASSERT_TRUE (player->request (big, nullptr));
+
+    {
+        const quorvane::test::FailingAllocations failing (AlignedMemory::mappedFrom);
+        for (int pass = 0; pass < 3; ++pass) // the request makes the entry, a later pass decodes it
+            cache.runLoaderPass();
+        EXPECT_GE (failing.failures(), 1);
+    }
+
+    const auto entry = cache.find (big);
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->getState(), outOfMemory);
+    EXPECT_TRUE (isFailure (entry->getState()));
+    EXPECT_EQ (entry->audio.getNumSamples(), 0);
+    EXPECT_EQ (player->getStatus(), SampleRequest::failed);
+
+    EXPECT_EQ (load ("small.wav", makeWav ({}))->getState(), loaded);
 }
 
 TEST_F (CacheFixture, SixtySecondsLoadWithTheirSamples)
@@ -338,6 +403,28 @@ TEST_F (CacheFixture, AForgottenEntryLivesOnWhileHeld)
     EXPECT_EQ (cache.getNumEntries(), 0);
     EXPECT_EQ (held->getState(), loaded);
     EXPECT_EQ (held->audio.getNumSamples(), 5);
+}
+
+// A file that exists but may not be read is told from a missing one by why it did not open (in a
+// child process, which takes an ordinary user's rights when the tests run as root).
+TEST (SampleDataCacheDeathTest, AFileThatMayNotBeReadSaysWhy)
+{
+    const test::TemporaryFolder folder;
+    const auto file = folder.write ("private.wav", makeWav ({}));
+    ASSERT_EQ (::chmod (folder.folder.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    EXPECT_EXIT (
+        {
+            if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+                std::_Exit (2);
+
+            SampleDataCache cache { false };
+            const auto entry = cache.getOrCreate (file.getFullPathName());
+            const auto missing = cache.getOrCreate (folder.path ("missing.wav"));
+            std::_Exit (entry->getState() == fileMissing && entry->openError == EACCES && missing->openError == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST (SampleBytes, EveryTruncationOfAFileIsReadSafely)

@@ -1,10 +1,12 @@
 #include "EngineRenderTool.h"
+#include "MediaStates.h"
 
 #include "AudioFiles.h"
 #include "TestSignals.h"
 #include "catalogue/RegisteredTypes.h"
 #include "engine/runtime/EngineFixtures.h"
 #include "runtime/SampleDataCache.h"
+#include "support/AllocationCounter.h"
 #include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/TestFolder.h"
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace quorvane::enginerender
@@ -454,6 +458,107 @@ TEST_F (EngineRenderTool, MediaThatIsNoRegularFileFailsAsAMissingFileDoes)
             }
 
     EXPECT_FALSE (fifo.wasOpenedForReading());
+}
+
+// The media lines say what became of a file: what one cut short, or claiming more than it
+// holds, lacks; why one that exists did not open; that one did not fit in memory.
+TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
+{
+    using namespace tarvex::SampleFileManager;
+    const struct
+    {
+        int state;
+        FileDetails details;
+        const char* text;
+    } cases[] {
+        { loaded, {}, "loaded" },
+        { loaded, { 0, 48000, 24000 }, "loaded, but it ends 24000 samples before the 48000 its header states" },
+        { fileMissing, {}, "missing (or not a regular file)" },
+        { fileMissing, { EACCES, 0, 0 }, "exists but cannot be read: Permission denied" },
+        { empty, {}, "empty" },
+        { empty, { 0, 480, 480 }, "empty: it holds none of the 480 samples its header states" },
+        { empty, { 0, -2147483648LL, 0 }, "empty: its header's length is -2147483648 samples" },
+        { outOfMemory, {}, "out of memory" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (fileStateText (c.state, c.details), c.text);
+}
+
+// An IR Verb and a Sample device on a file cut short play what it holds, and their media lines say
+// how much it lacks; on a file whose audio does not fit in memory, both fail as out of memory and
+// the render goes on as for any file that failed: its offline waits end.
+TEST_F (EngineRenderTool, MediaLinesTellOfAFileCutShortOrOutOfMemory)
+{
+    const auto both = [] (const juce::String& file)
+    {
+        return document (stereoIn() + SmallDocument::device (8000, "IR Verb", "1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", 1, node ("sfile", "samplefile", file))
+                         + SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 2, node ("spath", "string", file))
+                         + stereoOut (3));
+    };
+
+    auto cutBytes = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 });
+    cutBytes.setSize (44 + 1000 * 4);
+    const auto cut = folder.getChildFile ("cut.wav");
+    ASSERT_TRUE (cut.replaceWithData (cutBytes.getData(), cutBytes.getSize()));
+    // 12 s of stereo: 4.6 MB decoded, more than the allocations below may have.
+    const auto large = folder.getChildFile ("large.wav");
+    const auto largeBytes = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 12 * 48000 });
+    ASSERT_TRUE (large.replaceWithData (largeBytes.getData(), largeBytes.getSize()));
+
+    const struct
+    {
+        juce::File file;
+        std::optional<std::size_t> failFrom;
+        const char* state;
+    } cases[] {
+        { cut, std::nullopt, "loaded, but it ends 3800 samples before the 4800 its header states" },
+        { large, std::size_t (4) << 20, "out of memory" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto doc = write ("media.xml", both (c.file.getFullPathName()));
+
+        std::optional<quorvane::test::FailingAllocations> failing;
+        if (c.failFrom)
+            failing.emplace (*c.failFrom);
+        const auto result = run ({ doc, "--signal", "sine", "--seconds", "0.5" });
+        failing.reset();
+        ASSERT_EQ (result.exitCode, success) << result.err;
+
+        for (const auto* device : { "\"IR Verb\" 1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", "\"Sample\" 5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a" })
+        {
+            const auto expected = juce::String ("media:        ") + device + ": " + c.file.getFullPathName() + ": " + c.state;
+            EXPECT_NE (result.out.find (expected.toStdString()), std::string::npos) << expected << "\n" << result.out;
+        }
+    }
+}
+
+// A graph build that cannot allocate fails: the render goes on, in silence, and says so. (The IR
+// Verb's five-second pre-delay ring is the build's one large allocation, from the malloc family,
+// which the tests can make fail only outside the sanitizer builds.)
+TEST_F (EngineRenderTool, AGraphThatCannotBeBuiltIsNamed)
+{
+    if (! quorvane::test::AllocationCounter::countsMalloc())
+        GTEST_SKIP() << "the sanitizer runtime owns malloc";
+
+    const auto doc = write ("verb.xml", document (stereoIn() + SmallDocument::device (8000, "IR Verb", "1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", 1)
+                                                  + stereoOut (2)));
+    const auto warning = std::string ("warning:      the engine could not build the document's graph");
+
+    const auto built = run ({ doc, "--signal", "sine", "--seconds", "0.1" });
+    ASSERT_EQ (built.exitCode, success) << built.err;
+    EXPECT_EQ (built.out.find (warning), std::string::npos) << built.out;
+
+    ToolRun failed;
+    {
+        const quorvane::test::FailingAllocations failing (std::size_t (1) << 20);
+        failed = run ({ doc, "--signal", "sine", "--seconds", "0.1" });
+    }
+    ASSERT_EQ (failed.exitCode, success) << failed.err;
+    EXPECT_NE (failed.out.find (warning), std::string::npos) << failed.out;
+    EXPECT_NE (failed.out.find ("warning:      the whole output is silent"), std::string::npos) << failed.out;
 }
 
 // With the default voicing ("always on") the voice starts with the graph, before the loader has
