@@ -1,6 +1,6 @@
 #include "ConvolutionJob.h"
 
-#include "OfflineWait.h"
+#include "EngineContext.h"
 #include "datamodel/RetireList.h"
 
 #include <algorithm>
@@ -45,6 +45,7 @@ void ConvolutionJob::requestUpdate (const ConvolutionRequest& r, int voiceSlot, 
     for (size_t slot = 0; slot < blocksAtRequest.size(); ++slot)
         blocksAtRequest[slot] = blocksStarted[slot].load (std::memory_order_relaxed);
 
+    waitGaveUp = false;
     state.store (requested, std::memory_order_release);
 }
 
@@ -69,6 +70,16 @@ bool ConvolutionJob::isAnswered (int voiceSlot) const noexcept
     // A slot nobody claims is never set up: nothing to wait for.
     const auto* set = playing.load (std::memory_order_acquire);
     return set == nullptr || set->hasSlot (voiceSlot) || (getClaimedSlots() & ConvolverSet::slotBit (voiceSlot)) == 0;
+}
+
+void ConvolutionJob::waitForAnswer (int voiceSlot, EngineContext& context)
+{
+    if (waitGaveUp)
+        return;
+
+    const int expiredBefore = context.offlineWaitsExpired;
+    context.waitOffline ([this, voiceSlot] { return isAnswered (voiceSlot); });
+    waitGaveUp = context.offlineWaitsExpired != expiredBefore;
 }
 
 bool ConvolutionJob::beginWork() noexcept

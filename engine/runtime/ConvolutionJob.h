@@ -9,6 +9,7 @@
 
 namespace tarvex
 {
+class EngineContext;
 class RetireList;
 }
 
@@ -70,6 +71,11 @@ public:
     // because its thread has stopped.
     bool isAnswered (int voiceSlot) const noexcept;
 
+    // Audio thread, offline: waits until the voice slot has its answer, however long that takes
+    // (see EngineContext::waitOffline). Once a wait for the current request has given up at the
+    // limit, later blocks play on without waiting until the next request.
+    void waitForAnswer (int voiceSlot, EngineContext& context);
+
     // Convolution thread. beginWork takes a requested job to working; fail takes it to failed. Both
     // retire the set the voices played, which the request ended.
     bool beginWork() noexcept;
@@ -124,6 +130,7 @@ private:
 
     std::atomic<int> state { idle };
     std::atomic<bool> abandoned { false };
+    bool waitGaveUp = false; // audio thread
 };
 
 // A device's hold on its job.

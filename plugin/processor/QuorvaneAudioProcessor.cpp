@@ -121,6 +121,7 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     // host that reads it right after the call compensates the render it starts. The engine's own
     // report of it follows on the message thread.
     const bool offline = isNonRealtime();
+    engineInstance->runtime->stopOfflineWaits (false); // a release stopped them
     if (offline)
         waitForPendingChanges();
 
@@ -211,9 +212,9 @@ void QuorvaneAudioProcessor::takeEngineLatency()
     latencyChanged (engineInstance->runtime->getLatency());
 }
 
-int& QuorvaneAudioProcessor::offlineWaitsExpired() noexcept
+tarvex::EngineContext& QuorvaneAudioProcessor::engineContext() noexcept
 {
-    return engineInstance->runtime->getProcessor().getContext().offlineWaitsExpired;
+    return engineInstance->runtime->getProcessor().getContext();
 }
 
 int QuorvaneAudioProcessor::reportedLatency() const
@@ -322,7 +323,8 @@ void QuorvaneAudioProcessor::waitForPendingChanges()
         return;
     }
 
-    if (! tarvex::OfflineWait::until ([&waited] { return waited() || messageThreadGone(); }, offlineWaitsExpired()))
+    // A release from the message thread also ends the wait, rather than wait for itself.
+    if (! engineContext().waitOffline ([&waited] { return waited() || messageThreadGone(); }))
         changesGivenUp.store (changesRequested.load());
 }
 

@@ -15,6 +15,7 @@ namespace tarvex
 {
 class DataModelBool;
 class DataModelDeviceBase;
+class EngineContext;
 } // namespace tarvex
 
 namespace tarvexlib::TarvexCore
@@ -86,7 +87,7 @@ private:
     void latencyChanged (int newLatency);
     void takeEngineLatency();
     int reportedLatency() const;
-    int& offlineWaitsExpired() noexcept;
+    tarvex::EngineContext& engineContext() noexcept;
     void notifyStateChanged();
     void applyPendingChanges();
     void waitForPendingChanges();
