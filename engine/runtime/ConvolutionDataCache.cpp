@@ -78,7 +78,7 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     for (auto* job : current)
     {
         job->freeRetiredSets();
-        job->setUpClaimedSlots (shouldStop);
+        job->setUpClaimedSlots ([job, &shouldStop] { return shouldStop() || job->removeRequested.load(); });
 
         if (picked == nullptr && job->getState() == requested)
             picked = job;
@@ -118,11 +118,13 @@ bool ConvolutionDataCache::isRequestedByAnotherJob (const ConvolutionJob& job) c
 void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry, const std::function<bool()>& shouldStop)
 {
     // At each look at the stop request the set the voices played is also let go once they are
-    // done with it, so that a change of response does not hold the old one to the end.
-    const auto checkpoint = [&job, &shouldStop]
+    // done with it, so that a change of response does not hold the old one to the end. A job its
+    // device has dropped (the engine went) is not worth finishing either.
+    const auto stopped = [&job, &shouldStop] { return shouldStop() || job.removeRequested.load(); };
+    const auto checkpoint = [&job, &stopped]
     {
         job.freeRetiredSets();
-        return shouldStop();
+        return stopped();
     };
 
     // The prepared audio, and then the decoded file, are let go before the convolvers are set up,
@@ -140,7 +142,7 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry,
     if (set != nullptr)
         set->setUpSlots (job.getClaimedSlots(), checkpoint);
 
-    if (shouldStop())
+    if (stopped())
         job.dropWork();
     else
         job.install (std::move (set));
