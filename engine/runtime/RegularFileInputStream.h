@@ -15,4 +15,15 @@ bool isRegularFile (const juce::File& file);
 // files are refused from their status before any open, and the open itself never waits, and what
 // it opened is checked again, so a path replaced between the check and the open is refused too.
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
+
+// For tests: called on the reading thread with the file before openRegularFile looks at it and
+// before each read of a stream it opened. A test stands in for a file system that stops answering
+// by not returning from it until the test lets it. Null (the default) for none.
+enum class FileAccess
+{
+    open,
+    read
+};
+using FileAccessHook = void (*) (const juce::File&, FileAccess);
+void setFileAccessHookForTests (FileAccessHook hook) noexcept;
 } // namespace tarvex
