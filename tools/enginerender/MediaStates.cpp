@@ -3,6 +3,7 @@
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "datamodel/TarvexDataModel.h"
+#include "runtime/OfflineWait.h"
 #include "runtime/SampleDataCache.h"
 
 #include <optional>
@@ -31,13 +32,34 @@ namespace
         }
     }
 
+    // A file the loader has waited on, and may wait on for good: a network share that stopped
+    // answering.
+    bool hasNotAnswered (const SampleFileManager::SampleEntry& entry)
+    {
+        return entry.getMsWithoutAnswer() >= SampleFileManager::SampleDataCache::unansweredMs;
+    }
+
     // The cache's entry for the file; one the cache holds no more (it forgets files nobody asked
-    // for lately) or never held is examined now.
+    // for lately) or never held is examined now by the loader, which this waits for as an offline
+    // block would, unless the loader waits on a file that does not answer.
     juce::String fileState (const juce::String& path)
     {
-        auto* cache = SampleFileManager::SampleDataCache::getInstance();
-        const auto entry = cache != nullptr ? cache->getOrCreate (path) : nullptr;
-        return entry != nullptr ? stateText (entry->getState()) : "not examined";
+        using namespace SampleFileManager;
+        auto* cache = SampleDataCache::getInstance();
+        // A stopped render asks the loader for nothing new.
+        const auto entry = cache == nullptr ? nullptr : OfflineWait::isEveryWaitStopped() ? cache->find (path) : cache->getOrCreate (path);
+        if (entry == nullptr)
+            return "not examined";
+
+        int expired = 0;
+        OfflineWait::until ([&] { return entry->getState() != created || hasNotAnswered (*entry) || cache->isLoaderWaitingOnUnansweredFile(); },
+                            expired);
+
+        const int state = entry->getState();
+        if (state == loaded || isFailure (state) || ! hasNotAnswered (*entry))
+            return stateText (state);
+        return "did not answer: a read of it has not returned in "
+             + juce::String (entry->getMsWithoutAnswer() / 1000u) + " s";
     }
 
     std::optional<MediaState> mediaStateOf (const DataModelDeviceBase& device)
@@ -48,9 +70,12 @@ namespace
         if (const auto* convolution = dynamic_cast<const DataModelConvolutionDevice*> (&device))
         {
             media.path = convolution->getSampleFile().getValueVar().toString();
-            // A prepared response outlives the cache's entry of its file.
+            // A prepared response (or one being prepared from the loaded file) outlives the cache's
+            // entry of its file.
             const auto* job = convolution->getJob();
-            prepared = job != nullptr && job->getState() == ConvolutionDataManager::ready && job->getSampleName() == media.path;
+            const int jobState = job != nullptr ? job->getState() : ConvolutionDataManager::idle;
+            prepared = (jobState == ConvolutionDataManager::ready || jobState == ConvolutionDataManager::working)
+                    && job->getSampleName() == media.path;
         }
         else if (const auto* sample = dynamic_cast<const DataModelDebugSampleDevice*> (&device))
         {
