@@ -77,9 +77,7 @@ void ConvolutionJob::waitForAnswer (int voiceSlot, EngineContext& context)
     if (waitGaveUp)
         return;
 
-    const int expiredBefore = context.offlineWaitsExpired;
-    context.waitOffline ([this, voiceSlot] { return isAnswered (voiceSlot); });
-    waitGaveUp = context.offlineWaitsExpired != expiredBefore;
+    waitGaveUp = context.waitOffline ([this, voiceSlot] { return isAnswered (voiceSlot); }) == OfflineWait::Outcome::expired;
 }
 
 bool ConvolutionJob::beginWork() noexcept

@@ -67,12 +67,12 @@ public:
     // engine is released or goes, cleared when it is prepared.
     std::atomic<bool> offlineWaitsStopped { false };
 
-    // An offline wait of this engine for answered(): true once it holds, false when the wait gave
-    // up at its limit (counted) or was stopped (see OfflineWait::until).
+    // An offline wait of this engine for answered(): see OfflineWait::wait. One that reaches the
+    // limit is counted.
     template <typename Answered>
-    bool waitOffline (Answered&& answered)
+    OfflineWait::Outcome waitOffline (Answered&& answered)
     {
-        return OfflineWait::until (std::forward<Answered> (answered), offlineWaitsExpired, &offlineWaitsStopped);
+        return OfflineWait::wait (std::forward<Answered> (answered), offlineWaitsExpired, &offlineWaitsStopped);
     }
     bool monoVoiceMode = false;
     bool autoFade = false;

@@ -28,10 +28,17 @@ public:
     // failed, a thread stopping.
     static void notify();
 
-    // Waits until answered() holds: true. False when the wait ends first: at the limit (expiredCount
-    // is raised), or on a stop (stop set, when given, or stopEveryWait()).
+    enum class Outcome
+    {
+        answered,
+        expired, // the limit passed first
+        stopped  // a stop came first
+    };
+
+    // Waits until answered() holds, or until the wait ends first: at the limit (expiredCount is
+    // raised), or on a stop (stop set, when given, or stopEveryWait()).
     template <typename Answered>
-    static bool until (Answered&& answered, int& expiredCount, const std::atomic<bool>* stop = nullptr)
+    static Outcome wait (Answered&& answered, int& expiredCount, const std::atomic<bool>* stop = nullptr)
     {
         const auto start = now();
         const Waiting counted;
@@ -42,19 +49,26 @@ public:
             const auto seen = generation();
 
             if (answered())
-                return true;
+                return Outcome::answered;
 
             if (isEveryWaitStopped() || (stop != nullptr && stop->load (std::memory_order_acquire)))
-                return false;
+                return Outcome::stopped;
 
             if (now() - start >= limitMs)
             {
                 ++expiredCount;
-                return false;
+                return Outcome::expired;
             }
 
             waitForNotification (seen);
         }
+    }
+
+    // As wait(): whether it was answered.
+    template <typename Answered>
+    static bool until (Answered&& answered, int& expiredCount, const std::atomic<bool>* stop = nullptr)
+    {
+        return wait (std::forward<Answered> (answered), expiredCount, stop) == Outcome::answered;
     }
 
     // Ends every wait of the process at its next look (within recheckMs), and every later one at

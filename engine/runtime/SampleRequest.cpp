@@ -41,9 +41,7 @@ void SampleRequest::waitForAnswer (EngineContext& context)
     if (waitGaveUp)
         return;
 
-    const int expiredBefore = context.offlineWaitsExpired;
-    context.waitOffline ([this] { return getStatus() != requested || ! isServed(); });
-    waitGaveUp = context.offlineWaitsExpired != expiredBefore;
+    waitGaveUp = context.waitOffline ([this] { return getStatus() != requested || ! isServed(); }) == OfflineWait::Outcome::expired;
 }
 
 void SampleRequest::setServed (bool isServedNow)

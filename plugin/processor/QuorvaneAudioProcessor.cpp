@@ -323,8 +323,9 @@ void QuorvaneAudioProcessor::waitForPendingChanges()
         return;
     }
 
-    // A release from the message thread also ends the wait, rather than wait for itself.
-    if (! engineContext().waitOffline ([&waited] { return waited() || messageThreadGone(); }))
+    // A release (from the message thread too, which could not answer while releasing) ends the
+    // wait; the next prepare waits for the changes again.
+    if (engineContext().waitOffline ([&waited] { return waited() || messageThreadGone(); }) == tarvex::OfflineWait::Outcome::expired)
         changesGivenUp.store (changesRequested.load());
 }
 

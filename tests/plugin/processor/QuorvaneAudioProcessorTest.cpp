@@ -1,5 +1,7 @@
 #include "ProcessorFixtures.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
+#include "support/OfflineWaitControl.h"
 
 #include "editor/QuorvaneVisualizer.h"
 #include "processor/ControlMapping.h"
@@ -403,6 +405,42 @@ TEST (QuorvaneAudioProcessor, AnOfflineBlockAfterARestoreOffTheMessageThreadRend
     host.join();
     EXPECT_EQ (exponent, 2);
     EXPECT_GT (hostLatency, 2000.0); // the split's linear-phase delay
+}
+
+// The host's release ends an offline block's wait, here from the message thread while a block on
+// another thread waits for it to apply a restore (which, releasing, it could not); the next prepare
+// waits for the restore again and applies it.
+TEST (QuorvaneAudioProcessorThreads, ReleaseEndsAnOfflineBlocksWait)
+{
+    QuorvaneAudioProcessor processor;
+    test::prepareOffline (processor);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
+
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<Quorvane version="2"><Internal><PARAM id="povs" value="2"/></Internal></Quorvane>)"),
+                                           chunk);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        processor.processBlock (buffer, midi);
+        done = true;
+    });
+
+    ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
+    processor.releaseResources();
+    const bool ended = quorvane::test::waitUntil ([&done] { return done.load(); });
+    if (! ended)
+        test::pumpMessages (100); // the restore answers the wait instead
+    host.join();
+    EXPECT_TRUE (ended);
+
+    test::prepareOffline (processor);
+    EXPECT_EQ (processor.getEngineInstance()->runtime->getLiveState().oversamplingExponent, 2);
 }
 
 // Offline, prepareToPlay after a restore returns settled, whichever thread calls it: the restored
