@@ -83,7 +83,7 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     for (const auto& job : current)
     {
         job->freeRetiredSets();
-        job->setUpClaimedSlots (shouldStop);
+        job->setUpClaimedSlots ([job, &shouldStop] { return shouldStop() || job->removeRequested.load(); });
 
         if (picked == nullptr && job->getState() == requested)
             picked = job;
@@ -134,11 +134,13 @@ bool ConvolutionDataCache::isRequestedByAnotherJob (const ConvolutionJob& job) c
 void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry, const std::function<bool()>& shouldStop)
 {
     // At each look at the stop request the set the voices played is also let go once they are
-    // done with it, so that a change of response does not hold the old one to the end.
-    const auto checkpoint = [&job, &shouldStop]
+    // done with it, so that a change of response does not hold the old one to the end. A job its
+    // device has dropped (the engine went) is not worth finishing either.
+    const auto stopped = [&job, &shouldStop] { return shouldStop() || job.removeRequested.load(); };
+    const auto checkpoint = [&job, &stopped]
     {
         job.freeRetiredSets();
-        return shouldStop();
+        return stopped();
     };
 
     job.noteFileLength (entry->statedLength, entry->missingFrames);
@@ -172,7 +174,7 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry,
         return;
     }
 
-    if (shouldStop())
+    if (stopped())
         job.dropWork();
     else
         job.install (std::move (set));

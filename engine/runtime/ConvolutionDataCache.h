@@ -43,11 +43,12 @@ public:
     // One pass: drops removed jobs, frees the sets the audio thread is done with, sets up the
     // convolvers of newly claimed voice slots, then looks at the first requested job: prepares it
     // when its file is loaded, fails it when the file failed, else leaves it (and the jobs after
-    // it) for a later pass. A preparation asks shouldStop between its steps and within its long
-    // loops, and once it answers true gives the job back to requested, unprepared. Once the
-    // response is taken from the file, the sample cache forgets the file unless someone else
-    // holds it or another requested job names it. A preparation that cannot allocate fails its
-    // job for want of memory (and a file that could not be decoded for want of it fails it so too).
+    // it) for a later pass. A preparation asks shouldStop (and whether its job was removed)
+    // between its steps and within its long loops, and once stopped gives the job back to
+    // requested, unprepared. Once the response is taken from the file, the sample cache forgets
+    // the file unless someone else holds it or another requested job names it. A preparation that
+    // cannot allocate fails its job for want of memory (and a file that could not be decoded for
+    // want of it fails it so too).
     void runPass (const std::function<bool()>& shouldStop = [] { return false; });
 
 private:

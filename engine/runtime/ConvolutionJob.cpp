@@ -1,6 +1,6 @@
 #include "ConvolutionJob.h"
 
-#include "OfflineWait.h"
+#include "EngineContext.h"
 #include "datamodel/RetireList.h"
 
 #include <algorithm>
@@ -46,6 +46,7 @@ void ConvolutionJob::requestUpdate (const ConvolutionRequest& r, int voiceSlot, 
         blocksAtRequest[slot] = blocksStarted[slot].load (std::memory_order_relaxed);
     blocksEndedAtRequest = blocksEnded.load (std::memory_order_relaxed);
 
+    waitGaveUp = false;
     state.store (requested, std::memory_order_release);
 }
 
@@ -80,6 +81,14 @@ bool ConvolutionJob::ranOutOfMemory() const noexcept
     const int current = getState();
     return (current == failed && lackedMemory.load (std::memory_order_relaxed))
         || (current == ready && slotsWithoutMemory.load (std::memory_order_relaxed) != 0);
+}
+
+void ConvolutionJob::waitForAnswer (int voiceSlot, EngineContext& context)
+{
+    if (waitGaveUp)
+        return;
+
+    waitGaveUp = context.waitOffline ([this, voiceSlot] { return isAnswered (voiceSlot); }) == OfflineWait::Outcome::expired;
 }
 
 bool ConvolutionJob::beginWork() noexcept

@@ -9,6 +9,7 @@
 
 namespace tarvex
 {
+class EngineContext;
 class RetireList;
 }
 
@@ -74,6 +75,11 @@ public:
     // slot's pair set up, has failed, has nothing requested, or will get no answer any more
     // because its thread has stopped.
     bool isAnswered (int voiceSlot) const noexcept;
+
+    // Audio thread, offline: waits until the voice slot has its answer, however long that takes
+    // (see EngineContext::waitOffline). Once a wait for the current request has given up at the
+    // limit, later blocks play on without waiting until the next request.
+    void waitForAnswer (int voiceSlot, EngineContext& context);
 
     // Why a job failed: its file, or memory for the response or its convolvers.
     enum class Failure
@@ -164,6 +170,7 @@ private:
     std::atomic<juce::int64> fileStatedFrames { 0 }, fileMissingFrames { 0 };
     std::atomic<unsigned> slotsWithoutMemory { 0 }; // of the current set
     std::atomic<bool> abandoned { false };
+    bool waitGaveUp = false; // audio thread
 };
 
 // A device's hold on its job.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostValues.h"
+#include "OfflineWait.h"
 #include "TransportInfo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,7 +13,7 @@ namespace tarvex
 {
 // The block of shared values every runtime unit and modulation target of one runtime reads through
 // a plain pointer. Only the audio thread writes it (or a thread that holds the audio thread out), so
-// nothing in it is locked or atomic.
+// nothing in it is locked or atomic, but for the stop of the offline waits.
 class EngineContext
 {
 public:
@@ -62,6 +63,17 @@ public:
     bool nonRealtime = false;
     // Offline waits that gave up at OfflineWait's limit since construction; a render reports them.
     int offlineWaitsExpired = 0;
+    // While set, the engine's offline waits end without their answer: set by any thread when the
+    // engine is released or goes, cleared when it is prepared.
+    std::atomic<bool> offlineWaitsStopped { false };
+
+    // An offline wait of this engine for answered(): see OfflineWait::wait. One that reaches the
+    // limit is counted.
+    template <typename Answered>
+    OfflineWait::Outcome waitOffline (Answered&& answered)
+    {
+        return OfflineWait::wait (std::forward<Answered> (answered), offlineWaitsExpired, &offlineWaitsStopped);
+    }
     bool monoVoiceMode = false;
     bool autoFade = false;
 

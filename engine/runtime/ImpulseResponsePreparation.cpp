@@ -11,8 +11,9 @@ namespace tarvex::ConvolutionDataManager
 {
 namespace
 {
-    // Frames between two looks at the stop request in the long loops: a few milliseconds of work.
-    constexpr int framesPerStopCheck = 1 << 16;
+    // Frames between two looks at the stop request in the long loops: about a millisecond of work,
+    // which a machine loaded many times over stretches to tens.
+    constexpr int framesPerStopCheck = 1 << 14;
 
     // In pieces, so that a stop is noticed within one; the resampler carries its state from piece
     // to piece, so the result is that of one pass over the whole.

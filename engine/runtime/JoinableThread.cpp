@@ -3,16 +3,62 @@
 #include <cxxabi.h>
 #include <system_error>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+ #define TARVEX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define TARVEX_LEAK_CHECKED 1
+ #endif
+#endif
+
+#if TARVEX_LEAK_CHECKED
+ #include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tarvex
 {
+namespace
+{
+    // Signals the end as the thread's body finishes, however it finishes.
+    struct EndSignal
+    {
+        juce::WaitableEvent& ended;
+        ~EndSignal() { ended.signal(); }
+    };
+
+    // Marks the module (shared library) that holds this code as never to be unloaded: a host's
+    // unload then leaves it in place, and a thread still in it can always return. In a program
+    // the code is the executable's own, which stays anyway.
+    void keepModuleLoaded()
+    {
+       #if JUCE_WINDOWS
+        HMODULE module = nullptr;
+        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                            reinterpret_cast<LPCWSTR> (&keepModuleLoaded), &module);
+       #else
+        Dl_info info {};
+        if (::dladdr (reinterpret_cast<void*> (&keepModuleLoaded), &info) != 0 && info.dli_fname != nullptr)
+            ::dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); // never closed
+       #endif
+    }
+} // namespace
+
 bool JoinableThread::startThread()
 {
     jassert (! thread.joinable());
     exitRequested.store (false, std::memory_order_release);
+    ended.reset();
 
     try
     {
         thread = std::thread ([this] {
+            const EndSignal signalsEnd { ended };
             juce::Thread::setCurrentThreadName (name);
             runUntilStopped();
         });
@@ -20,6 +66,7 @@ bool JoinableThread::startThread()
     }
     catch (const std::system_error&)
     {
+        ended.signal();
         return false;
     }
 }
@@ -56,11 +103,38 @@ void JoinableThread::signalThreadShouldExit()
 void JoinableThread::stopThread()
 {
     signalThreadShouldExit();
+    waitForThreadToEnd (-1);
+}
 
-    if (thread.joinable())
-    {
-        jassert (thread.get_id() != std::this_thread::get_id());
-        thread.join();
-    }
+bool JoinableThread::waitForThreadToEnd (int timeoutMs)
+{
+    if (! thread.joinable())
+        return true;
+
+    jassert (thread.get_id() != std::this_thread::get_id());
+
+    if (! ended.wait (timeoutMs))
+        return false;
+
+    // What is left of the thread is its way out of the body: a join waits for no more than that.
+    thread.join();
+    return true;
+}
+
+bool JoinableThread::leaveBehind()
+{
+    if (waitForThreadToEnd (0))
+        return false;
+
+    keepModuleLoaded();
+    thread.detach();
+    return true;
+}
+
+void keepForGood ([[maybe_unused]] const void* object) noexcept
+{
+   #if TARVEX_LEAK_CHECKED
+    __lsan_ignore_object (object);
+   #endif
 }
 } // namespace tarvex

@@ -16,6 +16,10 @@ namespace tarvex
 // each catching the failures it expects (an allocation that fails fails its job); should anything
 // else escape run(), that pass is lost and run() starts again, after a pause, until the thread is
 // asked to stop.
+//
+// A thread that may sit in a call that never returns (a read from a file system that stopped
+// answering) is stopped in steps instead: signalThreadShouldExit(), waitForThreadToEnd() for as
+// long as the owner will wait, then leaveBehind().
 class JoinableThread
 {
 public:
@@ -34,6 +38,18 @@ public:
 
     // Signals, then waits until the thread has ended. Idempotent; never called from the thread itself.
     void stopThread();
+
+    // Waits up to timeoutMs for the thread to end, and joins it once it has: true then, and when
+    // there is no thread. Does not ask it to end.
+    bool waitForThreadToEnd (int timeoutMs);
+
+    // For a thread asked to end that has not, and may never (it waits for a read that does not
+    // come back): lets it run on alone, so that the caller does not wait for it. The module that
+    // holds this code stays loaded for the rest of the process, so that the thread can never
+    // return into unloaded code; the owner must keep everything the thread may still touch alive
+    // for good, this object included (leaking it). False, and nothing is left, when the thread has
+    // ended meanwhile (it is joined) or there is none.
+    bool leaveBehind();
 
     // Wakes the thread from wait(), or makes its next wait() return at once.
     void notify() { wakeUp.signal(); }
@@ -55,5 +71,10 @@ private:
     std::thread thread;
     std::atomic<bool> exitRequested { false };
     juce::WaitableEvent wakeUp;
+    juce::WaitableEvent ended { true }; // signalled as the thread's last step, until the next start
 };
+
+// For the owner of a thread left behind: object is deliberately never freed, since the thread may
+// still use it. Leak checkers (LeakSanitizer) are told, so that they count it as in use.
+void keepForGood (const void* object) noexcept;
 } // namespace tarvex

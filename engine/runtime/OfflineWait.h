@@ -15,6 +15,9 @@ namespace tarvex
 // The threads that answer call notify() after each change a wait may be waiting for, and every
 // waiting thread looks again at once; an answer given without notify() is seen at the next
 // recheck.
+//
+// A wait also ends on a stop, without an answer: its own (an engine released or going) or the
+// process-wide one (a render host told to stop).
 class OfflineWait
 {
 public:
@@ -25,9 +28,17 @@ public:
     // failed, a thread stopping.
     static void notify();
 
-    // Waits until answered() holds; false, with expiredCount raised, when the limit passes first.
+    enum class Outcome
+    {
+        answered,
+        expired, // the limit passed first
+        stopped  // a stop came first
+    };
+
+    // Waits until answered() holds, or until the wait ends first: at the limit (expiredCount is
+    // raised), or on a stop (stop set, when given, or stopEveryWait()).
     template <typename Answered>
-    static bool until (Answered&& answered, int& expiredCount)
+    static Outcome wait (Answered&& answered, int& expiredCount, const std::atomic<bool>* stop = nullptr)
     {
         const auto start = now();
         const Waiting counted;
@@ -38,25 +49,42 @@ public:
             const auto seen = generation();
 
             if (answered())
-                return true;
+                return Outcome::answered;
+
+            if (isEveryWaitStopped() || (stop != nullptr && stop->load (std::memory_order_acquire)))
+                return Outcome::stopped;
 
             if (now() - start >= limitMs)
             {
                 ++expiredCount;
-                return false;
+                return Outcome::expired;
             }
 
             waitForNotification (seen);
         }
     }
 
+    // As wait(): whether it was answered.
+    template <typename Answered>
+    static bool until (Answered&& answered, int& expiredCount, const std::atomic<bool>* stop = nullptr)
+    {
+        return wait (std::forward<Answered> (answered), expiredCount, stop) == Outcome::answered;
+    }
+
+    // Ends every wait of the process at its next look (within recheckMs), and every later one at
+    // once: for a render host that has been told to stop. Only sets a flag, so a signal handler
+    // may call it; a test clears it with false.
+    static void stopEveryWait (bool stop = true) noexcept { everyWaitStopped.store (stop, std::memory_order_release); }
+    static bool isEveryWaitStopped() noexcept { return everyWaitStopped.load (std::memory_order_acquire); }
+
     // How many threads are in a wait now; for tests that act while one waits.
     static int getNumWaiting() noexcept { return waiting.load(); }
 
-    // The clock the limit is measured on, in milliseconds; tests put another in its place to
-    // reach the limit without waiting for it.
+    // The clock the limit (and how long a file has not answered) is measured on, in
+    // milliseconds; tests put another in its place to reach the limit without waiting for it.
     using Clock = juce::uint32 (*)() noexcept;
     static inline std::atomic<Clock> clock { &juce::Time::getMillisecondCounter };
+    static juce::uint32 now() noexcept { return clock.load()(); }
 
 private:
     struct Waiting
@@ -68,8 +96,8 @@ private:
     };
 
     static inline std::atomic<int> waiting { 0 };
-
-    static juce::uint32 now() noexcept { return clock.load()(); }
+    static inline std::atomic<bool> everyWaitStopped { false };
+    static_assert (std::atomic<bool>::is_always_lock_free); // set from signal handlers
     static std::uint64_t generation();
     static void waitForNotification (std::uint64_t seen);
 };

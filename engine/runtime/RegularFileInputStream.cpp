@@ -1,6 +1,26 @@
 #include "RegularFileInputStream.h"
 
+#include <atomic>
 #include <cerrno>
+
+namespace tarvex
+{
+namespace
+{
+    std::atomic<FileAccessHook> fileAccessHook { nullptr };
+
+    void accessing (const juce::File& file, FileAccess access)
+    {
+        if (const auto hook = fileAccessHook.load (std::memory_order_acquire))
+            hook (file, access);
+    }
+} // namespace
+
+void setFileAccessHookForTests (FileAccessHook hook) noexcept
+{
+    fileAccessHook.store (hook, std::memory_order_release);
+}
+} // namespace tarvex
 
 #if JUCE_WINDOWS
 
@@ -16,6 +36,7 @@ bool isRegularFile (const juce::File& file)
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError)
 {
     openError = 0;
+    accessing (file, FileAccess::open);
     if (! isRegularFile (file))
         return nullptr;
 
@@ -42,7 +63,7 @@ namespace
     class RegularFileInputStream final : public juce::InputStream
     {
     public:
-        RegularFileInputStream (int descriptor, juce::int64 size) : fd (descriptor), length (size) {}
+        RegularFileInputStream (const juce::File& source, int descriptor, juce::int64 size) : file (source), fd (descriptor), length (size) {}
         ~RegularFileInputStream() override { ::close (fd); }
 
         juce::int64 getTotalLength() override { return length; }
@@ -59,6 +80,7 @@ namespace
 
         int read (void* destBuffer, int maxBytesToRead) override
         {
+            accessing (file, FileAccess::read);
             auto* dest = static_cast<char*> (destBuffer);
             int done = 0;
             while (done < maxBytesToRead)
@@ -75,6 +97,7 @@ namespace
         }
 
     private:
+        const juce::File file;
         const int fd;
         const juce::int64 length;
         juce::int64 position = 0;
@@ -92,6 +115,7 @@ bool isRegularFile (const juce::File& file)
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError)
 {
     openError = 0;
+    accessing (file, FileAccess::open);
     if (! isRegularFile (file))
         return nullptr;
 
@@ -112,7 +136,7 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int&
         return nullptr;
     }
 
-    return std::make_unique<RegularFileInputStream> (fd, (juce::int64) info.st_size);
+    return std::make_unique<RegularFileInputStream> (file, fd, (juce::int64) info.st_size);
 }
 } // namespace tarvex
 

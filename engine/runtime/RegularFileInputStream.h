@@ -18,4 +18,15 @@ bool isRegularFile (const juce::File& file);
 // the user may not read) from one that is missing or no regular file (0).
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError);
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
+
+// For tests: called on the reading thread with the file before openRegularFile looks at it and
+// before each read of a stream it opened. A test stands in for a file system that stops answering
+// by not returning from it until the test lets it. Null (the default) for none.
+enum class FileAccess
+{
+    open,
+    read
+};
+using FileAccessHook = void (*) (const juce::File&, FileAccess);
+void setFileAccessHookForTests (FileAccessHook hook) noexcept;
 } // namespace tarvex

@@ -69,6 +69,7 @@ Runtime::Runtime (TarvexDataModel& doc, int numVoices)
 
 Runtime::~Runtime()
 {
+    stopOfflineWaits();
     document.removeInvalidationListener (this);
     builder->removeUpdateListener (this);
 
@@ -163,6 +164,7 @@ void Runtime::growBlockCapacity (int numSamples, bool mayWait)
 //==============================================================================
 void Runtime::prepare (double sampleRate, int blockSize, int mainChannels, int sideChainChannels, bool shouldBeNonRealtime)
 {
+    stopOfflineWaits (false);
     setNonRealtime (shouldBeNonRealtime);
     // The runtime may have been made before the message manager.
     latencySignal.startPolling();
@@ -214,6 +216,8 @@ void Runtime::prepare (double sampleRate, int blockSize, int mainChannels, int s
 
 void Runtime::release()
 {
+    // Before the lock, which a block waiting offline holds: the wait ends, and with it the block.
+    stopOfflineWaits();
     const juce::ScopedLock sl (runtimeLock);
     prepared.exchange (false);
 
@@ -313,8 +317,14 @@ void Runtime::waitForOfflineBuild()
     // message thread (which may be this very thread) or requests never stop coming; the limit is
     // for those. A builder that is stopping reports nothing more.
     const auto& b = *builder;
-    OfflineWait::until ([&b] { return b.isStopping() || ! (b.buildRequested.load() || b.buildRunning.load()); },
-                        processor.getContext().offlineWaitsExpired);
+    processor.getContext().waitOffline ([&b] { return b.isStopping() || ! (b.buildRequested.load() || b.buildRunning.load()); });
+}
+
+void Runtime::stopOfflineWaits (bool stop)
+{
+    processor.getContext().offlineWaitsStopped.store (stop, std::memory_order_release);
+    if (stop)
+        OfflineWait::notify();
 }
 
 void Runtime::leaveSilenceIfSettled()

@@ -54,12 +54,17 @@ public:
 
     // The host's prepare: new channel counts, a new rate or a block above the capacity silence the
     // engine and request a rebuild; then a finished build (or the graph kept through a release) is
-    // taken over.
+    // taken over. Offline waits wait again from here on.
     void prepare (double sampleRate, int blockSize, int mainChannels, int sideChainChannels, bool nonRealtime);
 
     // The host's release: silent until the next prepare. The live graph is kept, so that a prepare
-    // with unchanged settings resumes without a rebuild.
+    // with unchanged settings resumes without a rebuild. Any thread: an offline wait of a block in
+    // work ends first (so does the block), and none waits until the next prepare.
     void release();
+
+    // Ends the engine's offline waits, now and until the next prepare (or a call with false); any
+    // thread. Destruction and release do it first.
+    void stopOfflineWaits (bool stop = true);
 
     // The engine processor is reset before the next block.
     void requestReset() noexcept;

@@ -4,7 +4,34 @@
 
 namespace tarvex::SampleFileManager
 {
-JUCE_IMPLEMENT_SINGLETON (SampleDataCache)
+namespace
+{
+    // The framework's shutdown deletes this holder of the process-wide cache (as every
+    // DeletedAtShutdown object, the last made first). It deletes the cache, unless the loader had
+    // to be left behind in a read that does not come back: then the cache stays for good, since
+    // the loader may still return into it.
+    class SharedCache final : public juce::DeletedAtShutdown
+    {
+    public:
+        SharedCache() : cache (new SampleDataCache (true)) {}
+
+        ~SharedCache() override
+        {
+            if (cache->stopLoader())
+                delete cache;
+            else
+                keepForGood (cache);
+            clearSingletonInstance();
+        }
+
+        SampleDataCache* const cache;
+
+        JUCE_DECLARE_SINGLETON (SharedCache, false)
+        JUCE_DECLARE_NON_COPYABLE (SharedCache)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (SharedCache)
+} // namespace
 
 void SampleLoaderThread::run()
 {
@@ -18,7 +45,6 @@ void SampleLoaderThread::run()
 
 SampleDataCache::SampleDataCache (bool startLoader) : loader (*this)
 {
-    formatManager.registerBasicFormats();
     loaderFormats.registerBasicFormats();
 
     if (startLoader)
@@ -27,19 +53,65 @@ SampleDataCache::SampleDataCache (bool startLoader) : loader (*this)
 
 SampleDataCache::~SampleDataCache()
 {
-    {
-        // A block waiting offline for one of these ends now rather than wait for a loader that stops.
-        const juce::ScopedLock sl (lock);
-        for (auto* request : requests)
-            request->setServed (false);
-    }
-
+    endOfflineWaits();
     loader.stopThread();
 
     const juce::ScopedLock sl (lock);
     entries.clear();
     requests.clear();
-    clearSingletonInstance();
+}
+
+SampleDataCache* SampleDataCache::getInstance()
+{
+    auto* shared = SharedCache::getInstance();
+    return shared != nullptr ? shared->cache : nullptr;
+}
+
+SampleDataCache* SampleDataCache::getInstanceWithoutCreating() noexcept
+{
+    auto* shared = SharedCache::getInstanceWithoutCreating();
+    return shared != nullptr ? shared->cache : nullptr;
+}
+
+void SampleDataCache::deleteInstance()
+{
+    SharedCache::deleteInstance();
+}
+
+void SampleDataCache::endOfflineWaits()
+{
+    // A block waiting offline for one of these ends now rather than wait for a loader that stops.
+    const juce::ScopedLock sl (lock);
+    for (auto* request : requests)
+        request->setServed (false);
+}
+
+bool SampleDataCache::stopLoader()
+{
+    endOfflineWaits();
+    loader.signalThreadShouldExit();
+
+    // A loader at work notices the request within a chunk, however long a loaded machine makes
+    // that; only a read that does not answer is not waited for.
+    for (;;)
+    {
+        const auto waited = getMsLoaderWaitsOnFile();
+        if (waited >= unansweredMs)
+            return ! loader.leaveBehind();
+        if (loader.waitForThreadToEnd ((int) (unansweredMs - waited)))
+            return true;
+    }
+}
+
+juce::uint32 SampleDataCache::getMsLoaderWaitsOnFile() const
+{
+    const juce::ScopedLock sl (lock);
+    return inWork != nullptr ? inWork->getMsWithoutAnswer() : 0u;
+}
+
+bool SampleDataCache::isLoaderWaitingOnUnansweredFile() const
+{
+    return getMsLoaderWaitsOnFile() >= unansweredMs;
 }
 
 void SampleDataCache::holdLoaderForTests (bool shouldHold)
@@ -59,11 +131,7 @@ void SampleDataCache::requestSample (const juce::String& name)
 
 void SampleDataCache::request (const juce::String& name)
 {
-    if (name.isEmpty())
-        return;
-
     getOrCreate (name);
-    wakeLoader();
 }
 
 SampleEntry::Ptr SampleDataCache::getOrCreate (const juce::String& name)
@@ -71,20 +139,24 @@ SampleEntry::Ptr SampleDataCache::getOrCreate (const juce::String& name)
     if (name.isEmpty())
         return nullptr;
 
-    const juce::ScopedLock sl (lock);
-
-    for (auto* entry : entries)
+    SampleEntry::Ptr entry;
     {
-        if (entry->name == name)
+        const juce::ScopedLock sl (lock);
+
+        for (auto* existing : entries)
         {
-            entry->keepAlive = keepAlivePasses;
-            return entry;
+            if (existing->name == name)
+            {
+                existing->keepAlive = keepAlivePasses;
+                return existing;
+            }
         }
+
+        entry = new SampleEntry (name);
+        entries.add (entry);
     }
 
-    SampleEntry::Ptr entry (new SampleEntry (name));
-    readProperties (*entry);
-    entries.add (entry);
+    wakeLoader();
     return entry;
 }
 
@@ -161,7 +233,31 @@ SampleDataCache::ResolvedStream SampleDataCache::resolvePath (const juce::String
     return result;
 }
 
-void SampleDataCache::readProperties (SampleEntry& entry) const
+template <typename Work>
+void SampleDataCache::workOnFile (SampleEntry& entry, Work&& work)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        inWork = &entry;
+    }
+
+    entry.noteFileAnswered();
+    try
+    {
+        work();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // What was read or decoded so far went with the unwinding.
+        entry.setState (outOfMemory);
+    }
+    entry.noteFileDone();
+
+    const juce::ScopedLock sl (lock);
+    inWork = nullptr;
+}
+
+void SampleDataCache::readProperties (SampleEntry& entry)
 {
     entry.length = 0;
     entry.numChannels = 0;
@@ -177,7 +273,7 @@ void SampleDataCache::readProperties (SampleEntry& entry) const
     }
 
     int state = queued;
-    auto reader = createSampleReader (formatManager, std::move (resolved.stream),
+    auto reader = createSampleReader (loaderFormats, std::move (resolved.stream),
                                       resolved.isRwav, entry.points, entry.dataOffset, state);
     if (reader != nullptr)
     {
@@ -226,6 +322,7 @@ void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& sho
     AlignedAudioBuffer audio;
     juce::int64 missingFrames = 0;
     const bool complete = decodeSample (*reader, properties, audio, [&] (float progress) {
+        entry.noteFileAnswered();
         entry.progress = progress;
         return ! shouldExit() && entry.getState() == queued;
     }, missingFrames);
@@ -240,13 +337,20 @@ void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& sho
     entry.setState (loaded);
 }
 
+void SampleDataCache::serve (const std::vector<SampleRequest::Ptr>& pending)
+{
+    for (const auto& request : pending)
+        if (request->getStatus() == SampleRequest::requested)
+            if (const auto entry = find (request->getName()); entry != nullptr)
+                request->serve (entry);
+}
+
 bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
 {
     // Standard containers, room made before anything changes: out of memory they throw (and the
     // pass is dropped, see JoinableThread), where the framework's arrays would crash.
-    std::vector<SampleEntry::Ptr> forgotten;
+    std::vector<SampleEntry::Ptr> forgotten, unexamined;
     std::vector<SampleRequest::Ptr> pending;
-    SampleEntry::Ptr picked;
 
     {
         const juce::ScopedLock sl (lock);
@@ -266,15 +370,6 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
                 requests.remove (i);
         }
         pending.assign (requests.begin(), requests.end());
-
-        for (auto* entry : entries)
-        {
-            if (entry->getState() == queued)
-            {
-                picked = entry;
-                break;
-            }
-        }
     }
 
     // Forgotten entries die here, off the lock, unless a reader still holds them.
@@ -287,23 +382,43 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
             request->serve (getOrCreate (request->getName()));
     }
 
-    if (picked == nullptr)
-        return false;
-
-    try
     {
-        load (*picked, shouldExit);
-    }
-    catch (const std::bad_alloc&)
-    {
-        // What was decoded so far went with the unwinding.
-        picked->setState (outOfMemory);
+        const juce::ScopedLock sl (lock);
+        for (auto* entry : entries)
+            if (entry->getState() == created)
+                unexamined.emplace_back (entry);
     }
 
-    for (const auto& request : pending)
-        if (request->getStatus() == SampleRequest::requested && request->getName() == picked->name)
-            request->serve (picked);
+    // Headers first, so that a file that cannot be read is answered at once, without waiting for
+    // a decode before it.
+    for (const auto& entry : unexamined)
+    {
+        if (shouldExit())
+            return true;
 
-    return picked->getState() == loaded;
+        workOnFile (*entry, [this, &entry] { readProperties (*entry); });
+    }
+
+    serve (pending);
+
+    SampleEntry::Ptr picked;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto* entry : entries)
+        {
+            if (entry->getState() == queued)
+            {
+                picked = entry;
+                break;
+            }
+        }
+    }
+
+    if (picked == nullptr || shouldExit())
+        return ! unexamined.empty();
+
+    workOnFile (*picked, [&] { load (*picked, shouldExit); });
+    serve (pending);
+    return true;
 }
 } // namespace tarvex::SampleFileManager

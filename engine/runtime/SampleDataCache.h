@@ -10,7 +10,8 @@ namespace tarvex::SampleFileManager
 {
 class SampleDataCache;
 
-// Decodes queued entries and forgets entries nobody asked for lately, one pass every 10 ms.
+// Examines and decodes requested entries and forgets entries nobody asked for lately, one pass
+// every 10 ms. The only thread that reads the files.
 class SampleLoaderThread final : public JoinableThread
 {
 public:
@@ -24,25 +25,51 @@ private:
 
 // The process-wide cache of decoded sample files, keyed by the name they were requested under.
 // Names that are not rooted paths are looked up in `archive` (none is set in this system).
-class SampleDataCache final : public juce::DeletedAtShutdown
+//
+// Only the loader thread touches the files (their status, opening, reading), never the threads
+// that ask for them, and it does so without the lock: a file on a share that stops answering holds
+// up the loader alone, and nothing ever waits for a read that does not come back.
+class SampleDataCache final
 {
 public:
     // Loader passes an entry lives after its last repeated request.
     static constexpr int keepAlivePasses = 1000;
 
+    // A file the loader has waited on this long without an answer (a read that has not returned)
+    // is taken not to answer: the shutdown leaves the loader behind in it.
+    static constexpr juce::uint32 unansweredMs = 1000;
+
     // The singleton starts its loader thread; tests make caches without one and run passes directly.
     explicit SampleDataCache (bool startLoader = true);
-    ~SampleDataCache() override;
 
-    JUCE_DECLARE_SINGLETON (SampleDataCache, false)
+    // Stops the loader first, however long that takes: a cache whose loader may sit in a read that
+    // does not come back is stopped by stopLoader() first, and not destroyed when it was left.
+    ~SampleDataCache();
+
+    // The process-wide cache, made with its loader on first use (null for a call made while it is
+    // being made) and gone when the framework shuts down: its loader is stopped then, or, when it
+    // sits in a read that has not answered for unansweredMs, left behind with the cache, which is
+    // then deliberately never freed.
+    static SampleDataCache* getInstance();
+    static SampleDataCache* getInstanceWithoutCreating() noexcept;
+    static void deleteInstance();
+
+    // Ends the offline waits served by the loader and stops it, waiting for it to end unless (or
+    // until) it sits in a read that has not answered for unansweredMs: then it is left behind, and
+    // false says that the cache must outlive the process. True when the loader has ended.
+    bool stopLoader();
+
+    // Whether the loader waits on a file that has not answered for unansweredMs (the file's
+    // entry tells which); nothing after it in the queue is read meanwhile.
+    bool isLoaderWaitingOnUnansweredFile() const;
 
     // Preload request of a document sample-file value; an empty name asks for nothing. Safe while
     // the cache is being made (the request is then dropped).
     static void requestSample (const juce::String& name);
     void request (const juce::String& name);
 
-    // The entry for name, made and examined at once when new; null for an empty name. Refreshes the
-    // entry's countdown.
+    // The entry for name, made when new (unexamined: the loader examines it at its next pass,
+    // which this wakes); null for an empty name. Refreshes the entry's countdown.
     SampleEntry::Ptr getOrCreate (const juce::String& name);
 
     // The entry for name when one exists; nothing is refreshed or made.
@@ -57,9 +84,10 @@ public:
     // Players' hand-overs (see SampleRequest), served by every pass until they ask to be removed.
     void addRequest (const SampleRequest::Ptr& request);
 
-    // One loader pass: counts down, forgets, serves player requests, decodes the first queued
-    // entry (an entry whose audio cannot be allocated fails as outOfMemory). Returns whether an
-    // entry was decoded.
+    // One loader pass: counts down, forgets, serves player requests, examines the entries made
+    // since the last pass (their headers), and decodes the first examined entry, opening its file
+    // anew (an entry whose file or audio cannot be allocated for fails as outOfMemory). Returns
+    // whether it examined or decoded anything.
     bool runLoaderPass (const std::function<bool()>& shouldExit = [] { return false; });
 
     // Wakes the loader for an early pass.
@@ -83,16 +111,24 @@ private:
     };
 
     ResolvedStream resolvePath (const juce::String& name) const;
-    void readProperties (SampleEntry& entry) const;
+    void readProperties (SampleEntry& entry);
     void load (SampleEntry& entry, const std::function<bool()>& shouldExit);
+
+    // Runs work on entry's file with the entry marked as the one the loader waits on.
+    template <typename Work>
+    void workOnFile (SampleEntry& entry, Work&& work);
+
+    void serve (const std::vector<SampleRequest::Ptr>& pending);
+    void endOfflineWaits();
+    juce::uint32 getMsLoaderWaitsOnFile() const;
 
     mutable juce::CriticalSection lock;
     juce::ReferenceCountedArray<SampleEntry> entries; // in request order
     juce::ReferenceCountedArray<SampleRequest> requests;
+    SampleEntry::Ptr inWork; // the entry whose file the loader works on, under the lock
     SampleLoaderThread loader;
     std::atomic<bool> loaderHeld { false };
-    mutable juce::AudioFormatManager formatManager; // properties, on requesting threads under the lock
-    juce::AudioFormatManager loaderFormats;    // decoding, on the loader
+    juce::AudioFormatManager loaderFormats; // the loader's alone
 
     JUCE_DECLARE_NON_COPYABLE (SampleDataCache)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OfflineWait.h"
 #include "SampleFileReader.h"
 
 #include <atomic>
@@ -18,6 +19,22 @@ public:
 
     int getState() const noexcept { return state.load (std::memory_order_acquire); }
     void setState (int newState) noexcept { state.exchange (newState, std::memory_order_acq_rel); }
+
+    // Loader: its work on the file begins, or the file has answered (a read returned); then the
+    // work ends.
+    void noteFileAnswered() noexcept
+    {
+        answeredAt.store (OfflineWait::now(), std::memory_order_relaxed);
+        onFile.store (true, std::memory_order_release);
+    }
+    void noteFileDone() noexcept { onFile.store (false, std::memory_order_release); }
+
+    // How long the loader has waited on this file since it last answered (on the clock of
+    // OfflineWait); 0 while the loader is not working on it.
+    juce::uint32 getMsWithoutAnswer() const noexcept
+    {
+        return onFile.load (std::memory_order_acquire) ? OfflineWait::now() - answeredAt.load (std::memory_order_relaxed) : 0u;
+    }
 
     void setProperties (const SampleProperties& p) noexcept
     {
@@ -55,5 +72,7 @@ public:
 
 private:
     std::atomic<int> state { created };
+    std::atomic<bool> onFile { false };
+    std::atomic<juce::uint32> answeredAt { 0 };
 };
 } // namespace tarvex::SampleFileManager

@@ -1,6 +1,6 @@
 #include "SampleRequest.h"
 
-#include "OfflineWait.h"
+#include "EngineContext.h"
 #include "datamodel/RetireList.h"
 
 namespace tarvex::SampleFileManager
@@ -21,6 +21,7 @@ bool SampleRequest::request (const juce::String& newName, RetireList* retireList
     }
 
     name = newName; // shares the text: no allocation
+    waitGaveUp = false;
     status.store (requested, std::memory_order_release);
     return true;
 }
@@ -35,9 +36,12 @@ bool SampleRequest::take (SampleEntry::Ptr& held) noexcept
     return true;
 }
 
-bool SampleRequest::waitForAnswer (int& expiredCount) const
+void SampleRequest::waitForAnswer (EngineContext& context)
 {
-    return OfflineWait::until ([this] { return getStatus() != requested || ! isServed(); }, expiredCount);
+    if (waitGaveUp)
+        return;
+
+    waitGaveUp = context.waitOffline ([this] { return getStatus() != requested || ! isServed(); }) == OfflineWait::Outcome::expired;
 }
 
 void SampleRequest::setServed (bool isServedNow)

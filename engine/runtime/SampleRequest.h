@@ -4,6 +4,7 @@
 
 namespace tarvex
 {
+class EngineContext;
 class RetireList;
 }
 
@@ -38,9 +39,10 @@ public:
     bool take (SampleEntry::Ptr& held) noexcept;
 
     // Audio thread, offline only: waits until the loader has answered, however long loading takes,
-    // or no loader serves the request any more. False when the wait reached its limit (counted in
-    // expiredCount).
-    bool waitForAnswer (int& expiredCount) const;
+    // or no loader serves the request any more (see EngineContext::waitOffline). Once a wait for
+    // the current name has given up at the limit, later blocks play on without waiting until the
+    // next request.
+    void waitForAnswer (EngineContext& context);
 
     // Loader side.
     void serve (const SampleEntry::Ptr& entry);
@@ -59,6 +61,7 @@ public:
 private:
     std::atomic<int> status { idle };
     std::atomic<bool> served { false };
+    bool waitGaveUp = false; // audio thread
     juce::String name;
     SampleEntry::Ptr offer;
 };

@@ -112,6 +112,7 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     // reads it right after the call compensates the render it starts. The engine's own report of
     // it follows on the message thread.
     const bool offline = isNonRealtime();
+    engineInstance->runtime->stopOfflineWaits (false); // a release stopped them
     takePendingChanges();
 
     const auto inputChannels = [this] (int bus) { return bus < getBusCount (true) ? getChannelCountOfBus (true, bus) : 0; };

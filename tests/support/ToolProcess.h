@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -165,12 +166,25 @@ public:
     bool started() const { return pid > 0; }
     bool running() const { return pid > 0 && ! exitStatus; }
 
-    // Reads its output until text has come, or until it ends; true when the text came.
-    bool waitForOutput (const juce::String& text)
+    // Reads its output until text has come, or until it ends (or timeoutMs has passed, unless it
+    // is -1); true when the text came.
+    bool waitForOutput (const juce::String& text, int timeoutMs = -1)
     {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
         while (! output.contains (text))
+        {
+            if (timeoutMs >= 0)
+            {
+                pollfd readable { reader, POLLIN, 0 };
+                const auto left = (int) (end - juce::Time::getMillisecondCounterHiRes());
+                if (left <= 0)
+                    return false;
+                if (::poll (&readable, 1, left) <= 0)
+                    continue;
+            }
             if (! readMore())
                 return false;
+        }
         return true;
     }
 
@@ -196,6 +210,33 @@ public:
         }
         return exitStatus && WIFEXITED (*exitStatus) ? WEXITSTATUS (*exitStatus) : -1;
     }
+
+    // As finish(), for a tool that may fail to end: false when it has not ended within timeoutMs
+    // (it is left running then). Its output may stay open after it ends (held by a process it
+    // left), so its end is what counts: the output is read as far as it has come.
+    bool finishWithin (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (running() && juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            pollfd readable { reader, POLLIN, 0 };
+            if (reader >= 0 && ! outputEnded && ::poll (&readable, 1, 10) > 0)
+                readMore();
+            else if (outputEnded)
+                ::usleep (10000);
+
+            int status = 0;
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+                exitStatus = status;
+        }
+
+        for (pollfd readable { reader, POLLIN, 0 }; reader >= 0 && ! outputEnded && ::poll (&readable, 1, 0) > 0;)
+            if (! readMore())
+                break;
+        return ! running();
+    }
+
+    int exitCode() const { return exitStatus && WIFEXITED (*exitStatus) ? WEXITSTATUS (*exitStatus) : -1; }
 
     bool endedBy (int signal) const { return exitStatus && WIFSIGNALED (*exitStatus) && WTERMSIG (*exitStatus) == signal; }
     pid_t getPid() const { return pid; }

@@ -9,11 +9,14 @@ namespace quorvane::tools
 namespace
 {
     std::atomic<bool> stopFlag { false };
-    static_assert (std::atomic<bool>::is_always_lock_free); // set from a signal handler
+    std::atomic<StopHandler> alsoOnStopSignal { nullptr };
+    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<StopHandler>::is_always_lock_free); // read in a signal handler
 
     extern "C" void onStopSignal (int)
     {
         stopFlag.store (true);
+        if (const auto handler = alsoOnStopSignal.load())
+            handler();
     }
 } // namespace
 
@@ -27,8 +30,9 @@ bool stopRequested() noexcept
     return stopFlag.load();
 }
 
-void stopOnSignals()
+void stopOnSignals (StopHandler alsoOnStop)
 {
+    alsoOnStopSignal.store (alsoOnStop);
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     action.sa_flags = SA_RESETHAND; // a second signal takes its default course

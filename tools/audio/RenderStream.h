@@ -66,11 +66,14 @@ private:
 
 // Renders stop at their next block once a stop is requested: the hosts request it on SIGINT,
 // SIGTERM and SIGHUP (a second signal ends the process at once), so that an interrupted render
-// removes its new files and leaves any earlier ones as they were. stopOnSignals() also ignores
-// SIGXFSZ, so that a write over the file-size limit fails as a write and is reported.
+// removes its new files and leaves any earlier ones as they were. alsoOnStop, when given, is called
+// from the signal handler too (so it may only do what a handler may, such as set a flag): it tells
+// what the host drives to stop waiting. stopOnSignals() also ignores SIGXFSZ, so that a write over
+// the file-size limit fails as a write and is reported.
 void requestStop (bool stop = true) noexcept;
 bool stopRequested() noexcept;
-void stopOnSignals();
+using StopHandler = void (*)() noexcept;
+void stopOnSignals (StopHandler alsoOnStop = nullptr);
 
 // The engine builds no graph below this rate: everything rendered there would be silence.
 inline constexpr double lowestSampleRate = 44100.0;

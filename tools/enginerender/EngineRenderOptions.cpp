@@ -207,7 +207,8 @@ const char* usageText()
            "  audio in:  --input in.wav (mono or stereo, played at its own rate)\n"
            "             | --signal noise|sine|impulse|silence|sweep [--frequency Hz] [--level dBFS] [--seconds 5] [--channels 2]\n"
            "             --sidechain sc.wav | --sidechain-signal noise|sine|impulse|silence|sweep\n"
-           "             --rate 48000 --block 512 --realtime (default: offline, waiting for the engine's builds)\n"
+           "             --rate 48000 --block 512 --realtime (default: offline, waiting for the engine's builds and files;\n"
+           "             SIGINT, SIGTERM or SIGHUP ends a wait and the render at once)\n"
            "  control:   --macro N=value (N 1..6, value 0..1 or 0..100 %) --bpm 120 --playing\n"
            "             --note start,key,velocity,length (seconds; velocity 1..127 or 0..1; repeatable)\n"
            "             --set \"unit or uuid/key=value\" (\"document/key\" for the document's own settings; repeatable)\n"
@@ -215,7 +216,7 @@ const char* usageText()
            "             --align (the output starts at the input's first sample and runs to its end, the tail flushed;\n"
            "             without it the output is delayed by the document's latency) --quiet (no progress line)\n"
            "             --list (grid, values, sources, assignments, latency, types without a runtime class)\n"
-           "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written,\n"
+           "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written (or interrupted),\n"
            "             4 output holds NaN or infinite samples, 5 an offline wait for a build, file or response gave up\n";
 }
 } // namespace quorvane::enginerender

@@ -92,6 +92,11 @@ namespace
             if (options.list)
             {
                 const auto latency = buildOnce (engine, options, sideChain != nullptr ? sideChain->getNumChannels() : 0);
+                if (tools::stopRequested())
+                {
+                    printMediaStates (*engine->dataModel, out);
+                    return Failure { outputNotWritten, "interrupted" };
+                }
                 listDocument (*engine->dataModel, out);
                 out << "latency: " << latency << " samples\n";
                 printMediaStates (*engine->dataModel, out);
@@ -191,7 +196,11 @@ namespace
             const auto result = renderThroughEngine (engine, *input, sideChain.get(), options, probes, write, progress);
             const auto& figures = result.figures;
             if (result.stopped)
+            {
+                // What the render may have been waiting for when it was stopped.
+                printMediaStates (*engine->dataModel, out);
                 return Failure { outputNotWritten, "interrupted: nothing written" };
+            }
             if (output != nullptr && ! output->finish (error))
                 return Failure { outputNotWritten, error };
 
@@ -253,6 +262,11 @@ namespace
         std::vector<ProbeRecording> probes;
     };
 } // namespace
+
+void stopWaiting() noexcept
+{
+    tarvex::OfflineWait::stopEveryWait();
+}
 
 int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {

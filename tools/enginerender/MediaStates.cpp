@@ -3,6 +3,7 @@
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "datamodel/TarvexDataModel.h"
+#include "runtime/OfflineWait.h"
 #include "runtime/SampleDataCache.h"
 
 #include "AudioInput.h"
@@ -44,17 +45,34 @@ namespace
 {
     using namespace tarvex;
 
+    // A file the loader has waited on, and may wait on for good: a network share that stopped
+    // answering.
+    bool hasNotAnswered (const SampleFileManager::SampleEntry& entry)
+    {
+        return entry.getMsWithoutAnswer() >= SampleFileManager::SampleDataCache::unansweredMs;
+    }
+
     // The cache's entry for the file; one the cache holds no more (it forgets files nobody asked
-    // for lately) or never held is examined now.
+    // for lately) or never held is examined now by the loader, which this waits for as an offline
+    // block would, unless the loader waits on a file that does not answer.
     juce::String fileState (const juce::String& path)
     {
-        auto* cache = SampleFileManager::SampleDataCache::getInstance();
-        const auto entry = cache != nullptr ? cache->getOrCreate (path) : nullptr;
+        using namespace SampleFileManager;
+        auto* cache = SampleDataCache::getInstance();
+        // A stopped render asks the loader for nothing new.
+        const auto entry = cache == nullptr ? nullptr : OfflineWait::isEveryWaitStopped() ? cache->find (path) : cache->getOrCreate (path);
         if (entry == nullptr)
             return "not examined";
 
+        int expired = 0;
+        OfflineWait::until ([&] { return entry->getState() != created || hasNotAnswered (*entry) || cache->isLoaderWaitingOnUnansweredFile(); },
+                            expired);
+
         const int state = entry->getState(); // before the details, which it publishes
-        return fileStateText (state, { entry->openError, entry->statedLength, entry->missingFrames });
+        if (state == loaded || isFailure (state) || ! hasNotAnswered (*entry))
+            return fileStateText (state, { entry->openError, entry->statedLength, entry->missingFrames });
+        return "did not answer: a read of it has not returned in "
+             + juce::String (entry->getMsWithoutAnswer() / 1000u) + " s";
     }
 
     // A job's response outlives the cache's entry of its file: the job tells how the file fared.
@@ -67,7 +85,8 @@ namespace
         const int state = job.getState();
         if (state == failed && job.ranOutOfMemory())
             return fileStateText (SampleFileManager::outOfMemory);
-        if (state != ready)
+        // A prepared response, or one being prepared from the loaded file.
+        if (state != ready && state != working)
             return std::nullopt;
         if (job.ranOutOfMemory())
             return "loaded, but out of memory for the convolvers of a voice";

@@ -13,7 +13,8 @@ class TarvexDataModel;
 namespace quorvane::enginerender
 {
 // A file a device of the document plays (an IR Verb's "sfile", a Sample's "spath") and how the
-// sample cache has fared with it: loaded, still waiting, or why it failed.
+// sample cache has fared with it: loaded, still waiting, did not answer (a read of it has waited
+// SampleDataCache::unansweredMs or longer), or why it failed.
 struct MediaState
 {
     juce::String unitName;
@@ -34,7 +35,8 @@ struct FileDetails
 juce::String fileStateText (int state, const FileDetails& details = {});
 
 // One entry per such device, in grid order. A file the cache does not hold (not asked for yet, or
-// forgotten since) is examined now, its header only, so a listing shows what the engine will find.
+// forgotten since) is examined now by the cache's loader, its header only, so a listing shows what
+// the engine will find.
 std::vector<MediaState> mediaStates (const tarvex::TarvexDataModel& document);
 
 // One line per such device: name, uuid, path and state.

@@ -14,7 +14,7 @@ int main (int argc, char** argv)
 {
     // This thread is the host's message thread: the engine's latency reports arrive here.
     const juce::ScopedJuceInitialiser_GUI juce;
-    quorvane::tools::stopOnSignals();
+    quorvane::tools::stopOnSignals (quorvane::enginerender::stopWaiting);
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));

@@ -39,7 +39,7 @@ void SynthDebugSampleDevice::update()
 
     // Offline the block plays the file from its first frame, however long the loader takes.
     if (offline)
-        request->waitForAnswer (context->offlineWaitsExpired);
+        request->waitForAnswer (*context);
 
     // In real time the loader answers some blocks after the voice has started: a file that arrives
     // before anything has played since the reset starts at once. One replacing a file in play

@@ -2,7 +2,6 @@
 
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "runtime/EngineContext.h"
-#include "runtime/OfflineWait.h"
 #include "runtime/TransportInfo.h"
 #include "units/dsp/CubicInterpolation.h"
 
@@ -84,7 +83,7 @@ void SynthConvolutionDevice::update()
         // Offline the block waits however long the preparation takes, so that a render never
         // depends on the machine's load.
         if (context->nonRealtime)
-            OfflineWait::until ([this, slot] { return job->isAnswered (slot); }, context->offlineWaitsExpired);
+            job->waitForAnswer (slot, *context);
 
         if (auto* set = job->getReadySet (slot))
         {

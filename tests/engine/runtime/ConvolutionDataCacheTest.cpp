@@ -397,6 +397,29 @@ TEST_F (JobFixture, AStoppedPreparationIsDroppedAndLaterDoneWhole)
     }
 }
 
+// A job its device drops while it is prepared (the engine went) is not prepared to the end: the
+// preparation stops at its next look, as it does for a stop of the thread.
+TEST_F (JobFixture, APreparationStopsWhenItsJobIsRemoved)
+{
+    const auto file = folder.write ("long.wav", makeWav ({ .numChannels = 2, .numFrames = 88200, .sampleRate = 44100 })).getFullPathName();
+    const auto held = samples.getOrCreate (file);
+    samples.runLoaderPass();
+    ASSERT_EQ (held->getState(), SampleFileManager::loaded);
+
+    const auto job = newJob();
+    job->requestUpdate ({ 48000.0, file, false, true }, 0, nullptr);
+    int asked = 0;
+    convolution.runPass ([&] {
+        if (++asked == 3)
+            job->removeRequested = true;
+        return false;
+    });
+
+    EXPECT_LE (asked, 4); // the look that found it dropped, and the one that gives the job back
+    EXPECT_EQ (job->getState(), requested);
+    EXPECT_EQ (job->getNumSets(), 0);
+}
+
 // Once a response is prepared its decoded file is let go, unless something else holds it or
 // another requested job names it (which then prepares from the same decoded file).
 TEST_F (JobFixture, ThePreparedFileIsForgottenUnlessSomethingElseNeedsIt)
@@ -549,7 +572,7 @@ TEST (ConvolutionDataCacheThreads, WaitsEndWithTheAnswerOrTheCacheAndAPreparatio
     const auto load = [&samples] (const juce::File& file)
     {
         const auto entry = samples.getOrCreate (file.getFullPathName());
-        while (entry->getState() == SampleFileManager::queued)
+        while (entry->getState() == SampleFileManager::created || entry->getState() == SampleFileManager::queued)
             samples.runLoaderPass();
         return entry;
     };

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <dlfcn.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace
 {
@@ -85,6 +89,105 @@ TEST (JoinableThreads, AThreadNeverStartedStopsAtOnce)
     WaitingThread thread;
     thread.stopThread();
     EXPECT_FALSE (thread.started.load());
+}
+
+namespace
+{
+// Sits in a read of a pipe, as a thread sits in a read of a file on a share that stopped
+// answering, until the test writes to it.
+class ReadingThread final : public JoinableThread
+{
+public:
+    ReadingThread() : JoinableThread ("Test reader")
+    {
+        EXPECT_EQ (::pipe (fds), 0);
+    }
+
+    ~ReadingThread() override
+    {
+        stopThread();
+        ::close (fds[0]);
+        ::close (fds[1]);
+    }
+
+    void answer()
+    {
+        const char byte = 'a';
+        EXPECT_EQ (::write (fds[1], &byte, 1), 1);
+    }
+
+    std::atomic<bool> reading { false }, returned { false };
+
+private:
+    void run() override
+    {
+        reading.store (true);
+        char byte = 0;
+        while (::read (fds[0], &byte, 1) < 0 && errno == EINTR)
+        {
+        }
+        returned.store (true);
+    }
+
+    int fds[2] {};
+};
+} // namespace
+
+// Stopping in steps: a thread that ends is joined; one in a read that does not come back is not
+// waited for but left behind, and runs on until its read returns.
+TEST (JoinableThreads, AThreadInAReadThatDoesNotReturnIsLeftBehind)
+{
+    auto thread = std::make_unique<ReadingThread>();
+    ASSERT_TRUE (thread->startThread());
+    while (! thread->reading.load())
+        std::this_thread::yield();
+
+    thread->signalThreadShouldExit();
+    EXPECT_FALSE (thread->waitForThreadToEnd (0));
+    EXPECT_TRUE (thread->leaveBehind());
+    EXPECT_TRUE (thread->waitForThreadToEnd (0)); // nothing left to join: the owner goes on
+
+    thread->answer();
+    EXPECT_TRUE (quorvane::test::waitUntil ([&] { return thread->returned.load(); }));
+
+    // A thread that has ended is joined, not left.
+    ReadingThread ended;
+    ASSERT_TRUE (ended.startThread());
+    ended.answer();
+    EXPECT_TRUE (ended.waitForThreadToEnd (quorvane::test::hangGuardMs));
+    EXPECT_TRUE (ended.returned.load());
+    EXPECT_FALSE (ended.leaveBehind());
+
+    // The thread left behind still runs its last steps in the object: it is kept, as its owner
+    // would keep it, for good.
+    tarvex::keepForGood (thread.release());
+}
+
+// A module unloaded while one of its threads is left behind in a read stays loaded, so that the
+// thread returns into its code when the read returns at last, rather than into unmapped memory.
+TEST (JoinableThreads, AModuleStaysLoadedWhileAThreadLeftBehindMayReturnIntoIt)
+{
+    int toThread[2] {}, fromThread[2] {};
+    ASSERT_EQ (::pipe (toThread), 0);
+    ASSERT_EQ (::pipe (fromThread), 0);
+
+    auto* module = ::dlopen (TARVEX_LEFT_BEHIND_PROBE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << ::dlerror();
+    using LeaveBehind = bool (*) (int, int);
+    const auto leaveBehindAReader = reinterpret_cast<LeaveBehind> (::dlsym (module, "leaveBehindAReader"));
+    ASSERT_NE (leaveBehindAReader, nullptr);
+
+    ASSERT_TRUE (leaveBehindAReader (toThread[0], fromThread[1]));
+    EXPECT_EQ (::dlclose (module), 0);
+    EXPECT_NE (::dlopen (TARVEX_LEFT_BEHIND_PROBE, RTLD_NOW | RTLD_NOLOAD), nullptr) << "unloaded under its thread";
+
+    const char byte = 'a';
+    ASSERT_EQ (::write (toThread[1], &byte, 1), 1);
+    pollfd reply { fromThread[0], POLLIN, 0 };
+    ASSERT_EQ (::poll (&reply, 1, quorvane::test::hangGuardMs), 1);
+    char done = 0;
+    EXPECT_EQ (::read (fromThread[0], &done, 1), 1);
+    EXPECT_EQ (done, 'd');
 }
 
 namespace

@@ -50,6 +50,34 @@ TEST (OfflineWaitThreads, EndsWithTheAnswerAndGivesUpOnlyAtItsLimit)
     }
 }
 
+// A stop ends a wait without its answer and without counting it as given up: the wait's own stop
+// (an engine released or going) or the stop of every wait (a render host told to stop), which also
+// ends every wait begun later at once.
+TEST (OfflineWaitThreads, AStopEndsAWaitWithoutCountingIt)
+{
+    for (const bool everyWait : { false, true })
+    {
+        SCOPED_TRACE (everyWait ? "every wait" : "its own");
+        std::atomic<bool> stop { false };
+        int expired = 0;
+        bool result = true;
+        std::thread waiter ([&] { result = OfflineWait::until ([] { return false; }, expired, &stop); });
+
+        ASSERT_TRUE (waitUntilWaiting (1));
+        if (everyWait)
+            OfflineWait::stopEveryWait();
+        else
+            stop = true; // seen at the next recheck, without a notify
+        waiter.join();
+
+        EXPECT_FALSE (result);
+        EXPECT_EQ (expired, 0);
+        EXPECT_FALSE (OfflineWait::until ([] { return false; }, expired, &stop));
+        EXPECT_EQ (expired, 0);
+        OfflineWait::stopEveryWait (false);
+    }
+}
+
 namespace
 {
     constexpr float level = 0.5f;
@@ -98,6 +126,26 @@ TEST (OfflineWaitThreads, OfflineBlockWaitsForABuildHeldBackPastTheOldLimit)
     EXPECT_EQ (held.expired(), 0);
     EXPECT_NEAR (held.firstBlock.getSample (0, 0), level, 1.0e-5f);
     EXPECT_NEAR (held.firstBlock.getSample (1, 511), level, 1.0e-5f);
+}
+
+// The host's release, from another thread while the audio thread waits offline in a prepare (or a
+// block), ends the wait; the prepare returns at once, unanswered, without counting it.
+TEST (OfflineWaitThreads, ReleaseEndsAWaitInProgress)
+{
+    HeldBuild held;
+    held.start();
+
+    ASSERT_TRUE (waitUntilWaiting (1));
+    tarvexlib::TarvexCore::release (held.engine.holder);
+    held.audio.join();
+
+    EXPECT_EQ (held.expired(), 0);
+    EXPECT_EQ (held.firstBlock.getMagnitude (0, 512), 0.0f);
+
+    // A prepare lets blocks wait again: this one waits for the build until it comes.
+    held.engine.builder().holdBuildsForTests (false);
+    held.engine.prepare (48000.0, 512, 2, true);
+    EXPECT_NEAR (held.engine.block().getSample (0, 0), level, 1.0e-5f);
 }
 
 // A builder that stops reports nothing more: the wait ends there, without reaching its limit, and

@@ -1,3 +1,4 @@
+#include "runtime/RegularFileInputStream.h"
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/SampleFileFixtures.h"
@@ -113,6 +114,20 @@ namespace
         return bytes;
     }
 
+    // Puts a FIFO in the file's place as the loader opens it the second time.
+    struct FifoSwap
+    {
+        static inline juce::File file;
+        static inline int opens = 0;
+        static inline std::unique_ptr<test::WatchedFifo> fifo;
+
+        static void onAccess (const juce::File& accessed, tarvex::FileAccess access)
+        {
+            if (access == tarvex::FileAccess::open && accessed == file && ++opens == 2 && file.deleteFile())
+                fifo = std::make_unique<test::WatchedFifo> (file);
+        }
+    };
+
     struct CacheFixture : ::testing::Test
     {
         SampleEntry::Ptr load (const juce::String& name, const juce::MemoryBlock& bytes)
@@ -165,8 +180,11 @@ TEST_F (CacheFixture, RefusedFilesGiveTheirReason)
         EXPECT_EQ (entry->audio.getNumSamples(), 0) << c.name;
     }
 
-    EXPECT_EQ (cache.getOrCreate (folder.path ("missing.wav"))->getState(), fileMissing);
-    EXPECT_EQ (cache.getOrCreate ("relative.wav")->getState(), fileMissing);
+    const auto missing = cache.getOrCreate (folder.path ("missing.wav")), relative = cache.getOrCreate ("relative.wav");
+    EXPECT_EQ (missing->getState(), created); // examined by the loader, not by the thread that asks
+    cache.runLoaderPass();
+    EXPECT_EQ (missing->getState(), fileMissing);
+    EXPECT_EQ (relative->getState(), fileMissing);
     EXPECT_EQ (cache.getOrCreate ({}), nullptr);
 }
 
@@ -205,21 +223,23 @@ TEST_F (CacheFixture, OnlyRegularFilesAreOpened)
     EXPECT_FALSE (fifo.wasOpenedForReading());
 }
 
-// The loader resolves the name again: a file that became a FIFO after it was examined is not
-// opened then either.
+// The loader resolves the name again to decode the file: a file that became a FIFO after it was
+// examined (here as the loader opens it the second time) is not opened then either.
 TEST_F (CacheFixture, AFileReplacedByAFifoBeforeLoadingIsNotOpened)
 {
-    const auto file = folder.write ("swapped.wav", makeWav ({}));
-    const auto entry = cache.getOrCreate (file.getFullPathName());
-    ASSERT_EQ (entry->getState(), queued);
-
-    ASSERT_TRUE (file.deleteFile());
-    const test::WatchedFifo fifo (file);
-    ASSERT_TRUE (fifo.exists());
+    FifoSwap::file = folder.write ("swapped.wav", makeWav ({}));
+    FifoSwap::opens = 0;
+    tarvex::setFileAccessHookForTests (&FifoSwap::onAccess);
+    const auto entry = cache.getOrCreate (FifoSwap::file.getFullPathName());
     cache.runLoaderPass();
+    tarvex::setFileAccessHookForTests (nullptr);
 
+    EXPECT_EQ (FifoSwap::opens, 2);
+    ASSERT_NE (FifoSwap::fifo, nullptr);
+    ASSERT_TRUE (FifoSwap::fifo->exists());
     EXPECT_EQ (entry->getState(), openFailed);
-    EXPECT_FALSE (fifo.wasOpenedForReading());
+    EXPECT_FALSE (FifoSwap::fifo->wasOpenedForReading());
+    FifoSwap::fifo = nullptr;
 }
 
 TEST_F (CacheFixture, WellFormedXmlChunksStillLoad)

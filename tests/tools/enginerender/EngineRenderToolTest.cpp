@@ -1,5 +1,6 @@
 #include "EngineRenderTool.h"
 #include "MediaStates.h"
+#include "RenderStream.h"
 
 #include "AudioFiles.h"
 #include "TestSignals.h"
@@ -8,17 +9,21 @@
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/OfflineWaitControl.h"
+#include "support/MessagePump.h"
 #include "support/SampleFileFixtures.h"
 #include "support/TestFolder.h"
+#include "support/UnansweringFile.h"
 #include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 namespace quorvane::enginerender
 {
@@ -620,6 +625,72 @@ TEST_F (EngineRenderTool, AnOfflineWaitThatGivesUpIsReported)
     EXPECT_EQ (result.exitCode, offlineWaitExpired) << result.err;
     EXPECT_NE (result.out.find ("gave up after 10 minutes"), std::string::npos) << result.out;
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
+}
+
+// A file that never answers (a network share whose server has gone; here UnansweringFile) is
+// waited for offline up to the wait's limit (here reached at the first look): the render then
+// ends, says so, and says that the file did not answer. The render's own thread never touches the
+// file.
+TEST_F (EngineRenderTool, AFileThatNeverAnswersIsReported)
+{
+    const auto file = folder.getChildFile ("share.wav");
+    const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800 });
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto doc = write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
+                                                                        node ("spath", "string", file.getFullPathName()))
+                                                    + stereoOut (1)));
+
+    const quorvane::test::OfflineWaitClock clock (tarvex::OfflineWait::limitMs);
+    const quorvane::test::UnansweringFile share (file); // this thread's accesses are counted, not held
+    tarvex::SampleFileManager::SampleDataCache::getInstance()->getOrCreate (file.getFullPathName());
+    ASSERT_TRUE (share.waitUntilHeld()); // the loader sits in the file
+    const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
+
+    EXPECT_EQ (result.exitCode, offlineWaitExpired) << result.err;
+    EXPECT_NE (result.out.find ("gave up after 10 minutes"), std::string::npos) << result.out;
+    EXPECT_NE (result.out.find (file.getFullPathName().toStdString() + ": did not answer: a read of it has not returned in "),
+               std::string::npos) << result.out;
+    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+    EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
+}
+
+// A stop (what tarvex_render does on SIGINT, SIGTERM or SIGHUP) ends a render, or a listing,
+// waiting offline for a file however long the wait has left: it says what it waited for.
+TEST_F (EngineRenderTool, AStopEndsARenderWaitingOffline)
+{
+    using tarvex::SampleFileManager::SampleDataCache;
+
+    for (const auto* mode : { "--offline", "--list" })
+    {
+        SCOPED_TRACE (mode);
+        // A file of its own: one the cache has not seen, which its held loader leaves unexamined.
+        const auto file = folder.getChildFile (juce::String ("held") + mode + ".wav");
+        const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800 });
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto doc = write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
+                                                                            node ("spath", "string", file.getFullPathName()))
+                                                        + stereoOut (1)));
+        juce::StringArray args { doc, "--signal", "silence", "--seconds", "1", "--output", path ("out.wav") };
+        if (juce::String (mode) == "--list")
+            args.add (mode);
+
+        SampleDataCache::getInstance()->holdLoaderForTests (true);
+        ToolRun result;
+        std::thread render ([&] { result = run (args); });
+        ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
+        tools::requestStop();
+        stopWaiting();
+        render.join();
+        tools::requestStop (false);
+        tarvex::OfflineWait::stopEveryWait (false);
+        SampleDataCache::getInstance()->holdLoaderForTests (false);
+
+        EXPECT_EQ (result.exitCode, outputNotWritten) << result.err;
+        EXPECT_NE (result.err.find ("interrupted"), std::string::npos) << result.err;
+        EXPECT_NE (result.out.find ("media:        \"Sample\" 5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a: " + file.getFullPathName().toStdString() + ": not examined"),
+                   std::string::npos) << result.out;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").existsAsFile());
+    }
 }
 
 // What a render cannot do honestly is refused before anything is written; a file cut short renders

@@ -3,6 +3,7 @@
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
 #include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
@@ -215,6 +216,36 @@ TEST (SynthDebugSampleDeviceThreads, OfflineBlockWaitsForTheLoaderUntilItAnswers
             expectRamp (player.play (150), 100, false);
         }
     }
+}
+
+// A wait that gave up at its limit is not waited for again by the blocks after it: a render would
+// otherwise wait the limit once a block for a loader that never answers. The next file asked for
+// is waited for anew.
+TEST (SynthDebugSampleDeviceThreads, AWaitThatGaveUpIsNotRepeatedUntilTheNextFile)
+{
+    using SampleFileManager::SampleDataCache;
+    const TemporaryFolder folder;
+    folder.write ("a.wav", makeWav ({ .numFrames = 100 }));
+    folder.write ("b.wav", makeWav ({ .numFrames = 100 }));
+
+    const quorvane::test::OfflineWaitClock clock (OfflineWait::limitMs); // every wait reaches its limit at once
+    SamplePlayer player;
+    SampleDataCache::getInstance()->holdLoaderForTests (true);
+
+    player.load (folder.path ("a.wav"));
+    EXPECT_EQ (player.context.offlineWaitsExpired, 1);
+    for (int block = 0; block < 3; ++block)
+        player.block();
+    EXPECT_EQ (player.context.offlineWaitsExpired, 1);
+
+    // Once the file has come at last, the next one is waited for again.
+    SampleDataCache::getInstance()->holdLoaderForTests (false);
+    EXPECT_TRUE (quorvane::test::waitUntil ([&player] { player.block(); return player.held() != nullptr; }));
+    SampleDataCache::getInstance()->holdLoaderForTests (true);
+    player.load (folder.path ("b.wav"));
+    EXPECT_EQ (player.context.offlineWaitsExpired, 2);
+
+    SampleDataCache::getInstance()->holdLoaderForTests (false);
 }
 
 TEST (SynthDebugSampleDevice, TakingAFileAndPlayingDoNotAllocate)

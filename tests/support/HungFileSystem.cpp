@@ -1,0 +1,378 @@
+// quorvane_hung_fs: a read-only file system whose file reads stop being answered, as a network
+// share does whose server has gone (a dead NFS, SMB or sshfs server): names are found, files open,
+// and a read of a given byte never returns. For tests and measurements of what the engine does
+// with such a file.
+//
+//   quorvane_hung_fs <mount point> <folder> [bytes answered] [--gone]
+//
+// Mounts over <mount point> the regular files of <folder> (not its sub-folders), read-only. The
+// file's bytes before [bytes answered] (default 0: none) are read as they are; a read of any later
+// byte never returns. By default the server keeps taking requests and leaves such reads
+// unanswered, as a server that hangs in its read handler does: the kernel then lets nothing end a
+// thread in such a read, not even SIGKILL, and a process holding one cannot finish exiting. With
+// --gone the server takes no request at all once the answered bytes have been read (once a file is
+// open, with none), as a server that has gone away: every later request on the mount waits, as on
+// a hard-mounted NFS share, but a fatal signal (the process exiting) ends those waits.
+//
+// Before it says it is mounted, it has the kernel stop sending the requests that closing a file
+// sends (FLUSH): the kernel waits for the answer to those whatever signal comes, so that, once the
+// server is gone, a process that had the file open could never finish exiting. (A read-only file
+// on a hard-mounted NFS share sends nothing when closed either.)
+//
+// Prints "mounted" once the mount is in place, and "gone" when it takes no more requests. On SIGTERM, SIGINT or SIGHUP it unmounts and exits;
+// the requests left unanswered then fail, so that the threads in them return. Speaks the kernel's
+// FUSE protocol itself (no library); mounting needs CAP_SYS_ADMIN and /dev/fuse, and it exits with
+// 2 when it cannot mount.
+
+#include <linux/fuse.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+volatile std::sig_atomic_t stopRequested = 0;
+
+// A file of the server's own, opened once to stop the requests closing sends.
+constexpr const char* probeName = ".flush-probe";
+
+extern "C" void onSignal (int)
+{
+    stopRequested = 1;
+}
+
+struct Node
+{
+    std::string path;
+    struct stat info {};
+};
+
+class HungFileSystem
+{
+public:
+    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes)
+        : fd (device), folder (std::move (folderPath)), bytesAnswered (answered), goesAway (goes)
+    {
+    }
+
+    // Serves requests until a stop is asked for or the kernel ends the connection.
+    void serve()
+    {
+        std::vector<char> buffer (FUSE_MIN_READ_BUFFER + (1 << 20));
+
+        while (stopRequested == 0)
+        {
+            // The stop signals are blocked but while waiting here, so that none comes unseen
+            // between the look at the request and the wait.
+            sigset_t unblocked;
+            sigemptyset (&unblocked);
+            if (gone)
+            {
+                ::sigsuspend (&unblocked);
+                continue;
+            }
+
+            pollfd waiting { fd, POLLIN, 0 };
+            if (::ppoll (&waiting, 1, nullptr, &unblocked) < 0)
+                continue; // a signal: look at the stop request
+
+            const auto got = ::read (fd, buffer.data(), buffer.size());
+            if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
+                continue;
+            if (got < (ssize_t) sizeof (fuse_in_header))
+                return; // unmounted
+
+            const auto& header = *reinterpret_cast<const fuse_in_header*> (buffer.data());
+            handle (header, buffer.data() + sizeof (fuse_in_header));
+        }
+    }
+
+private:
+    void goAway()
+    {
+        gone = true;
+        std::printf ("gone\n");
+        std::fflush (stdout);
+    }
+
+    void reply (const fuse_in_header& in, int error, const void* data = nullptr, size_t size = 0)
+    {
+        fuse_out_header out {};
+        out.len = (std::uint32_t) (sizeof out + size);
+        out.error = -error;
+        out.unique = in.unique;
+        std::vector<char> bytes (sizeof out + size);
+        std::memcpy (bytes.data(), &out, sizeof out);
+        if (size > 0)
+            std::memcpy (bytes.data() + sizeof out, data, size);
+        (void) ! ::write (fd, bytes.data(), bytes.size());
+    }
+
+    static void fillAttributes (fuse_attr& attr, std::uint64_t ino, const struct stat& info)
+    {
+        attr = {};
+        attr.ino = ino;
+        attr.size = (std::uint64_t) info.st_size;
+        attr.blocks = (std::uint64_t) info.st_blocks;
+        attr.mode = info.st_mode;
+        attr.nlink = 1;
+        attr.blksize = 4096;
+        attr.mtime = attr.ctime = attr.atime = (std::uint64_t) info.st_mtime;
+    }
+
+    bool attributesOf (std::uint64_t nodeId, fuse_attr& attr)
+    {
+        if (nodeId == probeId)
+        {
+            struct stat probe {};
+            probe.st_mode = S_IFREG | 0444;
+            fillAttributes (attr, nodeId, probe);
+            return true;
+        }
+        if (nodeId == FUSE_ROOT_ID)
+        {
+            struct stat root {};
+            root.st_mode = S_IFDIR | 0755;
+            fillAttributes (attr, nodeId, root);
+            attr.nlink = 2;
+            return true;
+        }
+        const auto found = nodes.find (nodeId);
+        if (found == nodes.end())
+            return false;
+        fillAttributes (attr, nodeId, found->second.info);
+        return true;
+    }
+
+    void handle (const fuse_in_header& in, const char* body)
+    {
+        switch (in.opcode)
+        {
+            case FUSE_INIT:
+            {
+                const auto& init = *reinterpret_cast<const fuse_init_in*> (body);
+                fuse_init_out out {};
+                out.major = FUSE_KERNEL_VERSION;
+                out.minor = std::min<std::uint32_t> (init.minor, FUSE_KERNEL_MINOR_VERSION);
+                out.max_readahead = init.max_readahead;
+                out.max_background = 16;
+                out.congestion_threshold = 12;
+                out.max_write = 1 << 20;
+                out.time_gran = 1;
+                reply (in, 0, &out, sizeof out);
+                return;
+            }
+            case FUSE_LOOKUP:
+            {
+                const std::string name (body);
+                if (in.nodeid == FUSE_ROOT_ID && name == probeName)
+                {
+                    fuse_entry_out out {};
+                    out.nodeid = probeId;
+                    attributesOf (probeId, out.attr);
+                    reply (in, 0, &out, sizeof out);
+                    return;
+                }
+
+                struct stat info {};
+                const auto path = folder + "/" + name;
+                if (in.nodeid != FUSE_ROOT_ID || name.find ('/') != std::string::npos || ::stat (path.c_str(), &info) != 0
+                    || ! S_ISREG (info.st_mode))
+                {
+                    reply (in, ENOENT);
+                    return;
+                }
+                info.st_mode = S_IFREG | 0444;
+                auto& id = ids[name];
+                if (id == 0)
+                    id = nextId++;
+                nodes[id] = { path, info };
+                fuse_entry_out out {};
+                out.nodeid = id;
+                out.entry_valid = out.attr_valid = 3600; // no looking again while the server is gone
+                fillAttributes (out.attr, id, info);
+                reply (in, 0, &out, sizeof out);
+                return;
+            }
+            case FUSE_GETATTR:
+            {
+                fuse_attr_out out {};
+                out.attr_valid = 3600;
+                if (! attributesOf (in.nodeid, out.attr))
+                    reply (in, ENOENT);
+                else
+                    reply (in, 0, &out, sizeof out);
+                return;
+            }
+            case FUSE_OPEN:
+            {
+                // Every read comes here, none from the page cache.
+                fuse_open_out out {};
+                out.open_flags = FOPEN_DIRECT_IO;
+                if (in.nodeid == probeId)
+                {
+                    reply (in, 0, &out, sizeof out);
+                    return;
+                }
+                reply (in, nodes.count (in.nodeid) != 0 ? 0 : ENOENT, &out, sizeof out);
+                if (goesAway && bytesAnswered == 0)
+                    goAway();
+                return;
+            }
+            case FUSE_READ:
+            {
+                const auto& read = *reinterpret_cast<const fuse_read_in*> (body);
+                if (read.offset >= bytesAnswered)
+                    return; // never answered
+
+                // Gone, the server answers up to the last byte it serves and takes nothing more.
+                const auto end = std::min<std::uint64_t> (read.offset + read.size, bytesAnswered);
+                if (read.offset + read.size > bytesAnswered && ! goesAway)
+                    return; // never answered
+                const auto found = nodes.find (in.nodeid);
+                const int file = found != nodes.end() ? ::open (found->second.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+                std::vector<char> data (end - read.offset);
+                const auto got = file >= 0 ? ::pread (file, data.data(), data.size(), (off_t) read.offset) : -1;
+                if (file >= 0)
+                    ::close (file);
+                if (got < 0)
+                    reply (in, EIO);
+                else
+                    reply (in, 0, data.data(), (size_t) got);
+                if (goesAway && end == bytesAnswered)
+                    goAway();
+                return;
+            }
+            case FUSE_OPENDIR:
+            {
+                fuse_open_out out {};
+                reply (in, 0, &out, sizeof out);
+                return;
+            }
+            case FUSE_READDIR:
+            {
+                reply (in, 0); // nothing listed: names are found by lookup
+                return;
+            }
+            case FUSE_FLUSH:
+            {
+                // Not implemented, the kernel takes it, and sends no more.
+                reply (in, ENOSYS);
+                if (! ready)
+                {
+                    ready = true;
+                    std::printf ("mounted\n");
+                    std::fflush (stdout);
+                }
+                return;
+            }
+            case FUSE_ACCESS:
+            case FUSE_RELEASE:
+            case FUSE_RELEASEDIR:
+                reply (in, 0);
+                return;
+            case FUSE_STATFS:
+            {
+                fuse_kstatfs out {};
+                out.bsize = out.frsize = 4096;
+                out.namelen = 255;
+                reply (in, 0, &out, sizeof out);
+                return;
+            }
+            case FUSE_FORGET:
+            case FUSE_BATCH_FORGET:
+            case FUSE_INTERRUPT: // a dead server answers nothing, interruptions included
+                return;
+            case FUSE_DESTROY:
+                stopRequested = 1;
+                return;
+            default:
+                reply (in, ENOSYS);
+                return;
+        }
+    }
+
+    const int fd;
+    const std::string folder;
+    const std::uint64_t bytesAnswered;
+    const bool goesAway;
+    bool gone = false, ready = false;
+    static constexpr std::uint64_t probeId = FUSE_ROOT_ID + 1;
+    std::map<std::string, std::uint64_t> ids;
+    std::map<std::uint64_t, Node> nodes;
+    std::uint64_t nextId = probeId + 1;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const bool goesAway = argc > 3 && std::strcmp (argv[argc - 1], "--gone") == 0;
+    const int numArgs = goesAway ? argc - 1 : argc;
+    if (numArgs < 3 || numArgs > 4)
+    {
+        std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone]\n", argv[0]);
+        return 1;
+    }
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset (&action.sa_mask);
+    sigset_t stops;
+    sigemptyset (&stops);
+    for (const auto signal : { SIGTERM, SIGINT, SIGHUP })
+    {
+        sigaction (signal, &action, nullptr);
+        sigaddset (&stops, signal);
+    }
+    sigprocmask (SIG_BLOCK, &stops, nullptr);
+
+    const std::string mountPoint = argv[1];
+    const std::uint64_t answered = numArgs > 3 ? std::strtoull (argv[3], nullptr, 10) : 0;
+
+    const int fd = ::open ("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+    {
+        std::perror ("/dev/fuse");
+        return 2;
+    }
+
+    const auto options = "fd=" + std::to_string (fd) + ",rootmode=40000,user_id=" + std::to_string (::getuid())
+                       + ",group_id=" + std::to_string (::getgid());
+    if (::mount ("quorvane_hung_fs", mountPoint.c_str(), "fuse.quorvane_hung_fs", MS_NOSUID | MS_NODEV | MS_RDONLY, options.c_str()) != 0)
+    {
+        std::perror ("mount");
+        return 2;
+    }
+
+    // A file of its own opened and closed once, by a child process while this one serves.
+    std::signal (SIGCHLD, SIG_IGN); // no zombie
+    if (::fork() == 0)
+    {
+        const auto probe = mountPoint + "/" + probeName;
+        const int file = ::open (probe.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file >= 0)
+            ::close (file);
+        ::_exit (0);
+    }
+
+    HungFileSystem (fd, argv[2], answered, goesAway).serve();
+
+    // Detached, so that the unmount does not wait for the unanswered reads; closing the device
+    // then fails them.
+    ::umount2 (mountPoint.c_str(), MNT_DETACH);
+    ::close (fd);
+    return 0;
+}
