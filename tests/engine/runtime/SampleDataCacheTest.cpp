@@ -299,7 +299,9 @@ TEST_F (CacheFixture, AFileHoldingLessThanItsHeaderStatesLoadsWhatItHolds)
         EXPECT_LE (entry->audio.getNumSamples(), (int) c.bytes.getSize() / (2 * entry->numChannels));
         EXPECT_GE (entry->length, c.held);
         if (entry->numChannels == 2)
+        {
             EXPECT_NEAR (entry->audio.getSample (0, (int) c.held - 1), (float) (c.held - 1) / 2000.0f, 1e-4f);
+        }
     }
 }
 
@@ -442,6 +444,7 @@ TEST (SampleDataCacheDeathTest, AFileThatMayNotBeReadSaysWhy)
             SampleDataCache cache { false };
             const auto entry = cache.getOrCreate (file.getFullPathName());
             const auto missing = cache.getOrCreate (folder.path ("missing.wav"));
+            cache.runLoaderPass();
             std::_Exit (entry->getState() == fileMissing && entry->openError == EACCES && missing->openError == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");

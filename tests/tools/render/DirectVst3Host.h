@@ -236,6 +236,14 @@ public:
         return faults_;
     }
 
+    // The longest call into the plug-in that has returned, and what it was: a measurement for the
+    // test's record, never an assertion.
+    std::pair<std::string, std::chrono::microseconds> longestCall() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return { longestCallName, longestCallTime };
+    }
+
     juce::String error;
 
 private:
@@ -409,6 +417,13 @@ private:
     void endCall (int id)
     {
         const std::lock_guard<std::mutex> lock (mutex);
+        const auto& call = calls[id];
+        if (const auto took = std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - call.began);
+            took > longestCallTime)
+        {
+            longestCallTime = took;
+            longestCallName = call.what;
+        }
         calls.erase (id);
         changed.notify_all();
     }
@@ -603,6 +618,8 @@ private:
 
     std::thread::id uiThreadId;
     std::thread uiThread;
+    std::string longestCallName;
+    std::chrono::microseconds longestCallTime { 0 };
     std::thread watchdog; // last: it starts once everything it reads is there
 };
 } // namespace quorvane::render

@@ -49,10 +49,16 @@ namespace
         return -1;
     }
 
+    // Also records the longest call into the plug-in (the XML report's "longest_call_us_<n>", one
+    // per host), which the VST3 rules want short on a host's threads.
     void expectNoFaults (const DirectVst3Host& host)
     {
         for (const auto& fault : host.faults())
             ADD_FAILURE() << fault;
+
+        const auto [what, took] = host.longestCall();
+        static int hostsSeen = 0;
+        ::testing::Test::RecordProperty ("longest_call_us_" + std::to_string (++hostsSeen), std::to_string (took.count()) + " (" + what + ")");
     }
 
     Steinberg::Vst::ParamID idOf (DirectVst3Host& host, const char* title)
