@@ -104,9 +104,18 @@ PreparedImpulseResponse prepareImpulseResponse (const juce::AudioBuffer<float>& 
     else
     {
         result.frames = (int) std::min ((juce::int64) numFrames, maxFrames);
+        // In pieces as well: the copy is what brings the new pages in, which a loaded machine can
+        // stretch to most of a second for a long response.
         result.audio.allocate (channels, result.frames, AlignedMemory::Contents::uninitialised);
-        for (int ch = 0; ch < channels; ++ch)
-            result.audio.copyFrom (ch, 0, file, ch, 0, result.frames);
+        for (int done = 0; done < result.frames; done += framesPerStopCheck)
+        {
+            if (shouldStop())
+                return {};
+
+            const int count = std::min (framesPerStopCheck, result.frames - done);
+            for (int ch = 0; ch < channels; ++ch)
+                result.audio.copyFrom (ch, done, file, ch, done, count);
+        }
     }
 
     auto& audio = result.audio;

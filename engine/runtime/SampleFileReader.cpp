@@ -274,7 +274,10 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
 bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& p,
                    AlignedAudioBuffer& audio, const std::function<bool (float)>& keepGoing, juce::int64& missingFrames)
 {
-    audio.allocate (p.numChannels, p.length, AlignedMemory::Contents::zeroed);
+    // Cleared a chunk at a time, just before the chunk is read, rather than all at once: clearing
+    // is what brings the pages in, which a loaded machine can stretch to most of a second for a
+    // long file, and between chunks the loader sees a stop and notes that the file answers.
+    audio.allocate (p.numChannels, p.length, AlignedMemory::Contents::uninitialised);
 
     auto* const counted = dynamic_cast<ShortfallCountingStream*> (reader.input);
     if (counted != nullptr)
@@ -283,6 +286,8 @@ bool decodeSample (juce::AudioFormatReader& reader, const SampleProperties& p,
     for (int done = 0; done < p.length;)
     {
         const int count = std::min (p.length - done, decodeChunkFrames);
+        for (int ch = 0; ch < p.numChannels; ++ch)
+            juce::FloatVectorOperations::clear (audio.getWritePointer (ch, done), count);
         reader.read (&audio, done, count, done, true, p.numChannels > 1);
         silenceNonFinite (audio, done, count);
         done += count;
