@@ -68,10 +68,11 @@ struct ToolUser
 
 struct ToolOptions
 {
-    std::optional<ToolUser> user; // another user than the test's own, or the test's
-    bool terminal = false;        // standard output and error on a terminal rather than a pipe
-    int standardOutput = -1;      // a descriptor standard output goes to instead (standard error stays)
-    std::optional<rlim_t> fileSizeLimit; // as "ulimit -f" sets it, in bytes
+    std::optional<ToolUser> user {};            // another user than the test's own, or the test's
+    bool terminal = false;                      // standard output and error on a terminal rather than a pipe
+    int standardOutput = -1;                    // a descriptor standard output goes to instead (standard error stays)
+    std::optional<rlim_t> fileSizeLimit {};     // as "ulimit -f" sets it, in bytes
+    std::optional<rlim_t> addressSpaceLimit {}; // as "ulimit -v" sets it, in bytes
 };
 
 // A built tool run as its own process, its standard output and error read together, either
@@ -141,6 +142,9 @@ public:
             ::signal (SIGXFSZ, SIG_DFL);
             if (const rlimit limit { options.fileSizeLimit.value_or (0), options.fileSizeLimit.value_or (0) };
                 options.fileSizeLimit && ::setrlimit (RLIMIT_FSIZE, &limit) != 0)
+                ::_exit (126);
+            if (const rlimit limit { options.addressSpaceLimit.value_or (0), options.addressSpaceLimit.value_or (0) };
+                options.addressSpaceLimit && ::setrlimit (RLIMIT_AS, &limit) != 0)
                 ::_exit (126);
             if (options.user && ! options.user->become())
                 ::_exit (126);

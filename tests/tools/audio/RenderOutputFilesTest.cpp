@@ -101,7 +101,7 @@ protected:
     }
 
     const ToolUser user = ToolUser::ordinary ({ QUORVANE_RENDER_EXECUTABLE, TARVEX_RENDER_EXECUTABLE, QUORVANE_EXAMPLE_DOCUMENT });
-    const quorvane::test::ToolOptions asUser { user, false, -1, std::nullopt };
+    const quorvane::test::ToolOptions asUser { .user = user };
     const juce::File folder = tarvex::test::uniqueTestFolder ("render-outputs");
 };
 } // namespace
@@ -232,7 +232,7 @@ TEST_F (RenderOutputFiles, KilledRenderLeavesNothingBehind)
     {
         SCOPED_TRACE (host.name);
         {
-            ToolProcess render (host.program, arguments (host, "3600", target), { std::nullopt, true, -1, std::nullopt });
+            ToolProcess render (host.program, arguments (host, "3600", target), { .terminal = true });
             ASSERT_TRUE (render.waitForOutput ("rendering: ")) << render.output; // its output file is open
             render.kill (SIGKILL);
             render.finish();
@@ -324,7 +324,7 @@ std::vector<Runner> runners (const ToolUser& ordinary)
         found.push_back ({ "root", {}, 0, 0 });
     if (::geteuid() != 0 || ordinary.switchesUser() || ordinary.withoutCapabilities)
         found.push_back ({ ordinary.switchesUser() ? "an ordinary user" : ::geteuid() == 0 ? "root without capabilities" : "the tests' user",
-                           { ordinary, false, -1, std::nullopt }, ordinary.uid, ordinary.gid });
+                           { .user = ordinary }, ordinary.uid, ordinary.gid });
     return found;
 }
 

@@ -1,0 +1,67 @@
+#include "engine/runtime/EngineFixtures.h"
+#include "support/MessagePump.h"
+#include "support/SampleFileFixtures.h"
+#include "support/TestFolder.h"
+#include "support/ToolProcess.h"
+
+#include <gtest/gtest.h>
+
+// tarvex_render under an address-space limit (ulimit -v), as sandboxes and plug-in bridges set one.
+// Where the limit falls decides what fails for want of memory (the graph's build, the decoded
+// file, the prepared response, its convolvers), and it falls differently on every machine: the
+// render must end with a code of its own at each, never an abort.
+namespace
+{
+using tarvex::test::node;
+using tarvex::test::SmallDocument;
+
+juce::String verbDocument (const juce::String& file)
+{
+    const auto devices = SmallDocument::device (1000, "Stereo In", "eda28bec7af15c53963c17091eca1427", 0)
+                       + SmallDocument::device (8000, "IR Verb", "1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", 1, node ("sfile", "samplefile", file))
+                       + SmallDocument::device (1100, "Stereo Out", "902deaa3c3c456e3b2ca888bf39856cb", 2);
+    return "<Tarvex VERSION=\"58\">"
+         + node ("tarvex", "tarvexpreset", "1",
+                 node ("enable", "bool", "1") + tarvex::test::container ("modsources", "modsource", {})
+                     + tarvex::test::container ("devices", "device", devices)
+                     + tarvex::test::container ("modassignments", "modassignment", {}))
+         + "</Tarvex>";
+}
+} // namespace
+
+TEST (TarvexRenderMemoryLimit, ARenderEndsWithItsOwnCodeAtEveryLimit)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer runtimes reserve more address space than such a limit leaves";
+#else
+    const auto folder = tarvex::test::uniqueTestFolder ("memory-limit");
+    ASSERT_TRUE (folder.createDirectory());
+    // A 60 s stereo response: 23 MB decoded, and several times that prepared.
+    const auto response = folder.getChildFile ("response.wav");
+    const auto wav = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 60 * 48000 });
+    ASSERT_TRUE (response.replaceWithData (wav.getData(), wav.getSize()));
+    const auto document = folder.getChildFile ("verb.xml");
+    ASSERT_TRUE (document.replaceWithText (verbDocument (response.getFullPathName())));
+    const auto mediaLine = "media:        \"IR Verb\" 1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e: " + response.getFullPathName() + ": ";
+
+    for (const rlim_t megabytes : { 150, 200, 250, 300, 400 })
+    {
+        SCOPED_TRACE (juce::String ((int) megabytes) + " MB");
+        quorvane::test::ToolOptions options;
+        options.addressSpaceLimit = megabytes << 20;
+        quorvane::test::ToolProcess render (TARVEX_RENDER_EXECUTABLE,
+                                            { document.getFullPathName(), "--signal", "noise", "--seconds", "0.5", "--output",
+                                              folder.getChildFile ("out.wav").getFullPathName() },
+                                            options);
+        ASSERT_TRUE (render.finishWithin (quorvane::test::hangGuardMs)) << render.output;
+        EXPECT_EQ (render.exitCode(), 0) << render.output;
+        EXPECT_FALSE (render.output.contains ("terminate called")) << render.output;
+        // The response either played or failed for want of memory, and the line says which; a
+        // graph that could not be built asked for no response at all.
+        EXPECT_TRUE (render.output.contains (mediaLine + "loaded") || render.output.contains (mediaLine + "out of memory")
+                     || render.output.contains ("could not build the document's graph"))
+            << render.output;
+    }
+    folder.deleteRecursively();
+#endif
+}
