@@ -104,6 +104,17 @@ protected:
 
     juce::String path (const juce::String& name) const { return folder.getChildFile (name).getFullPathName(); }
 
+    // Makes file (a short mono one by default) and a document whose Sample device plays it; the
+    // document's path.
+    juce::String writeSampleDocument (const juce::File& file, const tarvex::test::WavSpec& format = { .numChannels = 1, .numFrames = 4800 }) const
+    {
+        const auto bytes = tarvex::test::makeWav (format);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
+                                                                     node ("spath", "string", file.getFullPathName()))
+                                             + stereoOut (1)));
+    }
+
     static ToolRun run (const juce::StringArray& args, bool errIsTerminal = false)
     {
         std::ostringstream out, err;
@@ -571,11 +582,7 @@ TEST_F (EngineRenderTool, AGraphThatCannotBeBuiltIsNamed)
 TEST_F (EngineRenderTool, SampleDevicePlaysItsFileInRealTime)
 {
     const auto file = folder.getChildFile ("half.wav");
-    const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800, .sample = [] (int, int) { return 0.5f; } });
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-    const auto doc = write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
-                                                                        node ("spath", "string", file.getFullPathName()))
-                                                    + stereoOut (1)));
+    const auto doc = writeSampleDocument (file, { .numChannels = 1, .numFrames = 4800, .sample = [] (int, int) { return 0.5f; } });
 
     for (const auto* mode : { "--offline", "--realtime" })
     {
@@ -611,11 +618,7 @@ TEST_F (EngineRenderTool, AnOfflineWaitThatGivesUpIsReported)
 {
     using tarvex::SampleFileManager::SampleDataCache;
     const auto file = folder.getChildFile ("held.wav");
-    const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800 });
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-    const auto doc = write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
-                                                                        node ("spath", "string", file.getFullPathName()))
-                                                    + stereoOut (1)));
+    const auto doc = writeSampleDocument (file);
 
     const quorvane::test::OfflineWaitClock clock (tarvex::OfflineWait::limitMs);
     SampleDataCache::getInstance()->holdLoaderForTests (true);
@@ -634,11 +637,7 @@ TEST_F (EngineRenderTool, AnOfflineWaitThatGivesUpIsReported)
 TEST_F (EngineRenderTool, AFileThatNeverAnswersIsReported)
 {
     const auto file = folder.getChildFile ("share.wav");
-    const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800 });
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-    const auto doc = write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
-                                                                        node ("spath", "string", file.getFullPathName()))
-                                                    + stereoOut (1)));
+    const auto doc = writeSampleDocument (file);
 
     const quorvane::test::OfflineWaitClock clock (tarvex::OfflineWait::limitMs);
     const quorvane::test::UnansweringFile share (file); // this thread's accesses are counted, not held
@@ -665,11 +664,7 @@ TEST_F (EngineRenderTool, AStopEndsARenderWaitingOffline)
         SCOPED_TRACE (mode);
         // A file of its own: one the cache has not seen, which its held loader leaves unexamined.
         const auto file = folder.getChildFile (juce::String ("held") + mode + ".wav");
-        const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800 });
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-        const auto doc = write ("sample.xml", document (SmallDocument::device (10010, "Sample", "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
-                                                                            node ("spath", "string", file.getFullPathName()))
-                                                        + stereoOut (1)));
+        const auto doc = writeSampleDocument (file);
         juce::StringArray args { doc, "--signal", "silence", "--seconds", "1", "--output", path ("out.wav") };
         if (juce::String (mode) == "--list")
             args.add (mode);

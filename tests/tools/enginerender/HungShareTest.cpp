@@ -1,4 +1,5 @@
-#include "engine/runtime/EngineFixtures.h"
+#include "IrVerbDocument.h"
+
 #include "runtime/SampleDataCache.h"
 #include "support/HungShare.h"
 #include "support/SampleFileFixtures.h"
@@ -16,21 +17,6 @@ namespace
 {
 using quorvane::test::HungShare;
 using quorvane::test::ToolProcess;
-using tarvex::test::node;
-using tarvex::test::SmallDocument;
-
-juce::String mediaDocument (const juce::String& file)
-{
-    const auto devices = SmallDocument::device (1000, "Stereo In", "eda28bec7af15c53963c17091eca1427", 0)
-                       + SmallDocument::device (8000, "IR Verb", "1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", 1, node ("sfile", "samplefile", file))
-                       + SmallDocument::device (1100, "Stereo Out", "902deaa3c3c456e3b2ca888bf39856cb", 2);
-    return "<Tarvex VERSION=\"58\">"
-         + node ("tarvex", "tarvexpreset", "1",
-                 node ("enable", "bool", "1") + tarvex::test::container ("modsources", "modsource", {})
-                     + tarvex::test::container ("devices", "device", devices)
-                     + tarvex::test::container ("modassignments", "modassignment", {}))
-         + "</Tarvex>";
-}
 
 class TarvexRenderHungShare : public testing::Test
 {
@@ -47,7 +33,7 @@ protected:
             GTEST_SKIP() << "FUSE cannot be mounted here: " << share->whyNot();
 
         document = folder.getChildFile ("hung.xml");
-        ASSERT_TRUE (document.replaceWithText (mediaDocument (share->path ("response.wav"))));
+        ASSERT_TRUE (document.replaceWithText (quorvane::test::irVerbDocument (share->path ("response.wav"))));
     }
 
     void TearDown() override
@@ -64,7 +50,7 @@ protected:
         return args;
     }
 
-    juce::String mediaLine() const { return "media:        \"IR Verb\" 1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e: " + share->path ("response.wav") + ": "; }
+    juce::String mediaLine() const { return quorvane::test::irVerbMediaLine (share->path ("response.wav")); }
 
     const juce::File folder = tarvex::test::uniqueTestFolder ("hung-share-render");
     const juce::File files = folder.getChildFile ("share");
@@ -109,6 +95,6 @@ TEST_F (TarvexRenderHungShare, AnOfflineRenderOrListingEndsOnAStopSignal)
         share.reset();
         share = std::make_unique<HungShare> (files);
         ASSERT_TRUE (share->isAvailable());
-        ASSERT_TRUE (document.replaceWithText (mediaDocument (share->path ("response.wav"))));
+        ASSERT_TRUE (document.replaceWithText (quorvane::test::irVerbDocument (share->path ("response.wav"))));
     }
 }

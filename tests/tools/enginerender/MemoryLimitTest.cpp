@@ -1,4 +1,5 @@
-#include "engine/runtime/EngineFixtures.h"
+#include "IrVerbDocument.h"
+
 #include "support/MessagePump.h"
 #include "support/SampleFileFixtures.h"
 #include "support/TestFolder.h"
@@ -10,25 +11,6 @@
 // Where the limit falls decides what fails for want of memory (the graph's build, the decoded
 // file, the prepared response, its convolvers), and it falls differently on every machine: the
 // render must end with a code of its own at each, never an abort.
-namespace
-{
-using tarvex::test::node;
-using tarvex::test::SmallDocument;
-
-juce::String verbDocument (const juce::String& file)
-{
-    const auto devices = SmallDocument::device (1000, "Stereo In", "eda28bec7af15c53963c17091eca1427", 0)
-                       + SmallDocument::device (8000, "IR Verb", "1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", 1, node ("sfile", "samplefile", file))
-                       + SmallDocument::device (1100, "Stereo Out", "902deaa3c3c456e3b2ca888bf39856cb", 2);
-    return "<Tarvex VERSION=\"58\">"
-         + node ("tarvex", "tarvexpreset", "1",
-                 node ("enable", "bool", "1") + tarvex::test::container ("modsources", "modsource", {})
-                     + tarvex::test::container ("devices", "device", devices)
-                     + tarvex::test::container ("modassignments", "modassignment", {}))
-         + "</Tarvex>";
-}
-} // namespace
-
 TEST (TarvexRenderMemoryLimit, ARenderEndsWithItsOwnCodeAtEveryLimit)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -41,8 +23,8 @@ TEST (TarvexRenderMemoryLimit, ARenderEndsWithItsOwnCodeAtEveryLimit)
     const auto wav = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 60 * 48000 });
     ASSERT_TRUE (response.replaceWithData (wav.getData(), wav.getSize()));
     const auto document = folder.getChildFile ("verb.xml");
-    ASSERT_TRUE (document.replaceWithText (verbDocument (response.getFullPathName())));
-    const auto mediaLine = "media:        \"IR Verb\" 1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e: " + response.getFullPathName() + ": ";
+    ASSERT_TRUE (document.replaceWithText (quorvane::test::irVerbDocument (response.getFullPathName())));
+    const auto mediaLine = quorvane::test::irVerbMediaLine (response.getFullPathName());
 
     for (const rlim_t megabytes : { 150, 200, 250, 300, 400 })
     {
