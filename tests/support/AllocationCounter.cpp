@@ -41,9 +41,11 @@ inline bool failsAllocation (std::size_t size) noexcept
 }
 } // namespace
 
-// Mappings are counted in every build. The sanitizer runtimes intercept mmap (and the thread
-// sanitizer munmap) themselves: in their builds these pass the call on to theirs, elsewhere to the
-// system.
+// Mappings are counted in every build but the thread sanitizer's, whose runtime maps memory while
+// it starts, through these, before it can run instrumented code (its runs take only the threading
+// tests, which count no mappings). The address sanitizer intercepts mmap itself: in its build these
+// pass the call on to its own, elsewhere to the system.
+#if ! defined(__SANITIZE_THREAD__)
 extern "C"
 {
 void* __interceptor_mmap (void*, std::size_t, int, int, int, off_t) __attribute__ ((weak));
@@ -93,6 +95,7 @@ int munmap (void* address, std::size_t length)
     return (int) syscall (SYS_munmap, address, length);
 }
 }
+#endif
 
 #if QUORVANE_COUNT_MALLOC
 extern "C"
