@@ -9,7 +9,8 @@ ParameterSmoother::ParameterSmoother (int initialSpeed, const float* followed, f
       speedCoefficient (&stepCoefficient),
       activeCoefficient (&stepCoefficient),
       target (followed),
-      value (initialValue)
+      value (initialValue),
+      previousTarget (initialValue)
 {
 }
 

@@ -10,7 +10,7 @@ class EngineContext;
 // A one-pole glide of a unit parameter towards a target, stepped by its unit once per sample (or
 // once per block for block-rate values). The step uses the coefficient read at the previous step,
 // so a smoother whose coefficient was reset to 1 lands on its target at its next step; a glide
-// lands on its target exactly once single precision can bring it no closer.
+// whose target stands still lands on it exactly once single precision can bring it no closer.
 //
 // Until the builder binds it to an engine context both coefficient pointers aim at its own step
 // coefficient (1), so every step lands on the target. Bound, it reads the context slot of its
@@ -29,12 +29,15 @@ public:
 
     float stepTowards (float targetValue) noexcept
     {
-        // A glide that single precision can move no further lands on its target: otherwise it
-        // would stop short by up to half an ulp over the coefficient (2e-6 to 6e-6 below 1 at
-        // speed 1), and a switch to exactly 0 or 1 would never get there. A coefficient of 0
-        // (no rate yet) holds still.
+        // A glide towards a target that stood still since the previous step, and that single
+        // precision can move no further, lands on its target: otherwise it would stop short by up
+        // to half an ulp over the coefficient, and a switch to exactly 0 or 1 would never get
+        // there. A moving target is only ever glided towards, so its one-pole lag stays whole. A
+        // coefficient of 0 (no rate yet) holds still.
         const float next = value + (targetValue - value) * stepCoefficient;
-        value = next == value && stepCoefficient > 0.0f ? targetValue : next;
+        const bool settled = next == value && targetValue == previousTarget && stepCoefficient > 0.0f;
+        value = settled ? targetValue : next;
+        previousTarget = targetValue;
         stepCoefficient = *activeCoefficient;
         return value;
     }
@@ -65,6 +68,7 @@ public:
     const float* target;
     float value;
     EngineContext* context = nullptr;
+    float previousTarget; // the target of the previous step: a glide lands only while it stands still
 };
 
 // A unit's smoothers and the engine context they are bound to.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace tarvex::test
@@ -126,6 +127,51 @@ TEST (ParameterSmoother, AGlideLandsExactlyOnItsTarget)
                 }
                 EXPECT_EQ (smoother.value, to);
                 EXPECT_EQ (smoother.step(), to); // and stays there
+            }
+}
+
+// While its target moves, a smoother is the plain one-pole glide, bit for bit, however slowly the
+// target moves: a target moving by less than single precision can step a glide (slow LFOs,
+// followers, automation) must keep its lag rather than be landed on at every step.
+TEST (ParameterSmoother, AMovingTargetIsGlidedTowardsBitForBitAsTheOnePoleGlide)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    constexpr double twoPi = 6.283185307179586;
+
+    struct Motion { const char* name; std::function<float (int)> target; };
+    const Motion motions[] = {
+        { "0.1 Hz sine", [] (int n) { return 0.5f + 0.5f * (float) std::sin (twoPi * 0.1 * n / 192000.0); } },
+        { "0.5 Hz sine", [] (int n) { return 0.5f + 0.5f * (float) std::sin (twoPi * 0.5 * n / 48000.0); } },
+        { "2 Hz sine", [] (int n) { return 0.8f * (float) std::sin (twoPi * 2.0 * n / 44100.0); } },
+        { "ramp of 1e-9 a step", [] (int n) { return 0.25f + 1.0e-9f * (float) n; } },
+        { "ramp down to 0 and on", [] (int n) { return 1.0f - 2.0e-6f * (float) n; } },
+        { "steps of one ulp near 1", [] (int n) { return std::nextafter (0.999f, 2.0f) + (float) (n % 7) * 6.0e-8f; } },
+    };
+
+    for (const int speed : { 1, 4 })
+        for (const double rate : { 44100.5, 192000.0 })
+            for (const auto& motion : motions)
+            {
+                SCOPED_TRACE (juce::String (motion.name) + ", speed " + juce::String (speed) + " at " + juce::String (rate) + " Hz");
+                BoundSmoother fixture (speed, rate);
+                auto& smoother = fixture.smoother;
+                const float coefficient = *fixture.context.smoothingCoefficientForSpeed (speed);
+
+                float glide = smoother.value, glideCoefficient = smoother.stepCoefficient;
+                int moved = 0;
+
+                for (int n = 0; n < 1'000'000; ++n)
+                {
+                    const float target = motion.target (n);
+                    if (target == fixture.target && n > 0)
+                        continue; // only steps whose target moved
+                    fixture.target = target;
+                    glide = glide + (target - glide) * glideCoefficient;
+                    glideCoefficient = coefficient;
+                    ASSERT_EQ (smoother.step(), glide) << "step " << moved;
+                    ++moved;
+                }
+                EXPECT_GT (moved, 1000);
             }
 }
 
