@@ -275,7 +275,8 @@ bool FileReplacement::openUnnamed()
 
 bool FileReplacement::openHidden()
 {
-    // Readable by the user alone while it is written; it gets its permissions when complete.
+    // Readable by the user alone while it is written (unless the access control list it takes up
+    // front from the file it replaces lets others read it too); it gets its permissions when complete.
     newFileMode = newFileModeFromUmask();
     const auto prefix = hiddenNamePrefix (target.getName());
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt)
@@ -307,10 +308,12 @@ std::unique_ptr<FileDescriptorOutputStream> FileReplacement::createStream() cons
     return std::make_unique<FileDescriptorOutputStream> (fd);
 }
 
-bool FileReplacement::nameInPlace() const
+bool FileReplacement::takeTargetName()
 {
-    const auto procEntry = "/proc/self/fd/" + std::to_string (fd);
-    return ::linkat (AT_FDCWD, procEntry.c_str(), folder, target.getName().c_str(), AT_SYMLINK_FOLLOW) == 0;
+    // In an append-only folder by a link of its own, which never replaces a file there.
+    if (namedInPlace)
+        return ::linkat (AT_FDCWD, ("/proc/self/fd/" + std::to_string (fd)).c_str(), folder, target.getName().c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return (! isUnnamed() || link()) && ::renameat (folder, hiddenName.c_str(), folder, target.getName().c_str()) == 0;
 }
 
 bool FileReplacement::link()
@@ -338,10 +341,11 @@ bool FileReplacement::commit (juce::String& error)
     else
         ::fchmod (fd, newFileMode);
 
-    if (::fsync (fd) != 0 || (namedInPlace ? ! nameInPlace() : (isUnnamed() && ! link()) || ::renameat (folder, hiddenName.c_str(), folder, target.getName().c_str()) != 0))
+    if (::fsync (fd) != 0 || ! takeTargetName())
     {
-        error = errorText (errno);
-        if (namedInPlace && errno == EEXIST)
+        const auto why = errno;
+        error = errorText (why);
+        if (namedInPlace && why == EEXIST)
             error << ": another file took the name meanwhile, and an append-only folder lets none be replaced";
         return false;
     }

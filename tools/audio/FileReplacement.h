@@ -65,7 +65,7 @@ private:
     bool openUnnamed();
     bool openHidden();
     bool link();
-    bool nameInPlace() const;
+    bool takeTargetName();
 
     const OutputPath path;     // as named
     const OutputTarget target; // links followed
