@@ -1,13 +1,10 @@
 #include "FileReplacement.h"
+#include "support/FileAttributes.h"
 #include "support/SampleFileFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <linux/posix_acl.h>
-#include <linux/posix_acl_xattr.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -17,7 +14,6 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
-#include <tuple>
 
 namespace quorvane::tools
 {
@@ -237,20 +233,10 @@ namespace quorvane::tools
 {
 namespace
 {
-    // chattr on a file or folder: false where the tests' rights or the file system do not allow it.
-    bool setFlags (const juce::File& file, int flags)
-    {
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const auto done = fd >= 0 && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close (fd);
-        return done;
-    }
-
     // Leaves the folder without flags again, so that it can go.
     struct FlagsCleared
     {
-        ~FlagsCleared() { setFlags (file, 0); }
+        ~FlagsCleared() { test::setFileFlags (file, 0); }
         juce::File file;
     };
 
@@ -270,7 +256,7 @@ TEST (FileReplacement, NamesANewFileInAnAppendOnlyFolderOnlyWhenWhole)
     const TemporaryFolder folder;
     const auto appending = folder.folder.getChildFile ("appending");
     ASSERT_TRUE (appending.createDirectory());
-    if (! setFlags (appending, FS_APPEND_FL))
+    if (! test::setFileFlags (appending, FS_APPEND_FL))
         GTEST_SKIP() << "chattr +a needs root (CAP_LINUX_IMMUTABLE) and a file system that keeps the flag";
     const FlagsCleared cleared { appending };
 
@@ -302,21 +288,8 @@ TEST (FileReplacement, NamesANewFileInAnAppendOnlyFolderOnlyWhenWhole)
 TEST (FileReplacement, KeepsExtendedAttributesWhicheverTheNaming)
 {
     // rw- for the owner, nothing for user 65534, r-- for the group and the rest.
-    std::string acl;
-    const auto put = [&acl] (auto number)
-    {
-        for (size_t i = 0; i < sizeof (number); ++i)
-            acl += (char) ((number >> (8 * i)) & 0xff);
-    };
-    put ((std::uint32_t) POSIX_ACL_XATTR_VERSION);
-    for (const auto& [tag, permissions, id] : { std::tuple (ACL_USER_OBJ, 6, ACL_UNDEFINED_ID), std::tuple (ACL_USER, 0, 65534),
-                                                std::tuple (ACL_GROUP_OBJ, 4, ACL_UNDEFINED_ID), std::tuple (ACL_MASK, 4, ACL_UNDEFINED_ID),
-                                                std::tuple (ACL_OTHER, 4, ACL_UNDEFINED_ID) })
-    {
-        put ((std::uint16_t) tag);
-        put ((std::uint16_t) permissions);
-        put ((std::uint32_t) id);
-    }
+    const auto acl = test::accessControlList ({ { ACL_USER_OBJ, 6, test::noAclId }, { ACL_USER, 0, 65534 }, { ACL_GROUP_OBJ, 4, test::noAclId },
+                                                { ACL_MASK, 4, test::noAclId }, { ACL_OTHER, 4, test::noAclId } });
 
     for (const auto naming : namings)
     {

@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 #include "FileReplacement.h"
+#include "support/FileAttributes.h"
 #include "support/TestFolder.h"
 #include "support/ToolProcess.h"
 
@@ -8,9 +9,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
-#include <linux/posix_acl.h>
-#include <linux/posix_acl_xattr.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -28,6 +26,9 @@
 namespace
 {
 using quorvane::test::ToolProcess;
+using quorvane::test::accessControlList;
+using quorvane::test::fileFlags;
+using quorvane::test::noAclId;
 using quorvane::test::ToolUser;
 using quorvane::test::runTool;
 
@@ -409,10 +410,7 @@ public:
     // chattr: false where the file system or the tests' rights do not allow it.
     bool setFlags (const juce::File& target, int flags)
     {
-        const auto fd = ::open (target.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const auto done = fd >= 0 && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close (fd);
+        const auto done = quorvane::test::setFileFlags (target, flags);
         if (done && flags != 0)
             flagged.add (target);
         return done;
@@ -672,28 +670,6 @@ TEST_F (RenderOutputFiles, StandardOutputAndFileSizeLimitsAreRefusedWithAMessage
 
 namespace
 {
-// An access control list as the kernel keeps it (system.posix_acl_access): entries of tag,
-// permissions and id, by tag and then id.
-std::string accessControlList (std::initializer_list<std::tuple<int, int, std::uint32_t>> entries)
-{
-    std::string value;
-    const auto put = [&value] (auto number)
-    {
-        for (size_t i = 0; i < sizeof (number); ++i)
-            value += (char) ((number >> (8 * i)) & 0xff);
-    };
-    put ((std::uint32_t) POSIX_ACL_XATTR_VERSION);
-    for (const auto& [tag, permissions, id] : entries)
-    {
-        put ((std::uint16_t) tag);
-        put ((std::uint16_t) permissions);
-        put (id);
-    }
-    return value;
-}
-
-constexpr std::uint32_t noId = (std::uint32_t) ACL_UNDEFINED_ID;
-
 // Every extended attribute a file has that the tests may see, with its value.
 std::map<std::string, std::string> attributesOf (const juce::File& file)
 {
@@ -710,17 +686,6 @@ std::map<std::string, std::string> attributesOf (const juce::File& file)
 bool setAttribute (const juce::File& file, const char* name, const std::string& value)
 {
     return ::lsetxattr (file.getFullPathName().toRawUTF8(), name, value.data(), value.size(), 0) == 0;
-}
-
-int flagsOf (const juce::File& file)
-{
-    int flags = 0;
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) != 0)
-        flags = 0;
-    if (fd >= 0)
-        ::close (fd);
-    return flags;
 }
 
 bool isFullRoot (const Runner& runner) { return runner.uid == 0 && ! (runner.options.user && runner.options.user->withoutCapabilities); }
@@ -746,8 +711,8 @@ TEST_F (RenderOutputFiles, ReplacedOutputKeepsItsAccessControlListAttributesAndF
                 const auto kept = p.write ("kept.wav", "earlier");
                 ASSERT_EQ (::chmod (kept.getFullPathName().toRawUTF8(), 06644), 0);
                 if (! setAttribute (kept, "system.posix_acl_access",
-                                    accessControlList ({ { ACL_USER_OBJ, 6, noId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noId },
-                                                         { ACL_MASK, 4, noId }, { ACL_OTHER, 4, noId } }))
+                                    accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noAclId },
+                                                         { ACL_MASK, 4, noAclId }, { ACL_OTHER, 4, noAclId } }))
                     || ! setAttribute (kept, "user.take", "3"))
                 {
                     lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no access control lists or user attributes");
@@ -769,7 +734,7 @@ TEST_F (RenderOutputFiles, ReplacedOutputKeepsItsAccessControlListAttributesAndF
                 EXPECT_EQ (modeOf (kept), isFullRoot (runner) ? 06644u : 02644u);
                 if (flagsKept)
                 {
-                    EXPECT_EQ (flagsOf (kept) & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+                    EXPECT_EQ (fileFlags (kept) & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
                 }
 
                 // Of a group that only root may give.
@@ -801,8 +766,8 @@ TEST_F (RenderOutputFiles, ReplacedOutputKeepsItsAccessControlListAttributesAndF
                 // A new file, beside one that shell redirection made.
                 const auto inheriting = p.folder ("inheriting");
                 ASSERT_TRUE (setAttribute (inheriting, "system.posix_acl_default",
-                                           accessControlList ({ { ACL_USER_OBJ, 6, noId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noId },
-                                                                { ACL_MASK, 4, noId }, { ACL_OTHER, 0, noId } })));
+                                           accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noAclId },
+                                                                { ACL_MASK, 4, noAclId }, { ACL_OTHER, 0, noAclId } })));
                 const auto redirected = runTool ("/bin/sh", { "-c", ": > \"$0\"", p.path ("inheriting/redirected.wav") }, runner.options);
                 ASSERT_EQ (redirected.exitCode, 0) << redirected.output;
                 const auto fresh = runTool (host.program, arguments (host, "0.05", p.path ("inheriting/new.wav")), runner.options);
