@@ -59,6 +59,8 @@ int PathWalk::fail (int error)
 int PathWalk::openFolder (int from, const std::string& text)
 {
     failure = {};
+    if (text.size() >= PATH_MAX)
+        return fail (ENAMETOOLONG); // as the kernel takes no longer name
     auto current = text.starts_with ('/') ? openRoot() : ::openat (from, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (current < 0)
         return fail (errno);
