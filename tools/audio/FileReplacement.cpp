@@ -1,5 +1,7 @@
 #include "FileReplacement.h"
 
+#include "FileFlags.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -40,29 +42,16 @@ namespace
 
     // The append-only and immutable flags (chattr +a, +i) of name in folder (the folder itself for
     // ""): a file carrying either may not be replaced, a folder carrying either takes no rename.
-    // The status holds them on the file systems that keep them; elsewhere they are asked for on the
-    // file opened for reading, without waiting (the file is known to be a regular file or folder).
-    int protectionFlagsOf (int folder, const std::string& name)
-    {
-        constexpr int flags = FS_APPEND_FL | FS_IMMUTABLE_FL;
-        struct statx status {};
-        const auto self = name.empty() ? AT_EMPTY_PATH : 0;
-        if (::statx (folder, name.c_str(), AT_SYMLINK_NOFOLLOW | self, STATX_TYPE, &status) == 0
-            && (status.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) == (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE))
-            return ((status.stx_attributes & STATX_ATTR_APPEND) != 0 ? FS_APPEND_FL : 0)
-                 | ((status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0 ? FS_IMMUTABLE_FL : 0);
+    int protectionFlagsOf (int folder, const std::string& name) { return fileFlagsOf (folder, name, FS_APPEND_FL | FS_IMMUTABLE_FL); }
 
-        const auto opened = ::openat (folder, name.empty() ? "." : name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-        if (opened < 0)
-            return 0;
-        // A device's driver would take the request as its own: asked of regular files and folders only.
-        struct stat openedStatus {};
-        int found = 0;
-        if (::fstat (opened, &openedStatus) != 0 || ! (S_ISREG (openedStatus.st_mode) || S_ISDIR (openedStatus.st_mode))
-            || ::ioctl (opened, FS_IOC_GETFLAGS, &found) != 0)
-            found = 0;
-        ::close (opened);
-        return found & flags;
+    // A file mounted over another (mount --bind): the rename would fail with "Device or resource busy".
+    bool isMountPoint (int folder, const std::string& name, const struct stat& file)
+    {
+        struct statx status {};
+        if (::statx (folder, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) == 0 && (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+            return (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        struct stat folderStatus {};
+        return ::fstat (folder, &folderStatus) == 0 && folderStatus.st_dev != file.st_dev;
     }
 
     juce::String protectionText (int flags)
@@ -183,14 +172,16 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
     const auto folder = replacement->folder;
     const auto& name = replacement->target.getName();
     const auto& folderName = replacement->target.getFolderName();
+    const auto& earlier = replacement->target.getExisting();
+    const auto folderFlags = protectionFlagsOf (folder, {});
 
-    if (const auto& earlier = replacement->target.getExisting())
+    if (earlier)
     {
         // Found out now rather than by the rename after the whole render.
         if (const auto flags = protectionFlagsOf (folder, name); flags != 0)
             return fail ("it is " + protectionText (flags) + ": it may not be replaced, and is left as it was");
-        if (const auto flags = protectionFlagsOf (folder, {}); flags != 0)
-            return fail ("its folder " + folderName + " is " + protectionText (flags) + ": no file in it may be replaced; the file is left as it was");
+        if (folderFlags != 0)
+            return fail ("its folder " + folderName + " is " + protectionText (folderFlags) + ": no file in it may be replaced; the file is left as it was");
         if (::faccessat (folder, name.c_str(), W_OK, AT_EACCESS) != 0)
         {
             const auto why = errorText (errno);
@@ -204,6 +195,18 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
         if (::fstat (folder, &folderStatus) == 0 && (folderStatus.st_mode & S_ISVTX) != 0 && user != 0 && earlier->st_uid != user
             && folderStatus.st_uid != user)
             return fail ("it belongs to another user, in a folder where only a file's owner may replace it; it is left as it was");
+
+        if (isMountPoint (folder, name, *earlier))
+            return fail ("a file is mounted there (as by mount --bind), and no other file may take its place; it is left as it was");
+
+        juce::String why;
+        replacement->kept = KeptAttributes::read (folder, name, *earlier, why);
+        if (! replacement->kept)
+            return fail (why + "; the file is left as it was");
+    }
+    else if ((folderFlags & FS_IMMUTABLE_FL) != 0)
+    {
+        return fail ("its folder " + folderName + " is " + protectionText (FS_IMMUTABLE_FL) + ": no file may be made in it");
     }
 
     removeLeftovers (folder, hiddenNamePrefix (name));
@@ -221,13 +224,32 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
                 return fail ("it needs " + sizeText (expectedBytes) + ", and its file system has " + sizeText (available) + " free");
     }
 
+    // An append-only folder takes new names but lets none go: a file named there before it is
+    // whole would stay, half written, if the render failed. The new file gets the name itself, and
+    // only once complete, which needs a file without a name until then.
+    replacement->namedInPlace = ! earlier && (folderFlags & FS_APPEND_FL) != 0;
+    if (replacement->namedInPlace)
+    {
+        if (naming == Naming::unnamedWherePossible && replacement->openUnnamed())
+            return replacement;
+        if (naming == Naming::hidden || errno == EOPNOTSUPP || errno == EISDIR || errno == ENOENT)
+            return fail ("its folder " + folderName + " is " + protectionText (FS_APPEND_FL)
+                         + ": a file named there stays, so it is named only once complete, and its file system cannot make a file "
+                           "without a name until then; nothing is written");
+        const auto why = errorText (errno);
+        return fail ("cannot create a file in its folder " + folderName + ": " + why);
+    }
+
     const auto opened = (naming == Naming::unnamedWherePossible && replacement->openUnnamed()) || replacement->openHidden();
     if (! opened)
     {
         const auto why = errorText (errno);
-        return fail ("cannot create a file in its folder " + folderName + ": " + why
-                     + (replacement->target.getExisting() ? "; the file is left as it was" : ""));
+        return fail ("cannot create a file in its folder " + folderName + ": " + why + (earlier ? "; the file is left as it was" : ""));
     }
+
+    // Given before anything is rendered, so that what cannot be kept stops the render first.
+    if (juce::String why; replacement->kept && ! replacement->kept->giveBeforeWriting (replacement->fd, why))
+        return fail (why + "; the file is left as it was");
     return replacement;
 }
 
@@ -253,7 +275,8 @@ bool FileReplacement::openUnnamed()
 
 bool FileReplacement::openHidden()
 {
-    // Readable by the user alone while it is written; it gets its permissions when complete.
+    // Readable by the user alone while it is written (unless the access control list it takes up
+    // front from the file it replaces lets others read it too); it gets its permissions when complete.
     newFileMode = newFileModeFromUmask();
     const auto prefix = hiddenNamePrefix (target.getName());
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt)
@@ -285,19 +308,12 @@ std::unique_ptr<FileDescriptorOutputStream> FileReplacement::createStream() cons
     return std::make_unique<FileDescriptorOutputStream> (fd);
 }
 
-void FileReplacement::keepEarlierOwnerAndMode() const
+bool FileReplacement::takeTargetName()
 {
-    const auto& earlier = target.getExisting();
-    if (! earlier)
-    {
-        ::fchmod (fd, newFileMode);
-        return;
-    }
-    // The owner first: changing it may clear permission bits. Without the right to give the file
-    // away, the group alone may still be kept.
-    if (::fchown (fd, earlier->st_uid, earlier->st_gid) != 0)
-        ::fchown (fd, (uid_t) -1, earlier->st_gid);
-    ::fchmod (fd, earlier->st_mode & 0777);
+    // In an append-only folder by a link of its own, which never replaces a file there.
+    if (namedInPlace)
+        return ::linkat (AT_FDCWD, ("/proc/self/fd/" + std::to_string (fd)).c_str(), folder, target.getName().c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return (! isUnnamed() || link()) && ::renameat (folder, hiddenName.c_str(), folder, target.getName().c_str()) == 0;
 }
 
 bool FileReplacement::link()
@@ -320,10 +336,17 @@ bool FileReplacement::link()
 
 bool FileReplacement::commit (juce::String& error)
 {
-    keepEarlierOwnerAndMode();
-    if (::fsync (fd) != 0 || (isUnnamed() && ! link()) || ::renameat (folder, hiddenName.c_str(), folder, target.getName().c_str()) != 0)
+    if (kept)
+        kept->giveWhenComplete (fd);
+    else
+        ::fchmod (fd, newFileMode);
+
+    if (::fsync (fd) != 0 || ! takeTargetName())
     {
-        error = errorText (errno);
+        const auto why = errno;
+        error = errorText (why);
+        if (namedInPlace && why == EEXIST)
+            error << ": another file took the name meanwhile, and an append-only folder lets none be replaced";
         return false;
     }
     committed = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDescriptorOutputStream.h"
+#include "KeptAttributes.h"
 #include "OutputTarget.h"
 
 #include <juce_core/juce_core.h>
@@ -17,9 +18,12 @@ namespace quorvane::tools
 // replacement never committed is removed. Where the file system allows it, the new file has no name
 // until commit(), so that even a killed process leaves nothing behind; elsewhere it has a short
 // hidden name, and the next replacement of the same target removes what a killed one left there
-// (only such names, only the user's own files). A replaced file keeps its permissions, and its
-// owner and group where the user may set them. A target that is a symbolic link keeps its link:
-// the file it leads to is replaced, found as OutputTarget finds it.
+// (only such names, only the user's own files). In an append-only folder, where a name once made
+// stays, a new target is named only by commit(), and needs a file system with unnamed files. A
+// replaced file keeps what writing into it would keep (see KeptAttributes): its permissions,
+// extended attributes and file flags, and its owner and group where the user may set them. A
+// target that is a symbolic link keeps its link: the file it leads to is replaced, found as
+// OutputTarget finds it.
 class FileReplacement
 {
 public:
@@ -32,8 +36,9 @@ public:
     // Ready to write, or null with the reason in error. The target must be reachable (see
     // OutputTarget) in a folder that exists and takes new files, its name must fit the file system,
     // an existing target must be a regular file the user may write and replace (neither it nor its
-    // folder append-only or immutable), and expectedBytes (when above 0) must fit in the file
-    // system's free space and under the process's file-size limit.
+    // folder append-only or immutable, no file mounted there) whose attributes the new file can
+    // take, and expectedBytes (when above 0) must fit in the file system's free space and under the
+    // process's file-size limit.
     static std::unique_ptr<FileReplacement> create (const OutputPath& target, juce::int64 expectedBytes, juce::String& error,
                                                     Naming naming = Naming::unnamedWherePossible);
     ~FileReplacement();
@@ -60,14 +65,16 @@ private:
     bool openUnnamed();
     bool openHidden();
     bool link();
-    void keepEarlierOwnerAndMode() const;
+    bool takeTargetName();
 
     const OutputPath path;     // as named
     const OutputTarget target; // links followed
     const int folder;          // the target's
     int fd = -1;
     std::string hiddenName; // empty while the file has no name
-    mode_t newFileMode = 0644;
+    mode_t newFileMode = 0644;              // for a new target
+    std::optional<KeptAttributes> kept;     // of an earlier one
+    bool namedInPlace = false;              // named by a link of its own, in an append-only folder
     bool committed = false;
 };
 } // namespace quorvane::tools

@@ -1,8 +1,8 @@
 #include "OutputTarget.h"
 
+#include "PathWalk.h"
+
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,33 +39,17 @@ namespace
         return std::nullopt;
     }
 
-    // The kernel's rule for links in shared folders (fs.protected_symlinks): in a sticky folder that
-    // anyone may write to (as /tmp), a link is followed only by its owner, or when the folder's owner
-    // owns it, so that no user steers another's write through a link planted there.
-    bool mayFollow (const struct stat& linkFolder, const struct stat& link)
-    {
-        const auto shared = (linkFolder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-        return ! shared || link.st_uid == ::geteuid() || link.st_uid == linkFolder.st_uid;
-    }
-
-    // Where a descriptor leads, as the kernel names it (for messages), or otherwise.
-    juce::String nameOf (int descriptor, const juce::String& otherwise)
-    {
-        char text[PATH_MAX];
-        const auto length = ::readlink (("/proc/self/fd/" + std::to_string (descriptor)).c_str(), text, sizeof (text));
-        return length > 0 && (size_t) length < sizeof (text) ? juce::String::fromUTF8 (text, (int) length) : otherwise;
-    }
-
-    bool isOnProc (int folder)
-    {
-        struct statfs system {};
-        return ::fstatfs (folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
-    }
-
     juce::String loopText (const juce::String& what)
     {
-        return what + " leads through a loop of links, or through more than " + juce::String (OutputTarget::maxLinks) + " links in a row ("
+        return what + " leads through a loop of links, or through more than " + juce::String (PathWalk::maxLinks) + " links in a row ("
              + errorText (ELOOP) + ")";
+    }
+
+    juce::String refusedLinkText (const juce::String& sharedFolder)
+    {
+        return "a link that another user made in " + sharedFolder
+             + ", a folder anyone may add to (as /tmp): such a link is not followed (the kernel's rule for links in shared folders), "
+               "and nothing is written";
     }
 } // namespace
 
@@ -94,22 +78,27 @@ OutputTarget OutputTarget::find (const OutputPath& path)
         return std::move (target);
     };
 
-    for (int links = 0;; ++links)
+    PathWalk walk; // one count of links for the whole name, as the kernel keeps
+    for (;;)
     {
         if (target.name.empty() || target.name == "." || target.name == "..")
             return fail (Problem::notAFile, "it is a directory: the output must be a regular file");
 
-        const auto opened = ::openat (target.folder >= 0 ? target.folder : AT_FDCWD, folderText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        const auto openError = errno;
+        const auto opened = walk.openFolder (target.folder >= 0 ? target.folder : AT_FDCWD, folderText);
         if (target.folder >= 0)
             ::close (target.folder);
         target.folder = opened;
         if (opened < 0)
         {
-            if (openError == ELOOP)
+            const auto& why = walk.getFailure();
+            if (why.refusedLink.isNotEmpty())
+                return fail (Problem::unreachable, "its folder " + target.folderName
+                                                       + (why.refusedLink == target.folderName ? " is " : " is reached through " + why.refusedLink + ", ")
+                                                       + refusedLinkText (why.refusedIn));
+            if (why.error == ELOOP)
                 return fail (Problem::notAFile, loopText ("its folder " + target.folderName));
             return fail (Problem::unreachable,
-                         "its folder " + target.folderName + (openError == ENOENT ? juce::String (" does not exist") : ": " + errorText (openError)));
+                         "its folder " + target.folderName + (why.error == ENOENT ? juce::String (" does not exist") : ": " + errorText (why.error)));
         }
 
         if (const auto longest = ::fpathconf (target.folder, _PC_NAME_MAX); longest > 0 && (long) target.name.size() > longest)
@@ -132,16 +121,14 @@ OutputTarget OutputTarget::find (const OutputPath& path)
         }
 
         // A link, followed as the kernel would follow it.
-        if (links == maxLinks)
+        if (! walk.countLink())
             return fail (Problem::notAFile, loopText ("it"));
         struct stat folderStatus {};
         if (::fstat (target.folder, &folderStatus) != 0)
             return fail (Problem::unreachable, errorText (errno));
-        if (! mayFollow (folderStatus, status))
-            return fail (Problem::unreachable, "it is a link that another user made in " + nameOf (target.folder, target.folderName)
-                                                   + ", a folder anyone may add to (as /tmp): such a link is not followed "
-                                                     "(the kernel's rule for links in shared folders), and nothing is written");
-        if (isOnProc (target.folder))
+        if (! PathWalk::mayFollow (folderStatus, status))
+            return fail (Problem::unreachable, "it is " + refusedLinkText (PathWalk::nameOf (target.folder, target.folderName)));
+        if (PathWalk::isOnProc (target.folder))
         {
             // /proc's links lead to open files by the kernel's own means, not by their text, and what
             // they lead to has no folder to write a new file in.
@@ -160,7 +147,7 @@ OutputTarget OutputTarget::find (const OutputPath& path)
             return fail (Problem::unreachable, errorText (length == 0 ? ENOENT : length < 0 ? errno : ENAMETOOLONG));
         const std::string linked (text, (size_t) length);
         const auto slash = linked.rfind ('/');
-        const auto here = nameOf (target.folder, target.folderName);
+        const auto here = PathWalk::nameOf (target.folder, target.folderName);
         folderText = slash == std::string::npos ? "." : slash == 0 ? "/" : linked.substr (0, slash);
         target.name = slash == std::string::npos ? linked : linked.substr (slash + 1);
         target.folderName = linked.front() == '/' ? juce::String (folderText) : folderText == "." ? here : here + "/" + folderText;

@@ -11,11 +11,11 @@
 namespace quorvane::tools
 {
 // The folder and the name in it that a write to an OutputPath reaches: the file that `cp` or shell
-// redirection would write. The named folder is opened by the kernel, which follows links and ".."
-// in it; a link in the final place is read relative to its own folder and followed link by link,
-// through descriptors, never by joining texts. Each such link is followed only as the kernel's rule
-// for shared folders allows (fs.protected_symlinks), whatever the machine's setting: the tools read
-// these links themselves, so the kernel's own check never applies to them.
+// redirection would write. The path is walked as the kernel walks it, ".." included, but one name
+// at a time through descriptors (see PathWalk), so that every link met on the way, in the folders
+// as in the last place, is followed only as the kernel's rule for shared folders
+// (fs.protected_symlinks) allows, whatever the machine's setting. A link in the last place is read
+// relative to its own folder and followed link by link, never by joining texts.
 class OutputTarget
 {
 public:
@@ -48,9 +48,6 @@ public:
     // The name in the folder, and the status of what is there now (no link: links are followed).
     const std::string& getName() const { return name; }
     const std::optional<struct stat>& getExisting() const { return existing; }
-
-    // The most links followed in a row, as the kernel follows at most.
-    static constexpr int maxLinks = 40;
 
 private:
     OutputTarget() = default;

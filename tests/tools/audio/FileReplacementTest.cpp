@@ -1,4 +1,5 @@
 #include "FileReplacement.h"
+#include "support/FileAttributes.h"
 #include "support/SampleFileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <optional>
 
 namespace quorvane::tools
 {
@@ -221,6 +225,89 @@ TEST (FileReplacement, ReplacesTheFileALinkLeadsToWhicheverTheNaming)
         EXPECT_EQ (namesIn (folder.folder.getChildFile ("real/other")), juce::StringArray { "x.wav" });
         EXPECT_TRUE (namesIn (folder.folder.getChildFile ("other")).isEmpty());
         EXPECT_TRUE (juce::File (folder.path ("real/sub/link.wav")).isSymbolicLink());
+    }
+}
+} // namespace quorvane::tools
+
+namespace quorvane::tools
+{
+namespace
+{
+    // Leaves the folder without flags again, so that it can go.
+    struct FlagsCleared
+    {
+        ~FlagsCleared() { test::setFileFlags (file, 0); }
+        juce::File file;
+    };
+
+    std::optional<std::string> attribute (const juce::File& file, const char* name)
+    {
+        char value[256];
+        const auto length = ::getxattr (file.getFullPathName().toRawUTF8(), name, value, sizeof (value));
+        return length < 0 ? std::nullopt : std::optional<std::string> (std::string (value, (size_t) length));
+    }
+} // namespace
+
+// In an append-only folder, where a name once made stays, a new file is named only when whole, by a
+// link of its own: a hidden name there could never be removed, so that way is refused before
+// anything is written, and a name that another file took meanwhile is left to it.
+TEST (FileReplacement, NamesANewFileInAnAppendOnlyFolderOnlyWhenWhole)
+{
+    const TemporaryFolder folder;
+    const auto appending = folder.folder.getChildFile ("appending");
+    ASSERT_TRUE (appending.createDirectory());
+    if (! test::setFileFlags (appending, FS_APPEND_FL))
+        GTEST_SKIP() << "chattr +a needs root (CAP_LINUX_IMMUTABLE) and a file system that keeps the flag";
+    const FlagsCleared cleared { appending };
+
+    const auto target = appending.getChildFile ("new.wav");
+    EXPECT_EQ (replace (target, "whole", Naming::hidden),
+               "cannot write " + target.getFullPathName() + ": its folder " + appending.getFullPathName()
+                   + " is append-only (chattr +a): a file named there stays, so it is named only once complete, and its file system cannot "
+                     "make a file without a name until then; nothing is written");
+    EXPECT_TRUE (namesIn (appending).isEmpty());
+    ASSERT_EQ (replace (target, "whole", Naming::unnamedWherePossible), "");
+    EXPECT_EQ (target.loadFileAsString(), "whole");
+
+    const auto raced = appending.getChildFile ("raced.wav");
+    juce::String error;
+    auto replacement = FileReplacement::create (OutputPath (raced), 0, error);
+    ASSERT_NE (replacement, nullptr) << error;
+    const auto theirs = ::open (raced.getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE (theirs, 0);
+    ::close (theirs);
+    EXPECT_FALSE (replacement->commit (error));
+    EXPECT_EQ (error, "File exists: another file took the name meanwhile, and an append-only folder lets none be replaced");
+    replacement.reset();
+    EXPECT_EQ (namesIn (appending), (juce::StringArray { "new.wav", "raced.wav" }));
+    EXPECT_EQ (raced.getSize(), 0);
+}
+
+// Either way of naming the new file, a replaced file keeps its extended attributes, its access
+// control list among them.
+TEST (FileReplacement, KeepsExtendedAttributesWhicheverTheNaming)
+{
+    // rw- for the owner, nothing for user 65534, r-- for the group and the rest.
+    const auto acl = test::accessControlList ({ { ACL_USER_OBJ, 6, test::noAclId }, { ACL_USER, 0, 65534 }, { ACL_GROUP_OBJ, 4, test::noAclId },
+                                                { ACL_MASK, 4, test::noAclId }, { ACL_OTHER, 4, test::noAclId } });
+
+    for (const auto naming : namings)
+    {
+        SCOPED_TRACE (nameOf (naming));
+        const TemporaryFolder folder;
+        const auto target = folder.write ("kept.wav", juce::MemoryBlock ("earlier", 7));
+        const auto path = target.getFullPathName().toRawUTF8();
+        ASSERT_EQ (::chmod (path, 0644), 0);
+        if (::setxattr (path, "user.take", "3", 1, 0) != 0 || ::setxattr (path, "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes or access control lists: " << std::strerror (errno);
+        const auto earlierAcl = attribute (target, "system.posix_acl_access");
+
+        ASSERT_EQ (replace (target, "replaced", naming), "");
+        EXPECT_EQ (target.loadFileAsString(), "replaced");
+        EXPECT_EQ (attribute (target, "user.take"), "3");
+        EXPECT_EQ (attribute (target, "system.posix_acl_access"), earlierAcl);
+        EXPECT_EQ (modeOf (target), 0644u);
+        EXPECT_EQ (namesIn (folder.folder), juce::StringArray { "kept.wav" });
     }
 }
 } // namespace quorvane::tools

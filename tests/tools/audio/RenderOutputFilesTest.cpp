@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 #include "FileReplacement.h"
+#include "support/FileAttributes.h"
 #include "support/TestFolder.h"
 #include "support/ToolProcess.h"
 
@@ -8,20 +9,26 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <tuple>
 
 // How both render hosts treat the file they write, run as a user runs them: what they refuse, what
 // a replaced file keeps, what a killed render leaves, and which file a name through links reaches.
 namespace
 {
 using quorvane::test::ToolProcess;
+using quorvane::test::accessControlList;
+using quorvane::test::fileFlags;
+using quorvane::test::noAclId;
 using quorvane::test::ToolUser;
 using quorvane::test::runTool;
 
@@ -55,6 +62,22 @@ mode_t modeOf (const juce::File& file)
     struct stat status {};
     ::stat (file.getFullPathName().toRawUTF8(), &status);
     return status.st_mode & 07777;
+}
+
+// A command that runs what follows it in a mount namespace of its own, or nothing where there is
+// none. Root's keeps every user (a user namespace would map root alone).
+juce::StringArray mountNamespace()
+{
+    const juce::StringArray userNamespace { "unshare", "--user", "--map-root-user", "--mount" };
+    const juce::StringArray rootNamespace { "unshare", "--mount" };
+    for (const auto& candidate : ::geteuid() == 0 ? std::array { rootNamespace, userNamespace } : std::array { userNamespace, rootNamespace })
+    {
+        auto probe = candidate;
+        probe.add ("true");
+        if (runTool ("/usr/bin/env", probe).exitCode == 0)
+            return candidate;
+    }
+    return {};
 }
 
 class RenderOutputFiles : public testing::Test
@@ -261,16 +284,7 @@ TEST_F (RenderOutputFiles, KilledRenderLeavesNothingBehind)
 // anything is rendered (on a small file system of the test's own, in a mount namespace).
 TEST_F (RenderOutputFiles, OutputThatCannotFitIsRefusedWithBothFigures)
 {
-    const juce::StringArray userNamespace { "unshare", "--user", "--map-root-user", "--mount" };
-    const juce::StringArray rootNamespace { "unshare", "--mount" };
-    juce::StringArray namespaceCommand;
-    for (const auto& candidate : { userNamespace, rootNamespace })
-    {
-        auto probe = candidate;
-        probe.add ("true");
-        if (namespaceCommand.isEmpty() && runTool ("/usr/bin/env", probe).exitCode == 0)
-            namespaceCommand = candidate;
-    }
+    const auto namespaceCommand = mountNamespace();
     if (namespaceCommand.isEmpty())
         GTEST_SKIP() << "no mount namespace to make a small file system in";
 
@@ -396,10 +410,7 @@ public:
     // chattr: false where the file system or the tests' rights do not allow it.
     bool setFlags (const juce::File& target, int flags)
     {
-        const auto fd = ::open (target.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const auto done = fd >= 0 && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close (fd);
+        const auto done = quorvane::test::setFileFlags (target, flags);
         if (done && flags != 0)
             flagged.add (target);
         return done;
@@ -450,15 +461,24 @@ void checkOutputsAreFoundAsTheKernelFindsThem (const juce::File& base, const Too
             p.link ("real/sub/link.wav", "../other/x.wav");
             p.link ("loop.wav", "loop.wav");
 
-            // A sticky folder that anyone may add to, of a third user's.
+            // A sticky folder that anyone may add to, of a third user's, with links to files and
+            // folders in it, and links elsewhere that lead through them. Were the rule not kept,
+            // every refused write here would land in the runner's own folder "private".
             if (asRoot)
             {
                 p.folder ("stick", 01777, otherUser);
+                p.folder ("private", 0700);
                 for (const auto& [name, owner] : { std::pair ("planted", anotherUser), std::pair ("owners", otherUser), std::pair ("mine", runner.uid) })
                 {
                     p.write (juce::String ("real/") + name + ".wav", "earlier");
                     p.link (juce::String ("stick/") + name + ".wav", p.path (juce::String ("real/") + name + ".wav"), owner);
                 }
+                p.link ("stick/plantedDir", p.path ("private"), anotherUser);
+                p.link ("stick/ownersDir", p.path ("real/sub"), otherUser);
+                p.link ("stick/mineDir", "../real/other", runner.uid);
+                p.link ("stick/ownersHop", "plantedDir", otherUser);
+                p.link ("hop", "stick/plantedDir");
+                p.link ("through.wav", p.path ("stick/plantedDir/y.wav"));
             }
 
             auto flagsSet = p.setFlags (p.write ("append.wav", "earlier"), FS_APPEND_FL);
@@ -466,6 +486,8 @@ void checkOutputsAreFoundAsTheKernelFindsThem (const juce::File& base, const Too
             p.folder ("appending");
             p.write ("appending/out.wav", "earlier");
             flagsSet = p.setFlags (p.file ("appending"), FS_APPEND_FL) && flagsSet;
+            p.folder ("frozen");
+            flagsSet = p.setFlags (p.file ("frozen"), FS_IMMUTABLE_FL) && flagsSet;
 
             // What killed renders of swept.wav left, and what only looks like it.
             const auto prefix = juce::String (quorvane::tools::FileReplacement::hiddenNamePrefix ("swept.wav"));
@@ -488,6 +510,7 @@ void checkOutputsAreFoundAsTheKernelFindsThem (const juce::File& base, const Too
                 std::function<void()> check;
                 bool needs = true; // the fixture could be made
             };
+            const auto privateIsEmpty = [&p] { return p.file ("private").getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0; };
             const Case cases[] = {
                 { "a link's text read from its own folder", p.path ("alias/link.wav"), 0, "written:", [&]
                   {
@@ -518,6 +541,44 @@ void checkOutputsAreFoundAsTheKernelFindsThem (const juce::File& base, const Too
                 { "a file in an append-only folder", p.path ("appending/out.wav"), 3,
                   "its folder " + p.path ("appending") + " is append-only (chattr +a): no file in it may be replaced",
                   [&] { EXPECT_EQ (p.file ("appending/out.wav").loadFileAsString(), "earlier"); }, flagsSet },
+                { "another user's link to a folder in a shared folder", p.path ("stick/plantedDir/out.wav"), 3,
+                  "cannot write " + p.path ("stick/plantedDir/out.wav") + ": its folder " + p.path ("stick/plantedDir")
+                      + " is a link that another user made in " + p.path ("stick") + ", a folder anyone may add to (as /tmp): such a link is not followed",
+                  [&] { EXPECT_TRUE (privateIsEmpty()); }, asRoot },
+                { "another user's folder link, then ..", p.path ("stick/plantedDir/../x.wav"), 3,
+                  "is reached through " + p.path ("stick/plantedDir") + ", a link that another user made in " + p.path ("stick"), [&]
+                  {
+                      EXPECT_FALSE (p.file ("x.wav").exists()); // where private/.. leads
+                      EXPECT_TRUE (privateIsEmpty());
+                  },
+                  asRoot },
+                { "the user's own link to a file through another's folder link", p.path ("through.wav"), 3,
+                  "its folder " + p.path ("stick/plantedDir") + " is a link that another user made in " + p.path ("stick"),
+                  [&] { EXPECT_TRUE (privateIsEmpty()); }, asRoot },
+                { "the user's own folder link to another's", p.path ("hop/z.wav"), 3,
+                  "its folder " + p.path ("hop") + " is reached through " + p.path ("stick/plantedDir") + ", a link that another user made",
+                  [&] { EXPECT_TRUE (privateIsEmpty()); }, asRoot },
+                { "the shared folder's owner's link to another's", p.path ("stick/ownersHop/z.wav"), 3,
+                  "is reached through " + p.path ("stick/plantedDir") + ", a link that another user made", [&] { EXPECT_TRUE (privateIsEmpty()); },
+                  asRoot },
+                { "another user's folder link, named through /proc", "/proc/self/root" + p.path ("stick/plantedDir/out.wav"), 3,
+                  "is reached through " + p.path ("stick/plantedDir") + ", a link that another user made", [&] { EXPECT_TRUE (privateIsEmpty()); },
+                  asRoot },
+                { "the shared folder's owner's folder link", p.path ("stick/ownersDir/y.wav"), 0, "written:",
+                  [&] { EXPECT_TRUE (isWavOf2400Samples (p.file ("real/sub/y.wav"))); }, asRoot },
+                { "the user's own folder link in a shared folder", p.path ("stick/mineDir/y.wav"), 0, "written:",
+                  [&] { EXPECT_TRUE (isWavOf2400Samples (p.file ("real/other/y.wav"))); }, asRoot },
+                { "a folder named through /proc's link to the root", "/proc/self/root" + p.path ("real/root.wav"), 0, "written:",
+                  [&] { EXPECT_TRUE (isWavOf2400Samples (p.file ("real/root.wav"))); } },
+                { "a new file in an append-only folder", p.path ("appending/new.wav"), 0, "written:", [&]
+                  {
+                      EXPECT_TRUE (isWavOf2400Samples (p.file ("appending/new.wav")));
+                      EXPECT_EQ (p.file ("appending").findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 2);
+                  },
+                  flagsSet },
+                { "a new file in an immutable folder", p.path ("frozen/new.wav"), 3,
+                  "cannot write " + p.path ("frozen/new.wav") + ": its folder " + p.path ("frozen") + " is immutable (chattr +i): no file may be made in it",
+                  [&] { EXPECT_EQ (p.file ("frozen").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0); }, flagsSet },
                 { "a target with leftovers beside it", p.path ("swept.wav"), 0, "written:", [&]
                   {
                       EXPECT_FALSE (p.file (prefix + "0badf00d").exists());
@@ -605,4 +666,211 @@ TEST_F (RenderOutputFiles, StandardOutputAndFileSizeLimitsAreRefusedWithAMessage
                     << probed.output;
                 EXPECT_FALSE (p.file ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv").exists());
             }
+}
+
+namespace
+{
+// Every extended attribute a file has that the tests may see, with its value.
+std::map<std::string, std::string> attributesOf (const juce::File& file)
+{
+    std::map<std::string, std::string> found;
+    const auto path = file.getFullPathName().toStdString();
+    char names[4096], value[4096];
+    const auto length = ::llistxattr (path.c_str(), names, sizeof (names));
+    for (auto* name = names; length > 0 && name < names + length; name += std::strlen (name) + 1)
+        if (const auto size = ::lgetxattr (path.c_str(), name, value, sizeof (value)); size >= 0)
+            found[name] = std::string (value, (size_t) size);
+    return found;
+}
+
+bool setAttribute (const juce::File& file, const char* name, const std::string& value)
+{
+    return ::lsetxattr (file.getFullPathName().toRawUTF8(), name, value.data(), value.size(), 0) == 0;
+}
+
+bool isFullRoot (const Runner& runner) { return runner.uid == 0 && ! (runner.options.user && runner.options.user->withoutCapabilities); }
+} // namespace
+
+// A replaced output keeps what writing into it keeps: its access control list (one that keeps a
+// user out still does), its other extended attributes, its set-group-ID bit (the set-user-ID bit as
+// a write leaves it: kept by root only) and its file flags. A set-group-ID file whose group the
+// user cannot give a new file is refused before rendering and left as it was. A new file in a
+// folder with a default access control list gets what shell redirection gives a file there.
+TEST_F (RenderOutputFiles, ReplacedOutputKeepsItsAccessControlListAttributesAndFlags)
+{
+    const auto asRoot = ::geteuid() == 0; // to make files of another group
+    juce::StringArray lacking;
+    for (const auto& base : fileSystemFolders())
+        for (const auto& runner : runners (user))
+            for (const auto& host : hosts)
+            {
+                SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
+                Playground p (base, runner);
+                const auto keptOut = runner.uid == 0 ? 65534u : (std::uint32_t) otherUser;
+
+                const auto kept = p.write ("kept.wav", "earlier");
+                ASSERT_EQ (::chmod (kept.getFullPathName().toRawUTF8(), 06644), 0);
+                if (! setAttribute (kept, "system.posix_acl_access",
+                                    accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noAclId },
+                                                         { ACL_MASK, 4, noAclId }, { ACL_OTHER, 4, noAclId } }))
+                    || ! setAttribute (kept, "user.take", "3"))
+                {
+                    lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no access control lists or user attributes");
+                    continue;
+                }
+                if (isFullRoot (runner)) // only root sees them
+                {
+                    EXPECT_TRUE (setAttribute (kept, "trusted.origin", "studio"));
+                }
+                const auto flagsKept = p.setFlags (kept, FS_NODUMP_FL | FS_NOATIME_FL);
+                if (! flagsKept)
+                    lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no file flags");
+                const auto attributes = attributesOf (kept);
+
+                const auto run = runTool (host.program, arguments (host, "0.05", kept), runner.options);
+                ASSERT_EQ (run.exitCode, 0) << run.output;
+                EXPECT_TRUE (isWavOf2400Samples (kept));
+                EXPECT_EQ (attributesOf (kept), attributes);
+                EXPECT_EQ (modeOf (kept), isFullRoot (runner) ? 06644u : 02644u);
+                if (flagsKept)
+                {
+                    EXPECT_EQ (fileFlags (kept) & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+                }
+
+                // Of a group that only root may give.
+                if (asRoot)
+                {
+                    const auto foreign = p.write ("foreign.wav", "earlier");
+                    ASSERT_EQ (::lchown (foreign.getFullPathName().toRawUTF8(), runner.uid, otherUser), 0);
+                    ASSERT_EQ (::chmod (foreign.getFullPathName().toRawUTF8(), 02664), 0);
+                    const auto refused = runTool (host.program, arguments (host, "0.05", foreign), runner.options);
+                    if (isFullRoot (runner))
+                    {
+                        EXPECT_EQ (refused.exitCode, 0) << refused.output;
+                        EXPECT_EQ (modeOf (foreign), 02664u);
+                    }
+                    else
+                    {
+                        EXPECT_EQ (refused.exitCode, 3) << refused.output;
+                        EXPECT_TRUE (refused.output.contains ("cannot write " + foreign.getFullPathName() + ": it is set-group-ID for its group (group "
+                                                              + juce::String (otherUser) + "), which this user cannot give a new file: "
+                                                              + juce::String (std::strerror (EPERM)) + "; the file is left as it was"))
+                            << refused.output;
+                        EXPECT_EQ (foreign.loadFileAsString(), "earlier");
+                    }
+                    struct stat status {};
+                    ASSERT_EQ (::stat (foreign.getFullPathName().toRawUTF8(), &status), 0);
+                    EXPECT_EQ (status.st_gid, otherUser);
+                }
+
+                // A new file, beside one that shell redirection made.
+                const auto inheriting = p.folder ("inheriting");
+                ASSERT_TRUE (setAttribute (inheriting, "system.posix_acl_default",
+                                           accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noAclId },
+                                                                { ACL_MASK, 4, noAclId }, { ACL_OTHER, 0, noAclId } })));
+                const auto redirected = runTool ("/bin/sh", { "-c", ": > \"$0\"", p.path ("inheriting/redirected.wav") }, runner.options);
+                ASSERT_EQ (redirected.exitCode, 0) << redirected.output;
+                const auto fresh = runTool (host.program, arguments (host, "0.05", p.path ("inheriting/new.wav")), runner.options);
+                ASSERT_EQ (fresh.exitCode, 0) << fresh.output;
+                EXPECT_EQ (attributesOf (p.file ("inheriting/new.wav")), attributesOf (p.file ("inheriting/redirected.wav")));
+                EXPECT_EQ (modeOf (p.file ("inheriting/new.wav")), modeOf (p.file ("inheriting/redirected.wav")));
+            }
+    if (! lacking.isEmpty())
+        GTEST_SKIP() << lacking.joinIntoString ("; ");
+}
+
+// In an append-only folder, where a name once made stays, a new output is named only once it is
+// whole: a render killed while it writes leaves nothing there, and the next one writes the file.
+TEST_F (RenderOutputFiles, NewOutputInAnAppendOnlyFolderIsNamedOnlyWhenWhole)
+{
+    juce::StringArray lacking;
+    for (const auto& base : fileSystemFolders())
+        for (const auto& runner : runners (user))
+            for (const auto& host : hosts)
+            {
+                SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
+                Playground p (base, runner);
+                const auto appending = p.folder ("appending");
+                if (! p.setFlags (appending, FS_APPEND_FL))
+                {
+                    lacking.addIfNotAlreadyThere ("chattr +a in " + base.getFullPathName() + " needs root (CAP_LINUX_IMMUTABLE) and a file system that keeps it");
+                    continue;
+                }
+                const auto output = p.path ("appending/new.wav");
+                {
+                    auto options = runner.options;
+                    options.terminal = true;
+                    ToolProcess render (host.program, arguments (host, "3600", output), options);
+                    ASSERT_TRUE (render.waitForOutput ("rendering: ")) << render.output; // its output file is open
+                    render.kill (SIGKILL);
+                    render.finish();
+                    EXPECT_TRUE (render.endedBy (SIGKILL)) << render.output;
+                }
+                EXPECT_EQ (appending.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+                const auto run = runTool (host.program, arguments (host, "0.05", output), runner.options);
+                ASSERT_EQ (run.exitCode, 0) << run.output;
+                EXPECT_TRUE (isWavOf2400Samples (p.file ("appending/new.wav")));
+                EXPECT_EQ (appending.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+            }
+    if (! lacking.isEmpty())
+        GTEST_SKIP() << lacking.joinIntoString ("; ");
+}
+
+namespace
+{
+// What runs a command as the runner, from a process of the tests' own user.
+juce::StringArray becoming (const Runner& runner)
+{
+    juce::StringArray args;
+    if (const auto& other = runner.options.user; other && other->switchesUser())
+        args.addArray ({ "setpriv", "--reuid", juce::String (other->uid), "--regid", juce::String (other->gid), "--clear-groups" });
+    else if (other && other->withoutCapabilities)
+        args.addArray ({ "setpriv", "--bounding-set", "-all", "--inh-caps", "-all" });
+    return args;
+}
+} // namespace
+
+// A name through /proc's link to the working folder writes the file in the folder it leads to;
+// the link itself is a folder. A file mounted over the output (mount --bind, in a mount namespace
+// of the test's own) is found before rendering, and both files stay as they were.
+TEST_F (RenderOutputFiles, WorkingFolderLinkAndMountedOutputs)
+{
+    const auto namespaceCommand = mountNamespace();
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            Playground p (defaultFileSystem, runner);
+            for (const auto& [output, exitCode, mentions] :
+                 { std::tuple (juce::String ("/proc/self/cwd/cwd.wav"), 0, juce::String ("written:")),
+                   std::tuple (juce::String ("/proc/self/cwd"), 1, juce::String ("/proc/self/cwd: it is a directory: the output must be a regular file")) })
+            {
+                auto args = juce::StringArray { "-c", "cd \"$0\" && exec \"$@\"", p.root.getFullPathName(), host.program };
+                args.addArray (arguments (host, "0.05", output));
+                const auto run = runTool ("/bin/sh", args, runner.options);
+                EXPECT_EQ (run.exitCode, exitCode) << run.output;
+                EXPECT_TRUE (run.output.contains (mentions)) << mentions << " in\n" << run.output;
+            }
+            EXPECT_TRUE (isWavOf2400Samples (p.file ("cwd.wav")));
+
+            if (namespaceCommand.isEmpty())
+                continue;
+            const auto mounted = p.write ("mounted.wav", "earlier");
+            const auto source = p.write ("source.wav", "mounted there");
+            auto args = namespaceCommand;
+            args.addArray ({ "sh", "-c", "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"", source.getFullPathName(), mounted.getFullPathName() });
+            args.addArray (becoming (runner));
+            args.add (host.program);
+            args.addArray (arguments (host, "0.05", mounted));
+            const auto run = runTool ("/usr/bin/env", args);
+            EXPECT_EQ (run.exitCode, 3) << run.output;
+            EXPECT_TRUE (run.output.contains ("cannot write " + mounted.getFullPathName()
+                                              + ": a file is mounted there (as by mount --bind), and no other file may take its place; it is left as it was"))
+                << run.output;
+            EXPECT_EQ (mounted.loadFileAsString(), "earlier");
+            EXPECT_EQ (source.loadFileAsString(), "mounted there");
+        }
+    if (namespaceCommand.isEmpty())
+        GTEST_SKIP() << "no mount namespace to mount a file over the output in";
 }

@@ -1,0 +1,162 @@
+#include "KeptAttributes.h"
+
+#include "FileFlags.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quorvane::tools
+{
+namespace
+{
+    juce::String errorText (int errorNumber) { return std::strerror (errorNumber); }
+
+    // The flags that say how a file is kept, which a new file takes as the user may set them. The
+    // append-only and immutable ones are not among them: a file carrying either is never replaced.
+    constexpr int keptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL
+                            | FS_NOTAIL_FL | FS_NOCOW_FL | FS_NOCOMP_FL;
+
+    // New contents drop file capabilities, however they are written.
+    constexpr const char* droppedByWriting = "security.capability";
+
+    bool hasEffectiveCapability (int capability)
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+        return ::syscall (SYS_capget, &header, data) == 0 && (data[capability / 32].effective & (1u << (capability % 32))) != 0;
+    }
+
+    // The set-ID bits as writing into the file leaves them (the kernel's rule for a write).
+    mode_t modeAfterWriting (mode_t mode)
+    {
+        mode &= 07777;
+        if (hasEffectiveCapability (CAP_FSETID))
+            return mode;
+        mode &= ~(mode_t) S_ISUID;
+        return (mode & S_IXGRP) != 0 ? mode & ~(mode_t) S_ISGID : mode;
+    }
+
+    // A list or a value of extended attributes, asked for with the room it needs (it may grow
+    // between the asking and the reading).
+    template <typename Read>
+    std::optional<std::string> readGrowing (Read&& readInto)
+    {
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            const auto size = readInto (nullptr, 0);
+            if (size < 0)
+                return std::nullopt;
+            std::string text ((size_t) size, '\0');
+            const auto got = readInto (text.data(), text.size());
+            if (got >= 0)
+            {
+                text.resize ((size_t) got);
+                return text;
+            }
+            if (errno != ERANGE)
+                return std::nullopt;
+        }
+        errno = ERANGE;
+        return std::nullopt;
+    }
+
+    juce::String attributeText (const std::string& name)
+    {
+        return name == "system.posix_acl_access" ? juce::String ("access control list (system.posix_acl_access)")
+                                                 : "extended attribute " + juce::String (name);
+    }
+} // namespace
+
+std::optional<KeptAttributes> KeptAttributes::read (int folder, const std::string& name, const struct stat& earlier, juce::String& error)
+{
+    KeptAttributes kept;
+    kept.owner = earlier.st_uid;
+    kept.group = earlier.st_gid;
+    kept.mode = modeAfterWriting (earlier.st_mode);
+    kept.flags = fileFlagsOf (folder, name, keptFlags);
+
+    // Read through the file's entry under /proc, which leads to the file itself however it is
+    // named, without opening it (the user may write it yet not read it).
+    const auto file = ::openat (folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0)
+    {
+        error = errorText (errno);
+        return std::nullopt;
+    }
+    const auto entry = "/proc/self/fd/" + std::to_string (file);
+    struct stat status {};
+    const auto same = ::fstat (file, &status) == 0 && status.st_dev == earlier.st_dev && status.st_ino == earlier.st_ino;
+    const auto names = same ? readGrowing ([&entry] (char* into, size_t size) { return ::listxattr (entry.c_str(), into, size); })
+                            : std::optional<std::string>();
+    const auto listError = errno;
+    if (! same || (! names && listError != ENOTSUP))
+    {
+        ::close (file);
+        error = same ? "its extended attributes cannot be listed: " + errorText (listError) : juce::String ("it was replaced meanwhile");
+        return std::nullopt;
+    }
+
+    for (const auto* attribute = names ? names->c_str() : ""; *attribute != '\0'; attribute += std::strlen (attribute) + 1)
+    {
+        if (std::strcmp (attribute, droppedByWriting) == 0)
+            continue;
+        const auto value = readGrowing ([&entry, attribute] (char* into, size_t size) { return ::getxattr (entry.c_str(), attribute, into, size); });
+        if (! value)
+        {
+            if (errno == ENODATA)
+                continue; // removed since it was listed
+            error = "its " + attributeText (attribute) + " cannot be read: " + errorText (errno);
+            ::close (file);
+            return std::nullopt;
+        }
+        kept.extendedAttributes.emplace_back (attribute, *value);
+    }
+    ::close (file);
+    return kept;
+}
+
+bool KeptAttributes::giveBeforeWriting (int fd, juce::String& error) const
+{
+    if (::fchown (fd, (uid_t) -1, group) != 0 && (mode & S_ISGID) != 0)
+    {
+        error = "it is set-group-ID for its group (group " + juce::String (group) + "), which this user cannot give a new file: " + errorText (errno);
+        return false;
+    }
+
+    for (const auto& [name, value] : extendedAttributes)
+        if (::fsetxattr (fd, name.c_str(), value.data(), value.size(), 0) != 0)
+        {
+            error = "its " + attributeText (name) + " cannot be given to a new file: " + errorText (errno);
+            return false;
+        }
+
+    if (flags != 0)
+    {
+        int now = 0;
+        if (::ioctl (fd, FS_IOC_GETFLAGS, &now) != 0)
+            now = 0;
+        if (int wanted = now | flags; wanted != now && ::ioctl (fd, FS_IOC_SETFLAGS, &wanted) != 0)
+        {
+            error = "its file flags (chattr " + chattrText (flags & ~now) + ") cannot be given to a new file: " + errorText (errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+void KeptAttributes::giveWhenComplete (int fd) const
+{
+    // Without the right to give the file away, the group alone may still be kept.
+    if (::fchown (fd, owner, group) != 0)
+        ::fchown (fd, (uid_t) -1, group);
+    ::fchmod (fd, mode);
+}
+} // namespace quorvane::tools
