@@ -3,15 +3,19 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace quorvane
 {
-struct MessageLoopRestarter::Shared
+// The message that hands restarts to the listener, made once and posted again for each burst of
+// restarts, as the framework's asynchronous updates are (no new message for each). It lives as
+// long as the restarter or a post of it does.
+struct MessageLoopRestarter::Shared final : juce::CallbackMessage
 {
     explicit Shared (Listener& listenerToUse) : listener (&listenerToUse) {}
 
-    void deliver()
+    void messageCallback() override
     {
         posted.store (false);
 
@@ -31,16 +35,21 @@ struct MessageLoopRestarter::Shared
     std::mutex mutex; // the listener, while it is handed a restart
     Listener* listener;
     std::atomic<std::int32_t> flags { 0 };
-    std::atomic<bool> posted { false }; // a delivery is on its way
+    std::atomic<bool> posted { false }; // on its way through the message loop
 };
 
-// Not made with make_shared, whose type tag is a unique symbol that keeps the module loaded.
-MessageLoopRestarter::MessageLoopRestarter (Listener& listener) : shared (new Shared (listener)) {}
+MessageLoopRestarter::MessageLoopRestarter (Listener& listener) : shared (new Shared (listener))
+{
+    shared->incReferenceCount();
+}
 
 MessageLoopRestarter::~MessageLoopRestarter()
 {
-    const std::lock_guard<std::mutex> lock (shared->mutex);
-    shared->listener = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock (shared->mutex);
+        shared->listener = nullptr;
+    }
+    shared->decReferenceCount();
 }
 
 void MessageLoopRestarter::restart (std::int32_t flags)
@@ -51,7 +60,7 @@ void MessageLoopRestarter::restart (std::int32_t flags)
     shared->flags.fetch_or (flags);
 
     if (! shared->posted.exchange (true))
-        if (! juce::MessageManager::callAsync ([s = shared] { s->deliver(); }))
-            shared->posted.store (false); // no message loop: nothing to deliver from
+        if (! shared->post())
+            shared->posted.store (false); // no message loop: nothing to hand them over from
 }
 } // namespace quorvane

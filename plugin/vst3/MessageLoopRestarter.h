@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace quorvane
 {
@@ -37,6 +36,7 @@ public:
 
 private:
     struct Shared;
-    std::shared_ptr<Shared> shared;
+    Shared* const shared; // counted: held here and by each post of it
+
 };
 } // namespace quorvane
