@@ -72,11 +72,12 @@ namespace
         const char* what;
         Behaviour behaviour;
         bool holdsLockAcrossRemoval;
+        const char* name; // for a test's name
     };
 
     const HostKind strictHosts[] = {
-        { "restartComponent takes the lock held across the removal", { true, false, true, false }, true },
-        { "restarts handed to the UI thread, which removes without pumping", { true, true, false, false }, false },
+        { "restartComponent takes the lock held across the removal", { true, false, true, false }, true, "LockHeldAcrossTheRemoval" },
+        { "restarts handed to the UI thread, which removes without pumping", { true, true, false, false }, false, "RestartsOnTheUiThread" },
     };
 
     // On the host's UI thread, with the host's lock held across the work when the kind holds it.
@@ -247,25 +248,29 @@ TEST (StrictVst3HostThreads, RemovingOneInstanceWhileAnothersRestartWaitsReturns
 }
 
 // The module loaded, played, restored, taken down in the ways above and unloaded, again and again
-// in one process, in the plain host and in both strict ones, in both release orders, with one
-// instance or two. Meant for the sanitizers (scripts/sanitize): a thread that returns into the
+// in one process, in both release orders, with one instance or two; one process per host kind, so
+// that a host that keeps the module loaded (a restart still out at its exit) leaves the others'
+// unloads real. Meant for the sanitizers (scripts/sanitize): a thread that returns into the
 // unloaded module, or uses what a removal freed, fails here. Whenever the module is gone from the
 // process after a round, no thread it started is left. QUORVANE_STRESS_RUNS sets the rounds.
-TEST (StrictVst3HostThreads, TheModuleUnloadsReloadsAndPlaysManyTimesInStrictHosts)
+class StrictVst3HostThreadsByHost : public ::testing::TestWithParam<HostKind>
 {
-    const HostKind kinds[] = { { "restarts taken on any thread", {}, false }, strictHosts[0], strictHosts[1] };
-    const auto rounds = test::environmentValue ("QUORVANE_STRESS_RUNS", 12);
+};
+
+TEST_P (StrictVst3HostThreadsByHost, TheModuleUnloadsReloadsAndPlaysManyTimes)
+{
+    const auto& kind = GetParam();
+    const auto rounds = test::environmentValue ("QUORVANE_STRESS_RUNS", 8);
     int roundsUnloaded = 0;
     std::chrono::microseconds longest { 0 };
     std::string longestWhat;
 
     for (int round = 0; round < rounds; ++round)
     {
-        const auto& kind = kinds[round % 3];
-        const auto order = (round / 3) % 2 == 0 ? ReleaseOrder::controllerFirst : ReleaseOrder::componentFirst;
-        const int instances = 1 + (round / 6) % 2;
-        const auto mode = round % 2 == 0 ? Steinberg::Vst::kOffline : Steinberg::Vst::kRealtime;
-        SCOPED_TRACE ("round " + juce::String (round) + ": " + kind.what);
+        const auto order = round % 2 == 0 ? ReleaseOrder::controllerFirst : ReleaseOrder::componentFirst;
+        const int instances = 1 + (round / 2) % 2;
+        const auto mode = (round / 4) % 2 == 0 ? Steinberg::Vst::kOffline : Steinberg::Vst::kRealtime;
+        SCOPED_TRACE ("round " + juce::String (round));
 
         const auto threadsBefore = threadsInProcess();
         {
@@ -316,6 +321,10 @@ TEST (StrictVst3HostThreads, TheModuleUnloadsReloadsAndPlaysManyTimesInStrictHos
     RecordProperty ("rounds_after_which_the_module_was_unloaded", roundsUnloaded);
     RecordProperty ("longest_call_us", std::to_string (longest.count()) + " (" + longestWhat + ")");
 }
+
+INSTANTIATE_TEST_SUITE_P (Hosts, StrictVst3HostThreadsByHost,
+                          ::testing::Values (HostKind { "restarts taken on any thread", {}, false, "RestartsOnAnyThread" }, strictHosts[0], strictHosts[1]),
+                          [] (const ::testing::TestParamInfo<HostKind>& info) { return std::string (info.param.name); });
 
 // A stepped parameter set between its steps: the host reads back what it set, is told nothing (no
 // edit comes back to it from within setParamNormalized, on any thread), and a save and a restore
