@@ -55,6 +55,17 @@
 #    taken only when there is a reference to let go of. (The component's own release still waits
 #    for the lock, as JUCE has it, and so does the framework's shutdown with the last instance:
 #    since change 3 the message thread is never inside the host, so both waits end.)
+# 6. The plug-in called the edit controller as its listener directly, and the framework calls a
+#    listener after letting go of its own lock, on whatever thread made the change: the message
+#    thread (the engine's latency reports) could still be inside the controller while the host's
+#    terminate() let go of the plug-in, or while the host released the controller; the listener of
+#    the framework's own bypass parameter was never taken out at all. The plug-in now calls links
+#    that it keeps for as long as it lives (PluginCallbackLink); terminate() and the destructor cut
+#    them, which waits for a call being handed on but never for one into the host: the edits the
+#    controller tells the host of meanwhile (beginEdit, performEdit, endEdit) are made once the
+#    link has let go of the call. The latency hosts read (getLatencySamples, and the controller's
+#    as it hears of a change) is the plug-in's copy for any thread (GuardedLatency): the
+#    framework's field is a plain int that the message thread writes while a host reads.
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -131,6 +142,55 @@ function(quorvane_patch_vst3_wrapper)
 "    ComponentRestarter componentRestarter { *this };
 "
 "    quorvane::MessageLoopRestarter componentRestarter { *this };
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    void beginGesture (Vst::ParamID vstParamId)
+"
+"    tresult beginEdit (Vst::ParamID id) override
+    {
+        return callHost ([id] (Vst::IComponentHandler& handler) { return handler.beginEdit (id); });
+    }
+
+    tresult performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return callHost ([id, value] (Vst::IComponentHandler& handler) { return handler.performEdit (id, value); });
+    }
+
+    tresult endEdit (Vst::ParamID id) override
+    {
+        return callHost ([id] (Vst::IComponentHandler& handler) { return handler.endEdit (id); });
+    }
+
+    void beginGesture (Vst::ParamID vstParamId)
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            parameter.addListener (this);
+"
+"            parameter.addListener (&editController.linkToPlugin (*this));
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            lastLatencySamples = pluginInstance->getLatencySamples();
+
+            pluginInstance->addListener (this);
+"
+"            lastLatencySamples = quorvane::latencyOf (*pluginInstance);
+
+            pluginInstance->addListener (&linkToPlugin (*this));
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            auto latencySamples = pluginInstance->getLatencySamples();
+"
+"            auto latencySamples = quorvane::latencyOf (*pluginInstance);
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        return (Steinberg::uint32) jmax (0, getPluginInstance().getLatencySamples());
+"
+"        return (Steinberg::uint32) jmax (0, quorvane::latencyOf (getPluginInstance()));
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -236,7 +296,7 @@ function(quorvane_patch_vst3_wrapper)
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
-        "#include \"juce_VST3Common.h\"\n#include <vst3/HostCallThread.h>\n#include <vst3/MessageLoopRestarter.h>\n") # the patched copy beside this one
+        "#include \"juce_VST3Common.h\"\n#include <processor/GuardedLatency.h>\n#include <vst3/HostCallThread.h>\n#include <vst3/MessageLoopRestarter.h>\n#include <vst3/PluginCallbackLink.h>\n") # the patched copy beside this one
     # The copy lives elsewhere: its includes relative to the module folder become rooted ones.
     foreach(header juce_CheckSettingMacros.h juce_IncludeSystemHeaders.h juce_IncludeModuleHeaders.h
                    juce_WindowsHooks.h juce_LinuxMessageThread.h)
@@ -278,9 +338,7 @@ function(quorvane_patch_vst3_wrapper)
 
         return EditController::terminate();
 "
-"        if (auto* pluginInstance = getPluginInstance())
-            pluginInstance->removeListener (this);
-
+"        cutLinksToPlugin();
         letGoOfPlugin();
         changeComponentHandler (nullptr);
 
@@ -310,10 +368,7 @@ function(quorvane_patch_vst3_wrapper)
     {
         // A host that never called terminate().
         changeComponentHandler (nullptr);
-
-        if (auto* pluginInstance = getPluginInstance())
-            pluginInstance->removeListener (this);
-
+        cutLinksToPlugin();
         letGoOfPlugin();
 
         // Released before the message thread deleted the plug-in handed to it: the framework and
@@ -348,8 +403,25 @@ function(quorvane_patch_vst3_wrapper)
         return false;
     }
 
+    // Keeps a link through which the plug-in calls a listener of its, for as long as the plug-in
+    // lives: the listener may go first (PluginCallbackLink).
+    quorvane::PluginCallbackLink& keepCallbackLink (std::unique_ptr<quorvane::PluginCallbackLink> link)
+    {
+        callbackLinks.push_back (std::move (link));
+        return *callbackLinks.back();
+    }
+
     //==============================================================================
     enum InternalParameters
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    std::atomic<int> refCount { 0 };
+    std::unique_ptr<AudioProcessor> audioProcessor;
+"
+"    std::vector<std::unique_ptr<quorvane::PluginCallbackLink>> callbackLinks; // declared first: they go after the plug-in
+    std::atomic<int> refCount { 0 };
+    std::unique_ptr<AudioProcessor> audioProcessor;
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -357,7 +429,50 @@ function(quorvane_patch_vst3_wrapper)
 
     struct MidiController
 "
-"    // The plug-in's timers and async updates run on the message thread, so its last reference goes
+"    // The plug-in calls our listeners through links that it keeps (PluginCallbackLink), never
+    // directly: the framework may call a listener that has left its list, from any thread. Cutting
+    // them orders what those calls do of ours before our letting go of the plug-in, and before our
+    // end; the links stay with the plug-in, inert, and leave its listener list untouched.
+    template <typename Listener>
+    quorvane::PluginCallbackLink& linkToPlugin (Listener& listener)
+    {
+        auto& link = audioProcessor->keepCallbackLink (std::make_unique<quorvane::PluginCallbackLink> (listener));
+        pluginLinks.push_back (&link);
+        return link;
+    }
+
+    // Waits for a call being handed on through a link, which never waits on the host: the edits
+    // it tells the host of are made once the link has let go of it.
+    void cutLinksToPlugin()
+    {
+        for (auto* link : std::exchange (pluginLinks, {}))
+            link->cut();
+    }
+
+    std::vector<quorvane::PluginCallbackLink*> pluginLinks; // kept by the plug-in's holder
+
+    // The host's handler, held for a call into the host: made at once, or, while a call from the
+    // plug-in is handed on through a link, once the link has let go of it.
+    template <typename Call>
+    tresult callHost (Call&& call)
+    {
+        IPtr<Vst::IComponentHandler> handler;
+        {
+            const std::lock_guard<std::mutex> lock (componentHandlerLock);
+            handler = componentHandler;
+        }
+
+        if (handler == nullptr)
+            return kResultFalse;
+
+        if (! quorvane::PluginCallbackLink::isHandingOn())
+            return call (*handler);
+
+        quorvane::PluginCallbackLink::callHost ([handler, call] { call (*handler); });
+        return kResultOk;
+    }
+
+    // The plug-in's timers and async updates run on the message thread, so its last reference goes
     // there, never beside them; and never waiting for that thread, which may be inside a call to
     // the host that waits for the thread calling terminate(). While the component still holds a
     // reference (it lets go of it under the thread's lock), ours goes at once; the last one is
