@@ -16,7 +16,19 @@
 #    restartComponent ran inside the plug-in's own code and under whatever locks that code held. A
 #    host that hands the restart to its UI thread and waits there, or takes a lock of its own in
 #    it, then waits for a thread that waits for the message thread. Every restart the plug-in asks
-#    for now comes from the message loop, once the call that asked for it has returned.
+#    for now comes from the message loop, once the call that asked for it has returned
+#    (MessageLoopRestarter, which replaces the framework's restarter: the framework's own VST3
+#    hosting, compiled into the module too, keeps that one).
+#    Nor is it made on the framework's own message thread, which the component's release and the
+#    framework's shutdown wait for: a host may answer a restart only after it has taken the
+#    plug-in down (it hands restarts to the UI thread that is removing the plug-in, or takes a lock
+#    in them that it holds across the removal), and the removal then waited on the host for good.
+#    When the host lent us its UI thread for our messages (it attached its run loop), the restart
+#    is made there; otherwise on the module's host-call thread (HostCallThread), which nothing
+#    waits for. Each restart holds what it uses of the host's, so that it touches nothing of the
+#    plug-in's; those not yet begun are dropped when the host lets go of its handler, terminates
+#    or releases the controller, and one still out at the module's exit is left to return into a
+#    module kept loaded.
 #    The edit controller's setComponentState called the host's restartComponent from within the
 #    call too. A host may hold a lock there that its restartComponent waits for (Ardour loading a
 #    user preset hangs). That restart also comes from the message loop when that loop runs on the
@@ -41,7 +53,19 @@
 #    empty copy, whose destructor waited for the message thread's lock although it held nothing: a
 #    host removing the plug-in (disconnect, then terminate) hung there as in change 4. The lock is
 #    taken only when there is a reference to let go of. (The component's own release still waits
-#    for the lock, as JUCE has it, and so does the framework's shutdown with the last instance.)
+#    for the lock, as JUCE has it, and so does the framework's shutdown with the last instance:
+#    since change 3 the message thread is never inside the host, so both waits end.)
+# 6. The plug-in called the edit controller as its listener directly, and the framework calls a
+#    listener after letting go of its own lock, on whatever thread made the change: the message
+#    thread (the engine's latency reports) could still be inside the controller while the host's
+#    terminate() let go of the plug-in, or while the host released the controller; the listener of
+#    the framework's own bypass parameter was never taken out at all. The plug-in now calls links
+#    that it keeps for as long as it lives (PluginCallbackLink); terminate() and the destructor cut
+#    them, which waits for a call being handed on but never for one into the host: the edits the
+#    controller tells the host of meanwhile (beginEdit, performEdit, endEdit) are made once the
+#    link has let go of the call. The latency hosts read (getLatencySamples, and the controller's
+#    as it hears of a change) is the plug-in's copy for any thread (GuardedLatency): the
+#    framework's field is a plain int that the message thread writes while a host reads.
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -88,23 +112,6 @@ function(quorvane_patch_vst3_wrapper)
         "            const auto mapping = map[busIndex];\n"
         "            const auto& mapping = map[busIndex];\n")
 
-    quorvane_replace_once(common juce_VST3Common.h
-"        flags.fetch_or (newFlags);
-
-        if (MessageManager::getInstance()->isThisTheMessageThread())
-            handleAsyncUpdate();
-        else
-            triggerAsyncUpdate();
-    }
-"
-"        flags.fetch_or (newFlags);
-
-        // Always from the message loop, never from within the call that asks for it: the host's
-        // restartComponent must not run inside the plug-in's code, under the locks it holds.
-        triggerAsyncUpdate();
-    }
-")
-
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        if (auto* handler = getComponentHandler())
             handler->restartComponent (Vst::kParamValuesChanged);
@@ -121,6 +128,132 @@ function(quorvane_patch_vst3_wrapper)
             handler->restartComponent (Vst::kParamValuesChanged);
 
         return Vst::EditController::setComponentState (stream);
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"                               public AudioProcessorListener,
+                               private ComponentRestarter::Listener
+"
+"                               public AudioProcessorListener,
+                               private quorvane::MessageLoopRestarter::Listener
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    ComponentRestarter componentRestarter { *this };
+"
+"    quorvane::MessageLoopRestarter componentRestarter { *this };
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    void beginGesture (Vst::ParamID vstParamId)
+"
+"    tresult beginEdit (Vst::ParamID id) override
+    {
+        return callHost ([id] (Vst::IComponentHandler& handler) { return handler.beginEdit (id); });
+    }
+
+    tresult performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return callHost ([id, value] (Vst::IComponentHandler& handler) { return handler.performEdit (id, value); });
+    }
+
+    tresult endEdit (Vst::ParamID id) override
+    {
+        return callHost ([id] (Vst::IComponentHandler& handler) { return handler.endEdit (id); });
+    }
+
+    void beginGesture (Vst::ParamID vstParamId)
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            parameter.addListener (this);
+"
+"            parameter.addListener (&editController.linkToPlugin (*this));
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            lastLatencySamples = pluginInstance->getLatencySamples();
+
+            pluginInstance->addListener (this);
+"
+"            lastLatencySamples = quorvane::latencyOf (*pluginInstance);
+
+            pluginInstance->addListener (&linkToPlugin (*this));
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            auto latencySamples = pluginInstance->getLatencySamples();
+"
+"            auto latencySamples = quorvane::latencyOf (*pluginInstance);
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        return (Steinberg::uint32) jmax (0, getPluginInstance().getLatencySamples());
+"
+"        return (Steinberg::uint32) jmax (0, quorvane::latencyOf (getPluginInstance()));
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    void restartComponentOnMessageThread (int32 flags) override
+    {
+        if ((flags & pluginShouldBeMarkedDirtyFlag) != 0)
+            setDirty (true);
+
+        flags &= ~pluginShouldBeMarkedDirtyFlag;
+
+        if (auto* handler = componentHandler)
+            handler->restartComponent (flags);
+    }
+"
+"    // On the host's UI thread when the host lent it to our messages (its run loop); otherwise on
+    // the host-call thread, so that our message thread, which the framework's locks and shutdown
+    // wait for, is never inside the host. The call holds the host's handler, nothing of ours.
+    std::function<void()> takeRestart (int32 flags) override
+    {
+        const auto markDirty = (flags & pluginShouldBeMarkedDirtyFlag) != 0;
+        flags &= ~pluginShouldBeMarkedDirtyFlag;
+
+        const std::lock_guard<std::mutex> lock (componentHandlerLock);
+        if (componentHandler == nullptr)
+            return {};
+
+        std::function<void()> call = [handler = IPtr<Vst::IComponentHandler> (componentHandler),
+                                      handler2 = IPtr<Vst::IComponentHandler2> (componentHandler2),
+                                      flags, markDirty]
+        {
+            if (markDirty && handler2 != nullptr)
+                handler2->setDirty (true);
+
+            handler->restartComponent (flags);
+        };
+
+        if (isOwnMessageThread() && quorvane::HostCallThread::post (this, std::move (call)))
+            return {};
+
+        return call; // made here: on the host's thread, or as before when no thread could be had
+    }
+
+    // Whether this is the framework's own message thread rather than a host's thread that drives
+    // our messages.
+    bool isOwnMessageThread() const
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        return Thread::getCurrentThread() == static_cast<Thread*> (messageThread);
+       #else
+        return false;
+       #endif
+    }
+
+    // The host's handler changes under the lock that restarts take it under, so that a restart is
+    // either queued before the change, and dropped with it, or sees the new handler. One already
+    // being made is not waited for.
+    void changeComponentHandler (Vst::IComponentHandler* handler)
+    {
+        std::vector<quorvane::HostCallThread::Call> dropped; // let go of after the lock
+        const std::lock_guard<std::mutex> lock (componentHandlerLock);
+        dropped = quorvane::HostCallThread::takePending (this);
+        EditController::setComponentHandler (handler);
+    }
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -163,7 +296,7 @@ function(quorvane_patch_vst3_wrapper)
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
-        "#include \"juce_VST3Common.h\"\n") # the patched copy beside this one
+        "#include \"juce_VST3Common.h\"\n#include <processor/GuardedLatency.h>\n#include <vst3/HostCallThread.h>\n#include <vst3/MessageLoopRestarter.h>\n#include <vst3/PluginCallbackLink.h>\n") # the patched copy beside this one
     # The copy lives elsewhere: its includes relative to the module folder become rooted ones.
     foreach(header juce_CheckSettingMacros.h juce_IncludeSystemHeaders.h juce_IncludeModuleHeaders.h
                    juce_WindowsHooks.h juce_LinuxMessageThread.h)
@@ -202,11 +335,26 @@ function(quorvane_patch_vst3_wrapper)
             pluginInstance->removeListener (this);
 
         audioProcessor = nullptr;
-"
-"        if (auto* pluginInstance = getPluginInstance())
-            pluginInstance->removeListener (this);
 
+        return EditController::terminate();
+"
+"        cutLinksToPlugin();
         letGoOfPlugin();
+        changeComponentHandler (nullptr);
+
+        return EditController::terminate();
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    tresult PLUGIN_API setComponentState (IBStream* stream) override
+"
+"    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        changeComponentHandler (handler);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -219,9 +367,8 @@ function(quorvane_patch_vst3_wrapper)
     ~JuceVST3EditController() override
     {
         // A host that never called terminate().
-        if (auto* pluginInstance = getPluginInstance())
-            pluginInstance->removeListener (this);
-
+        changeComponentHandler (nullptr);
+        cutLinksToPlugin();
         letGoOfPlugin();
 
         // Released before the message thread deleted the plug-in handed to it: the framework and
@@ -256,8 +403,25 @@ function(quorvane_patch_vst3_wrapper)
         return false;
     }
 
+    // Keeps a link through which the plug-in calls a listener of its, for as long as the plug-in
+    // lives: the listener may go first (PluginCallbackLink).
+    quorvane::PluginCallbackLink& keepCallbackLink (std::unique_ptr<quorvane::PluginCallbackLink> link)
+    {
+        callbackLinks.push_back (std::move (link));
+        return *callbackLinks.back();
+    }
+
     //==============================================================================
     enum InternalParameters
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    std::atomic<int> refCount { 0 };
+    std::unique_ptr<AudioProcessor> audioProcessor;
+"
+"    std::vector<std::unique_ptr<quorvane::PluginCallbackLink>> callbackLinks; // declared first: they go after the plug-in
+    std::atomic<int> refCount { 0 };
+    std::unique_ptr<AudioProcessor> audioProcessor;
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -265,7 +429,50 @@ function(quorvane_patch_vst3_wrapper)
 
     struct MidiController
 "
-"    // The plug-in's timers and async updates run on the message thread, so its last reference goes
+"    // The plug-in calls our listeners through links that it keeps (PluginCallbackLink), never
+    // directly: the framework may call a listener that has left its list, from any thread. Cutting
+    // them orders what those calls do of ours before our letting go of the plug-in, and before our
+    // end; the links stay with the plug-in, inert, and leave its listener list untouched.
+    template <typename Listener>
+    quorvane::PluginCallbackLink& linkToPlugin (Listener& listener)
+    {
+        auto& link = audioProcessor->keepCallbackLink (std::make_unique<quorvane::PluginCallbackLink> (listener));
+        pluginLinks.push_back (&link);
+        return link;
+    }
+
+    // Waits for a call being handed on through a link, which never waits on the host: the edits
+    // it tells the host of are made once the link has let go of it.
+    void cutLinksToPlugin()
+    {
+        for (auto* link : std::exchange (pluginLinks, {}))
+            link->cut();
+    }
+
+    std::vector<quorvane::PluginCallbackLink*> pluginLinks; // kept by the plug-in's holder
+
+    // The host's handler, held for a call into the host: made at once, or, while a call from the
+    // plug-in is handed on through a link, once the link has let go of it.
+    template <typename Call>
+    tresult callHost (Call&& call)
+    {
+        IPtr<Vst::IComponentHandler> handler;
+        {
+            const std::lock_guard<std::mutex> lock (componentHandlerLock);
+            handler = componentHandler;
+        }
+
+        if (handler == nullptr)
+            return kResultFalse;
+
+        if (! quorvane::PluginCallbackLink::isHandingOn())
+            return call (*handler);
+
+        quorvane::PluginCallbackLink::callHost ([handler, call] { call (*handler); });
+        return kResultOk;
+    }
+
+    // The plug-in's timers and async updates run on the message thread, so its last reference goes
     // there, never beside them; and never waiting for that thread, which may be inside a call to
     // the host that waits for the thread calling terminate(). While the component still holds a
     // reference (it lets go of it under the thread's lock), ours goes at once; the last one is
@@ -299,6 +506,10 @@ function(quorvane_patch_vst3_wrapper)
     SharedResourcePointer<MessageThread> messageThread;
    #endif
 
+    // EditController's componentHandler and componentHandler2, which our message thread reads to
+    // make restarts while the host may let go of them.
+    std::mutex componentHandlerLock;
+
     // The last reference to the plug-in while the message thread has yet to let go of it. (Not
     // made with make_shared, whose type tag is a unique symbol that keeps the module loaded.)
     std::shared_ptr<std::atomic<JuceAudioProcessor*>> pluginHandedOff { new std::atomic<JuceAudioProcessor*> (nullptr) };
@@ -324,6 +535,19 @@ function(quorvane_patch_vst3_wrapper)
             const MessageManagerLock mmLock;
             ptr = {};
         }
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"bool shutdownModule()
+{
+    return true;
+}
+"
+"bool shutdownModule()
+{
+    quorvane::HostCallThread::end();
+    return true;
+}
 ")
 
     file(WRITE "${out_dir}/juce_VST3Common.h.new" "${common}")

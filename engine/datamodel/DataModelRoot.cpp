@@ -141,4 +141,18 @@ ChangeScope::~ChangeScope()
     if (root != nullptr)
         root->endScope (kind);
 }
+
+//==============================================================================
+ReadScope::ReadScope (const DataModelRoot* scopeRoot)
+    : root (scopeRoot)
+{
+    if (root != nullptr)
+        root->getLock().enterRead();
+}
+
+ReadScope::~ReadScope()
+{
+    if (root != nullptr)
+        root->getLock().exitRead();
+}
 } // namespace tarvex

@@ -88,4 +88,20 @@ private:
     const int kind;
     DataModelRoot* const root;
 };
+
+// A read of a document's live values on a thread other than the ones that change it (the message
+// thread hearing of a change, while a host's thread loads a document): waits for a change in
+// progress to end. With a null root (a detached node) it does nothing.
+class ReadScope
+{
+public:
+    explicit ReadScope (const DataModelRoot* root);
+    ~ReadScope();
+
+    ReadScope (const ReadScope&) = delete;
+    ReadScope& operator= (const ReadScope&) = delete;
+
+private:
+    const DataModelRoot* const root;
+};
 } // namespace tarvex

@@ -1,5 +1,6 @@
 #include "DataModelSynthControl.h"
 
+#include "DataModelRoot.h"
 #include "MidiNoteText.h"
 #include "NumberText.h"
 
@@ -74,8 +75,15 @@ juce::String DataModelSynthControl::voicingModeToText (int mode)
 
 void DataModelSynthControl::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    // The audition of the trigger's pre-filter means nothing while MIDI drives the notes.
-    if (flagOf (ctrlMidiOn->getValueVar()) && flagOf (preFilterAudition->getValueVar()))
+    // The audition of the trigger's pre-filter means nothing while MIDI drives the notes. Heard of
+    // on the message thread, while a host's thread may be loading a document into this one.
+    const auto auditionWhileMidiDrives = [this]
+    {
+        const ReadScope reading (getRoot());
+        return flagOf (ctrlMidiOn->getValueVar()) && flagOf (preFilterAudition->getValueVar());
+    };
+
+    if (auditionWhileMidiDrives())
         preFilterAudition->setValue (false);
 }
 } // namespace tarvex

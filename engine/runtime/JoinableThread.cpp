@@ -32,21 +32,6 @@ namespace
         ~EndSignal() { ended.signal(); }
     };
 
-    // Marks the module (shared library) that holds this code as never to be unloaded: a host's
-    // unload then leaves it in place, and a thread still in it can always return. In a program
-    // the code is the executable's own, which stays anyway.
-    void keepModuleLoaded()
-    {
-       #if JUCE_WINDOWS
-        HMODULE module = nullptr;
-        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                            reinterpret_cast<LPCWSTR> (&keepModuleLoaded), &module);
-       #else
-        Dl_info info {};
-        if (::dladdr (reinterpret_cast<void*> (&keepModuleLoaded), &info) != 0 && info.dli_fname != nullptr)
-            ::dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); // never closed
-       #endif
-    }
 } // namespace
 
 bool JoinableThread::startThread()
@@ -129,6 +114,21 @@ bool JoinableThread::leaveBehind()
     keepModuleLoaded();
     thread.detach();
     return true;
+}
+
+// A host's unload then leaves the module in place, and a thread still in it can always return. In
+// a program the code is the executable's own, which stays anyway.
+void keepModuleLoaded() noexcept
+{
+   #if JUCE_WINDOWS
+    HMODULE module = nullptr;
+    GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                        reinterpret_cast<LPCWSTR> (&keepModuleLoaded), &module);
+   #else
+    Dl_info info {};
+    if (::dladdr (reinterpret_cast<void*> (&keepModuleLoaded), &info) != 0 && info.dli_fname != nullptr)
+        ::dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); // never closed
+   #endif
 }
 
 void keepForGood ([[maybe_unused]] const void* object) noexcept

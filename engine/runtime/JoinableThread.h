@@ -74,6 +74,11 @@ private:
     juce::WaitableEvent ended { true }; // signalled as the thread's last step, until the next start
 };
 
+// Marks the module (shared library) that holds this code as never to be unloaded, for the rest of
+// the process: for a thread of its own that may still return into it after a host has let go of
+// it (leaveBehind() does this).
+void keepModuleLoaded() noexcept;
+
 // For the owner of a thread left behind: object is deliberately never freed, since the thread may
 // still use it. Leak checkers (LeakSanitizer) are told, so that they count it as in use.
 void keepForGood (const void* object) noexcept;

@@ -192,8 +192,10 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
 //==============================================================================
 void QuorvaneAudioProcessor::latencyChanged (int newLatency)
 {
-    // The framework notifies the host only when the value differs.
+    // The framework notifies the host only when the value differs; a host that reads the latency
+    // as it hears of that reads the new one.
     const juce::ScopedLock sl (latencyLock);
+    latencyForHosts.store (newLatency);
     setLatencySamples (newLatency);
 }
 
@@ -204,8 +206,7 @@ void QuorvaneAudioProcessor::takeEngineLatency()
 
 int QuorvaneAudioProcessor::reportedLatency() const
 {
-    const juce::ScopedLock sl (latencyLock);
-    return getLatencySamples();
+    return latencyForHosts.load();
 }
 
 void QuorvaneAudioProcessor::timerCallback()

@@ -3,6 +3,7 @@
 #include "ControlMapping.h"
 #include "ControlSourceIndices.h"
 #include "DummyAudioProcessor.h"
+#include "GuardedLatency.h"
 #include "ModeSelection.h"
 #include "ProcessorSharedState.h"
 
@@ -29,6 +30,7 @@ namespace quorvane
 // engine's oversampling and "plinp" linear-phase band splitting; the band links act in the
 // per-block mapping.
 class QuorvaneAudioProcessor final : public juce::AudioProcessor,
+                                     public GuardedLatency,
                                      private juce::AudioProcessorValueTreeState::Listener,
                                      private juce::AsyncUpdater,
                                      private juce::Timer
@@ -79,6 +81,8 @@ public:
     EngineHolder& getEngineInstance() noexcept { return engineInstance; }
     ControlSourceIndices::Indices getControlSources() const noexcept { return controlSources.load(); }
 
+    int reportedLatency() const override;
+
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
@@ -87,7 +91,6 @@ private:
     void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void latencyChanged (int newLatency);
     void takeEngineLatency();
-    int reportedLatency() const;
     void notifyStateChanged();
 
     void applyChangesHereOrSoon();
@@ -112,9 +115,11 @@ private:
     double sampleRate = 0.0;
     int blockSize = 0;
 
-    // The framework's latency field is a plain int; restores on other threads and the engine's
-    // reports on the message thread read and write it under this lock.
+    // The framework's latency field is a plain int: restores on other threads and the engine's
+    // reports on the message thread write it under this lock, and with it the copy that hosts
+    // read on any thread (reportedLatency), without waiting for a writer that is telling the host.
     juce::CriticalSection latencyLock;
+    std::atomic<int> latencyForHosts { 0 };
 
     // Loads and the linear-phase and oversampling settings change the document under this, on
     // the message thread or offline on a host's thread; never held across a call to the host.

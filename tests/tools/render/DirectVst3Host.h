@@ -12,12 +12,15 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -30,26 +33,34 @@ struct DirectVst3HostBehaviour
 {
     bool ownUiThread = false;          // calls into the plug-in on a UI thread of the host's own
     bool restartsOnUiThread = false;   // restarts from other threads handed to that thread and waited for
-    bool restartsTakeHostLock = false; // restartComponent takes the host's lock (see terminateUnderHostLock)
+    bool restartsTakeHostLock = false; // restartComponent takes the host's lock (see holdingHostLock)
     bool echoEdits = false;            // every edit set back on the controller at 2 decimals
 };
 
 // The built module driven as a validator or a strict host drives it, with no framework hosting in
-// between: its factory, its component and edit controller connected to each other, the
-// controller's own normalised values read back directly, and what the plug-in calls back kept.
+// between: its factory, and one or more instances, each a component and an edit controller
+// connected to each other, the controller's own normalised values read back directly, and what the
+// plug-in calls back kept.
 //
 // By default the host is the plainest one: every call is made on the thread that made the host,
 // and the plug-in's restarts are answered on whatever thread they come. A strict host (Behaviour)
 // keeps the VST3 rules as a host may enforce them: it has a UI thread of its own, on which the
-// component and controller are made, called and taken down; it hands restarts that arrive on
-// another thread to that UI thread and waits for them; it may take a lock of its own in
-// restartComponent that it holds across terminate(); it may echo every edit back at its own
-// resolution. Whatever the behaviour, the host keeps a list of the faults it saw:
+// instances are made, called and taken down; it hands restarts that arrive on another thread to
+// that UI thread and waits for them, however long the UI thread is busy (taking the plug-in down,
+// say); it may take a lock of its own in restartComponent, which it may hold across any other
+// work; it may echo every edit back at its own resolution. A restart that reaches the host for an
+// instance it has begun to remove is answered with nothing.
+//
+// Whatever the behaviour, the host keeps a list of the faults it saw:
 // - a call into the plug-in that has not returned within half the suite's hang guard (the watchdog
 //   also gives up the host's own waits then, so that a deadlock through the host ends and the test
 //   fails);
 // - a performEdit off the host's UI thread or outside a beginEdit/endEdit of its parameter;
 // - an edit that reached the host while an echo of an earlier edit was being handed back.
+//
+// The module is unloaded when the host goes, or earlier with unloadModule(); a new host loads it
+// again. Before the host goes it waits, on its UI thread's loop, until the plug-in has let go of
+// everything of the host's that it held (a restart may come back out of the host late).
 class DirectVst3Host
 {
 public:
@@ -63,14 +74,21 @@ public:
         double value;
     };
 
+    // Which half of an instance a removal releases first, once both are terminated.
+    enum class ReleaseOrder
+    {
+        controllerFirst,
+        componentFirst
+    };
+
     // How long a call into the plug-in may take before the host calls it a fault: a call that waits
     // for something that never comes (a deadlock through the host), not a slow one on a busy
     // machine. Half the suite's hang guard, so that the host's own waits under that guard see the
     // fault named, and come undone, before they give up.
     static constexpr auto callBound = std::chrono::milliseconds (test::hangGuardMs / 2);
 
-    explicit DirectVst3Host (Behaviour behaviourToUse = {})
-        : behaviour (behaviourToUse), handler (*this), watchdog ([this] { watch(); })
+    explicit DirectVst3Host (Behaviour behaviourToUse = {}, int instanceCount = 1)
+        : behaviour (behaviourToUse), watchdog ([this] { watch(); })
     {
         if (behaviour.ownUiThread)
         {
@@ -82,13 +100,14 @@ public:
             uiThreadId = std::this_thread::get_id();
         }
 
-        if (! onUiThread ([this] { load(); }))
+        if (! onUiThread ([this, instanceCount] { load (instanceCount); }))
             error = "loading did not finish";
     }
 
     ~DirectVst3Host()
     {
-        onUiThread ([this] { unload(); });
+        onUiThread ([this] { unloadModule(); });
+        waitForRestartsToLeave();
         {
             const std::lock_guard<std::mutex> lock (mutex);
             stopping = true;
@@ -99,11 +118,11 @@ public:
         watchdog.join();
     }
 
-    bool isLoaded() const { return controller != nullptr && error.isEmpty(); }
+    bool isLoaded() const { return factory != nullptr && ! instances.empty() && instances.back()->controller != nullptr && error.isEmpty(); }
 
-    Steinberg::Vst::IEditController& editController() { return *controller; }
-    Steinberg::Vst::IComponent& component() { return *componentPtr; }
-    Steinberg::Vst::IAudioProcessor& audioProcessor() { return *processor; }
+    Steinberg::Vst::IEditController& editController (int index = 0) { return *instance (index).controller; }
+    Steinberg::Vst::IComponent& component (int index = 0) { return *instance (index).component; }
+    Steinberg::Vst::IAudioProcessor& audioProcessor (int index = 0) { return *instance (index).processor; }
 
     // Runs the function on the host's UI thread and waits until it has returned, under the suite's
     // hang guard; false if it never did. Without a UI thread of its own, runs it here.
@@ -127,6 +146,15 @@ public:
         return changed.wait_for (lock, std::chrono::milliseconds (test::hangGuardMs), [&done] { return *done; });
     }
 
+    // Runs the function with the host's own lock held, as a host holds its graph lock across work
+    // on its plug-ins; restartComponent takes that lock when the behaviour says so.
+    void holdingHostLock (const std::function<void()>& function)
+    {
+        hostLock.acquire (*this);
+        function();
+        hostLock.release (*this);
+    }
+
     // A call into the plug-in under the watchdog: a fault if it has not returned within callBound.
     template <typename Function>
     auto call (const char* what, Function&& function)
@@ -144,10 +172,11 @@ public:
     // The parameter the host lists under title, with what the host is told about it.
     std::optional<Steinberg::Vst::ParameterInfo> findParameter (const juce::String& title)
     {
-        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        auto& controller = editController();
+        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i)
         {
             Steinberg::Vst::ParameterInfo info {};
-            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk
+            if (controller.getParameterInfo (i, info) == Steinberg::kResultOk
                 && juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title))) == title)
                 return info;
         }
@@ -155,59 +184,166 @@ public:
     }
 
     // The component's state, as a host saves it.
-    Steinberg::IPtr<Steinberg::MemoryStream> saveState()
+    Steinberg::IPtr<Steinberg::MemoryStream> saveState (int index = 0)
     {
         auto stream = Steinberg::owned (new Steinberg::MemoryStream());
-        call ("getState", [&] { return componentPtr->getState (stream); });
+        call ("getState", [&] { return component (index).getState (stream); });
         return stream;
     }
 
     // A saved state given back to the component, then to the edit controller, as a host restores
     // it; whether the component took it (the controller's answer is the SDK's "not implemented").
-    bool restoreState (Steinberg::MemoryStream& stream)
+    bool restoreState (Steinberg::MemoryStream& stream, int index = 0)
     {
         stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
-        const auto restored = call ("setState", [&] { return componentPtr->setState (&stream); }) == Steinberg::kResultOk;
+        const auto restored = call ("setState", [&] { return component (index).setState (&stream); }) == Steinberg::kResultOk;
         stream.seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
-        call ("setComponentState", [&] { return controller->setComponentState (&stream); });
+        call ("setComponentState", [&] { return editController (index).setComponentState (&stream); });
         return restored;
     }
 
-    bool setupProcessing (Steinberg::int32 mode, double sampleRate, Steinberg::int32 blockSize)
+    bool setupProcessing (Steinberg::int32 mode, double sampleRate, Steinberg::int32 blockSize, int index = 0)
     {
+        auto& playing = instance (index);
+        playing.processSetup = { mode, Steinberg::Vst::kSample32, blockSize, sampleRate };
         Steinberg::Vst::SpeakerArrangement stereo = Steinberg::Vst::SpeakerArr::kStereo;
-        Steinberg::Vst::ProcessSetup setup { mode, Steinberg::Vst::kSample32, blockSize, sampleRate };
-        return call ("setBusArrangements", [&] { return processor->setBusArrangements (&stereo, 1, &stereo, 1); }) == Steinberg::kResultOk
-            && call ("activateBus", [&] { return componentPtr->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true); }) == Steinberg::kResultOk
-            && call ("activateBus", [&] { return componentPtr->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true); }) == Steinberg::kResultOk
-            && call ("setupProcessing", [&] { return processor->setupProcessing (setup); }) == Steinberg::kResultOk;
+        return call ("setBusArrangements", [&] { return playing.processor->setBusArrangements (&stereo, 1, &stereo, 1); }) == Steinberg::kResultOk
+            && call ("activateBus", [&] { return playing.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true); }) == Steinberg::kResultOk
+            && call ("activateBus", [&] { return playing.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true); }) == Steinberg::kResultOk
+            && call ("setupProcessing", [&] { return playing.processor->setupProcessing (playing.processSetup); }) == Steinberg::kResultOk;
     }
 
-    bool setActive (bool active)
+    bool setActive (bool active, int index = 0)
     {
-        return call ("setActive", [&] { return componentPtr->setActive (active); }) == Steinberg::kResultOk;
+        return call ("setActive", [&] { return component (index).setActive (active); }) == Steinberg::kResultOk;
     }
 
-    int latency()
+    // Blocks of noise through an active instance, in the set-up's mode and block size, as its
+    // audio thread plays them; whether every block was taken and every output sample is finite.
+    bool play (int blocks, int index = 0)
     {
-        return (int) call ("getLatencySamples", [&] { return processor->getLatencySamples(); });
+        auto& playing = instance (index);
+        const auto size = playing.processSetup.maxSamplesPerBlock;
+        std::vector<float> in[2], out[2];
+        float* inputs[2];
+        float* outputs[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            in[c].assign ((size_t) size, 0.0f);
+            out[c].assign ((size_t) size, 0.0f);
+            inputs[c] = in[c].data();
+            outputs[c] = out[c].data();
+        }
+        Steinberg::Vst::AudioBusBuffers inputBus {}, outputBus {};
+        inputBus.numChannels = outputBus.numChannels = 2;
+        inputBus.channelBuffers32 = inputs;
+        outputBus.channelBuffers32 = outputs;
+        Steinberg::Vst::ProcessData data;
+        data.processMode = playing.processSetup.processMode;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = size;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+
+        bool fine = call ("setProcessing", [&] { return playing.processor->setProcessing (true); }) == Steinberg::kResultOk;
+        juce::Random random (blocks);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (auto& channel : in)
+                for (auto& x : channel)
+                    x = 0.5f * random.nextFloat() - 0.25f;
+            fine = call ("process", [&] { return playing.processor->process (data); }) == Steinberg::kResultOk && fine;
+            for (const auto& channel : out)
+                for (const auto x : channel)
+                    fine = std::isfinite (x) && fine;
+        }
+        call ("setProcessing", [&] { return playing.processor->setProcessing (false); });
+        return fine;
     }
 
-    // The plug-in removed with the host's lock held across the calls, as a host removing it under
-    // its graph lock does: both halves disconnected, then terminated; beforeTerminate runs first,
-    // with the lock held too. They are released when the host goes.
-    bool terminateUnderHostLock (const std::function<void()>& beforeTerminate)
+    int latency (int index = 0)
     {
-        return onUiThread ([this, &beforeTerminate]
-                           {
-                               hostLock.acquire (*this);
-                               beforeTerminate();
-                               disconnect();
-                               call ("IEditController::terminate", [&] { return controller->terminate(); });
-                               call ("IComponent::terminate", [&] { return componentPtr->terminate(); });
-                               terminated = true;
-                               hostLock.release (*this);
-                           });
+        return (int) call ("getLatencySamples", [&] { return audioProcessor (index).getLatencySamples(); });
+    }
+
+    // Takes an instance down as a host removing it does, on the calling thread (the UI thread, for
+    // a strict host) and without answering anything meanwhile: restarts for it are answered with
+    // nothing from here on; its halves are disconnected and terminated (the controller first), then
+    // released in the order given. Call it holding the host's lock for a host that holds it across
+    // a removal.
+    void remove (int index, ReleaseOrder order)
+    {
+        auto& gone = instance (index);
+        {
+            // An answer already calling into the instance finishes first.
+            std::unique_lock<std::mutex> lock (mutex);
+            gone.live = false;
+            changed.wait (lock, [&] { return gone.answering == 0 || abandoned; });
+        }
+
+        if (gone.componentConnection != nullptr && gone.controllerConnection != nullptr)
+        {
+            call ("IConnectionPoint::disconnect", [&] { return gone.componentConnection->disconnect (gone.controllerConnection); });
+            call ("IConnectionPoint::disconnect", [&] { return gone.controllerConnection->disconnect (gone.componentConnection); });
+        }
+        gone.componentConnection = nullptr;
+        gone.controllerConnection = nullptr;
+        gone.processor = nullptr;
+
+        if (gone.controller != nullptr)
+            call ("IEditController::terminate", [&] { return gone.controller->terminate(); });
+        if (gone.component != nullptr)
+            call ("IComponent::terminate", [&] { return gone.component->terminate(); });
+
+        const auto releaseController = [&] { call ("IEditController::release", [&] { gone.controller = nullptr; return 0; }); };
+        const auto releaseComponent = [&] { call ("IComponent::release", [&] { gone.component = nullptr; return 0; }); };
+        if (order == ReleaseOrder::controllerFirst)
+        {
+            releaseController();
+            releaseComponent();
+        }
+        else
+        {
+            releaseComponent();
+            releaseController();
+        }
+    }
+
+    // Every instance still there removed (controllers released first), the factory released, the
+    // module left (ModuleExit) and closed; on the calling thread, without answering anything
+    // meanwhile, and under the host's lock if the caller holds it.
+    void unloadModule()
+    {
+        for (size_t i = 0; i < instances.size(); ++i)
+            if (instances[i]->component != nullptr || instances[i]->controller != nullptr)
+                remove ((int) i, ReleaseOrder::controllerFirst);
+
+        call ("IPluginFactory::release", [&] { factory = nullptr; return 0; });
+        if (entered)
+            if (const auto exit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
+                call ("ModuleExit", [&] { return exit(); });
+        entered = false;
+        call ("dlclose", [&] { library.close(); return 0; });
+    }
+
+    // Once the module is unloaded: waits until every restart still in the host has come back out
+    // (its answer runs when the UI thread gets to it) and the plug-in has let go of every handler
+    // it held; a fault if it never does.
+    bool waitForRestartsToLeave()
+    {
+        if (waitForHost ([this] { return waitingRestarts == 0 && handlerReferences() == 0; }))
+            return true;
+        addFault ("the plug-in kept a reference to the host's handler");
+        return false;
+    }
+
+    // The built module's shared object.
+    static juce::File moduleFile()
+    {
+        juce::Array<juce::File> modules;
+        builtPluginBundle().getChildFile ("Contents").findChildFiles (modules, juce::File::findFiles, true, "*.so");
+        return modules.isEmpty() ? juce::File() : modules.getFirst();
     }
 
     // Waits, under the hang guard, until the condition on the host's own state holds.
@@ -247,14 +383,15 @@ public:
     juce::String error;
 
 private:
-    // A lock of the host's own, held by the UI thread across terminate() and taken by
-    // restartComponent when the behaviour asks for it; waits give up once the host is abandoned.
+    // A lock of the host's own, which the UI thread may hold across work on its plug-ins and
+    // restartComponent takes when the behaviour asks for it; waits give up once the host is
+    // abandoned.
     struct HostLock
     {
         void acquire (DirectVst3Host& host)
         {
             std::unique_lock<std::mutex> lock (host.mutex);
-            host.changed.wait (lock, [&] { return ! held || host.abandoned || ! host.acceptingRestarts; });
+            host.changed.wait (lock, [&] { return ! held || host.abandoned; });
             held = true;
         }
 
@@ -270,11 +407,73 @@ private:
         bool held = false; // with the host's mutex
     };
 
-    void load()
+    // The handler each instance is given. The plug-in counts its references to it; the host keeps
+    // it (and itself) until the plug-in has let go of all of them.
+    struct ComponentHandler final : Steinberg::Vst::IComponentHandler
     {
-        juce::Array<juce::File> modules;
-        builtPluginBundle().getChildFile ("Contents").findChildFiles (modules, juce::File::findFiles, true, "*.so");
-        if (modules.isEmpty() || ! library.open (modules.getFirst().getFullPathName()))
+        ComponentHandler (DirectVst3Host& h, int index) : host (h), instanceIndex (index) {}
+
+        Steinberg::tresult PLUGIN_API beginEdit (ParamID id) override
+        {
+            host.changeGesture (instanceIndex, id, 1);
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API performEdit (ParamID id, Steinberg::Vst::ParamValue value) override { return host.performEdit (instanceIndex, id, value); }
+        Steinberg::tresult PLUGIN_API endEdit (ParamID id) override
+        {
+            host.changeGesture (instanceIndex, id, -1);
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override { return host.restartComponent (instanceIndex, flags); }
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+        {
+            QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IComponentHandler)
+            QUERY_INTERFACE (iid, object, Steinberg::Vst::IComponentHandler::iid, Steinberg::Vst::IComponentHandler)
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override
+        {
+            const std::lock_guard<std::mutex> lock (host.mutex);
+            return (Steinberg::uint32) ++references;
+        }
+        Steinberg::uint32 PLUGIN_API release() override
+        {
+            // The last this object does: its host may go once it has been told.
+            const std::lock_guard<std::mutex> lock (host.mutex);
+            const auto left = --references;
+            host.changed.notify_all();
+            return (Steinberg::uint32) left;
+        }
+
+        DirectVst3Host& host;
+        const int instanceIndex;
+        int references = 0; // the plug-in's, with the host's mutex
+    };
+
+    // A component and its edit controller, connected, with the handler the host gave it.
+    struct Instance
+    {
+        Steinberg::IPtr<Steinberg::Vst::IComponent> component;
+        Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
+        Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
+        Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
+        std::unique_ptr<ComponentHandler> handler;
+        Steinberg::Vst::ProcessSetup processSetup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 48000.0 };
+
+        // With the host's mutex:
+        bool live = true;              // until its removal begins; restarts for it are answered until then
+        int answering = 0;             // answers calling into it now
+        std::map<ParamID, int> gestures; // open gestures per parameter
+    };
+
+    Instance& instance (int index) { return *instances.at ((size_t) index); }
+
+    void load (int instanceCount)
+    {
+        const auto module = moduleFile();
+        if (! module.existsAsFile() || ! library.open (module.getFullPathName()))
         {
             error = "no module in " + builtPluginBundle().getFullPathName();
             return;
@@ -292,76 +491,57 @@ private:
         entered = true;
 
         factory = Steinberg::owned (getFactory());
+        Steinberg::TUID componentId {};
+        bool found = false;
         for (Steinberg::int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
         {
             Steinberg::PClassInfo info;
             if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && juce::String (info.category) == kVstAudioEffectClass)
-                create (info.cid, componentPtr);
+            {
+                std::memcpy (componentId, info.cid, sizeof (Steinberg::TUID));
+                found = true;
+            }
+        }
+        if (! found)
+        {
+            error = "no component class";
+            return;
         }
 
+        for (int i = 0; i < instanceCount && error.isEmpty(); ++i)
+            makeInstance (componentId);
+    }
+
+    void makeInstance (const Steinberg::TUID componentId)
+    {
+        instances.push_back (std::make_unique<Instance>());
+        auto& made = *instances.back();
+        made.handler = std::make_unique<ComponentHandler> (*this, (int) instances.size() - 1);
+
+        create (componentId, made.component);
         Steinberg::TUID controllerId;
-        if (componentPtr == nullptr || componentPtr->initialize (&hostApplication) != Steinberg::kResultOk
-            || componentPtr->getControllerClassId (controllerId) != Steinberg::kResultOk)
+        if (made.component == nullptr || made.component->initialize (&hostApplication) != Steinberg::kResultOk
+            || made.component->getControllerClassId (controllerId) != Steinberg::kResultOk)
         {
             error = "no component";
             return;
         }
-        create (controllerId, controller);
-        if (controller == nullptr || controller->initialize (&hostApplication) != Steinberg::kResultOk)
+        create (controllerId, made.controller);
+        if (made.controller == nullptr || made.controller->initialize (&hostApplication) != Steinberg::kResultOk)
         {
             error = "no edit controller";
             return;
         }
 
-        processor = Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> (componentPtr);
-        componentConnection = Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> (componentPtr);
-        controllerConnection = Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> (controller);
-        if (componentConnection != nullptr && controllerConnection != nullptr)
+        made.processor = Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> (made.component);
+        made.componentConnection = Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> (made.component);
+        made.controllerConnection = Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> (made.controller);
+        if (made.componentConnection != nullptr && made.controllerConnection != nullptr)
         {
-            componentConnection->connect (controllerConnection);
-            controllerConnection->connect (componentConnection);
+            made.componentConnection->connect (made.controllerConnection);
+            made.controllerConnection->connect (made.componentConnection);
         }
-        controller->setComponentHandler (&handler);
-    }
-
-    void unload()
-    {
-        // A host taking a plug-in down answers no more restarts; those in progress stop waiting.
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            acceptingRestarts = false;
-            changed.notify_all();
-            changed.wait (lock, [this] { return answering == 0; });
-        }
-
-        if (controller != nullptr && ! terminated)
-            call ("setComponentHandler", [&] { return controller->setComponentHandler (nullptr); });
-        disconnect();
-        processor = nullptr;
-        if (! terminated)
-        {
-            if (controller != nullptr)
-                call ("IEditController::terminate", [&] { return controller->terminate(); });
-            if (componentPtr != nullptr)
-                call ("IComponent::terminate", [&] { return componentPtr->terminate(); });
-        }
-        call ("IEditController::release", [&] { controller = nullptr; return 0; });
-        call ("IComponent::release", [&] { componentPtr = nullptr; return 0; });
-        factory = nullptr;
-        if (entered)
-            if (const auto exit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
-                call ("ModuleExit", [&] { return exit(); });
-    }
-
-    void disconnect()
-    {
-        if (componentConnection != nullptr && controllerConnection != nullptr)
-        {
-            call ("IConnectionPoint::disconnect", [&] { return componentConnection->disconnect (controllerConnection); });
-            call ("IConnectionPoint::disconnect", [&] { return controllerConnection->disconnect (componentConnection); });
-        }
-        componentConnection = nullptr;
-        controllerConnection = nullptr;
+        made.controller->setComponentHandler (made.handler.get());
     }
 
     template <typename Interface>
@@ -378,6 +558,14 @@ private:
     {
         const std::lock_guard<std::mutex> lock (mutex);
         faults_.push_back (std::move (fault));
+    }
+
+    int handlerReferences() const // with the host's mutex
+    {
+        int references = 0;
+        for (const auto& i : instances)
+            references += i->handler->references;
+        return references;
     }
 
     //==============================================================================
@@ -460,31 +648,29 @@ private:
     }
 
     //==============================================================================
-    void answerRestart (Steinberg::int32 flags)
+    void answerRestart (int index, Steinberg::int32 flags)
     {
-        // A host re-reads what a restart names; here the latency. Not once it is taking the
-        // plug-in down.
+        // A host re-reads what a restart names; here the latency. Not for an instance it is
+        // taking down.
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            if (! acceptingRestarts)
+            if (! instance (index).live)
                 return;
-            ++answering;
+            ++instance (index).answering;
         }
-        const auto latencyNow = (flags & Steinberg::Vst::kLatencyChanged) != 0 ? latency() : -1;
+        const auto latencyNow = (flags & Steinberg::Vst::kLatencyChanged) != 0 ? latency (index) : -1;
         const std::lock_guard<std::mutex> lock (mutex);
         if (latencyNow >= 0)
             restartLatency = latencyNow;
         ++answeredRestarts;
-        --answering;
+        --instance (index).answering;
         changed.notify_all();
     }
 
-    Steinberg::tresult restartComponent (Steinberg::int32 flags)
+    Steinberg::tresult restartComponent (int index, Steinberg::int32 flags)
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            if (! acceptingRestarts)
-                return Steinberg::kResultOk;
             ++waitingRestarts;
             changed.notify_all();
         }
@@ -495,22 +681,22 @@ private:
 
         if (behaviour.restartsOnUiThread && ! isUiThread())
         {
-            // Handed to the UI thread and waited for; a host abandoned by the watchdog, or taking
-            // the plug-in down, stops waiting.
+            // Handed to the UI thread and waited for, until that thread gets to it; a host
+            // abandoned by the watchdog stops waiting.
             auto done = std::make_shared<bool> (false);
             std::unique_lock<std::mutex> lock (mutex);
-            uiTasks.push_back ([this, flags, done]
+            uiTasks.push_back ([this, index, flags, done]
                                {
-                                   answerRestart (flags);
+                                   answerRestart (index, flags);
                                    const std::lock_guard<std::mutex> doneLock (mutex);
                                    *done = true;
                                });
             changed.notify_all();
-            changed.wait (lock, [&] { return *done || abandoned || ! acceptingRestarts; });
+            changed.wait (lock, [&] { return *done || abandoned; });
         }
         else
         {
-            answerRestart (flags);
+            answerRestart (index, flags);
         }
 
         if (locked)
@@ -522,14 +708,14 @@ private:
         return Steinberg::kResultOk;
     }
 
-    Steinberg::tresult performEdit (ParamID id, Steinberg::Vst::ParamValue value)
+    Steinberg::tresult performEdit (int index, ParamID id, Steinberg::Vst::ParamValue value)
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
             edits_.push_back ({ id, value });
             if (! isUiThread())
                 faults_.push_back ("performEdit off the host's UI thread");
-            if (gestures[id] <= 0)
+            if (instance (index).gestures[id] <= 0)
                 faults_.push_back ("performEdit outside a gesture");
         }
 
@@ -545,48 +731,17 @@ private:
             }
             echoing = true;
             const auto held = std::round (value * 100.0) / 100.0;
-            call ("setParamNormalized", [&] { return controller->setParamNormalized (id, held); });
+            call ("setParamNormalized", [&] { return editController (index).setParamNormalized (id, held); });
             echoing = false;
         }
         return Steinberg::kResultOk;
     }
 
-    void changeGesture (ParamID id, int change)
+    void changeGesture (int index, ParamID id, int change)
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        gestures[id] += change;
+        instance (index).gestures[id] += change;
     }
-
-    // Lives as long as the host: its counts are not kept.
-    struct ComponentHandler final : Steinberg::Vst::IComponentHandler
-    {
-        explicit ComponentHandler (DirectVst3Host& h) : host (h) {}
-
-        Steinberg::tresult PLUGIN_API beginEdit (ParamID id) override
-        {
-            host.changeGesture (id, 1);
-            return Steinberg::kResultOk;
-        }
-        Steinberg::tresult PLUGIN_API performEdit (ParamID id, Steinberg::Vst::ParamValue value) override { return host.performEdit (id, value); }
-        Steinberg::tresult PLUGIN_API endEdit (ParamID id) override
-        {
-            host.changeGesture (id, -1);
-            return Steinberg::kResultOk;
-        }
-        Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override { return host.restartComponent (flags); }
-
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
-        {
-            QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IComponentHandler)
-            QUERY_INTERFACE (iid, object, Steinberg::Vst::IComponentHandler::iid, Steinberg::Vst::IComponentHandler)
-            *object = nullptr;
-            return Steinberg::kNoInterface;
-        }
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-        DirectVst3Host& host;
-    };
 
     const Behaviour behaviour;
 
@@ -597,24 +752,16 @@ private:
     int nextCallId = 0;
     bool stopping = false, abandoned = false;
     int waitingRestarts = 0, answeredRestarts = 0, restartLatency = -1;
-    bool acceptingRestarts = true;
-    int answering = 0; // answers calling into the plug-in now
     std::vector<std::string> faults_;
 
     HostLock hostLock;
-    std::map<ParamID, int> gestures; // open gestures per parameter
     std::vector<Edit> edits_;
-    bool terminated = false;
 
     juce::DynamicLibrary library;
     bool entered = false;
     Steinberg::Vst::HostApplication hostApplication;
-    ComponentHandler handler;
     Steinberg::IPtr<Steinberg::IPluginFactory> factory;
-    Steinberg::IPtr<Steinberg::Vst::IComponent> componentPtr;
-    Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
-    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
-    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
+    std::vector<std::unique_ptr<Instance>> instances; // made on the UI thread before anything else reads them
 
     std::thread::id uiThreadId;
     std::thread uiThread;

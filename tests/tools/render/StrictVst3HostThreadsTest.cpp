@@ -1,13 +1,17 @@
 // The built module under hosts that keep the VST3 threading rules strictly (DirectVst3Host's
-// behaviours): restarts handed to the host's UI thread and waited for, a host lock held across
-// terminate() that restartComponent takes, edits echoed back at the host's own resolution, values
-// set from a thread that is not the UI thread. In each, every call into the plug-in returns within
-// the host's bound, no edit reaches the host off its UI thread or outside a gesture, and no echo
+// behaviours): restarts handed to the host's UI thread and waited for, a host lock held across the
+// plug-in's removal that restartComponent takes, edits echoed back at the host's own resolution,
+// values set from a thread that is not the UI thread. In each, every call into the plug-in returns
+// within the host's bound, however the plug-in is taken down and while a restart of its own is
+// still unanswered; no edit reaches the host off its UI thread or outside a gesture, and no echo
 // comes back.
 
 #include "DirectVst3Host.h"
+#include "support/EnvironmentValue.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <thread>
 
@@ -16,6 +20,7 @@ namespace quorvane::render
 namespace
 {
     using Behaviour = DirectVst3Host::Behaviour;
+    using ReleaseOrder = DirectVst3Host::ReleaseOrder;
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
@@ -59,6 +64,40 @@ namespace
         const auto [what, took] = host.longestCall();
         static int hostsSeen = 0;
         ::testing::Test::RecordProperty ("longest_call_us_" + std::to_string (++hostsSeen), std::to_string (took.count()) + " (" + what + ")");
+    }
+
+    // A host's way of taking plug-ins down, as the teardown tests try them.
+    struct HostKind
+    {
+        const char* what;
+        Behaviour behaviour;
+        bool holdsLockAcrossRemoval;
+        const char* name; // for a test's name
+    };
+
+    const HostKind strictHosts[] = {
+        { "restartComponent takes the lock held across the removal", { true, false, true, false }, true, "LockHeldAcrossTheRemoval" },
+        { "restarts handed to the UI thread, which removes without pumping", { true, true, false, false }, false, "RestartsOnTheUiThread" },
+    };
+
+    // On the host's UI thread, with the host's lock held across the work when the kind holds it.
+    bool onUiThreadAsTheHostRemoves (DirectVst3Host& host, const HostKind& kind, const std::function<void()>& work)
+    {
+        return host.onUiThread ([&] { kind.holdsLockAcrossRemoval ? host.holdingHostLock (work) : work(); });
+    }
+
+    int threadsInProcess()
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    }
+
+    // Whether the shared object is still mapped in this process.
+    bool isLoaded (const juce::File& module)
+    {
+        auto* handle = ::dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr)
+            ::dlclose (handle);
+        return handle != nullptr;
     }
 
     Steinberg::Vst::ParamID idOf (DirectVst3Host& host, const char* title)
@@ -116,43 +155,176 @@ TEST (StrictVst3HostThreads, AnOfflineStartRightAfterARestoreReturnsWithTheResto
     }
 }
 
-// A restore whose saved latency differs makes the plug-in's message thread restart the host with
-// the latency change; it reaches the host while the host removes the plug-in, with its graph lock
-// held across terminate() (and restartComponent waiting for that lock), or on its UI thread (and
-// the restart waiting for that thread). terminate() must not wait for the message thread.
-TEST (StrictVst3HostThreads, TerminateReturnsWhileTheMessageThreadWaitsInTheHost)
+// A restore whose saved latency differs makes the plug-in restart the host with the latency
+// change; that restart may still be out, unanswered, while the host takes the plug-in down: a host
+// that holds its graph lock across the whole removal and takes it in restartComponent, or one that
+// hands restarts to the UI thread that is removing the plug-in and answers them only once it gets
+// back to its queue. Neither disconnect, terminate nor release of either half (in either order),
+// nor the factory's release, the module's exit or its unload may wait for that answer. Each case
+// loads the module again.
+TEST (StrictVst3HostThreads, TakingThePlugInDownNeverWaitsForARestartTheHostHasNotAnswered)
 {
-    const struct
+    enum class Flow
     {
-        const char* what;
-        Behaviour behaviour;
-    } hosts[] = {
-        { "restartComponent takes the lock held across terminate()", { true, false, true, false } },
-        { "restarts handed to the UI thread", { true, true, false, false } },
+        renderThenClose, // restore, offline start, blocks, stop, then removal
+        removeAfterARestore
     };
 
-    for (const auto& h : hosts)
-    {
-        SCOPED_TRACE (h.what);
-        DirectVst3Host host (h.behaviour);
-        ASSERT_TRUE (host.isLoaded()) << host.error;
-        ASSERT_TRUE (host.onUiThread ([&]
-        {
-            EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize));
-            EXPECT_TRUE (host.setActive (true));
-        }));
+    for (const auto& kind : strictHosts)
+        for (const auto order : { ReleaseOrder::controllerFirst, ReleaseOrder::componentFirst })
+            for (const auto flow : { Flow::renderThenClose, Flow::removeAfterARestore })
+            {
+                SCOPED_TRACE (juce::String (kind.what) + (order == ReleaseOrder::controllerFirst ? ", controller released first" : ", component released first")
+                              + (flow == Flow::renderThenClose ? ", rendered then closed" : ", removed after a restore"));
+                DirectVst3Host host (kind.behaviour);
+                ASSERT_TRUE (host.isLoaded()) << host.error;
+                if (flow == Flow::removeAfterARestore)
+                {
+                    ASSERT_TRUE (host.onUiThread ([&]
+                    {
+                        EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize));
+                        EXPECT_TRUE (host.setActive (true));
+                    }));
+                }
 
-        EXPECT_TRUE (host.terminateUnderHostLock ([&]
-        {
-            // Before terminate(): the restore, and its restart waiting in the host.
-            auto state = restoredState();
-            EXPECT_TRUE (host.restoreState (*state));
-            EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() > 0; }));
-        }));
-        EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
-        expectNoFaults (host);
-    }
+                EXPECT_TRUE (onUiThreadAsTheHostRemoves (host, kind, [&]
+                {
+                    auto state = restoredState();
+                    EXPECT_TRUE (host.restoreState (*state));
+                    if (flow == Flow::renderThenClose)
+                    {
+                        EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kOffline, sampleRate, blockSize));
+                        EXPECT_TRUE (host.setActive (true));
+                        EXPECT_EQ (host.latency(), linearPhaseLatency);
+                        EXPECT_TRUE (host.play (24));
+                        EXPECT_TRUE (host.setActive (false));
+                    }
+                    EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() > 0; })); // out, unanswered
+
+                    host.remove (0, order);
+                    host.unloadModule();
+                }));
+                EXPECT_TRUE (host.waitForRestartsToLeave());
+                expectNoFaults (host);
+            }
 }
+
+// A host removes one instance (which asked for nothing) while another instance's restart waits
+// for its lock or its UI thread; the removal returns, and once the host is free again the other's
+// restart is answered and that instance plays on.
+TEST (StrictVst3HostThreads, RemovingOneInstanceWhileAnothersRestartWaitsReturns)
+{
+    for (const auto& kind : strictHosts)
+        for (const auto order : { ReleaseOrder::controllerFirst, ReleaseOrder::componentFirst })
+        {
+            SCOPED_TRACE (juce::String (kind.what) + (order == ReleaseOrder::controllerFirst ? ", controller released first" : ", component released first"));
+            DirectVst3Host host (kind.behaviour, 2);
+            ASSERT_TRUE (host.isLoaded()) << host.error;
+            ASSERT_TRUE (host.onUiThread ([&]
+            {
+                for (int i = 0; i < 2; ++i)
+                {
+                    EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize, i));
+                    EXPECT_TRUE (host.setActive (true, i));
+                }
+            }));
+
+            EXPECT_TRUE (onUiThreadAsTheHostRemoves (host, kind, [&]
+            {
+                auto state = restoredState();
+                EXPECT_TRUE (host.restoreState (*state, 0));
+                EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() > 0; }));
+                host.remove (1, order);
+            }));
+
+            EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0 && host.restartsAnswered() > 0; }));
+            EXPECT_TRUE (host.onUiThread ([&]
+            {
+                EXPECT_TRUE (host.play (4, 0));
+                EXPECT_TRUE (host.setActive (false, 0));
+            }));
+            expectNoFaults (host);
+        }
+}
+
+// The module loaded, played, restored, taken down in the ways above and unloaded, again and again
+// in one process, in both release orders, with one instance or two; one process per host kind, so
+// that a host that keeps the module loaded (a restart still out at its exit) leaves the others'
+// unloads real. Meant for the sanitizers (scripts/sanitize): a thread that returns into the
+// unloaded module, or uses what a removal freed, fails here. Whenever the module is gone from the
+// process after a round, no thread it started is left. QUORVANE_STRESS_RUNS sets the rounds.
+class StrictVst3HostThreadsByHost : public ::testing::TestWithParam<HostKind>
+{
+};
+
+TEST_P (StrictVst3HostThreadsByHost, TheModuleUnloadsReloadsAndPlaysManyTimes)
+{
+    const auto& kind = GetParam();
+    const auto rounds = test::environmentValue ("QUORVANE_STRESS_RUNS", 8);
+    int roundsUnloaded = 0;
+    std::chrono::microseconds longest { 0 };
+    std::string longestWhat;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto order = round % 2 == 0 ? ReleaseOrder::controllerFirst : ReleaseOrder::componentFirst;
+        const int instances = 1 + (round / 2) % 2;
+        const auto mode = (round / 4) % 2 == 0 ? Steinberg::Vst::kOffline : Steinberg::Vst::kRealtime;
+        SCOPED_TRACE ("round " + juce::String (round));
+
+        const auto threadsBefore = threadsInProcess();
+        {
+            DirectVst3Host host (kind.behaviour, instances);
+            ASSERT_TRUE (host.isLoaded()) << host.error;
+            ASSERT_TRUE (host.onUiThread ([&]
+            {
+                for (int i = 0; i < instances; ++i)
+                {
+                    EXPECT_TRUE (host.setupProcessing (mode, sampleRate, blockSize, i));
+                    EXPECT_TRUE (host.setActive (true, i));
+                    EXPECT_TRUE (host.play (8, i));
+                }
+            }));
+
+            EXPECT_TRUE (onUiThreadAsTheHostRemoves (host, kind, [&]
+            {
+                auto state = restoredState();
+                EXPECT_TRUE (host.restoreState (*state));
+                EXPECT_TRUE (host.play (4));
+                if (kind.behaviour.restartsOnUiThread || kind.behaviour.restartsTakeHostLock)
+                {
+                    EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() > 0; }));
+                }
+                for (int i = instances; --i >= 0;)
+                    host.remove (i, order);
+                host.unloadModule();
+            }));
+            EXPECT_TRUE (host.waitForRestartsToLeave());
+
+            for (const auto& fault : host.faults())
+                ADD_FAILURE() << fault;
+            if (const auto [what, took] = host.longestCall(); took > longest)
+            {
+                longest = took;
+                longestWhat = what;
+            }
+        }
+
+        if (! isLoaded (DirectVst3Host::moduleFile()))
+        {
+            ++roundsUnloaded;
+            EXPECT_TRUE (test::waitUntil ([&] { return threadsInProcess() <= threadsBefore; })) << "threads of the unloaded module are left";
+        }
+    }
+
+    RecordProperty ("rounds", rounds);
+    RecordProperty ("rounds_after_which_the_module_was_unloaded", roundsUnloaded);
+    RecordProperty ("longest_call_us", std::to_string (longest.count()) + " (" + longestWhat + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, StrictVst3HostThreadsByHost,
+                          ::testing::Values (HostKind { "restarts taken on any thread", {}, false, "RestartsOnAnyThread" }, strictHosts[0], strictHosts[1]),
+                          [] (const ::testing::TestParamInfo<HostKind>& info) { return std::string (info.param.name); });
 
 // A stepped parameter set between its steps: the host reads back what it set, is told nothing (no
 // edit comes back to it from within setParamNormalized, on any thread), and a save and a restore

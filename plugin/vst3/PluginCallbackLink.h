@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <mutex>
+
+namespace quorvane
+{
+// Stands between the plug-in and a listener of its that may go while the plug-in lives on: the
+// VST3 edit controller, which a host terminates and releases on a thread of its own whenever it
+// will. The framework calls a listener after letting go of its own lock, on whatever thread made
+// the change (the message thread at any time), so taking a listener out of the plug-in's list
+// keeps it neither from being called a moment later nor from being inside a call as it goes. The
+// plug-in calls this link instead, which lives as long as the plug-in does (the plug-in's holder
+// keeps it), hands each call on to the listener under its lock and, once cut, hands on nothing.
+//
+// Cutting waits for a call being handed on, so that call must never wait on a thread inside the
+// host: what the listener asks of the host meanwhile (callHost) is made once the lock is let go,
+// on the same thread and in the same order, holding only what it uses of the host's. Nor may a
+// listener make the plug-in call it again from within a call: the lock is not re-entrant.
+class PluginCallbackLink final : public juce::AudioProcessorListener,
+                                 public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit PluginCallbackLink (juce::AudioProcessorListener& listener) noexcept;
+    explicit PluginCallbackLink (juce::AudioProcessorParameter::Listener& listener) noexcept;
+
+    // Hands on nothing from now on; returns once a call being handed on has returned.
+    void cut();
+
+    // Whether this thread is handing on a call of a link: calls into the host then go through
+    // callHost.
+    static bool isHandingOn() noexcept;
+
+    // Made once the call this thread is handing on has let go of its link; at once when it is
+    // handing on none.
+    static void callHost (std::function<void()>&& call);
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    PluginCallbackLink (const PluginCallbackLink&) = delete;
+    PluginCallbackLink& operator= (const PluginCallbackLink&) = delete;
+
+private:
+    template <typename Target, typename Call>
+    void handOn (Target* PluginCallbackLink::*target, Call&& call);
+
+    std::mutex mutex; // the listeners, and a call being handed on to one
+    juce::AudioProcessorListener* processorListener = nullptr;
+    juce::AudioProcessorParameter::Listener* parameterListener = nullptr;
+};
+} // namespace quorvane
