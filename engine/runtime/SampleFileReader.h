@@ -70,7 +70,9 @@ juce::int64 framesHeldAtMost (const juce::AudioFormatReader& reader);
 
 // A reader for the stream (which it takes), past a ".rwav" header when isRwav; null with the
 // failure in state (unreadable when no format reads it or the header is wrong). The reader reads
-// through a ShortfallCountingStream (its input), which tells how much a file cut short lacked.
+// through a ShortfallCountingStream (its input), which tells how much a file cut short lacked. A
+// WAV whose data chunk states no size (0: 4 GB wrapped round, or a size its writer did not know)
+// is taken to hold the audio that follows it, to the end of the file.
 std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,
                                                              std::unique_ptr<juce::InputStream> stream,
                                                              bool isRwav, RwavPoints& points,
