@@ -1,6 +1,5 @@
 #include "SampleDataCache.h"
 
-
 namespace tarvex::SampleFileManager
 {
 namespace

@@ -3,6 +3,7 @@
 #include "OfflineWaitControl.h"
 
 #include "runtime/RegularFileInputStream.h"
+#include "runtime/SampleDataCache.h"
 
 #include <atomic>
 
@@ -10,8 +11,10 @@ namespace quorvane::test
 {
 // Stands in for a file whose every access takes long but returns (a share over a slow link, a
 // local disk on a loaded machine), on the clock of an OfflineWaitClock: while this lives, each
-// opening and each read of the file moves that clock on by msPerAccess from inside the access.
-// One at a time; the clock must outlive it.
+// opening and each read of the file moves that clock on by msPerAccess from inside the access, and
+// then notes how long the module-wide sample cache's entry for the file has been without an
+// answer, as anything that judges the file sees it at that point. One at a time; the clock must
+// outlive it.
 class SlowFile
 {
 public:
@@ -21,6 +24,7 @@ public:
         state().clock = &clock;
         state().msPerAccess = msPerAccess;
         state().accesses = 0;
+        state().longestWithoutAnswer = 0;
         tarvex::setFileAccessHookForTests (&access);
     }
 
@@ -31,6 +35,9 @@ public:
 
     int getAccesses() const noexcept { return state().accesses.load(); }
 
+    // The longest the entry was seen without an answer, at the end of an access.
+    juce::uint32 getLongestWithoutAnswer() const noexcept { return state().longestWithoutAnswer.load(); }
+
 private:
     struct State
     {
@@ -38,6 +45,7 @@ private:
         OfflineWaitClock* clock = nullptr;
         juce::uint32 msPerAccess = 0;
         std::atomic<int> accesses { 0 };
+        std::atomic<juce::uint32> longestWithoutAnswer { 0 };
     };
 
     static State& state()
@@ -53,6 +61,11 @@ private:
             return;
         ++s.accesses;
         s.clock->advance (s.msPerAccess);
+
+        if (auto* cache = tarvex::SampleFileManager::SampleDataCache::getInstanceWithoutCreating())
+            if (const auto entry = cache->find (s.path))
+                if (const auto seen = entry->getMsWithoutAnswer(); seen > s.longestWithoutAnswer.load())
+                    s.longestWithoutAnswer = seen;
     }
 };
 } // namespace quorvane::test

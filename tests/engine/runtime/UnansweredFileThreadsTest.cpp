@@ -222,9 +222,10 @@ TEST (UnansweredFileThreads, AnOfflineBlockWaitingForAFileThatDoesNotAnswerEndsO
 TEST (UnansweredFileThreads, ADeadFileHoldsUpNoOtherFileOfAnyEngine)
 {
     const TemporaryFolder folder;
-    const auto dead = folder.write ("dead.wav", noise (4));
-    const auto response = folder.write ("response.wav", noise (1, 11));
-    const auto other = folder.write ("other.wav", noise (4, 13));
+    // Files of its own: the module-wide cache may still know those of other tests.
+    const auto dead = folder.write ("realtime-dead.wav", noise (4));
+    const auto response = folder.write ("realtime-response.wav", noise (1, 11));
+    const auto other = folder.write ("realtime-other.wav", noise (4, 13));
 
     quorvane::test::OfflineWaitClock clock;
     UnansweringFile share (dead);
@@ -263,8 +264,8 @@ TEST (UnansweredFileThreads, ADeadFileHoldsUpNoOtherFileOfAnyEngine)
 TEST (UnansweredFileThreads, OfflineADeadFileCostsOneWaitForTheWholeRender)
 {
     const TemporaryFolder folder;
-    const auto dead = folder.write ("dead.wav", noise (1));
-    const auto response = folder.write ("response.wav", noise (1, 11));
+    const auto dead = folder.write ("offline-dead.wav", noise (1));
+    const auto response = folder.write ("offline-response.wav", noise (1, 11));
     const auto deadPath = dead.getFullPathName();
     constexpr int numBlocks = 40;
 
@@ -316,8 +317,8 @@ TEST (UnansweredFileThreads, AFileWhoseReadsReturnIsNeverTakenForOneThatDoesNotA
 {
     const TemporaryFolder folder;
     const auto bytes = noise (1, 17);
-    const auto quiet = folder.write ("quiet.wav", bytes);
-    const auto slow = folder.write ("slow.wav", bytes);
+    const auto quiet = folder.write ("slowreads-quiet.wav", bytes);
+    const auto slow = folder.write ("slowreads-slow.wav", bytes);
     constexpr int numBlocks = 20;
 
     const auto render = [numBlocks] (const juce::File& file)
@@ -343,6 +344,7 @@ TEST (UnansweredFileThreads, AFileWhoseReadsReturnIsNeverTakenForOneThatDoesNotA
     const quorvane::test::SlowFile share (slow, clock, SampleEntry::unansweredMs - 1);
     const auto out = render (slow);
     EXPECT_GT (share.getAccesses(), 2);
+    EXPECT_EQ (share.getLongestWithoutAnswer(), SampleEntry::unansweredMs - 1);
 
     const auto entry = SampleDataCache::getInstance()->find (slow.getFullPathName());
     ASSERT_NE (entry, nullptr);
