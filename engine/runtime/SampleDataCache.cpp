@@ -110,7 +110,6 @@ void SampleDataCache::stopLoader()
     }
 
     workers.clear();
-    numWorkers = 0;
 }
 
 void SampleDataCache::holdLoaderForTests (bool shouldHold)
@@ -251,7 +250,6 @@ SampleFileWorker* SampleDataCache::keepOneIdleWorker()
         else
             it = workers.erase (it); // ends at once: it only waits for work
     }
-    numWorkers = (int) workers.size();
     return idle;
 }
 
@@ -264,7 +262,6 @@ SampleFileWorker* SampleDataCache::startWorker()
         if (! worker->startThread())
             return nullptr;
         workers.push_back (std::move (worker));
-        numWorkers = (int) workers.size();
         return workers.back().get();
     }
     catch (const std::bad_alloc&)

@@ -94,9 +94,8 @@ public:
     void addRequest (const SampleRequest::Ptr& request);
 
     // One loader pass: counts down, forgets, serves player requests (telling them of a file that
-    // does not answer), and hands out the next file work: the entries made since then are
-    // examined first (their headers), in request order, then the first examined entry is decoded,
-    // its file opened anew. A cache with a loader hands one piece to a worker, unless one is at
+    // does not answer), and hands out the next file work: new entries are examined first (their
+    // headers), in request order, then the first examined entry is decoded, its file opened anew. A cache with a loader hands one piece to a worker, unless one is at
     // work on a file that answers; one without does all of that work itself. An entry whose
     // file or audio cannot be allocated for (or for which no worker can be had) fails as
     // outOfMemory. Returns whether it handed out or did any work.
@@ -109,9 +108,6 @@ public:
     // loading for as long as it needs.
     void holdLoaderForTests (bool shouldHold);
     bool isLoaderHeld() const noexcept { return loaderHeld.load(); }
-
-    // For tests: how many workers the loader has now.
-    int getNumWorkersForTests() const noexcept { return numWorkers.load(); }
 
     juce::StringArray searchFolders;
     std::shared_ptr<juce::ZipFile> archive;
@@ -132,7 +128,6 @@ private:
     SampleLoaderThread loader;
     const bool threaded;
     std::vector<std::unique_ptr<SampleFileWorker>> workers; // the loader thread's, then the stopping thread's
-    std::atomic<int> numWorkers { 0 };
     std::atomic<bool> loaderHeld { false };
     juce::AudioFormatManager formats; // for the work done by passes themselves
 

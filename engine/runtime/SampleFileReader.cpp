@@ -245,7 +245,7 @@ int examineReader (const juce::AudioFormatReader& reader, SampleProperties& p)
 std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,
                                                              std::unique_ptr<juce::InputStream> stream,
                                                              bool isRwav, RwavPoints& points,
-                                                             juce::int64& dataOffset, int& state)
+                                                             juce::int64& dataOffset, int& state, UnsizedWavData unsizedData)
 {
     dataOffset = 0;
 
@@ -263,8 +263,8 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
 
     stream = std::make_unique<ShortfallCountingStream> (std::move (stream));
 
-    juce::int64 unsizedData = -1;
-    if (const auto checked = checkChunks (*stream, unsizedData); checked != queued)
+    juce::int64 unsizedDataAt = -1;
+    if (const auto checked = checkChunks (*stream, unsizedDataAt); checked != queued)
     {
         state = checked;
         return nullptr;
@@ -278,11 +278,9 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
         return nullptr;
     }
 
-    // A data chunk whose size field is 0 (as 4 GB of audio wraps it, or as a writer that did not
-    // know the size leaves it) holds the audio that follows it: to the end of the file.
-    if (const int frameBytes = fixedFrameBytes (*reader); unsizedData >= 0 && reader->lengthInSamples == 0 && frameBytes > 0
-                                                          && reader->getFormatName() == "WAV file")
-        reader->lengthInSamples = (total - unsizedData) / frameBytes;
+    if (const int frameBytes = fixedFrameBytes (*reader); unsizedData == UnsizedWavData::toEndOfFile && unsizedDataAt >= 0
+                                                          && reader->lengthInSamples == 0 && frameBytes > 0 && reader->getFormatName() == "WAV file")
+        reader->lengthInSamples = (total - unsizedDataAt) / frameBytes;
 
     return reader;
 }

@@ -172,7 +172,9 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
         const auto out = readOutput (name);
         EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.0f);
         if (! realTime)
+        {
             EXPECT_TRUE (sameSamples (out, readOutput ("alone.wav")));
+        }
 
         // A fresh share for the next run, this one gone for good.
         share.reset();
