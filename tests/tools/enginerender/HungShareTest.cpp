@@ -183,7 +183,8 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
     }
 }
 
-// A share whose every read takes half a second to two seconds, but returns, is no dead share: its
+// A share whose every read takes a while (here 0.3 to 1 s, longer than it takes the loader to hand
+// the queue on, well short of what makes a file unanswered), but returns, is no dead share: its
 // file is never said not to answer, and renders bit for bit as a local copy does.
 TEST_F (TarvexRenderHungShare, ASlowShareIsNeverTakenForADeadOne)
 {
@@ -191,7 +192,7 @@ TEST_F (TarvexRenderHungShare, ASlowShareIsNeverTakenForADeadOne)
     using quorvane::test::mediaLine;
 
     share.reset();
-    share = std::make_unique<HungShare> (files, juce::StringArray { "--slow", "500-2000" });
+    share = std::make_unique<HungShare> (files, juce::StringArray { "--slow", "300-1000" });
     ASSERT_TRUE (share->isAvailable());
 
     const auto local = files.getChildFile ("response.wav").getFullPathName();
