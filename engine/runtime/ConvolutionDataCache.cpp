@@ -1,5 +1,7 @@
 #include "ConvolutionDataCache.h"
 
+#include <cxxabi.h>
+
 namespace tarvex::ConvolutionDataManager
 {
 using namespace SampleFileManager;
@@ -78,47 +80,49 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
 
     dropped.clear();
 
-    ConvolutionJob::Ptr picked;
-
     for (const auto& job : current)
     {
         job->freeRetiredSets();
         job->setUpClaimedSlots ([job, &shouldStop] { return shouldStop() || job->removeRequested.load(); });
-
-        if (picked == nullptr && job->getState() == requested)
-            picked = job;
     }
 
-    if (picked == nullptr || shouldStop())
-        return;
+    // The first requested job whose file has loaded is prepared; those whose file failed fail; the
+    // others wait for their file, each on its own, so that a file that takes long (or never
+    // answers) holds up no other job.
+    for (const auto& job : current)
+    {
+        if (shouldStop())
+            return;
+        if (job->getState() != requested)
+            continue;
 
-    SampleEntry::Ptr entry;
+        SampleEntry::Ptr entry;
+        try
+        {
+            job->makeRoomToRetire();
+            // The job's name is stable while it is requested: the audio thread writes it only otherwise.
+            entry = sampleCache.getOrCreate (job->getSampleName());
+        }
+        catch (const std::bad_alloc&)
+        {
+            continue; // nothing changed: a later pass tries again
+        }
 
-    try
-    {
-        picked->makeRoomToRetire();
-        // The job's name is stable while it is requested: the audio thread writes it only otherwise.
-        entry = sampleCache.getOrCreate (picked->getSampleName());
-    }
-    catch (const std::bad_alloc&)
-    {
-        return; // nothing changed: a later pass tries again
-    }
+        const int entryState = entry != nullptr ? entry->getState() : fileMissing;
 
-    const int entryState = entry != nullptr ? entry->getState() : fileMissing;
+        if (entryState == loaded)
+        {
+            if (job->beginWork())
+                prepare (*job, std::move (entry), shouldStop);
+            return; // one preparation a pass: the removals and new voices are looked at in between
+        }
 
-    if (entryState == loaded)
-    {
-        if (picked->beginWork())
-            prepare (*picked, std::move (entry), shouldStop);
-    }
-    else if (isFailure (entryState))
-    {
-        picked->fail (entryState == outOfMemory ? ConvolutionJob::Failure::outOfMemory : ConvolutionJob::Failure::file);
-    }
-    else
-    {
-        sampleCache.wakeLoader();
+        if (isFailure (entryState))
+            job->fail (entryState == outOfMemory ? ConvolutionJob::Failure::outOfMemory : ConvolutionJob::Failure::file);
+        else if (entry->hasNotAnswered())
+            job->noteFileUnanswered();
+        else
+            sampleCache.wakeLoader();
     }
 }
 
@@ -129,6 +133,14 @@ bool ConvolutionDataCache::isRequestedByAnotherJob (const ConvolutionJob& job) c
         if (other != &job && other->getState() == requested && other->getSampleName() == job.getSampleName())
             return true;
     return false;
+}
+
+void ConvolutionDataCache::failPreparation (ConvolutionJob& job, const SampleEntry::Ptr& entry, ConvolutionJob::Failure why)
+{
+    if (entry != nullptr && ! isRequestedByAnotherJob (job))
+        sampleCache.forgetIfUnused (entry);
+    job.fail (why);
+    job.freeRetiredSets();
 }
 
 void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry, const std::function<bool()>& shouldStop)
@@ -167,10 +179,17 @@ void ConvolutionDataCache::prepare (ConvolutionJob& job, SampleEntry::Ptr entry,
     {
         // What was made so far went with the unwinding; the decoded file goes too, unless another
         // job or player needs it, so that a response that does not fit leaves nothing behind.
-        if (entry != nullptr && ! isRequestedByAnotherJob (job))
-            sampleCache.forgetIfUnused (entry);
-        job.fail (ConvolutionJob::Failure::outOfMemory);
-        job.freeRetiredSets();
+        failPreparation (job, entry, ConvolutionJob::Failure::outOfMemory);
+        return;
+    }
+    catch (const abi::__forced_unwind&)
+    {
+        throw; // a cancelled thread must unwind
+    }
+    catch (...)
+    {
+        // Left working, the job would never be answered.
+        failPreparation (job, entry, ConvolutionJob::Failure::file);
         return;
     }
 

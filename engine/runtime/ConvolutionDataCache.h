@@ -20,8 +20,8 @@ private:
     ConvolutionDataCache& cache;
 };
 
-// The process-wide list of impulse-response jobs and the thread that prepares them, one requested
-// job at a time in creation order, with files from the sample cache.
+// The process-wide list of impulse-response jobs and the thread that prepares them, one at a time,
+// in creation order among the requested jobs whose file the sample cache has loaded.
 class ConvolutionDataCache final : public juce::DeletedAtShutdown
 {
 public:
@@ -41,9 +41,10 @@ public:
     int getNumJobs() const;
 
     // One pass: drops removed jobs, frees the sets the audio thread is done with, sets up the
-    // convolvers of newly claimed voice slots, then looks at the first requested job: prepares it
-    // when its file is loaded, fails it when the file failed, else leaves it (and the jobs after
-    // it) for a later pass. A preparation asks shouldStop (and whether its job was removed)
+    // convolvers of newly claimed voice slots, then looks at the requested jobs in order: fails
+    // those whose file failed, tells those whose file does not answer, and prepares the first
+    // whose file is loaded; a job whose file is not there yet holds up no other. A preparation that
+    // throws fails its job. A preparation asks shouldStop (and whether its job was removed)
     // between its steps and within its long loops, and once stopped gives the job back to
     // requested, unprepared. Once the response is taken from the file, the sample cache forgets
     // the file unless someone else holds it or another requested job names it. A preparation that
@@ -53,6 +54,7 @@ public:
 
 private:
     void prepare (ConvolutionJob& job, SampleFileManager::SampleEntry::Ptr entry, const std::function<bool()>& shouldStop);
+    void failPreparation (ConvolutionJob& job, const SampleFileManager::SampleEntry::Ptr& entry, ConvolutionJob::Failure why);
     bool isRequestedByAnotherJob (const ConvolutionJob& job) const;
 
     SampleFileManager::SampleDataCache& sampleCache;

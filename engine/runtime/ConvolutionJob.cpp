@@ -47,6 +47,7 @@ void ConvolutionJob::requestUpdate (const ConvolutionRequest& r, int voiceSlot, 
     blocksEndedAtRequest = blocksEnded.load (std::memory_order_relaxed);
 
     waitGaveUp = false;
+    fileUnanswered.store (false, std::memory_order_relaxed);
     state.store (requested, std::memory_order_release);
 }
 
@@ -88,7 +89,15 @@ void ConvolutionJob::waitForAnswer (int voiceSlot, EngineContext& context)
     if (waitGaveUp)
         return;
 
-    waitGaveUp = context.waitOffline ([this, voiceSlot] { return isAnswered (voiceSlot); }) == OfflineWait::Outcome::expired;
+    const auto outcome = context.waitOfflineForFile ([this, voiceSlot] { return isAnswered (voiceSlot); },
+                                                     [this] { return fileUnanswered.load (std::memory_order_acquire); });
+    waitGaveUp = outcome == OfflineWait::Outcome::expired || outcome == OfflineWait::Outcome::unanswered;
+}
+
+void ConvolutionJob::noteFileUnanswered() noexcept
+{
+    if (getState() == requested && ! fileUnanswered.exchange (true, std::memory_order_acq_rel))
+        OfflineWait::notify();
 }
 
 bool ConvolutionJob::beginWork() noexcept

@@ -76,10 +76,17 @@ public:
     // because its thread has stopped.
     bool isAnswered (int voiceSlot) const noexcept;
 
-    // Audio thread, offline: waits until the voice slot has its answer, however long that takes
-    // (see EngineContext::waitOffline). Once a wait for the current request has given up at the
-    // limit, later blocks play on without waiting until the next request.
+    // Audio thread, offline: waits until the voice slot has its answer, however long that takes,
+    // or until the job's file does not answer (see EngineContext::waitOfflineForFile). Once a wait
+    // for the current request has given up, at the limit or on a file that does not answer, later
+    // blocks play on without waiting until the next request (the response is still taken should
+    // the file load).
     void waitForAnswer (int voiceSlot, EngineContext& context);
+
+    // Convolution thread, while the job is requested: its file does not answer (a read of it has
+    // not returned in SampleEntry::unansweredMs), which ends the waits for it. The job stays
+    // requested, and is prepared should the file answer after all.
+    void noteFileUnanswered() noexcept;
 
     // Why a job failed: its file, or memory for the response or its convolvers.
     enum class Failure
@@ -170,7 +177,8 @@ private:
     std::atomic<juce::int64> fileStatedFrames { 0 }, fileMissingFrames { 0 };
     std::atomic<unsigned> slotsWithoutMemory { 0 }; // of the current set
     std::atomic<bool> abandoned { false };
-    bool waitGaveUp = false; // audio thread
+    std::atomic<bool> fileUnanswered { false }; // of the current request
+    bool waitGaveUp = false;                    // audio thread
 };
 
 // A device's hold on its job.

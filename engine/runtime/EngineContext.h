@@ -63,6 +63,8 @@ public:
     bool nonRealtime = false;
     // Offline waits that gave up at OfflineWait's limit since construction; a render reports them.
     int offlineWaitsExpired = 0;
+    // Offline waits for a file that ended because the file does not answer; a render reports them.
+    int offlineWaitsUnanswered = 0;
     // While set, the engine's offline waits end without their answer: set by any thread when the
     // engine is released or goes, cleared when it is prepared.
     std::atomic<bool> offlineWaitsStopped { false };
@@ -73,6 +75,27 @@ public:
     OfflineWait::Outcome waitOffline (Answered&& answered)
     {
         return OfflineWait::wait (std::forward<Answered> (answered), offlineWaitsExpired, &offlineWaitsStopped);
+    }
+
+    // An offline wait for a file: as waitOffline, but it also ends, counted, once unanswered()
+    // holds (the file does not answer; all that wait for it then end alike, so a render waits once
+    // for such a file, however many units ask for it).
+    template <typename Answered, typename Unanswered>
+    OfflineWait::Outcome waitOfflineForFile (Answered&& answered, Unanswered&& unanswered)
+    {
+        bool gaveUp = false;
+        const auto outcome = waitOffline ([&]
+        {
+            if (answered())
+                return true;
+            gaveUp = unanswered();
+            return gaveUp;
+        });
+
+        if (outcome != OfflineWait::Outcome::answered || ! gaveUp)
+            return outcome;
+        ++offlineWaitsUnanswered;
+        return OfflineWait::Outcome::unanswered;
     }
     bool monoVoiceMode = false;
     bool autoFade = false;

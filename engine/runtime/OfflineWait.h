@@ -31,8 +31,9 @@ public:
     enum class Outcome
     {
         answered,
-        expired, // the limit passed first
-        stopped  // a stop came first
+        expired,   // the limit passed first
+        stopped,   // a stop came first
+        unanswered // what it waited for will not come soon: a file that does not answer
     };
 
     // Waits until answered() holds, or until the wait ends first: at the limit (expiredCount is

@@ -1,5 +1,7 @@
 #include "RegularFileInputStream.h"
 
+#include "FileAccessWatch.h"
+
 #include <atomic>
 #include <cerrno>
 
@@ -27,20 +29,53 @@ void setFileAccessHookForTests (FileAccessHook hook) noexcept
 namespace tarvex
 {
 // Windows keeps no FIFOs among files, and opening a pipe or device there does not wait for a writer:
-// the framework's own stream serves.
+// the framework's own stream serves, each of its accesses timed.
+namespace
+{
+    class WatchedFileInputStream final : public juce::InputStream
+    {
+    public:
+        explicit WatchedFileInputStream (const juce::File& file) : stream (std::make_unique<juce::FileInputStream> (file)) {}
+        ~WatchedFileInputStream() override { const FileAccessWatch::Access closing; stream.reset(); }
+
+        bool openedOk() const { return stream->openedOk(); }
+        juce::int64 getTotalLength() override { return stream->getTotalLength(); }
+        bool isExhausted() override { return stream->isExhausted(); }
+        juce::int64 getPosition() override { return stream->getPosition(); }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            const FileAccessWatch::Access seeking;
+            return stream->setPosition (newPosition);
+        }
+
+        int read (void* destBuffer, int maxBytesToRead) override
+        {
+            const FileAccessWatch::Access reading;
+            accessing (stream->getFile(), FileAccess::read);
+            return stream->read (destBuffer, maxBytesToRead);
+        }
+
+    private:
+        std::unique_ptr<juce::FileInputStream> stream;
+    };
+} // namespace
+
 bool isRegularFile (const juce::File& file)
 {
+    const FileAccessWatch::Access looking;
     return file.existsAsFile();
 }
 
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError)
 {
+    const FileAccessWatch::Access opening;
     openError = 0;
     accessing (file, FileAccess::open);
     if (! isRegularFile (file))
         return nullptr;
 
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = std::make_unique<WatchedFileInputStream> (file);
     if (stream->openedOk())
         return stream;
 
@@ -64,7 +99,12 @@ namespace
     {
     public:
         RegularFileInputStream (const juce::File& source, int descriptor, juce::int64 size) : file (source), fd (descriptor), length (size) {}
-        ~RegularFileInputStream() override { ::close (fd); }
+
+        ~RegularFileInputStream() override
+        {
+            const FileAccessWatch::Access closing;
+            ::close (fd);
+        }
 
         juce::int64 getTotalLength() override { return length; }
         bool isExhausted() override { return position >= length; }
@@ -72,6 +112,7 @@ namespace
 
         bool setPosition (juce::int64 newPosition) override
         {
+            const FileAccessWatch::Access seeking;
             if (::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
                 return false;
             position = newPosition;
@@ -80,6 +121,7 @@ namespace
 
         int read (void* destBuffer, int maxBytesToRead) override
         {
+            const FileAccessWatch::Access reading;
             accessing (file, FileAccess::read);
             auto* dest = static_cast<char*> (destBuffer);
             int done = 0;
@@ -108,12 +150,14 @@ namespace
 
 bool isRegularFile (const juce::File& file)
 {
+    const FileAccessWatch::Access looking;
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError)
 {
+    const FileAccessWatch::Access opening;
     openError = 0;
     accessing (file, FileAccess::open);
     if (! isRegularFile (file))

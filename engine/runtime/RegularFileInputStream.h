@@ -15,7 +15,9 @@ bool isRegularFile (const juce::File& file);
 // files are refused from their status before any open, and the open itself never waits, and what
 // it opened is checked again, so a path replaced between the check and the open is refused too.
 // openError tells a regular file that would not open (the system's error number, as for a file
-// the user may not read) from one that is missing or no regular file (0).
+// the user may not read) from one that is missing or no regular file (0). Every access of the file
+// (the look at its status, the open, each read and seek of the stream, its close) is timed on the
+// calling thread's FileAccessWatch, if it has one.
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError);
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
 

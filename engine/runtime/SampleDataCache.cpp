@@ -1,30 +1,24 @@
 #include "SampleDataCache.h"
 
-#include "RegularFileInputStream.h"
-
 namespace tarvex::SampleFileManager
 {
 namespace
 {
     // The framework's shutdown deletes this holder of the process-wide cache (as every
-    // DeletedAtShutdown object, the last made first). It deletes the cache, unless the loader had
-    // to be left behind in a read that does not come back: then the cache stays for good, since
-    // the loader may still return into it.
+    // DeletedAtShutdown object, the last made first), and with it the cache. A worker left behind
+    // in a read that does not come back keeps only its own work, never the cache.
     class SharedCache final : public juce::DeletedAtShutdown
     {
     public:
-        SharedCache() : cache (new SampleDataCache (true)) {}
+        SharedCache() : cache (std::make_unique<SampleDataCache> (true)) {}
 
         ~SharedCache() override
         {
-            if (cache->stopLoader())
-                delete cache;
-            else
-                keepForGood (cache);
+            cache.reset();
             clearSingletonInstance();
         }
 
-        SampleDataCache* const cache;
+        std::unique_ptr<SampleDataCache> cache;
 
         JUCE_DECLARE_SINGLETON (SharedCache, false)
         JUCE_DECLARE_NON_COPYABLE (SharedCache)
@@ -39,13 +33,13 @@ void SampleLoaderThread::run()
     {
         if (! cache.isLoaderHeld())
             cache.runLoaderPass ([this] { return threadShouldExit(); });
-        wait (10);
+        wakeUp->wait (10);
     }
 }
 
-SampleDataCache::SampleDataCache (bool startLoader) : loader (*this)
+SampleDataCache::SampleDataCache (bool startLoader) : loader (*this, loaderWake), threaded (startLoader)
 {
-    loaderFormats.registerBasicFormats();
+    formats.registerBasicFormats();
 
     if (startLoader)
         loader.startThread();
@@ -53,8 +47,7 @@ SampleDataCache::SampleDataCache (bool startLoader) : loader (*this)
 
 SampleDataCache::~SampleDataCache()
 {
-    endOfflineWaits();
-    loader.stopThread();
+    stopLoader();
 
     const juce::ScopedLock sl (lock);
     entries.clear();
@@ -64,13 +57,13 @@ SampleDataCache::~SampleDataCache()
 SampleDataCache* SampleDataCache::getInstance()
 {
     auto* shared = SharedCache::getInstance();
-    return shared != nullptr ? shared->cache : nullptr;
+    return shared != nullptr ? shared->cache.get() : nullptr;
 }
 
 SampleDataCache* SampleDataCache::getInstanceWithoutCreating() noexcept
 {
     auto* shared = SharedCache::getInstanceWithoutCreating();
-    return shared != nullptr ? shared->cache : nullptr;
+    return shared != nullptr ? shared->cache.get() : nullptr;
 }
 
 void SampleDataCache::deleteInstance()
@@ -86,32 +79,37 @@ void SampleDataCache::endOfflineWaits()
         request->setServed (false);
 }
 
-bool SampleDataCache::stopLoader()
+void SampleDataCache::stopLoader()
 {
     endOfflineWaits();
+
+    // The loader's passes never touch a file: it ends within one.
     loader.signalThreadShouldExit();
+    wakeLoader();
+    loader.waitForThreadToEnd (-1);
 
-    // A loader at work notices the request within a chunk, however long a loaded machine makes
-    // that; only a read that does not answer is not waited for.
-    for (;;)
+    for (auto& worker : workers)
+        worker->signalThreadShouldExit();
+
+    // A worker at work notices the request within a chunk, however long a loaded machine makes
+    // that; only one in a file access that has not returned is not waited for.
+    for (auto& worker : workers)
     {
-        const auto waited = getMsLoaderWaitsOnFile();
-        if (waited >= unansweredMs)
-            return ! loader.leaveBehind();
-        if (loader.waitForThreadToEnd ((int) (unansweredMs - waited)))
-            return true;
+        for (;;)
+        {
+            const auto waited = worker->getMsInAccess();
+            if (waited >= leaveBehindMs)
+            {
+                if (worker->leaveBehind())
+                    keepForGood (worker.release()); // it may still return into itself
+                break;
+            }
+            if (worker->waitForThreadToEnd ((int) (leaveBehindMs - waited)))
+                break;
+        }
     }
-}
 
-juce::uint32 SampleDataCache::getMsLoaderWaitsOnFile() const
-{
-    const juce::ScopedLock sl (lock);
-    return inWork != nullptr ? inWork->getMsWithoutAnswer() : 0u;
-}
-
-bool SampleDataCache::isLoaderWaitingOnUnansweredFile() const
-{
-    return getMsLoaderWaitsOnFile() >= unansweredMs;
+    workers.clear();
 }
 
 void SampleDataCache::holdLoaderForTests (bool shouldHold)
@@ -191,152 +189,6 @@ void SampleDataCache::addRequest (const SampleRequest::Ptr& request)
     request->setServed (true);
 }
 
-SampleDataCache::ResolvedStream SampleDataCache::resolvePath (const juce::String& name) const
-{
-    ResolvedStream result;
-
-    const bool rooted = juce::File::isAbsolutePath (name) || name.startsWithChar ('/') || name.startsWithChar ('~')
-                     || name.startsWithChar ('\\') || (name.length() > 1 && name[1] == ':');
-
-    if (rooted)
-    {
-        auto path = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-        result.fileName = name.fromLastOccurrenceOf ("\\", false, false);
-
-        // Only regular files count: anything else (a FIFO, a device, a directory) is missing.
-        if (! isRegularFile (path))
-        {
-            for (const auto& folder : searchFolders)
-            {
-                const juce::File dir (folder);
-                if (dir.isDirectory())
-                    if (const auto candidate = dir.getChildFile (result.fileName); isRegularFile (candidate))
-                        path = candidate;
-            }
-        }
-
-        if (auto stream = openRegularFile (path, result.openError))
-        {
-            result.isRwav = path.hasFileExtension (".rwav");
-            result.stream = std::move (stream);
-        }
-    }
-    else if (archive != nullptr)
-    {
-        if (const auto index = archive->getIndexOfFileName (name); index >= 0)
-        {
-            result.fileName = name.fromLastOccurrenceOf ("/", false, false);
-            result.stream.reset (archive->createStreamForEntry (index));
-        }
-    }
-
-    return result;
-}
-
-template <typename Work>
-void SampleDataCache::workOnFile (SampleEntry& entry, Work&& work)
-{
-    {
-        const juce::ScopedLock sl (lock);
-        inWork = &entry;
-    }
-
-    entry.noteFileAnswered();
-    try
-    {
-        work();
-    }
-    catch (const std::bad_alloc&)
-    {
-        // What was read or decoded so far went with the unwinding.
-        entry.setState (outOfMemory);
-    }
-    entry.noteFileDone();
-
-    const juce::ScopedLock sl (lock);
-    inWork = nullptr;
-}
-
-void SampleDataCache::readProperties (SampleEntry& entry)
-{
-    entry.length = 0;
-    entry.numChannels = 0;
-
-    auto resolved = resolvePath (entry.name);
-    entry.fileName = resolved.fileName;
-
-    if (resolved.stream == nullptr)
-    {
-        entry.openError = resolved.openError;
-        entry.setState (fileMissing);
-        return;
-    }
-
-    int state = queued;
-    auto reader = createSampleReader (loaderFormats, std::move (resolved.stream),
-                                      resolved.isRwav, entry.points, entry.dataOffset, state);
-    if (reader != nullptr)
-    {
-        SampleProperties properties;
-        state = examineReader (*reader, properties);
-        entry.statedLength = properties.statedLength; // also for a file refused for what it states
-        if (state == queued)
-            entry.setProperties (properties);
-    }
-
-    entry.setState (state);
-}
-
-void SampleDataCache::load (SampleEntry& entry, const std::function<bool()>& shouldExit)
-{
-    entry.progress = 0.0f;
-
-    auto resolved = resolvePath (entry.name);
-    if (resolved.stream == nullptr)
-    {
-        entry.setState (openFailed);
-        return;
-    }
-
-    int state = queued;
-    RwavPoints points = entry.points;
-    juce::int64 dataOffset = 0;
-    auto reader = createSampleReader (loaderFormats, std::move (resolved.stream), resolved.isRwav, points, dataOffset, state);
-    if (reader == nullptr)
-    {
-        // The file changed since it was examined: it no longer opens as it did.
-        entry.setState (openFailed);
-        return;
-    }
-
-    SampleProperties properties;
-    if (state = examineReader (*reader, properties); state != queued)
-    {
-        entry.statedLength = properties.statedLength;
-        entry.setState (state);
-        return;
-    }
-
-    entry.setProperties (properties);
-
-    AlignedAudioBuffer audio;
-    juce::int64 missingFrames = 0;
-    const bool complete = decodeSample (*reader, properties, audio, [&] (float progress) {
-        entry.noteFileAnswered();
-        entry.progress = progress;
-        return ! shouldExit() && entry.getState() == queued;
-    }, missingFrames);
-
-    if (! complete)
-        return;
-
-    entry.missingFrames = missingFrames;
-    entry.audio = std::move (audio);
-    entry.overview.clear();
-    buildSampleOverview (entry.audio, entry.length, entry.overview);
-    entry.setState (loaded);
-}
-
 void SampleDataCache::serve (const std::vector<SampleRequest::Ptr>& pending)
 {
     for (const auto& request : pending)
@@ -345,11 +197,116 @@ void SampleDataCache::serve (const std::vector<SampleRequest::Ptr>& pending)
                 request->serve (entry);
 }
 
+std::optional<SampleFileWork> SampleDataCache::nextWork()
+{
+    // Made before the entry is marked, so that nothing thrown leaves one marked in work.
+    SampleFileWork work { nullptr, SampleFileWork::Kind::examine, { searchFolders, archive } };
+
+    // Headers first, so that a file that cannot be read is answered at once, without waiting for
+    // a decode before it.
+    const juce::ScopedLock sl (lock);
+    for (const auto kind : { SampleFileWork::Kind::examine, SampleFileWork::Kind::decode })
+    {
+        const int wanted = kind == SampleFileWork::Kind::examine ? created : queued;
+        for (auto* entry : entries)
+        {
+            if (entry->getState() == wanted && ! entry->isInWork())
+            {
+                entry->setInWork (true);
+                work.entry = entry;
+                work.kind = kind;
+                return work;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool SampleDataCache::doWorkHere (const std::function<bool()>& shouldExit)
+{
+    bool worked = false;
+
+    // Every new entry, then one decode.
+    for (auto work = nextWork(); work; work = shouldExit() ? std::nullopt : nextWork())
+    {
+        work->run (formats, shouldExit);
+        work->entry->setInWork (false);
+        worked = true;
+        if (work->kind == SampleFileWork::Kind::decode)
+            break;
+    }
+    return worked;
+}
+
+SampleFileWorker* SampleDataCache::keepOneIdleWorker()
+{
+    SampleFileWorker* idle = nullptr;
+    for (auto it = workers.begin(); it != workers.end();)
+    {
+        if (! (*it)->isIdle())
+            ++it;
+        else if (idle == nullptr)
+            idle = (it++)->get();
+        else
+            it = workers.erase (it); // ends at once: it only waits for work
+    }
+    return idle;
+}
+
+SampleFileWorker* SampleDataCache::startWorker()
+{
+    try
+    {
+        workers.reserve (workers.size() + 1);
+        auto worker = std::make_unique<SampleFileWorker> (loaderWake);
+        if (! worker->startThread())
+            return nullptr;
+        workers.push_back (std::move (worker));
+        return workers.back().get();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+bool SampleDataCache::handOutWork()
+{
+    auto* worker = keepOneIdleWorker();
+
+    // The queue is in hand while a worker works on a file that answers.
+    for (const auto& other : workers)
+        if (! other->isIdle() && other->getMsInAccess() < handOverMs)
+            return false;
+
+    if (worker == nullptr && (int) workers.size() >= maxWorkers)
+        return false;
+
+    auto work = nextWork();
+    if (! work)
+        return false;
+
+    if (worker == nullptr)
+        worker = startWorker();
+
+    if (worker == nullptr)
+    {
+        // No thread (or no memory for one) to be had: the file fails as for want of memory, rather
+        // than wait for one.
+        work->entry->setState (outOfMemory);
+        work->entry->setInWork (false);
+        return true;
+    }
+
+    worker->give (std::move (*work));
+    return true;
+}
+
 bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
 {
     // Standard containers, room made before anything changes: out of memory they throw (and the
     // pass is dropped, see JoinableThread), where the framework's arrays would crash.
-    std::vector<SampleEntry::Ptr> forgotten, unexamined;
+    std::vector<SampleEntry::Ptr> forgotten;
     std::vector<SampleRequest::Ptr> pending;
 
     {
@@ -372,7 +329,7 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
         pending.assign (requests.begin(), requests.end());
     }
 
-    // Forgotten entries die here, off the lock, unless a reader still holds them.
+    // Forgotten entries die here, off the lock, unless a reader (or a worker) still holds them.
     forgotten.clear();
 
     for (const auto& request : pending)
@@ -382,43 +339,8 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
             request->serve (getOrCreate (request->getName()));
     }
 
-    {
-        const juce::ScopedLock sl (lock);
-        for (auto* entry : entries)
-            if (entry->getState() == created)
-                unexamined.emplace_back (entry);
-    }
-
-    // Headers first, so that a file that cannot be read is answered at once, without waiting for
-    // a decode before it.
-    for (const auto& entry : unexamined)
-    {
-        if (shouldExit())
-            return true;
-
-        workOnFile (*entry, [this, &entry] { readProperties (*entry); });
-    }
-
+    const bool worked = shouldExit() ? false : threaded ? handOutWork() : doWorkHere (shouldExit);
     serve (pending);
-
-    SampleEntry::Ptr picked;
-    {
-        const juce::ScopedLock sl (lock);
-        for (auto* entry : entries)
-        {
-            if (entry->getState() == queued)
-            {
-                picked = entry;
-                break;
-            }
-        }
-    }
-
-    if (picked == nullptr || shouldExit())
-        return ! unexamined.empty();
-
-    workOnFile (*picked, [&] { load (*picked, shouldExit); });
-    serve (pending);
-    return true;
+    return worked;
 }
 } // namespace tarvex::SampleFileManager

@@ -1,67 +1,76 @@
 #pragma once
 
 #include "JoinableThread.h"
-#include "SampleEntry.h"
+#include "SampleFileWorker.h"
 #include "SampleRequest.h"
 
 #include <juce_events/juce_events.h>
+
+#include <optional>
+#include <vector>
 
 namespace tarvex::SampleFileManager
 {
 class SampleDataCache;
 
-// Examines and decodes requested entries and forgets entries nobody asked for lately, one pass
-// every 10 ms. The only thread that reads the files.
+// Makes the cache's passes, one every 10 ms or as soon as a worker has finished its work. It never
+// touches a file: it hands the file work to workers (SampleFileWorker).
 class SampleLoaderThread final : public JoinableThread
 {
 public:
-    explicit SampleLoaderThread (SampleDataCache& owner) : JoinableThread ("Tarvex Sample Loader Thread"), cache (owner) {}
+    SampleLoaderThread (SampleDataCache& owner, std::shared_ptr<juce::WaitableEvent> wake)
+        : JoinableThread ("Tarvex Sample Loader Thread"), cache (owner), wakeUp (std::move (wake))
+    {
+    }
 
 private:
     void run() override;
 
     SampleDataCache& cache;
+    const std::shared_ptr<juce::WaitableEvent> wakeUp;
 };
 
 // The process-wide cache of decoded sample files, keyed by the name they were requested under.
 // Names that are not rooted paths are looked up in `archive` (none is set in this system).
 //
-// Only the loader thread touches the files (their status, opening, reading), never the threads
-// that ask for them, and it does so without the lock: a file on a share that stops answering holds
-// up the loader alone, and nothing ever waits for a read that does not come back.
+// Only the loader's workers touch the files (their status, opening, reading), never the threads
+// that ask for them, and never under the lock. A file on a share that stops answering holds up
+// its own worker alone: once a worker's access of a file has lasted handOverMs, the next file goes
+// to another worker, and the stuck one finishes its file alone if it ever answers. An access that
+// lasts unansweredMs makes the file one that does not answer (SampleEntry::hasNotAnswered).
 class SampleDataCache final
 {
 public:
     // Loader passes an entry lives after its last repeated request.
     static constexpr int keepAlivePasses = 1000;
 
-    // A file the loader has waited on this long without an answer (a read that has not returned)
-    // is taken not to answer: the shutdown leaves the loader behind in it.
-    static constexpr juce::uint32 unansweredMs = 1000;
+    // A worker whose file access has lasted this long no longer holds up the queue.
+    static constexpr juce::uint32 handOverMs = 200;
 
-    // The singleton starts its loader thread; tests make caches without one and run passes directly.
+    // At shutdown, a worker whose file access has lasted this long is left behind in it.
+    static constexpr juce::uint32 leaveBehindMs = 1000;
+
+    // Workers at most, stuck ones included: past that the queue waits for one of them.
+    static constexpr int maxWorkers = 16;
+
+    // The singleton starts its loader thread, whose workers do the file work; tests make caches
+    // without one and run passes directly, which do the file work themselves.
     explicit SampleDataCache (bool startLoader = true);
 
-    // Stops the loader first, however long that takes: a cache whose loader may sit in a read that
-    // does not come back is stopped by stopLoader() first, and not destroyed when it was left.
+    // Stops the loader first (see stopLoader).
     ~SampleDataCache();
 
     // The process-wide cache, made with its loader on first use (null for a call made while it is
-    // being made) and gone when the framework shuts down: its loader is stopped then, or, when it
-    // sits in a read that has not answered for unansweredMs, left behind with the cache, which is
-    // then deliberately never freed.
+    // being made) and gone when the framework shuts down.
     static SampleDataCache* getInstance();
     static SampleDataCache* getInstanceWithoutCreating() noexcept;
     static void deleteInstance();
 
-    // Ends the offline waits served by the loader and stops it, waiting for it to end unless (or
-    // until) it sits in a read that has not answered for unansweredMs: then it is left behind, and
-    // false says that the cache must outlive the process. True when the loader has ended.
-    bool stopLoader();
-
-    // Whether the loader waits on a file that has not answered for unansweredMs (the file's
-    // entry tells which); nothing after it in the queue is read meanwhile.
-    bool isLoaderWaitingOnUnansweredFile() const;
+    // Ends the offline waits served by the loader and stops it and its workers, waiting for each
+    // worker to end unless (or until) it sits in a file access that has lasted leaveBehindMs:
+    // that one is left behind in it, with nothing but its own work, so that the cache can go.
+    // Idempotent.
+    void stopLoader();
 
     // Preload request of a document sample-file value; an empty name asks for nothing. Safe while
     // the cache is being made (the request is then dropped).
@@ -84,14 +93,16 @@ public:
     // Players' hand-overs (see SampleRequest), served by every pass until they ask to be removed.
     void addRequest (const SampleRequest::Ptr& request);
 
-    // One loader pass: counts down, forgets, serves player requests, examines the entries made
-    // since the last pass (their headers), and decodes the first examined entry, opening its file
-    // anew (an entry whose file or audio cannot be allocated for fails as outOfMemory). Returns
-    // whether it examined or decoded anything.
+    // One loader pass: counts down, forgets, serves player requests (telling them of a file that
+    // does not answer), and hands out the next file work: new entries are examined first (their
+    // headers), in request order, then the first examined entry is decoded, its file opened anew. A cache with a loader hands one piece to a worker, unless one is at
+    // work on a file that answers; one without does all of that work itself. An entry whose
+    // file or audio cannot be allocated for (or for which no worker can be had) fails as
+    // outOfMemory. Returns whether it handed out or did any work.
     bool runLoaderPass (const std::function<bool()>& shouldExit = [] { return false; });
 
     // Wakes the loader for an early pass.
-    void wakeLoader() { loader.notify(); }
+    void wakeLoader() { loaderWake->signal(); }
 
     // For tests: while held, the loader thread makes no passes, so that a test can keep a file from
     // loading for as long as it needs.
@@ -99,36 +110,26 @@ public:
     bool isLoaderHeld() const noexcept { return loaderHeld.load(); }
 
     juce::StringArray searchFolders;
-    std::unique_ptr<juce::ZipFile> archive;
+    std::shared_ptr<juce::ZipFile> archive;
 
 private:
-    struct ResolvedStream
-    {
-        std::unique_ptr<juce::InputStream> stream;
-        bool isRwav = false;
-        juce::String fileName;
-        int openError = 0; // no stream from a file that exists: why it did not open
-    };
-
-    ResolvedStream resolvePath (const juce::String& name) const;
-    void readProperties (SampleEntry& entry);
-    void load (SampleEntry& entry, const std::function<bool()>& shouldExit);
-
-    // Runs work on entry's file with the entry marked as the one the loader waits on.
-    template <typename Work>
-    void workOnFile (SampleEntry& entry, Work&& work);
-
+    std::optional<SampleFileWork> nextWork();
+    bool doWorkHere (const std::function<bool()>& shouldExit);
+    bool handOutWork();
+    SampleFileWorker* keepOneIdleWorker();
+    SampleFileWorker* startWorker();
     void serve (const std::vector<SampleRequest::Ptr>& pending);
     void endOfflineWaits();
-    juce::uint32 getMsLoaderWaitsOnFile() const;
 
     mutable juce::CriticalSection lock;
     juce::ReferenceCountedArray<SampleEntry> entries; // in request order
     juce::ReferenceCountedArray<SampleRequest> requests;
-    SampleEntry::Ptr inWork; // the entry whose file the loader works on, under the lock
+    const std::shared_ptr<juce::WaitableEvent> loaderWake = std::make_shared<juce::WaitableEvent>();
     SampleLoaderThread loader;
+    const bool threaded;
+    std::vector<std::unique_ptr<SampleFileWorker>> workers; // the loader thread's, then the stopping thread's
     std::atomic<bool> loaderHeld { false };
-    juce::AudioFormatManager loaderFormats; // the loader's alone
+    juce::AudioFormatManager formats; // for the work done by passes themselves
 
     JUCE_DECLARE_NON_COPYABLE (SampleDataCache)
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "OfflineWait.h"
+#include "FileAccessWatch.h"
 #include "SampleFileReader.h"
 
 #include <atomic>
+#include <memory>
 
 namespace tarvex::SampleFileManager
 {
@@ -20,21 +21,24 @@ public:
     int getState() const noexcept { return state.load (std::memory_order_acquire); }
     void setState (int newState) noexcept { state.exchange (newState, std::memory_order_acq_rel); }
 
-    // Loader: its work on the file begins, or the file has answered (a read returned); then the
-    // work ends.
-    void noteFileAnswered() noexcept
-    {
-        answeredAt.store (OfflineWait::now(), std::memory_order_relaxed);
-        onFile.store (true, std::memory_order_release);
-    }
-    void noteFileDone() noexcept { onFile.store (false, std::memory_order_release); }
+    // A file whose access (a read, an open, a look at its status) has not returned in this long
+    // does not answer: a network share whose server has gone. Long enough for any read that
+    // answers, a slow share's included; only the time inside the access counts (FileAccessWatch).
+    static constexpr juce::uint32 unansweredMs = 5000;
 
-    // How long the loader has waited on this file since it last answered (on the clock of
-    // OfflineWait); 0 while the loader is not working on it.
-    juce::uint32 getMsWithoutAnswer() const noexcept
-    {
-        return onFile.load (std::memory_order_acquire) ? OfflineWait::now() - answeredAt.load (std::memory_order_relaxed) : 0u;
-    }
+    // The loader's file accesses for this entry are timed on this while it works on the file.
+    // Shared, so that the loader can watch a worker's access without holding the entry (and its
+    // audio) alive.
+    const std::shared_ptr<FileAccessWatch>& getAccessWatch() const noexcept { return accessWatch; }
+
+    // How long the loader's access of the file under way has lasted; 0 while none is.
+    juce::uint32 getMsWithoutAnswer() const noexcept { return accessWatch->getMsInAccess(); }
+    bool hasNotAnswered() const noexcept { return getMsWithoutAnswer() >= unansweredMs; }
+
+    // Whether a loader works on the file (examines or decodes it): set by the loader that hands
+    // the work out, cleared by whoever did the work once it is done.
+    bool isInWork() const noexcept { return inWork.load (std::memory_order_acquire); }
+    void setInWork (bool working) noexcept { inWork.store (working, std::memory_order_release); }
 
     void setProperties (const SampleProperties& p) noexcept
     {
@@ -72,7 +76,7 @@ public:
 
 private:
     std::atomic<int> state { created };
-    std::atomic<bool> onFile { false };
-    std::atomic<juce::uint32> answeredAt { 0 };
+    std::atomic<bool> inWork { false };
+    const std::shared_ptr<FileAccessWatch> accessWatch = std::make_shared<FileAccessWatch>();
 };
 } // namespace tarvex::SampleFileManager

@@ -82,9 +82,12 @@ namespace
     // chunks claim: up to 4 GB for a file of a few bytes), and a WAV of more channels than a sample
     // may have (the WAV reader names channels past its speaker list by invalid values), and "cate"
     // tags the AIFF reader would read past. queued
-    // when the stream may be handed over; the stream is left where it was.
-    int checkChunks (juce::InputStream& stream)
+    // when the stream may be handed over; the stream is left where it was. unsizedData is where
+    // the audio of a WAV's "data" chunk starts when that chunk states no size (0) but has bytes
+    // after it, -1 otherwise.
+    int checkChunks (juce::InputStream& stream, juce::int64& unsizedData)
     {
+        unsizedData = -1;
         const auto start = stream.getPosition();
         const auto total = stream.getTotalLength();
         char header[12];
@@ -113,6 +116,8 @@ namespace
                 state = unreadable;
             else if (form && tagIs (chunk, "cate") && ! cateTextEndsSafely (stream, size, total))
                 state = unreadable;
+            else if (riff && tagIs (chunk, "data") && size == 0 && unsizedData < 0 && body < total)
+                unsizedData = body;
             else if (riff && tagIs (chunk, "fmt ") && size >= 4)
             {
                 stream.skipNextBytes (2); // the format tag
@@ -240,7 +245,7 @@ int examineReader (const juce::AudioFormatReader& reader, SampleProperties& p)
 std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,
                                                              std::unique_ptr<juce::InputStream> stream,
                                                              bool isRwav, RwavPoints& points,
-                                                             juce::int64& dataOffset, int& state)
+                                                             juce::int64& dataOffset, int& state, UnsizedWavData unsizedData)
 {
     dataOffset = 0;
 
@@ -258,15 +263,24 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
 
     stream = std::make_unique<ShortfallCountingStream> (std::move (stream));
 
-    if (const auto checked = checkChunks (*stream); checked != queued)
+    juce::int64 unsizedDataAt = -1;
+    if (const auto checked = checkChunks (*stream, unsizedDataAt); checked != queued)
     {
         state = checked;
         return nullptr;
     }
 
+    const auto total = stream->getTotalLength();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
+    {
         state = unreadable;
+        return nullptr;
+    }
+
+    if (const int frameBytes = fixedFrameBytes (*reader); unsizedData == UnsizedWavData::toEndOfFile && unsizedDataAt >= 0
+                                                          && reader->lengthInSamples == 0 && frameBytes > 0 && reader->getFormatName() == "WAV file")
+        reader->lengthInSamples = (total - unsizedDataAt) / frameBytes;
 
     return reader;
 }

@@ -68,13 +68,23 @@ int fixedFrameBytes (const juce::AudioFormatReader& reader);
 // for the uncompressed formats.
 juce::int64 framesHeldAtMost (const juce::AudioFormatReader& reader);
 
+// What a WAV data chunk that states no size (0: 4 GB wrapped round, or a size its writer did not
+// know) holds: the audio after it, to the end of the file, as a media file loads what it holds;
+// or nothing, as its header says, for a reader that takes headers at their word.
+enum class UnsizedWavData
+{
+    toEndOfFile,
+    none
+};
+
 // A reader for the stream (which it takes), past a ".rwav" header when isRwav; null with the
 // failure in state (unreadable when no format reads it or the header is wrong). The reader reads
 // through a ShortfallCountingStream (its input), which tells how much a file cut short lacked.
 std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatManager& formats,
                                                              std::unique_ptr<juce::InputStream> stream,
                                                              bool isRwav, RwavPoints& points,
-                                                             juce::int64& dataOffset, int& state);
+                                                             juce::int64& dataOffset, int& state,
+                                                             UnsizedWavData unsizedData = UnsizedWavData::toEndOfFile);
 
 // Decodes an examined reader into audio (numChannels x length), chunk by chunk; shouldStop is asked
 // between chunks and progress told the share done. False when stopped early. missingFrames is how

@@ -22,6 +22,7 @@ bool SampleRequest::request (const juce::String& newName, RetireList* retireList
 
     name = newName; // shares the text: no allocation
     waitGaveUp = false;
+    fileUnanswered.store (false, std::memory_order_relaxed);
     status.store (requested, std::memory_order_release);
     return true;
 }
@@ -41,7 +42,9 @@ void SampleRequest::waitForAnswer (EngineContext& context)
     if (waitGaveUp)
         return;
 
-    waitGaveUp = context.waitOffline ([this] { return getStatus() != requested || ! isServed(); }) == OfflineWait::Outcome::expired;
+    const auto outcome = context.waitOfflineForFile ([this] { return getStatus() != requested || ! isServed(); },
+                                                     [this] { return fileUnanswered.load (std::memory_order_acquire); });
+    waitGaveUp = outcome == OfflineWait::Outcome::expired || outcome == OfflineWait::Outcome::unanswered;
 }
 
 void SampleRequest::setServed (bool isServedNow)
@@ -67,6 +70,10 @@ void SampleRequest::serve (const SampleEntry::Ptr& entry)
     {
         offer = nullptr;
         status.store (failed, std::memory_order_release);
+        OfflineWait::notify();
+    }
+    else if (entry->hasNotAnswered() && ! fileUnanswered.exchange (true, std::memory_order_acq_rel))
+    {
         OfflineWait::notify();
     }
 }

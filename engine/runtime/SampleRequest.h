@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OfflineWait.h"
 #include "SampleEntry.h"
 
 namespace tarvex
@@ -39,12 +40,14 @@ public:
     bool take (SampleEntry::Ptr& held) noexcept;
 
     // Audio thread, offline only: waits until the loader has answered, however long loading takes,
-    // or no loader serves the request any more (see EngineContext::waitOffline). Once a wait for
-    // the current name has given up at the limit, later blocks play on without waiting until the
-    // next request.
+    // or no loader serves the request any more, or the file does not answer (see
+    // EngineContext::waitOfflineForFile). Once a wait for the current name has given up, at the
+    // limit or on a file that does not answer, later blocks play on without waiting until the next
+    // request (the file is still taken should it load).
     void waitForAnswer (EngineContext& context);
 
-    // Loader side.
+    // Loader side: offers the entry once it is loaded, fails the request when the entry failed,
+    // and tells a wait that the entry's file does not answer.
     void serve (const SampleEntry::Ptr& entry);
     void dropHandedBack();
 
@@ -61,6 +64,7 @@ public:
 private:
     std::atomic<int> status { idle };
     std::atomic<bool> served { false };
+    std::atomic<bool> fileUnanswered { false }; // of the current name
     bool waitGaveUp = false; // audio thread
     juce::String name;
     SampleEntry::Ptr offer;

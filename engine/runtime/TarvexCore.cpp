@@ -135,6 +135,11 @@ int getOfflineWaitsExpired (InstanceHolder& holder)
     return holder->runtime->getProcessor().getContext().offlineWaitsExpired;
 }
 
+int getOfflineWaitsUnanswered (InstanceHolder& holder)
+{
+    return holder->runtime->getProcessor().getContext().offlineWaitsUnanswered;
+}
+
 bool setMacroValue (InstanceHolder& holder, int modSourceIndex, float value)
 {
     return holder->macroControls.setValue (modSourceIndex, value);

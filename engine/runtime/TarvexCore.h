@@ -42,6 +42,9 @@ void process (InstanceHolder& holder, juce::AudioBuffer<float>& buffer, juce::Mi
 // so that a render that went on without a file can say so.
 int getOfflineWaitsExpired (InstanceHolder& holder);
 
+// Likewise: how many offline waits ended on a file that does not answer.
+int getOfflineWaitsUnanswered (InstanceHolder& holder);
+
 // Audio thread: stores a value (unclamped) into a control source the host added with
 // addMacroControl. False for the document's own sources, indices beyond "modsources" and sources
 // of another type. Never waits, never allocates.

@@ -1,18 +1,25 @@
 // quorvane_hung_fs: a read-only file system whose file reads stop being answered, as a network
 // share does whose server has gone (a dead NFS, SMB or sshfs server): names are found, files open,
-// and a read of a given byte never returns. For tests and measurements of what the engine does
-// with such a file.
+// and a read of a given byte never returns. Or, with --slow, one whose reads all return, each
+// after a while, as a share over a slow or busy link. For tests and measurements of what the
+// engine does with such files.
 //
-//   quorvane_hung_fs <mount point> <folder> [bytes answered] [--gone]
+//   quorvane_hung_fs <mount point> <folder> [bytes answered] [--gone] [--slow <min ms>-<max ms>]
 //
 // Mounts over <mount point> the regular files of <folder> (not its sub-folders), read-only. The
-// file's bytes before [bytes answered] (default 0: none) are read as they are; a read of any later
-// byte never returns. By default the server keeps taking requests and leaves such reads
-// unanswered, as a server that hangs in its read handler does: the kernel then lets nothing end a
-// thread in such a read, not even SIGKILL, and a process holding one cannot finish exiting. With
-// --gone the server takes no request at all once the answered bytes have been read (once a file is
-// open, with none), as a server that has gone away: every later request on the mount waits, as on
-// a hard-mounted NFS share, but a fatal signal (the process exiting) ends those waits.
+// file's bytes before [bytes answered] (default 0: none; with --slow, all) are read as they are;
+// a read of any later byte never returns. By default the server keeps taking requests and leaves
+// such reads unanswered, as a server that hangs in its read handler does: the kernel then lets
+// nothing end a thread in such a read, not even SIGKILL, and a process holding one cannot finish
+// exiting. With --gone the server takes no request at all once the answered bytes have been read
+// (once a file is open, with none), as a server that has gone away: every later request on the
+// mount waits, as on a hard-mounted NFS share, but a fatal signal (the process exiting) ends those
+// waits.
+//
+// With --slow each read is answered after a delay between the two figures (spread evenly, in an
+// order that is the same from run to run), and the kernel keeps what was read in its page cache
+// and reads ahead, as it does for a network share; without it every read of a file reaches the
+// server.
 //
 // Before it says it is mounted, it has the kernel stop sending the requests that closing a file
 // sends (FLUSH): the kernel waits for the answer to those whatever signal comes, so that, once the
@@ -37,6 +44,7 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <ctime>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,8 +71,13 @@ struct Node
 class HungFileSystem
 {
 public:
-    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes)
-        : fd (device), folder (std::move (folderPath)), bytesAnswered (answered), goesAway (goes)
+    struct Delays
+    {
+        unsigned minMs = 0, maxMs = 0;
+    };
+
+    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes, Delays readDelays)
+        : fd (device), folder (std::move (folderPath)), bytesAnswered (answered), goesAway (goes), delays (readDelays)
     {
     }
 
@@ -106,6 +119,21 @@ private:
         gone = true;
         std::printf ("gone\n");
         std::fflush (stdout);
+    }
+
+    // The delay of the next read: the range walked in steps of a golden-ratio share, so that
+    // short and long delays alternate and the whole range comes up.
+    void delayRead()
+    {
+        if (delays.maxMs == 0)
+            return;
+        readPhase += 0.6180339887498949;
+        readPhase -= (double) (long) readPhase;
+        const auto ms = delays.minMs + (unsigned) (readPhase * (double) (delays.maxMs - delays.minMs));
+        timespec delay { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000L };
+        while (::nanosleep (&delay, &delay) != 0 && errno == EINTR)
+        {
+        }
     }
 
     void reply (const fuse_in_header& in, int error, const void* data = nullptr, size_t size = 0)
@@ -219,9 +247,9 @@ private:
             }
             case FUSE_OPEN:
             {
-                // Every read comes here, none from the page cache.
+                // Every read comes here, none from the page cache; a slow share's are cached.
                 fuse_open_out out {};
-                out.open_flags = FOPEN_DIRECT_IO;
+                out.open_flags = delays.maxMs > 0 ? FOPEN_KEEP_CACHE : FOPEN_DIRECT_IO;
                 if (in.nodeid == probeId)
                 {
                     reply (in, 0, &out, sizeof out);
@@ -242,6 +270,7 @@ private:
                 const auto end = std::min<std::uint64_t> (read.offset + read.size, bytesAnswered);
                 if (read.offset + read.size > bytesAnswered && ! goesAway)
                     return; // never answered
+                delayRead();
                 const auto found = nodes.find (in.nodeid);
                 const int file = found != nodes.end() ? ::open (found->second.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
                 std::vector<char> data (end - read.offset);
@@ -309,6 +338,8 @@ private:
     const std::string folder;
     const std::uint64_t bytesAnswered;
     const bool goesAway;
+    const Delays delays;
+    double readPhase = 0.0;
     bool gone = false, ready = false;
     static constexpr std::uint64_t probeId = FUSE_ROOT_ID + 1;
     std::map<std::string, std::uint64_t> ids;
@@ -319,11 +350,24 @@ private:
 
 int main (int argc, char** argv)
 {
-    const bool goesAway = argc > 3 && std::strcmp (argv[argc - 1], "--gone") == 0;
-    const int numArgs = goesAway ? argc - 1 : argc;
-    if (numArgs < 3 || numArgs > 4)
+    std::vector<std::string> positional;
+    bool goesAway = false;
+    HungFileSystem::Delays delays;
+    bool usable = true;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone]\n", argv[0]);
+        const std::string arg = argv[i];
+        if (arg == "--gone")
+            goesAway = true;
+        else if (arg == "--slow" && i + 1 < argc)
+            usable = std::sscanf (argv[++i], "%u-%u", &delays.minMs, &delays.maxMs) == 2 && delays.minMs <= delays.maxMs && delays.maxMs > 0;
+        else
+            positional.push_back (arg);
+    }
+
+    if (! usable || positional.size() < 2 || positional.size() > 3)
+    {
+        std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone] [--slow <min ms>-<max ms>]\n", argv[0]);
         return 1;
     }
 
@@ -339,8 +383,10 @@ int main (int argc, char** argv)
     }
     sigprocmask (SIG_BLOCK, &stops, nullptr);
 
-    const std::string mountPoint = argv[1];
-    const std::uint64_t answered = numArgs > 3 ? std::strtoull (argv[3], nullptr, 10) : 0;
+    const std::string mountPoint = positional[0];
+    const std::uint64_t answered = positional.size() > 2 ? std::strtoull (positional[2].c_str(), nullptr, 10)
+                                 : delays.maxMs > 0      ? UINT64_MAX
+                                                         : 0;
 
     const int fd = ::open ("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -368,7 +414,7 @@ int main (int argc, char** argv)
         ::_exit (0);
     }
 
-    HungFileSystem (fd, argv[2], answered, goesAway).serve();
+    HungFileSystem (fd, positional[1], answered, goesAway, delays).serve();
 
     // Detached, so that the unmount does not wait for the unanswered reads; closing the device
     // then fails them.

@@ -10,18 +10,21 @@ namespace quorvane::test
 {
 // A network share whose server has gone, for a built tool to read from: the files of a folder,
 // mounted by quorvane_hung_fs (tests/support/HungFileSystem.cpp) with --gone, so that a file opens
-// but its first read never returns, while a fatal signal still ends the reading thread. Where FUSE
-// cannot be used (no /dev/fuse, no right to mount) it is not available and the test skips.
+// but its first read never returns, while a fatal signal still ends the reading thread. Or, given
+// the server's options for it, another kind of share (a slow one: { "--slow", "500-2000" }). Where
+// FUSE cannot be used (no /dev/fuse, no right to mount) it is not available and the test skips.
 class HungShare
 {
 public:
-    explicit HungShare (const juce::File& files) : mountPoint (tarvex::test::uniqueTestFolder ("hung-share"))
+    explicit HungShare (const juce::File& files, const juce::StringArray& kind = { "0", "--gone" })
+        : mountPoint (tarvex::test::uniqueTestFolder ("hung-share"))
     {
         if (! mountPoint.createDirectory())
             return;
 
-        server = std::make_unique<ToolProcess> (QUORVANE_HUNG_FS_EXECUTABLE,
-                                                juce::StringArray { mountPoint.getFullPathName(), files.getFullPathName(), "0", "--gone" });
+        juce::StringArray args { mountPoint.getFullPathName(), files.getFullPathName() };
+        args.addArray (kind);
+        server = std::make_unique<ToolProcess> (QUORVANE_HUNG_FS_EXECUTABLE, args);
         mounted = server->started() && server->waitForOutput ("mounted\n");
     }
 

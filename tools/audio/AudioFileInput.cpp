@@ -116,7 +116,8 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, ju
     tarvex::SampleFileManager::RwavPoints points;
     juce::int64 dataOffset = 0;
     int state = tarvex::SampleFileManager::queued;
-    auto reader = tarvex::SampleFileManager::createSampleReader (formats, std::move (fileStream), false, points, dataOffset, state);
+    auto reader = tarvex::SampleFileManager::createSampleReader (formats, std::move (fileStream), false, points, dataOffset, state,
+                                                                 tarvex::SampleFileManager::UnsizedWavData::none);
     if (state == tarvex::SampleFileManager::tooManyChannels)
         return cannot ("its header's channel count is above 2 (mono or stereo only)");
     if (reader == nullptr)

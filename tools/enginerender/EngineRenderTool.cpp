@@ -241,8 +241,8 @@ namespace
             return std::nullopt;
         }
 
-        // A wait that reached its limit left the engine playing without what it waited for: the
-        // output is not the document's.
+        // A wait that reached its limit, or ended on a file that does not answer, left the engine
+        // playing without what it waited for: the output is not the document's.
         void reportExpiredWaits()
         {
             if (const auto expired = core::getOfflineWaitsExpired (engine); expired > 0)
@@ -250,6 +250,11 @@ namespace
                 out << "warning:      " << expired << (expired == 1 ? " offline wait" : " offline waits")
                     << " for a build, a file or an impulse response gave up after " << tarvex::OfflineWait::limitMs / 60000
                     << " minutes: the output lacks what it waited for\n";
+                exitCode = offlineWaitExpired;
+            }
+            if (core::getOfflineWaitsUnanswered (engine) > 0)
+            {
+                out << "warning:      the engine played on without a file that did not answer (its media line says which): the output lacks it\n";
                 exitCode = offlineWaitExpired;
             }
         }

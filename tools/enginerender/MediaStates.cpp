@@ -45,16 +45,13 @@ namespace
 {
     using namespace tarvex;
 
-    // A file the loader has waited on, and may wait on for good: a network share that stopped
-    // answering.
-    bool hasNotAnswered (const SampleFileManager::SampleEntry& entry)
-    {
-        return entry.getMsWithoutAnswer() >= SampleFileManager::SampleDataCache::unansweredMs;
-    }
+    // A read of a file under way this long is told as it stands (a render's end does not wait for
+    // the file to be judged).
+    constexpr juce::uint32 readToldAfterMs = 1000;
 
     // The cache's entry for the file; one the cache holds no more (it forgets files nobody asked
     // for lately) or never held is examined now by the loader, which this waits for as an offline
-    // block would, unless the loader waits on a file that does not answer.
+    // block would, unless a read of the file has not returned in readToldAfterMs.
     juce::String fileState (const juce::String& path)
     {
         using namespace SampleFileManager;
@@ -65,14 +62,17 @@ namespace
             return "not examined";
 
         int expired = 0;
-        OfflineWait::until ([&] { return entry->getState() != created || hasNotAnswered (*entry) || cache->isLoaderWaitingOnUnansweredFile(); },
-                            expired);
+        OfflineWait::until ([&] { return entry->getState() != created || entry->getMsWithoutAnswer() >= readToldAfterMs; }, expired);
 
         const int state = entry->getState(); // before the details, which it publishes
-        if (state == loaded || isFailure (state) || ! hasNotAnswered (*entry))
+        const auto waited = entry->getMsWithoutAnswer() / 1000u;
+        if (state == loaded || isFailure (state))
             return fileStateText (state, { entry->openError, entry->statedLength, entry->missingFrames });
-        return "did not answer: a read of it has not returned in "
-             + juce::String (entry->getMsWithoutAnswer() / 1000u) + " s";
+        if (entry->hasNotAnswered())
+            return "did not answer: a read of it has not returned in " + juce::String (waited) + " s";
+        // A read under way for a while, that may still answer (a real-time render's end comes
+        // before the file is judged).
+        return fileStateText (state) + (waited > 0 ? "; a read of it has not returned in " + juce::String (waited) + " s so far" : juce::String());
     }
 
     // A job's response outlives the cache's entry of its file: the job tells how the file fared.

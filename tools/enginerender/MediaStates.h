@@ -13,8 +13,8 @@ class TarvexDataModel;
 namespace quorvane::enginerender
 {
 // A file a device of the document plays (an IR Verb's "sfile", a Sample's "spath") and how the
-// sample cache has fared with it: loaded, still waiting, did not answer (a read of it has waited
-// SampleDataCache::unansweredMs or longer), or why it failed.
+// sample cache has fared with it: loaded, still waiting, did not answer (a read of it has not
+// returned in SampleEntry::unansweredMs), or why it failed.
 struct MediaState
 {
     juce::String unitName;

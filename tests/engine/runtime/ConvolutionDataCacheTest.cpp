@@ -503,7 +503,8 @@ TEST_F (JobFixture, RequestsWhileWorkingChangeNothing)
     EXPECT_EQ (job->getSettings().startFraction, 0.0f);
 }
 
-TEST_F (JobFixture, ALaterJobWaitsBehindAFileStillLoading)
+// A job whose file is still loading (or never answers) holds up no later job whose file is there.
+TEST_F (JobFixture, ALaterJobDoesNotWaitBehindAFileStillLoading)
 {
     folder.write ("first.wav", makeWav ({}));
     folder.write ("second.wav", makeWav ({}));
@@ -516,13 +517,11 @@ TEST_F (JobFixture, ALaterJobWaitsBehindAFileStillLoading)
     request (*second, folder.path ("second.wav"));
     convolution.runPass();
     EXPECT_EQ (first->getState(), requested);
-    EXPECT_EQ (second->getState(), requested);
+    EXPECT_EQ (second->getState(), ready);
 
     samples.runLoaderPass();
     convolution.runPass();
     EXPECT_EQ (first->getState(), ready);
-    EXPECT_EQ (second->getState(), requested);
-    convolution.runPass();
     EXPECT_EQ (second->getState(), ready);
 }
 

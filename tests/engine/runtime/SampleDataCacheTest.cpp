@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,19 @@ namespace
         {
             if (access == tarvex::FileAccess::open && accessed == file && ++opens == 2 && file.deleteFile())
                 fifo = std::make_unique<test::WatchedFifo> (file);
+        }
+    };
+
+    // Makes the given opening of the file throw, as a fault of a reader might.
+    struct Throwing
+    {
+        static inline juce::File file;
+        static inline int throwAtOpen = 0, opens = 0;
+
+        static void onAccess (const juce::File& accessed, tarvex::FileAccess access)
+        {
+            if (accessed == file && access == tarvex::FileAccess::open && ++opens == throwAtOpen)
+                throw std::runtime_error ("a fault while reading");
         }
     };
 
@@ -261,7 +275,8 @@ TEST_F (CacheFixture, AiffCategoryTagsStillLoad)
 }
 
 // A file holding less than its header states (cut short, or its data chunk claiming gigabytes)
-// loads what it holds and says how much it lacks; nothing is allocated from the claim.
+// loads what it holds and says how much it lacks; nothing is allocated from the claim. A data
+// chunk stating no size (0, as 4 GB wraps round) holds what follows it.
 TEST_F (CacheFixture, AFileHoldingLessThanItsHeaderStatesLoadsWhatItHolds)
 {
     const auto wav = makeWav ({ .numChannels = 2, .numFrames = 1000, .sample = [] (int ch, int i) { return ch == 0 ? (float) i / 2000.0f : -0.25f; } });
@@ -275,6 +290,10 @@ TEST_F (CacheFixture, AFileHoldingLessThanItsHeaderStatesLoadsWhatItHolds)
 
     // 4 frames at 1 MHz claiming 50 s: within the time limit, beyond any frame count the loader takes.
     auto fewFrames = claiming (makeWav ({ .numFrames = 4, .sampleRate = 1000000 }), 100000000u);
+    // 4 GB of audio claimed, which wraps the data chunk's size round to 0 (and the file's to 36).
+    auto wrapped = claiming (wav, 0u);
+    const juce::uint32 wrappedFileSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 36);
+    wrapped.copyFrom (&wrappedFileSize, 4, 4);
 
     const struct
     {
@@ -287,6 +306,8 @@ TEST_F (CacheFixture, AFileHoldingLessThanItsHeaderStatesLoadsWhatItHolds)
         { "cutinaframe.wav", cutAt (44 + 400 * 4 + 2), 1000, 400 },
         { "claims4gb.wav", claiming (wav, 0xffffffffu), 0xffffffffu / 4, 1000 },
         { "claims50s.wav", fewFrames, 50000000, 4 },
+        { "claims4gbwrapped.wav", wrapped, 1000, 1000 },
+        { "claimsnosize.wav", claiming (wav, 0u), 1000, 1000 },
     };
 
     for (const auto& c : cases)
@@ -425,6 +446,30 @@ TEST_F (CacheFixture, AForgottenEntryLivesOnWhileHeld)
     EXPECT_EQ (cache.getNumEntries(), 0);
     EXPECT_EQ (held->getState(), loaded);
     EXPECT_EQ (held->audio.getNumSamples(), 5);
+}
+
+// Whatever the work on a file throws fails its entry (here its opening throws, at the examination
+// or at the decode's opening anew, as a fault of a reader might): the entry is neither left in
+// work nor worked on again at every pass.
+TEST_F (CacheFixture, WhateverTheWorkOnAFileThrowsFailsItsEntry)
+{
+    for (const int throwAtOpen : { 1, 2 })
+    {
+        SCOPED_TRACE (throwAtOpen == 1 ? "examining" : "decoding");
+        Throwing::file = folder.write ("throws" + juce::String (throwAtOpen) + ".wav", makeWav ({}));
+        Throwing::throwAtOpen = throwAtOpen;
+        Throwing::opens = 0;
+        tarvex::setFileAccessHookForTests (&Throwing::onAccess);
+
+        const auto entry = cache.getOrCreate (Throwing::file.getFullPathName());
+        EXPECT_TRUE (cache.runLoaderPass());
+        EXPECT_EQ (entry->getState(), unreadable);
+        EXPECT_FALSE (entry->isInWork());
+        EXPECT_FALSE (cache.runLoaderPass());
+        EXPECT_EQ (Throwing::opens, throwAtOpen);
+
+        tarvex::setFileAccessHookForTests (nullptr);
+    }
 }
 
 // A file that exists but may not be read is told from a missing one by why it did not open (in a

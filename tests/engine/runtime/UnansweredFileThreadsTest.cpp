@@ -1,8 +1,11 @@
 // A file on a network share that stops answering (here UnansweringFile: the loader's open or read of
-// it does not return until the test lets it): nothing but the sample loader may wait for it. The
-// document that names it loads, engines play and go, and the module-wide caches go at the
-// framework's shutdown, while the loader sits in the read; offline, a block waiting for the file
-// ends on a stop. Meant for the sanitizers too (scripts/sanitize, scripts/sanitize thread).
+// it does not return until the test lets it): nothing but the loader's worker in it may wait for
+// it. The document that names it loads, engines play and go, other files load and play, and the
+// module-wide caches go at the framework's shutdown, while the worker sits in the read; offline, a
+// render waits for the file once, as long as it takes to call it unanswered, or until a stop. A
+// file whose reads all return, however long each takes, is never called unanswered. The waits and
+// the judgement are timed on OfflineWaitClock. Meant for the sanitizers too (scripts/sanitize,
+// scripts/sanitize thread).
 
 #include "engine/units/OneDeviceDocument.h"
 
@@ -10,6 +13,7 @@
 #include "support/AudioChecks.h"
 #include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
+#include "support/SlowFile.h"
 #include "support/UnansweringFile.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +27,68 @@ namespace
     using ConvolutionDataManager::ConvolutionDataCache;
     using quorvane::test::UnansweringFile;
     using SampleFileManager::SampleDataCache;
+    using SampleFileManager::SampleEntry;
+    using oneDevice::placedDevice;
 
     // The main input through an IR Verb on the file to the output, and a Sample device playing the
     // same file beside it.
     juce::MemoryBlock mediaDocument (const juce::String& file)
     {
-        using oneDevice::placedDevice;
         return oneDevice::documentOf (placedDevice (1000, 0, 0, 1) + placedDevice (8000, 1, 0, 1, node ("sfile", "samplefile", file))
                                       + placedDevice (1100, 2, 0, 1) + placedDevice (10010, 1, 1, 1, node ("spath", "string", file))
                                       + placedDevice (1100, 2, 1, 1));
     }
 
-    juce::MemoryBlock noise (int seconds)
+    // A Sample device on the file, at its column of the grid, played to the output.
+    juce::String samplePlayer (const juce::String& file, int column)
+    {
+        return placedDevice (10010, 1, column, 1, node ("spath", "string", file)) + placedDevice (1100, 2, column, 1);
+    }
+
+    // The main input through an IR Verb, all wet, on the file, at its column of the grid: silent
+    // until the response is ready.
+    juce::String wetIrVerb (const juce::String& file, int column)
+    {
+        return placedDevice (1000, 0, column, 1)
+             + placedDevice (8000, 1, column, 1, node ("sfile", "samplefile", file) + oneDevice::targetValue ("drywet", "Dry/Wet", 1.0f))
+             + placedDevice (1100, 2, column, 1);
+    }
+
+    juce::MemoryBlock noise (int seconds, int seed = 7)
     {
         return makeWav ({ .numChannels = 2,
                           .numFrames = seconds * 48000,
-                          .sample = [random = juce::Random (7)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
+                          .sample = [random = juce::Random (seed)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
     }
+
+    bool heard (const juce::AudioBuffer<float>& out) { return out.getMagnitude (0, out.getNumSamples()) > 0.0f; }
+
+    // Blocks of a constant input played offline on a thread of their own, as a render does.
+    struct OfflineRender
+    {
+        OfflineRender (Engine& e, int numBlocks, float input)
+            : thread ([this, &e, numBlocks, input]
+                      {
+                          e.prepare (48000.0, 512, 2, true);
+                          for (int b = 0; b < numBlocks; ++b)
+                              blocks.push_back (e.block (512, input));
+                          done = true;
+                      })
+        {
+        }
+
+        ~OfflineRender() { join(); }
+
+        void join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+
+        std::vector<juce::AudioBuffer<float>> blocks;
+        std::atomic<bool> done { false };
+        std::thread thread;
+    };
 
     // Runs work on a thread of its own and waits for it under the hang guard: false when it has not
     // returned by then (the thread is joined once the file answers, so that the test can end).
@@ -56,7 +105,9 @@ namespace
 } // namespace
 
 // Held while examining the header (at the first opening), or in the middle of decoding (after the
-// header was read): either way nothing waits for the file but the loader.
+// header was read): either way nothing waits for the file but the loader's worker in it. Once that
+// has waited a while, the framework's shutdown leaves it behind, with nothing but its own file:
+// the cache goes, and with it the audio of every other file.
 TEST (UnansweredFileThreads, NothingButTheLoaderWaitsForAFileThatDoesNotAnswer)
 {
     const TemporaryFolder folder;
@@ -76,13 +127,14 @@ TEST (UnansweredFileThreads, NothingButTheLoaderWaitsForAFileThatDoesNotAnswer)
         SCOPED_TRACE (c.where);
         // A file of its own: the caches made at the end of a case know the file of that case.
         const auto file = folder.write (juce::String (c.where) + ".wav", noise (4));
+        const auto local = folder.write (juce::String (c.where) + "-local.wav", noise (1, 3));
         quorvane::test::OfflineWaitClock clock;
         UnansweringFile share (file, c.opensAnswered, c.accessesAnswered);
-        SampleFileManager::SampleEntry::Ptr entry;
+        SampleEntry::Ptr entry, localEntry;
 
         {
             // The host's thread loads the document, plays in real time and closes the engine while
-            // the loader sits in the read.
+            // the worker sits in the read.
             Engine engine;
             ASSERT_TRUE (engine.load (mediaDocument (file.getFullPathName())));
             ASSERT_TRUE (share.waitUntilHeld());
@@ -96,20 +148,27 @@ TEST (UnansweredFileThreads, NothingButTheLoaderWaitsForAFileThatDoesNotAnswer)
             quorvane::test::pumpMessages (0);
         }
 
-        // Until the file has not answered for a while, the shutdown would wait for the loader to
-        // finish its chunk; from then on it leaves the loader behind in the read.
-        EXPECT_FALSE (SampleDataCache::getInstance()->isLoaderWaitingOnUnansweredFile());
-        clock.advance (SampleDataCache::unansweredMs);
-        EXPECT_TRUE (SampleDataCache::getInstance()->isLoaderWaitingOnUnansweredFile());
-        EXPECT_GE (entry->getMsWithoutAnswer(), SampleDataCache::unansweredMs);
+        // Until its read has waited a while, the shutdown would wait for the worker to finish its
+        // chunk; from then on it leaves the worker behind in the read. Meanwhile another file loads.
+        EXPECT_EQ (entry->getMsWithoutAnswer(), 0u);
+        clock.advance (SampleDataCache::leaveBehindMs);
+        EXPECT_GE (entry->getMsWithoutAnswer(), SampleDataCache::leaveBehindMs);
+        localEntry = SampleDataCache::getInstance()->getOrCreate (local.getFullPathName());
+        EXPECT_TRUE (quorvane::test::waitUntil ([&localEntry] { return localEntry->getState() == SampleFileManager::loaded; }));
 
-        EXPECT_TRUE (returnsWithoutTheFile (share, [] { juce::DeletedAtShutdown::deleteAll(); }));
+        EXPECT_TRUE (returnsWithoutTheFile (share, [&]
+        {
+            juce::DeletedAtShutdown::deleteAll();
+            // What is kept for the worker left behind: its own entry, not the other file's.
+            EXPECT_EQ (localEntry->getReferenceCount(), 1);
+            EXPECT_EQ (entry->getReferenceCount(), 2);
+        }));
         EXPECT_EQ (SampleDataCache::getInstanceWithoutCreating(), nullptr);
         EXPECT_EQ (ConvolutionDataCache::getInstanceWithoutCreating(), nullptr);
         EXPECT_EQ (share.getAccessesFromTestThread(), 0);
 
-        // The loader left behind returns from the read into the cache it was left with, and ends.
-        EXPECT_TRUE (quorvane::test::waitUntil ([&entry] { return entry->getMsWithoutAnswer() == 0; }));
+        // The worker left behind returns from the read, ends, and lets go of its entry.
+        EXPECT_TRUE (quorvane::test::waitUntil ([&entry] { return entry->getMsWithoutAnswer() == 0 && entry->getReferenceCount() == 1; }));
 
         // Caches made anew serve files as before.
         Engine engine;
@@ -130,6 +189,7 @@ TEST (UnansweredFileThreads, AnOfflineBlockWaitingForAFileThatDoesNotAnswerEndsO
     {
         SCOPED_TRACE (everyWait ? "every wait stopped" : "released");
         const auto file = folder.write (everyWait ? "stopped.wav" : "released.wav", noise (1));
+        const quorvane::test::OfflineWaitClock clock; // still: the file is never judged unanswered
         UnansweringFile share (file);
         Engine engine;
         ASSERT_TRUE (engine.load (mediaDocument (file.getFullPathName())));
@@ -149,8 +209,147 @@ TEST (UnansweredFileThreads, AnOfflineBlockWaitingForAFileThatDoesNotAnswerEndsO
         EXPECT_TRUE (returnsWithoutTheFile (share, [&audio] { audio.join(); }));
 
         EXPECT_EQ (tarvexlib::TarvexCore::getOfflineWaitsExpired (engine.holder), 0);
+        EXPECT_EQ (tarvexlib::TarvexCore::getOfflineWaitsUnanswered (engine.holder), 0);
         EXPECT_TRUE (quorvane::test::allFinite (out));
         OfflineWait::stopEveryWait (false);
     }
+}
+
+// A dead file ahead of others in the loader's queue holds up none of them once its read has waited
+// SampleDataCache::handOverMs: the IR Verb on a local file after the one on the dead file, and a
+// Sample device on a local file in another engine, load and play in real time while the dead
+// file's read waits on; and the dead file still loads should it answer at last.
+TEST (UnansweredFileThreads, ADeadFileHoldsUpNoOtherFileOfAnyEngine)
+{
+    const TemporaryFolder folder;
+    // Files of its own: the module-wide cache may still know those of other tests.
+    const auto dead = folder.write ("realtime-dead.wav", noise (4));
+    const auto response = folder.write ("realtime-response.wav", noise (1, 11));
+    const auto other = folder.write ("realtime-other.wav", noise (4, 13));
+
+    quorvane::test::OfflineWaitClock clock;
+    UnansweringFile share (dead);
+
+    // The document asks for its files as it loads, the dead one first.
+    Engine first;
+    ASSERT_TRUE (first.load (oneDevice::documentOf (wetIrVerb (dead.getFullPathName(), 0) + wetIrVerb (response.getFullPathName(), 1))));
+    ASSERT_TRUE (share.waitUntilHeld());
+    first.prepare (48000.0, 256, 2, false);
+
+    Engine second;
+    ASSERT_TRUE (second.load (oneDevice::documentOf (samplePlayer (other.getFullPathName(), 0))));
+    second.prepare (48000.0, 256, 2, false);
+
+    clock.advance (SampleDataCache::handOverMs);
+    EXPECT_TRUE (first.renderUntil (heard, 256));  // the response, through the input
+    EXPECT_TRUE (second.renderUntil (heard, 256)); // the other file, alone
+
+    const auto entry = SampleDataCache::getInstance()->find (dead.getFullPathName());
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->getState(), SampleFileManager::created);
+    EXPECT_FALSE (entry->hasNotAnswered());
+    clock.advance (SampleEntry::unansweredMs - SampleDataCache::handOverMs);
+    EXPECT_TRUE (entry->hasNotAnswered());
+
+    share.release();
+    EXPECT_TRUE (quorvane::test::waitUntil ([&entry] { return entry->getState() == SampleFileManager::loaded; }));
+    EXPECT_FALSE (entry->hasNotAnswered());
+    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+}
+
+// Offline, a dead file costs a render one wait, from its read's start until the read is judged
+// unanswered, shared by every unit that names it: here an IR Verb and three Sample devices, whose
+// render goes on to its end once the clock has passed that point once. The IR Verb on a local file
+// after them plays as if it were alone, from the first block.
+TEST (UnansweredFileThreads, OfflineADeadFileCostsOneWaitForTheWholeRender)
+{
+    const TemporaryFolder folder;
+    const auto dead = folder.write ("offline-dead.wav", noise (1));
+    const auto response = folder.write ("offline-response.wav", noise (1, 11));
+    const auto deadPath = dead.getFullPathName();
+    constexpr int numBlocks = 40;
+
+    juce::AudioBuffer<float> alone;
+    {
+        Engine engine;
+        ASSERT_TRUE (engine.load (oneDevice::documentOf (wetIrVerb (response.getFullPathName(), 4))));
+        OfflineRender render (engine, numBlocks, 0.1f);
+        ASSERT_TRUE (quorvane::test::waitUntil ([&render] { return render.done.load(); }));
+        render.join();
+        EXPECT_TRUE (heard (render.blocks.front()));
+        alone = render.blocks.back();
+    }
+
+    quorvane::test::OfflineWaitClock clock;
+    UnansweringFile share (dead);
+    Engine engine;
+    ASSERT_TRUE (engine.load (oneDevice::documentOf (wetIrVerb (deadPath, 0) + samplePlayer (deadPath, 1) + samplePlayer (deadPath, 2)
+                                                     + samplePlayer (deadPath, 3) + wetIrVerb (response.getFullPathName(), 4))));
+    ASSERT_TRUE (share.waitUntilHeld());
+    bool ended = false;
+    {
+        OfflineRender render (engine, numBlocks, 0.1f);
+        ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
+
+        // Once, and never again: the file is judged unanswered as its read has waited that long.
+        clock.advance (SampleEntry::unansweredMs);
+        ended = quorvane::test::waitUntil ([&render] { return render.done.load(); });
+        share.release(); // lets the render end should it still wait
+        render.join();
+
+        ASSERT_EQ (render.blocks.size(), (size_t) numBlocks);
+        EXPECT_TRUE (heard (render.blocks.front()));
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (render.blocks.back().getReadPointer (ch), alone.getReadPointer (ch), sizeof (float) * 512), 0);
+    }
+
+    EXPECT_TRUE (ended);
+    EXPECT_GE (tarvexlib::TarvexCore::getOfflineWaitsUnanswered (engine.holder), 1);
+    EXPECT_EQ (tarvexlib::TarvexCore::getOfflineWaitsExpired (engine.holder), 0);
+    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+}
+
+// A file each of whose accesses lasts all but the time that makes it unanswered (a slow share, or a
+// local disk on a loaded machine) is never taken for one that does not answer, however many
+// accesses its loading takes: what counts is the access under way, not the time since the file
+// last made progress. Offline it renders bit for bit as a quiet copy of it does.
+TEST (UnansweredFileThreads, AFileWhoseReadsReturnIsNeverTakenForOneThatDoesNotAnswer)
+{
+    const TemporaryFolder folder;
+    const auto bytes = noise (1, 17);
+    const auto quiet = folder.write ("slowreads-quiet.wav", bytes);
+    const auto slow = folder.write ("slowreads-slow.wav", bytes);
+    constexpr int numBlocks = 20;
+
+    const auto render = [numBlocks] (const juce::File& file)
+    {
+        Engine engine;
+        EXPECT_TRUE (engine.load (oneDevice::documentOf (samplePlayer (file.getFullPathName(), 0) + wetIrVerb (file.getFullPathName(), 1))));
+        engine.prepare (48000.0, 512, 2, true);
+        juce::AudioBuffer<float> out (2, numBlocks * 512);
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto block = engine.block (512, 0.1f);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, b * 512, block, ch, 0, 512);
+        }
+        EXPECT_EQ (tarvexlib::TarvexCore::getOfflineWaitsUnanswered (engine.holder), 0);
+        EXPECT_EQ (tarvexlib::TarvexCore::getOfflineWaitsExpired (engine.holder), 0);
+        return out;
+    };
+
+    const auto expected = render (quiet);
+
+    quorvane::test::OfflineWaitClock clock;
+    const quorvane::test::SlowFile share (slow, clock, SampleEntry::unansweredMs - 1);
+    const auto out = render (slow);
+    EXPECT_GT (share.getAccesses(), 2);
+    EXPECT_EQ (share.getLongestWithoutAnswer(), SampleEntry::unansweredMs - 1);
+
+    const auto entry = SampleDataCache::getInstance()->find (slow.getFullPathName());
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->getState(), SampleFileManager::loaded);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (out.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) out.getNumSamples()), 0);
 }
 } // namespace tarvex::test

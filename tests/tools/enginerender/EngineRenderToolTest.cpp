@@ -631,23 +631,25 @@ TEST_F (EngineRenderTool, AnOfflineWaitThatGivesUpIsReported)
 }
 
 // A file that never answers (a network share whose server has gone; here UnansweringFile) is
-// waited for offline up to the wait's limit (here reached at the first look): the render then
-// ends, says so, and says that the file did not answer. The render's own thread never touches the
-// file.
+// waited for offline until its read has waited long enough to judge it unanswered (here before
+// the render starts): the render then plays on without it, says so, and says that the file did not
+// answer. The render's own thread never touches the file.
 TEST_F (EngineRenderTool, AFileThatNeverAnswersIsReported)
 {
     const auto file = folder.getChildFile ("share.wav");
     const auto doc = writeSampleDocument (file);
 
-    const quorvane::test::OfflineWaitClock clock (tarvex::OfflineWait::limitMs);
+    quorvane::test::OfflineWaitClock clock;
     const quorvane::test::UnansweringFile share (file); // this thread's accesses are counted, not held
     tarvex::SampleFileManager::SampleDataCache::getInstance()->getOrCreate (file.getFullPathName());
-    ASSERT_TRUE (share.waitUntilHeld()); // the loader sits in the file
+    ASSERT_TRUE (share.waitUntilHeld()); // the loader's worker sits in the file
+    clock.advance (tarvex::SampleFileManager::SampleEntry::unansweredMs);
     const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
 
     EXPECT_EQ (result.exitCode, offlineWaitExpired) << result.err;
-    EXPECT_NE (result.out.find ("gave up after 10 minutes"), std::string::npos) << result.out;
-    EXPECT_NE (result.out.find (file.getFullPathName().toStdString() + ": did not answer: a read of it has not returned in "),
+    EXPECT_NE (result.out.find ("without a file that did not answer"), std::string::npos) << result.out;
+    EXPECT_EQ (result.out.find ("gave up after"), std::string::npos) << result.out;
+    EXPECT_NE (result.out.find (file.getFullPathName().toStdString() + ": did not answer: a read of it has not returned in 5 s"),
                std::string::npos) << result.out;
     EXPECT_EQ (share.getAccessesFromTestThread(), 0);
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());

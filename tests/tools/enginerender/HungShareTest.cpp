@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <thread>
+#include <cstring>
 
-// tarvex_render, run as a user runs it, on a document whose IR Verb and Sample play a file on a
-// network share whose server has gone (a FUSE file system that stops answering once the file is
-// open): the render ends, and its media line says the file did not answer. Where FUSE cannot be
-// mounted these are skipped; the engine's side is tested without it (UnansweredFileThreads).
+// tarvex_render, run as a user runs it, on documents whose IR Verb and Sample devices play a file on
+// a network share whose server has gone (a FUSE file system that stops answering once the file is
+// open), beside files that answer: the render ends, the other files play as if alone, and the
+// media line says the file did not answer. A share whose reads are slow but return is no dead
+// share. Where FUSE cannot be mounted these are skipped; the engine's side is tested without it
+// (UnansweredFileThreads).
 namespace
 {
 using quorvane::test::HungShare;
@@ -52,6 +54,38 @@ protected:
 
     juce::String mediaLine() const { return quorvane::test::irVerbMediaLine (share->path ("response.wav")); }
 
+    juce::AudioBuffer<float> readOutput (const juce::String& name) const
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (folder.getChildFile (name)));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+
+    static bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || a.getNumSamples() == 0)
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    }
+
+    // Renders a document (offline unless more says otherwise) to the named output.
+    std::unique_ptr<ToolProcess> render (const juce::String& documentText, const juce::String& output, const juce::StringArray& more = {}) const
+    {
+        const auto file = folder.getChildFile (output + ".xml");
+        EXPECT_TRUE (file.replaceWithText (documentText));
+        juce::StringArray args { file.getFullPathName(), "--signal", "noise", "--seconds", "2", "--output", folder.getChildFile (output).getFullPathName() };
+        args.addArray (more);
+        return std::make_unique<ToolProcess> (TARVEX_RENDER_EXECUTABLE, args);
+    }
+
     const juce::File folder = tarvex::test::uniqueTestFolder ("hung-share-render");
     const juce::File files = folder.getChildFile ("share");
     juce::File document;
@@ -70,8 +104,9 @@ TEST_F (TarvexRenderHungShare, ARealTimeRenderEnds)
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
 }
 
-// Offline a render (or a listing, which plays one block) waits for the file, up to the limit of
-// its wait; a stop signal ends it at once, with the media line saying the file did not answer.
+// Offline a render (or a listing, which plays one block) waits for the file until it is judged not
+// to answer; a stop signal before then ends it at once, with the media line saying what it waited
+// for.
 TEST_F (TarvexRenderHungShare, AnOfflineRenderOrListingEndsOnAStopSignal)
 {
     for (const auto* mode : { "--offline", "--list" })
@@ -80,14 +115,12 @@ TEST_F (TarvexRenderHungShare, AnOfflineRenderOrListingEndsOnAStopSignal)
         ToolProcess render (TARVEX_RENDER_EXECUTABLE, arguments (juce::String (mode) == "--list" ? juce::StringArray { "--list" } : juce::StringArray {}));
         ASSERT_TRUE (share->waitUntilGone());
 
-        // The file has not answered once its read has waited this long.
-        std::this_thread::sleep_for (std::chrono::milliseconds (tarvex::SampleFileManager::SampleDataCache::unansweredMs + 100));
         render.kill (SIGTERM);
         ASSERT_TRUE (render.finishWithin (quorvane::test::hangGuardMs)) << render.output;
 
         EXPECT_EQ (render.exitCode(), 3) << render.output;
         EXPECT_TRUE (render.output.contains ("interrupted")) << render.output;
-        EXPECT_TRUE (render.output.contains (mediaLine() + "did not answer: a read of it has not returned in ")) << render.output;
+        EXPECT_TRUE (render.output.contains (mediaLine() + "not examined")) << render.output;
         EXPECT_FALSE (folder.getChildFile ("out.wav").existsAsFile());
 
         // A fresh share for the next mode: this one is gone for good (and is let go first, since
@@ -97,4 +130,81 @@ TEST_F (TarvexRenderHungShare, AnOfflineRenderOrListingEndsOnAStopSignal)
         ASSERT_TRUE (share->isAvailable());
         ASSERT_TRUE (document.replaceWithText (quorvane::test::irVerbDocument (share->path ("response.wav"))));
     }
+}
+
+// Three Sample devices and an IR Verb on the dead file, then an IR Verb on a local file: offline
+// the render waits once for the dead file, until its read is judged unanswered, and ends by itself
+// with exit 5; the IR Verb on the local file plays as if it were alone, bit for bit. In real time
+// nothing waits, and the local file plays once its response is ready.
+TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
+{
+    using quorvane::test::mediaDocument;
+    using quorvane::test::mediaLine;
+
+    const auto local = folder.getChildFile ("local.wav").getFullPathName();
+    const auto wav = tarvex::test::makeWav ({ .numChannels = 2,
+                                              .numFrames = 24000,
+                                              .sample = [random = juce::Random (5)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
+    ASSERT_TRUE (juce::File (local).replaceWithData (wav.getData(), wav.getSize()));
+    const auto dead = share->path ("response.wav");
+
+    const auto alone = render (mediaDocument ({}, { local }), "alone.wav");
+    ASSERT_TRUE (alone->finishWithin (quorvane::test::hangGuardMs)) << alone->output;
+    ASSERT_EQ (alone->exitCode(), 0) << alone->output;
+
+    for (const bool realTime : { false, true })
+    {
+        SCOPED_TRACE (realTime ? "real time" : "offline");
+        const auto name = juce::String (realTime ? "realtime" : "offline") + ".wav";
+        // In real time long enough for the file to be judged.
+        const auto run = render (mediaDocument ({ dead, dead, dead }, { dead, local }), name,
+                                 realTime ? juce::StringArray { "--realtime", "--seconds", "7" } : juce::StringArray {});
+        ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
+
+        EXPECT_EQ (run->exitCode(), realTime ? 0 : 5) << run->output;
+        for (int number = 1; number <= 3; ++number)
+            EXPECT_TRUE (run->output.contains (mediaLine ("Sample", number, dead) + "did not answer: a read of it has not returned in "))
+                << run->output;
+        EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", 1, dead) + "did not answer: a read of it has not returned in ")) << run->output;
+        EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", 2, local) + "loaded\n")) << run->output;
+        EXPECT_EQ (run->output.contains ("without a file that did not answer"), ! realTime) << run->output;
+
+        const auto out = readOutput (name);
+        EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+        if (! realTime)
+        {
+            EXPECT_TRUE (sameSamples (out, readOutput ("alone.wav")));
+        }
+
+        // A fresh share for the next run, this one gone for good.
+        share.reset();
+        share = std::make_unique<HungShare> (files);
+        ASSERT_TRUE (share->isAvailable());
+    }
+}
+
+// A share whose every read takes a while (here 0.3 to 1 s, longer than it takes the loader to hand
+// the queue on, well short of what makes a file unanswered), but returns, is no dead share: its
+// file is never said not to answer, and renders bit for bit as a local copy does.
+TEST_F (TarvexRenderHungShare, ASlowShareIsNeverTakenForADeadOne)
+{
+    using quorvane::test::mediaDocument;
+    using quorvane::test::mediaLine;
+
+    share.reset();
+    share = std::make_unique<HungShare> (files, juce::StringArray { "--slow", "300-1000" });
+    ASSERT_TRUE (share->isAvailable());
+
+    const auto local = files.getChildFile ("response.wav").getFullPathName();
+    const auto slow = share->path ("response.wav");
+    const auto quiet = render (mediaDocument ({ local }, { local }), "quiet.wav");
+    ASSERT_TRUE (quiet->finishWithin (quorvane::test::hangGuardMs)) << quiet->output;
+    const auto run = render (mediaDocument ({ slow }, { slow }), "slow.wav");
+    ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
+
+    EXPECT_EQ (run->exitCode(), 0) << run->output;
+    EXPECT_TRUE (run->output.contains (mediaLine ("Sample", 1, slow) + "loaded\n")) << run->output;
+    EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", 1, slow) + "loaded\n")) << run->output;
+    EXPECT_FALSE (run->output.contains ("did not answer")) << run->output;
+    EXPECT_TRUE (sameSamples (readOutput ("slow.wav"), readOutput ("quiet.wav")));
 }

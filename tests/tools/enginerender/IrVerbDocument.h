@@ -27,4 +27,53 @@ inline juce::String irVerbMediaLine (const juce::String& file)
 {
     return "media:        \"IR Verb\" 1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e: " + file + ": ";
 }
+
+// A document whose Sample devices play the files of samples, each in a column of its own to the
+// output, and whose IR Verbs, all wet, play the main input through the files of responses in the
+// columns after them (each silent without its response). Each device has its own name and uuid,
+// which mediaLine gives.
+inline juce::String mediaDocument (const juce::StringArray& samples, const juce::StringArray& responses)
+{
+    using tarvex::test::container;
+    using tarvex::test::node;
+
+    const auto placed = [] (int typeId, const juce::String& name, const juce::String& uuid, int row, int column, const juce::String& values)
+    {
+        return node (tarvex::test::elementTag(), "device", juce::String (typeId),
+                     node ("name", "string", name) + node ("uuid", "uuid", uuid) + node ("row", "int", juce::String (row))
+                         + node ("col", "int", juce::String (column)) + node ("width", "int", "1") + node ("height", "int", "1")
+                         + node ("on", "bool", "1") + values);
+    };
+    const auto output = [&placed] (int column) { return placed (1100, "Out " + juce::String (column), juce::Uuid().toString(), 2, column, {}); };
+    const auto uuid = [] (const char* pair, int number) { return juce::String::repeatedString (pair, 15) + "0" + juce::String (number); };
+
+    juce::String devices;
+    int column = 0;
+    for (int i = 0; i < samples.size(); ++i, ++column)
+        devices += placed (10010, "Sample " + juce::String (i + 1), uuid ("5a", i + 1), 1, column, node ("spath", "string", samples[i]))
+                 + output (column);
+
+    for (int i = 0; i < responses.size(); ++i, ++column)
+    {
+        const auto wet = node ("drywet", "modtarget", "400",
+                               node ("name", "string", "Dry/Wet") + node ("uuid", "uuid", juce::Uuid().toString()) + node ("generic", "float", "1"));
+        devices += placed (1000, "In " + juce::String (column), juce::Uuid().toString(), 0, column, {})
+                 + placed (8000, "IR Verb " + juce::String (i + 1), uuid ("1e", i + 1), 1, column, node ("sfile", "samplefile", responses[i]) + wet)
+                 + output (column);
+    }
+
+    return "<Tarvex VERSION=\"58\">"
+         + node ("tarvex", "tarvexpreset", "1",
+                 node ("enable", "bool", "1") + container ("modsources", "modsource", {}) + container ("devices", "device", devices)
+                     + container ("modassignments", "modassignment", {}))
+         + "</Tarvex>";
+}
+
+// The media line tarvex_render prints for a device of a mediaDocument ("Sample" or "IR Verb",
+// counted from 1 in its kind) playing file, up to its state.
+inline juce::String mediaLine (const juce::String& kind, int number, const juce::String& file)
+{
+    return "media:        \"" + kind + " " + juce::String (number) + "\" "
+         + juce::String::repeatedString (kind == "Sample" ? "5a" : "1e", 15) + "0" + juce::String (number) + ": " + file + ": ";
+}
 } // namespace quorvane::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+namespace tarvex
+{
+// How long the file access a thread is in (a look at a file's status, an open, a read, a seek, a
+// close) has lasted, for other threads to see: a file on a network share that stops answering
+// leaves its reader in one for good. Only the time inside an access counts, so that neither the
+// work between reads (decoding) nor a loaded machine's wait for a core makes a file that answers
+// look as if it did not. Measured on OfflineWait's clock, which tests move at will.
+class FileAccessWatch
+{
+public:
+    FileAccessWatch() = default;
+    FileAccessWatch (const FileAccessWatch&) = delete;
+    FileAccessWatch& operator= (const FileAccessWatch&) = delete;
+
+    // While one lives, the file accesses of the thread that made it are timed on watch. Nests.
+    class Timing
+    {
+    public:
+        explicit Timing (FileAccessWatch& watch) noexcept;
+        ~Timing();
+        Timing (const Timing&) = delete;
+        Timing& operator= (const Timing&) = delete;
+
+    private:
+        FileAccessWatch* const previous;
+    };
+
+    // The file layer brackets each access of the calling thread with one: it is timed on the watch
+    // the thread times on, if any. Nests (an open looks at the status first).
+    class Access
+    {
+    public:
+        Access() noexcept;
+        ~Access();
+        Access (const Access&) = delete;
+        Access& operator= (const Access&) = delete;
+
+    private:
+        FileAccessWatch* const watch;
+    };
+
+    // Any thread: how long the access under way has lasted; 0 while none is.
+    juce::uint32 getMsInAccess() const noexcept;
+
+private:
+    std::atomic<juce::uint32> startedAt { 0 };
+    std::atomic<bool> inAccess { false };
+    int depth = 0; // the timed thread's own
+};
+} // namespace tarvex

@@ -1,0 +1,48 @@
+#include "SampleFileWorker.h"
+
+#include "OfflineWait.h"
+
+namespace tarvex::SampleFileManager
+{
+SampleFileWorker::SampleFileWorker (std::shared_ptr<juce::WaitableEvent> done)
+    : JoinableThread ("Tarvex Sample File Worker"), doneSignal (std::move (done))
+{
+    formats.registerBasicFormats();
+}
+
+void SampleFileWorker::give (SampleFileWork newWork)
+{
+    jassert (isIdle());
+    watched = newWork.entry->getAccessWatch();
+    work = std::move (newWork);
+    busy.store (true, std::memory_order_release);
+    notify();
+}
+
+juce::uint32 SampleFileWorker::getMsInAccess() const noexcept
+{
+    return busy.load (std::memory_order_acquire) && watched != nullptr ? watched->getMsInAccess() : 0u;
+}
+
+void SampleFileWorker::run()
+{
+    while (! threadShouldExit())
+    {
+        if (busy.load (std::memory_order_acquire))
+        {
+            // The entry goes with the work, before the loader hears of it: nothing here keeps
+            // its audio alive once the work is done.
+            {
+                const auto done = std::move (work);
+                done.run (formats, [this] { return threadShouldExit(); });
+                done.entry->setInWork (false);
+            }
+            busy.store (false, std::memory_order_release);
+            OfflineWait::notify();
+            doneSignal->signal();
+        }
+
+        wait (-1);
+    }
+}
+} // namespace tarvex::SampleFileManager
