@@ -25,9 +25,10 @@ PluginCallbackLink::PluginCallbackLink (juce::AudioProcessorParameter::Listener&
 
 void PluginCallbackLink::cut()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    processorListener = nullptr;
-    parameterListener = nullptr;
+    isCut.store (true);
+
+    for (auto calls = callsHandedOn.load(); calls != 0; calls = callsHandedOn.load())
+        callsHandedOn.wait (calls);
 }
 
 bool PluginCallbackLink::isHandingOn() noexcept
@@ -44,17 +45,28 @@ void PluginCallbackLink::callHost (std::function<void()>&& call)
 }
 
 template <typename Target, typename Call>
-void PluginCallbackLink::handOn (Target* PluginCallbackLink::*target, Call&& call)
+void PluginCallbackLink::handOn (Target* const PluginCallbackLink::*target, Call&& call)
 {
-    HostCalls hostCalls;
+    HostCalls hostCalls; // stays empty, unallocated, unless the listener calls the host
     {
-        const std::lock_guard<std::mutex> lock (mutex);
+        callsHandedOn.fetch_add (1);
+        const struct CountedIn
+        {
+            PluginCallbackLink& link;
+            ~CountedIn()
+            {
+                // Only a cut waits: the audio thread wakes no one while the plug-in is in use.
+                if (link.callsHandedOn.fetch_sub (1) == 1 && link.isCut.load())
+                    link.callsHandedOn.notify_all();
+            }
+        } countedIn { *this };
+
         auto* const listener = this->*target;
-        if (listener == nullptr)
+        if (isCut.load() || listener == nullptr)
             return;
 
         // A call handed on from within another one (on this thread) leaves its host calls to the
-        // outermost call, which makes them once no link's lock is held.
+        // outermost call, which makes them once it has let go of its link.
         auto* const outer = hostCallsAfterHandingOn;
         if (outer == nullptr)
             hostCallsAfterHandingOn = &hostCalls;

@@ -2,23 +2,25 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
-#include <mutex>
 
 namespace quorvane
 {
 // Stands between the plug-in and a listener of its that may go while the plug-in lives on: the
 // VST3 edit controller, which a host terminates and releases on a thread of its own whenever it
 // will. The framework calls a listener after letting go of its own lock, on whatever thread made
-// the change (the message thread at any time), so taking a listener out of the plug-in's list
-// keeps it neither from being called a moment later nor from being inside a call as it goes. The
-// plug-in calls this link instead, which lives as long as the plug-in does (the plug-in's holder
-// keeps it), hands each call on to the listener under its lock and, once cut, hands on nothing.
+// the change (the message thread at any time, the audio thread for a host's automation), so
+// taking a listener out of the plug-in's list keeps it neither from being called a moment later
+// nor from being inside a call as it goes. The plug-in calls this link instead, which lives as
+// long as the plug-in does (the plug-in's holder keeps it), hands each call on to the listener
+// and, once cut, hands on nothing.
 //
-// Cutting waits for a call being handed on, so that call must never wait on a thread inside the
-// host: what the listener asks of the host meanwhile (callHost) is made once the lock is let go,
-// on the same thread and in the same order, holding only what it uses of the host's. Nor may a
-// listener make the plug-in call it again from within a call: the lock is not re-entrant.
+// A call never waits, for another call or for a cut: the audio thread hands on the host's
+// automation. Cutting waits for the calls being handed on, so such a call must never wait on a
+// thread inside the host: what the listener asks of the host meanwhile (callHost) is made once
+// the call has let go of the link, on the same thread and in the same order, holding only what it
+// uses of the host's.
 class PluginCallbackLink final : public juce::AudioProcessorListener,
                                  public juce::AudioProcessorParameter::Listener
 {
@@ -26,7 +28,8 @@ public:
     explicit PluginCallbackLink (juce::AudioProcessorListener& listener) noexcept;
     explicit PluginCallbackLink (juce::AudioProcessorParameter::Listener& listener) noexcept;
 
-    // Hands on nothing from now on; returns once a call being handed on has returned.
+    // Hands on nothing from now on; returns once the calls being handed on have returned. Never
+    // from within a call through this link.
     void cut();
 
     // Whether this thread is handing on a call of a link: calls into the host then go through
@@ -50,10 +53,14 @@ public:
 
 private:
     template <typename Target, typename Call>
-    void handOn (Target* PluginCallbackLink::*target, Call&& call);
+    void handOn (Target* const PluginCallbackLink::*target, Call&& call);
 
-    std::mutex mutex; // the listeners, and a call being handed on to one
-    juce::AudioProcessorListener* processorListener = nullptr;
-    juce::AudioProcessorParameter::Listener* parameterListener = nullptr;
+    juce::AudioProcessorListener* const processorListener = nullptr;
+    juce::AudioProcessorParameter::Listener* const parameterListener = nullptr;
+
+    // A call counts itself in before it looks at isCut, and a cut sets isCut before it counts the
+    // calls (both sequentially consistent): a call either sees the cut or is waited for.
+    std::atomic<bool> isCut { false };
+    std::atomic<unsigned> callsHandedOn { 0 };
 };
 } // namespace quorvane

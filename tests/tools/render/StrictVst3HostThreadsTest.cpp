@@ -265,6 +265,10 @@ TEST_P (StrictVst3HostThreadsByHost, TheModuleUnloadsReloadsAndPlaysManyTimes)
     std::chrono::microseconds longest { 0 };
     std::string longestWhat;
 
+    // A sanitizer's runtime starts a thread of its own with the process's first thread, and keeps
+    // it: started here, it is not counted as one the module left.
+    std::thread ([] {}).join();
+
     for (int round = 0; round < rounds; ++round)
     {
         const auto order = round % 2 == 0 ? ReleaseOrder::controllerFirst : ReleaseOrder::componentFirst;
