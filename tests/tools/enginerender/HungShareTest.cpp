@@ -163,16 +163,23 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
     {
         SCOPED_TRACE (realTime ? "real time" : "offline");
         const auto name = juce::String (realTime ? "realtime" : "offline") + ".wav";
-        // In real time long enough for the file to be judged.
+        // In real time long enough for the file to be judged, as a rule.
         const auto run = render (mediaDocument ({ dead, dead, dead }, { dead, local }), name,
                                  realTime ? juce::StringArray { "--realtime", "--seconds", "7" } : juce::StringArray {});
         ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
 
         EXPECT_EQ (run->exitCode(), realTime ? 0 : 5) << run->output;
+        // In real time the render may end before the read is judged: the line then says how long
+        // it has waited so far.
+        const auto saysTheReadHasNotReturned = [&] (const juce::String& line)
+        {
+            const auto state = run->output.fromFirstOccurrenceOf (line, false, false).upToFirstOccurrenceOf ("\n", false, false);
+            return realTime ? state.contains ("a read of it has not returned in ")
+                            : state.startsWith ("did not answer: a read of it has not returned in ");
+        };
         for (int number = 1; number <= 3; ++number)
-            EXPECT_TRUE (run->output.contains (mediaLine ("Sample", number, dead) + "did not answer: a read of it has not returned in "))
-                << run->output;
-        EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", 1, dead) + "did not answer: a read of it has not returned in ")) << run->output;
+            EXPECT_TRUE (saysTheReadHasNotReturned (mediaLine ("Sample", number, dead))) << run->output;
+        EXPECT_TRUE (saysTheReadHasNotReturned (mediaLine ("IR Verb", 1, dead))) << run->output;
         EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", 2, local) + "loaded\n")) << run->output;
         EXPECT_EQ (run->output.contains ("without a file that did not answer"), ! realTime) << run->output;
 
