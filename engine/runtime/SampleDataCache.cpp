@@ -275,11 +275,19 @@ bool SampleDataCache::handOutWork()
     auto* worker = keepOneIdleWorker();
 
     // The queue is in hand while a worker works on a file that answers.
+    int undecided = 0;
     for (const auto& other : workers)
-        if (! other->isIdle() && other->getMsInAccess() < handOverMs)
+    {
+        if (other->isIdle())
+            continue;
+        const auto waited = other->getMsInAccess();
+        if (waited < handOverMs)
             return false;
+        if (waited < SampleEntry::unansweredMs)
+            ++undecided;
+    }
 
-    if (worker == nullptr && (int) workers.size() >= maxWorkers)
+    if (worker == nullptr && undecided >= maxWorkers)
         return false;
 
     auto work = nextWork();
@@ -317,7 +325,9 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
         for (int i = entries.size(); --i >= 0;)
         {
             auto* entry = entries.getObjectPointerUnchecked (i);
-            if (entry->keepAlive > 0 && --entry->keepAlive == 0)
+            // Not while in work: asked for again, the file would get a second worker, and a
+            // second thread would wait on a file that does not answer.
+            if (entry->keepAlive > 0 && ! entry->isInWork() && --entry->keepAlive == 0)
                 forgotten.emplace_back (entries.removeAndReturn (i));
         }
 

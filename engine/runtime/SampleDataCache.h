@@ -41,7 +41,8 @@ private:
 class SampleDataCache final
 {
 public:
-    // Loader passes an entry lives after its last repeated request.
+    // Loader passes an entry lives after its last repeated request (passes while it is in work not
+    // counted).
     static constexpr int keepAlivePasses = 1000;
 
     // A worker whose file access has lasted this long no longer holds up the queue.
@@ -50,7 +51,11 @@ public:
     // At shutdown, a worker whose file access has lasted this long is left behind in it.
     static constexpr juce::uint32 leaveBehindMs = 1000;
 
-    // Workers at most, stuck ones included: past that the queue waits for one of them.
+    // Workers at most whose file has not been judged unanswered: past that the queue waits for one
+    // of them. A worker on a file that does not answer (SampleEntry::unansweredMs) no longer
+    // counts, so that dead files, however many, never stop the loading of every other file; each
+    // costs its thread until it answers, one per file (an entry in work is never forgotten, so a
+    // file asked for again is not given a second worker).
     static constexpr int maxWorkers = 16;
 
     // The singleton starts its loader thread, whose workers do the file work; tests make caches

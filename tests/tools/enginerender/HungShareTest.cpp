@@ -76,6 +76,17 @@ protected:
         return true;
     }
 
+    // A file of noise outside the share, as a local disk's, and its path.
+    juce::String writeLocalFile() const
+    {
+        const auto local = folder.getChildFile ("local.wav");
+        const auto wav = tarvex::test::makeWav ({ .numChannels = 2,
+                                                  .numFrames = 24000,
+                                                  .sample = [random = juce::Random (5)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
+        EXPECT_TRUE (local.replaceWithData (wav.getData(), wav.getSize()));
+        return local.getFullPathName();
+    }
+
     // Renders a document (offline unless more says otherwise) to the named output.
     std::unique_ptr<ToolProcess> render (const juce::String& documentText, const juce::String& output, const juce::StringArray& more = {}) const
     {
@@ -141,11 +152,7 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
     using quorvane::test::mediaDocument;
     using quorvane::test::mediaLine;
 
-    const auto local = folder.getChildFile ("local.wav").getFullPathName();
-    const auto wav = tarvex::test::makeWav ({ .numChannels = 2,
-                                              .numFrames = 24000,
-                                              .sample = [random = juce::Random (5)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
-    ASSERT_TRUE (juce::File (local).replaceWithData (wav.getData(), wav.getSize()));
+    const auto local = writeLocalFile();
     const auto dead = share->path ("response.wav");
 
     const auto alone = render (mediaDocument ({}, { local }), "alone.wav");
@@ -156,16 +163,23 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
     {
         SCOPED_TRACE (realTime ? "real time" : "offline");
         const auto name = juce::String (realTime ? "realtime" : "offline") + ".wav";
-        // In real time long enough for the file to be judged.
+        // In real time long enough for the file to be judged, as a rule.
         const auto run = render (mediaDocument ({ dead, dead, dead }, { dead, local }), name,
                                  realTime ? juce::StringArray { "--realtime", "--seconds", "7" } : juce::StringArray {});
         ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
 
         EXPECT_EQ (run->exitCode(), realTime ? 0 : 5) << run->output;
+        // In real time the render may end before the read is judged: the line then says how long
+        // it has waited so far.
+        const auto saysTheReadHasNotReturned = [&] (const juce::String& line)
+        {
+            const auto state = run->output.fromFirstOccurrenceOf (line, false, false).upToFirstOccurrenceOf ("\n", false, false);
+            return realTime ? state.contains ("a read of it has not returned in ")
+                            : state.startsWith ("did not answer: a read of it has not returned in ");
+        };
         for (int number = 1; number <= 3; ++number)
-            EXPECT_TRUE (run->output.contains (mediaLine ("Sample", number, dead) + "did not answer: a read of it has not returned in "))
-                << run->output;
-        EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", 1, dead) + "did not answer: a read of it has not returned in ")) << run->output;
+            EXPECT_TRUE (saysTheReadHasNotReturned (mediaLine ("Sample", number, dead))) << run->output;
+        EXPECT_TRUE (saysTheReadHasNotReturned (mediaLine ("IR Verb", 1, dead))) << run->output;
         EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", 2, local) + "loaded\n")) << run->output;
         EXPECT_EQ (run->output.contains ("without a file that did not answer"), ! realTime) << run->output;
 
@@ -181,6 +195,39 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
         share = std::make_unique<HungShare> (files);
         ASSERT_TRUE (share->isAvailable());
     }
+}
+
+// More dead files than the loader has workers for, all asked for as the document loads (IR Verbs'
+// files are): a worker whose file is judged unanswered no longer counts against the limit, so the
+// last dead file and the local file after them are still read, and the render ends by itself,
+// the local file played as if it were alone.
+TEST_F (TarvexRenderHungShare, MoreDeadFilesThanWorkersHoldUpNoOtherFile)
+{
+    using quorvane::test::mediaDocument;
+    using quorvane::test::mediaLine;
+
+    const auto local = writeLocalFile();
+    const auto alone = render (mediaDocument ({}, { local }), "alone.wav");
+    ASSERT_TRUE (alone->finishWithin (quorvane::test::hangGuardMs)) << alone->output;
+
+    juce::StringArray responses;
+    for (int i = 1; i <= tarvex::SampleFileManager::SampleDataCache::maxWorkers + 1; ++i)
+    {
+        const auto name = "dead" + juce::String (i) + ".wav";
+        ASSERT_TRUE (files.getChildFile ("response.wav").copyFileTo (files.getChildFile (name)));
+        responses.add (share->path (name));
+    }
+    responses.add (local);
+
+    const auto run = render (mediaDocument ({}, responses), "out.wav");
+    ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
+
+    EXPECT_EQ (run->exitCode(), 5) << run->output;
+    for (int i = 0; i < responses.size() - 1; ++i)
+        EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", i + 1, responses[i]) + "did not answer: a read of it has not returned in "))
+            << run->output;
+    EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", responses.size(), local) + "loaded\n")) << run->output;
+    EXPECT_TRUE (sameSamples (readOutput ("out.wav"), readOutput ("alone.wav")));
 }
 
 // A share whose every read takes a while (here 0.3 to 1 s, longer than it takes the loader to hand

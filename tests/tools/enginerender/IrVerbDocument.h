@@ -30,8 +30,8 @@ inline juce::String irVerbMediaLine (const juce::String& file)
 
 // A document whose Sample devices play the files of samples, each in a column of its own to the
 // output, and whose IR Verbs, all wet, play the main input through the files of responses in the
-// columns after them (each silent without its response). Each device has its own name and uuid,
-// which mediaLine gives.
+// columns after them (each silent without its response). Each device has its own name and uuid
+// (up to 99 of a kind), which mediaLine gives.
 inline juce::String mediaDocument (const juce::StringArray& samples, const juce::StringArray& responses)
 {
     using tarvex::test::container;
@@ -45,7 +45,7 @@ inline juce::String mediaDocument (const juce::StringArray& samples, const juce:
                          + node ("on", "bool", "1") + values);
     };
     const auto output = [&placed] (int column) { return placed (1100, "Out " + juce::String (column), juce::Uuid().toString(), 2, column, {}); };
-    const auto uuid = [] (const char* pair, int number) { return juce::String::repeatedString (pair, 15) + "0" + juce::String (number); };
+    const auto uuid = [] (const char* pair, int number) { return juce::String::repeatedString (pair, 15) + juce::String (number).paddedLeft ('0', 2); };
 
     juce::String devices;
     int column = 0;
@@ -74,6 +74,6 @@ inline juce::String mediaDocument (const juce::StringArray& samples, const juce:
 inline juce::String mediaLine (const juce::String& kind, int number, const juce::String& file)
 {
     return "media:        \"" + kind + " " + juce::String (number) + "\" "
-         + juce::String::repeatedString (kind == "Sample" ? "5a" : "1e", 15) + "0" + juce::String (number) + ": " + file + ": ";
+         + juce::String::repeatedString (kind == "Sample" ? "5a" : "1e", 15) + juce::String (number).paddedLeft ('0', 2) + ": " + file + ": ";
 }
 } // namespace quorvane::test
