@@ -253,11 +253,11 @@ TEST (StrictVst3HostThreads, RemovingOneInstanceWhileAnothersRestartWaitsReturns
 // unloads real. Meant for the sanitizers (scripts/sanitize): a thread that returns into the
 // unloaded module, or uses what a removal freed, fails here. Whenever the module is gone from the
 // process after a round, no thread it started is left. QUORVANE_STRESS_RUNS sets the rounds.
-class StrictVst3HostThreadsByHost : public ::testing::TestWithParam<HostKind>
+class StrictVst3HostKindThreads : public ::testing::TestWithParam<HostKind>
 {
 };
 
-TEST_P (StrictVst3HostThreadsByHost, TheModuleUnloadsReloadsAndPlaysManyTimes)
+TEST_P (StrictVst3HostKindThreads, TheModuleUnloadsReloadsAndPlaysManyTimes)
 {
     const auto& kind = GetParam();
     const auto rounds = test::environmentValue ("QUORVANE_STRESS_RUNS", 8);
@@ -326,7 +326,7 @@ TEST_P (StrictVst3HostThreadsByHost, TheModuleUnloadsReloadsAndPlaysManyTimes)
     RecordProperty ("longest_call_us", std::to_string (longest.count()) + " (" + longestWhat + ")");
 }
 
-INSTANTIATE_TEST_SUITE_P (Hosts, StrictVst3HostThreadsByHost,
+INSTANTIATE_TEST_SUITE_P (Hosts, StrictVst3HostKindThreads,
                           ::testing::Values (HostKind { "restarts taken on any thread", {}, false, "RestartsOnAnyThread" }, strictHosts[0], strictHosts[1]),
                           [] (const ::testing::TestParamInfo<HostKind>& info) { return std::string (info.param.name); });
 
