@@ -431,6 +431,20 @@ private:
     juce::Array<juce::File> flagged;
 };
 
+// Runs a case on each file system, as each runner, through both hosts, each in a playground of its own.
+template <typename Case>
+void inEveryPlayground (const ToolUser& user, Case&& check)
+{
+    for (const auto& base : fileSystemFolders())
+        for (const auto& runner : runners (user))
+            for (const auto& host : hosts)
+            {
+                SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
+                Playground p (base, runner);
+                check (p, runner, host, base);
+            }
+}
+
 bool isWavOf2400Samples (const juce::File& file)
 {
     double rate = 0.0;
@@ -622,50 +636,46 @@ TEST_F (RenderOutputFiles, OutputsAreFoundAsTheKernelFindsThemOnATmpfs)
 // rendering where the length is known, otherwise when the write meets it.
 TEST_F (RenderOutputFiles, StandardOutputAndFileSizeLimitsAreRefusedWithAMessage)
 {
-    for (const auto& base : fileSystemFolders())
-        for (const auto& runner : runners (user))
-            for (const auto& host : hosts)
-            {
-                SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
-                Playground p (base, runner);
-                const auto summary = p.write ("summary.txt", "kept");
+    inEveryPlayground (user, [&] (Playground& p, const Runner& runner, const Host& host, const juce::File&)
+    {
+        const auto summary = p.write ("summary.txt", "kept");
 
-                for (const auto& output : { juce::String ("/dev/stdout"), summary.getFullPathName() })
-                {
-                    SCOPED_TRACE (output);
-                    auto options = runner.options;
-                    options.standardOutput = ::open (summary.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
-                    ASSERT_GE (options.standardOutput, 0);
-                    const auto run = runTool (host.program, arguments (host, "0.05", output), options);
-                    ::close (options.standardOutput);
-                    EXPECT_EQ (run.exitCode, 1) << run.output;
-                    EXPECT_TRUE (run.output.contains (output + ": it is where this tool's standard output goes: it would be replaced, and what the tool "
-                                                                "prints lost"))
-                        << run.output;
-                    EXPECT_EQ (summary.loadFileAsString(), "kept");
-                }
+        for (const auto& output : { juce::String ("/dev/stdout"), summary.getFullPathName() })
+        {
+            SCOPED_TRACE (output);
+            auto options = runner.options;
+            options.standardOutput = ::open (summary.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE (options.standardOutput, 0);
+            const auto run = runTool (host.program, arguments (host, "0.05", output), options);
+            ::close (options.standardOutput);
+            EXPECT_EQ (run.exitCode, 1) << run.output;
+            EXPECT_TRUE (run.output.contains (output + ": it is where this tool's standard output goes: it would be replaced, and what the tool "
+                                                        "prints lost"))
+                << run.output;
+            EXPECT_EQ (summary.loadFileAsString(), "kept");
+        }
 
-                auto limited = runner.options;
-                limited.fileSizeLimit = 16384;
-                const auto run = runTool (host.program, arguments (host, "0.05", p.path ("limited.wav")), limited);
-                EXPECT_EQ (run.exitCode, 3) << run.output;
-                EXPECT_TRUE (run.output.contains ("cannot write " + p.path ("limited.wav")
-                                                  + ": it needs 18.9 KB (19304 bytes), and the file-size limit (ulimit -f) is 16.0 KB (16384 bytes)"))
-                    << run.output;
-                EXPECT_FALSE (p.file ("limited.wav").exists());
+        auto limited = runner.options;
+        limited.fileSizeLimit = 16384;
+        const auto run = runTool (host.program, arguments (host, "0.05", p.path ("limited.wav")), limited);
+        EXPECT_EQ (run.exitCode, 3) << run.output;
+        EXPECT_TRUE (run.output.contains ("cannot write " + p.path ("limited.wav")
+                                          + ": it needs 18.9 KB (19304 bytes), and the file-size limit (ulimit -f) is 16.0 KB (16384 bytes)"))
+            << run.output;
+        EXPECT_FALSE (p.file ("limited.wav").exists());
 
-                // A probe file's length is not known up front: its write meets the limit.
-                if (host.lead.isEmpty())
-                    continue;
-                auto args = arguments (host, "0.05", p.path ("probed.wav"));
-                args.addArray ({ "--probe", "Macro 1" });
-                limited.fileSizeLimit = 32768; // the output fits, the probe file (about 60 KB) does not
-                const auto probed = runTool (host.program, args, limited);
-                EXPECT_EQ (probed.exitCode, 3) << probed.output;
-                EXPECT_TRUE (probed.output.contains ("cannot write " + p.path ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv") + ": File too large"))
-                    << probed.output;
-                EXPECT_FALSE (p.file ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv").exists());
-            }
+        // A probe file's length is not known up front: its write meets the limit.
+        if (host.lead.isEmpty())
+            return;
+        auto args = arguments (host, "0.05", p.path ("probed.wav"));
+        args.addArray ({ "--probe", "Macro 1" });
+        limited.fileSizeLimit = 32768; // the output fits, the probe file (about 60 KB) does not
+        const auto probed = runTool (host.program, args, limited);
+        EXPECT_EQ (probed.exitCode, 3) << probed.output;
+        EXPECT_TRUE (probed.output.contains ("cannot write " + p.path ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv") + ": File too large"))
+            << probed.output;
+        EXPECT_FALSE (p.file ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv").exists());
+    });
 }
 
 namespace
@@ -700,81 +710,77 @@ TEST_F (RenderOutputFiles, ReplacedOutputKeepsItsAccessControlListAttributesAndF
 {
     const auto asRoot = ::geteuid() == 0; // to make files of another group
     juce::StringArray lacking;
-    for (const auto& base : fileSystemFolders())
-        for (const auto& runner : runners (user))
-            for (const auto& host : hosts)
+    inEveryPlayground (user, [&] (Playground& p, const Runner& runner, const Host& host, const juce::File& base)
+    {
+        const auto keptOut = runner.uid == 0 ? 65534u : (std::uint32_t) otherUser;
+
+        const auto kept = p.write ("kept.wav", "earlier");
+        ASSERT_EQ (::chmod (kept.getFullPathName().toRawUTF8(), 06644), 0);
+        if (! setAttribute (kept, "system.posix_acl_access",
+                            accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noAclId },
+                                                 { ACL_MASK, 4, noAclId }, { ACL_OTHER, 4, noAclId } }))
+            || ! setAttribute (kept, "user.take", "3"))
+        {
+            lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no access control lists or user attributes");
+            return;
+        }
+        if (isFullRoot (runner)) // only root sees them
+        {
+            EXPECT_TRUE (setAttribute (kept, "trusted.origin", "studio"));
+        }
+        const auto flagsKept = p.setFlags (kept, FS_NODUMP_FL | FS_NOATIME_FL);
+        if (! flagsKept)
+            lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no file flags");
+        const auto attributes = attributesOf (kept);
+
+        const auto run = runTool (host.program, arguments (host, "0.05", kept), runner.options);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (isWavOf2400Samples (kept));
+        EXPECT_EQ (attributesOf (kept), attributes);
+        EXPECT_EQ (modeOf (kept), isFullRoot (runner) ? 06644u : 02644u);
+        if (flagsKept)
+        {
+            EXPECT_EQ (fileFlags (kept) & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+        }
+
+        // Of a group that only root may give.
+        if (asRoot)
+        {
+            const auto foreign = p.write ("foreign.wav", "earlier");
+            ASSERT_EQ (::lchown (foreign.getFullPathName().toRawUTF8(), runner.uid, otherUser), 0);
+            ASSERT_EQ (::chmod (foreign.getFullPathName().toRawUTF8(), 02664), 0);
+            const auto refused = runTool (host.program, arguments (host, "0.05", foreign), runner.options);
+            if (isFullRoot (runner))
             {
-                SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
-                Playground p (base, runner);
-                const auto keptOut = runner.uid == 0 ? 65534u : (std::uint32_t) otherUser;
-
-                const auto kept = p.write ("kept.wav", "earlier");
-                ASSERT_EQ (::chmod (kept.getFullPathName().toRawUTF8(), 06644), 0);
-                if (! setAttribute (kept, "system.posix_acl_access",
-                                    accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noAclId },
-                                                         { ACL_MASK, 4, noAclId }, { ACL_OTHER, 4, noAclId } }))
-                    || ! setAttribute (kept, "user.take", "3"))
-                {
-                    lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no access control lists or user attributes");
-                    continue;
-                }
-                if (isFullRoot (runner)) // only root sees them
-                {
-                    EXPECT_TRUE (setAttribute (kept, "trusted.origin", "studio"));
-                }
-                const auto flagsKept = p.setFlags (kept, FS_NODUMP_FL | FS_NOATIME_FL);
-                if (! flagsKept)
-                    lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no file flags");
-                const auto attributes = attributesOf (kept);
-
-                const auto run = runTool (host.program, arguments (host, "0.05", kept), runner.options);
-                ASSERT_EQ (run.exitCode, 0) << run.output;
-                EXPECT_TRUE (isWavOf2400Samples (kept));
-                EXPECT_EQ (attributesOf (kept), attributes);
-                EXPECT_EQ (modeOf (kept), isFullRoot (runner) ? 06644u : 02644u);
-                if (flagsKept)
-                {
-                    EXPECT_EQ (fileFlags (kept) & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
-                }
-
-                // Of a group that only root may give.
-                if (asRoot)
-                {
-                    const auto foreign = p.write ("foreign.wav", "earlier");
-                    ASSERT_EQ (::lchown (foreign.getFullPathName().toRawUTF8(), runner.uid, otherUser), 0);
-                    ASSERT_EQ (::chmod (foreign.getFullPathName().toRawUTF8(), 02664), 0);
-                    const auto refused = runTool (host.program, arguments (host, "0.05", foreign), runner.options);
-                    if (isFullRoot (runner))
-                    {
-                        EXPECT_EQ (refused.exitCode, 0) << refused.output;
-                        EXPECT_EQ (modeOf (foreign), 02664u);
-                    }
-                    else
-                    {
-                        EXPECT_EQ (refused.exitCode, 3) << refused.output;
-                        EXPECT_TRUE (refused.output.contains ("cannot write " + foreign.getFullPathName() + ": it is set-group-ID for its group (group "
-                                                              + juce::String (otherUser) + "), which this user cannot give a new file: "
-                                                              + juce::String (std::strerror (EPERM)) + "; the file is left as it was"))
-                            << refused.output;
-                        EXPECT_EQ (foreign.loadFileAsString(), "earlier");
-                    }
-                    struct stat status {};
-                    ASSERT_EQ (::stat (foreign.getFullPathName().toRawUTF8(), &status), 0);
-                    EXPECT_EQ (status.st_gid, otherUser);
-                }
-
-                // A new file, beside one that shell redirection made.
-                const auto inheriting = p.folder ("inheriting");
-                ASSERT_TRUE (setAttribute (inheriting, "system.posix_acl_default",
-                                           accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noAclId },
-                                                                { ACL_MASK, 4, noAclId }, { ACL_OTHER, 0, noAclId } })));
-                const auto redirected = runTool ("/bin/sh", { "-c", ": > \"$0\"", p.path ("inheriting/redirected.wav") }, runner.options);
-                ASSERT_EQ (redirected.exitCode, 0) << redirected.output;
-                const auto fresh = runTool (host.program, arguments (host, "0.05", p.path ("inheriting/new.wav")), runner.options);
-                ASSERT_EQ (fresh.exitCode, 0) << fresh.output;
-                EXPECT_EQ (attributesOf (p.file ("inheriting/new.wav")), attributesOf (p.file ("inheriting/redirected.wav")));
-                EXPECT_EQ (modeOf (p.file ("inheriting/new.wav")), modeOf (p.file ("inheriting/redirected.wav")));
+                EXPECT_EQ (refused.exitCode, 0) << refused.output;
+                EXPECT_EQ (modeOf (foreign), 02664u);
             }
+            else
+            {
+                EXPECT_EQ (refused.exitCode, 3) << refused.output;
+                EXPECT_TRUE (refused.output.contains ("cannot write " + foreign.getFullPathName() + ": it is set-group-ID for its group (group "
+                                                      + juce::String (otherUser) + "), which this user cannot give a new file: "
+                                                      + juce::String (std::strerror (EPERM)) + "; the file is left as it was"))
+                    << refused.output;
+                EXPECT_EQ (foreign.loadFileAsString(), "earlier");
+            }
+            struct stat status {};
+            ASSERT_EQ (::stat (foreign.getFullPathName().toRawUTF8(), &status), 0);
+            EXPECT_EQ (status.st_gid, otherUser);
+        }
+
+        // A new file, beside one that shell redirection made.
+        const auto inheriting = p.folder ("inheriting");
+        ASSERT_TRUE (setAttribute (inheriting, "system.posix_acl_default",
+                                   accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 0, keptOut }, { ACL_GROUP_OBJ, 4, noAclId },
+                                                        { ACL_MASK, 4, noAclId }, { ACL_OTHER, 0, noAclId } })));
+        const auto redirected = runTool ("/bin/sh", { "-c", ": > \"$0\"", p.path ("inheriting/redirected.wav") }, runner.options);
+        ASSERT_EQ (redirected.exitCode, 0) << redirected.output;
+        const auto fresh = runTool (host.program, arguments (host, "0.05", p.path ("inheriting/new.wav")), runner.options);
+        ASSERT_EQ (fresh.exitCode, 0) << fresh.output;
+        EXPECT_EQ (attributesOf (p.file ("inheriting/new.wav")), attributesOf (p.file ("inheriting/redirected.wav")));
+        EXPECT_EQ (modeOf (p.file ("inheriting/new.wav")), modeOf (p.file ("inheriting/redirected.wav")));
+    });
     if (! lacking.isEmpty())
         GTEST_SKIP() << lacking.joinIntoString ("; ");
 }
@@ -784,35 +790,31 @@ TEST_F (RenderOutputFiles, ReplacedOutputKeepsItsAccessControlListAttributesAndF
 TEST_F (RenderOutputFiles, NewOutputInAnAppendOnlyFolderIsNamedOnlyWhenWhole)
 {
     juce::StringArray lacking;
-    for (const auto& base : fileSystemFolders())
-        for (const auto& runner : runners (user))
-            for (const auto& host : hosts)
-            {
-                SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
-                Playground p (base, runner);
-                const auto appending = p.folder ("appending");
-                if (! p.setFlags (appending, FS_APPEND_FL))
-                {
-                    lacking.addIfNotAlreadyThere ("chattr +a in " + base.getFullPathName() + " needs root (CAP_LINUX_IMMUTABLE) and a file system that keeps it");
-                    continue;
-                }
-                const auto output = p.path ("appending/new.wav");
-                {
-                    auto options = runner.options;
-                    options.terminal = true;
-                    ToolProcess render (host.program, arguments (host, "3600", output), options);
-                    ASSERT_TRUE (render.waitForOutput ("rendering: ")) << render.output; // its output file is open
-                    render.kill (SIGKILL);
-                    render.finish();
-                    EXPECT_TRUE (render.endedBy (SIGKILL)) << render.output;
-                }
-                EXPECT_EQ (appending.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    inEveryPlayground (user, [&] (Playground& p, const Runner& runner, const Host& host, const juce::File& base)
+    {
+        const auto appending = p.folder ("appending");
+        if (! p.setFlags (appending, FS_APPEND_FL))
+        {
+            lacking.addIfNotAlreadyThere ("chattr +a in " + base.getFullPathName() + " needs root (CAP_LINUX_IMMUTABLE) and a file system that keeps it");
+            return;
+        }
+        const auto output = p.path ("appending/new.wav");
+        {
+            auto options = runner.options;
+            options.terminal = true;
+            ToolProcess render (host.program, arguments (host, "3600", output), options);
+            ASSERT_TRUE (render.waitForOutput ("rendering: ")) << render.output; // its output file is open
+            render.kill (SIGKILL);
+            render.finish();
+            EXPECT_TRUE (render.endedBy (SIGKILL)) << render.output;
+        }
+        EXPECT_EQ (appending.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
-                const auto run = runTool (host.program, arguments (host, "0.05", output), runner.options);
-                ASSERT_EQ (run.exitCode, 0) << run.output;
-                EXPECT_TRUE (isWavOf2400Samples (p.file ("appending/new.wav")));
-                EXPECT_EQ (appending.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-            }
+        const auto run = runTool (host.program, arguments (host, "0.05", output), runner.options);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (isWavOf2400Samples (p.file ("appending/new.wav")));
+        EXPECT_EQ (appending.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    });
     if (! lacking.isEmpty())
         GTEST_SKIP() << lacking.joinIntoString ("; ");
 }
