@@ -287,7 +287,10 @@ TEST (SynthOSCSenderModSource, ANameNotFoundIsLookedUpAgainWithGrowingPausesUnti
 
     Sender sender;
     aim (sender, receiver, "flaky.test", "/flaky");
+    // A pause counts from the moment the sender thread takes the look-up's answer, a little after
+    // the resolver is asked: the clock moves only once that round is over.
     ASSERT_TRUE (playFor ({ &sender }, [] { return ScriptedResolver::flaky() == 1; }));
+    ASSERT_TRUE (waitForWholeRound());
 
     for (const auto pause : pauses)
     {
@@ -299,6 +302,7 @@ TEST (SynthOSCSenderModSource, ANameNotFoundIsLookedUpAgainWithGrowingPausesUnti
 
         SteppedClock::step (1);
         EXPECT_TRUE (playFor ({ &sender }, [&] { return ScriptedResolver::flaky() == lookUps + 1; })) << pause;
+        ASSERT_TRUE (waitForWholeRound());
     }
 
     EXPECT_TRUE (playFor ({ &sender }, [&] { return receiver.countOf ("/flaky") >= 50; }));
