@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 #include "FileReplacement.h"
+#include "RenderHost.h"
 #include "support/FileAttributes.h"
 #include "support/LoopFileSystem.h"
 #include "support/TestFolder.h"
@@ -949,10 +950,11 @@ struct OpenFolder
 } // namespace
 
 // A relative name is found from the working folder itself, as shell redirection finds it, never
-// from the folder's name: a working folder whose parent the user may not search, or deeper than the
-// kernel names, gets the file as `>` gets it; one that was removed gets nothing anywhere (`>` finds
-// no folder either). Messages name the output as typed, and the summary names where it went while
-// the kernel can tell.
+// from the folder's name, and so is a name through /proc's link to it (which the VST3 host keeps
+// leading there, though the framework changes the working folder while it loads the module): a
+// working folder whose parent the user may not search, or deeper than the kernel names, gets the
+// file as `>` gets it; one that was removed gets nothing anywhere (`>` finds no folder either).
+// Messages name the output as typed, and the summary names where it went while the kernel can tell.
 TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
 {
     const auto removedName = "removed-" + juce::String ((juce::int64) ::getpid()) + ".wav"; // a name that is nowhere else
@@ -973,6 +975,13 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
             DeepFolder deep (p.root, runner.uid);
             ASSERT_TRUE (deep.isDeep());
             deep.willHold ("deep.wav");
+            deep.willHold ("procdeep.wav");
+            const auto nowhere = [&] (const juce::String& name)
+            {
+                EXPECT_FALSE (p.file (name).exists());
+                EXPECT_FALSE (juce::File ("/" + name).exists()); // where its name's text led
+                EXPECT_FALSE (quorvane::render::builtPluginBundle().getSiblingFile (name).exists()); // the framework's working folder
+            };
 
             struct Case
             {
@@ -995,11 +1004,18 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
                 { "a folder deeper than the kernel names", deep.deepest(), "deep.wav", 0, " deep.wav\n", true,
                   [&] { EXPECT_TRUE (isWavOf2400Samples (deep.file ("deep.wav"))); } },
                 { "a removed folder", gone.fd, removedName, 3, "cannot write " + removedName + ": the working folder was removed: nothing can be made in it",
-                  false, [&]
+                  false, [&] { nowhere (removedName); } },
+                { "/proc's link to a folder whose parent the user may not search", open.fd, "/proc/self/cwd/procopen.wav", 0, "written:", true, [&]
                   {
-                      EXPECT_FALSE (p.file (removedName).exists());
-                      EXPECT_FALSE (juce::File ("/" + removedName).exists()); // where its name's text led
+                      ::chmod (p.path ("closed").toRawUTF8(), 0700);
+                      EXPECT_TRUE (isWavOf2400Samples (p.file ("closed/open/procopen.wav")));
+                      ::chmod (p.path ("closed").toRawUTF8(), 0600);
                   } },
+                { "/proc's link to a folder deeper than the kernel names", deep.deepest(), "/proc/self/cwd/procdeep.wav", 0, "written:", true,
+                  [&] { EXPECT_TRUE (isWavOf2400Samples (deep.file ("procdeep.wav"))); } },
+                { "/proc's link to a removed folder", gone.fd, "/proc/self/cwd/" + removedName, 3,
+                  "cannot write /proc/self/cwd/" + removedName + ": its folder /proc/self/cwd was removed: nothing can be made in it", false,
+                  [&] { nowhere (removedName); } },
                 { "a file's name, then /.", here.fd, "file.wav/.", 3,
                   "cannot write file.wav/.: its folder file.wav: " + juce::String (std::strerror (ENOTDIR)), false,
                   [&] { EXPECT_EQ (p.file ("here/file.wav").loadFileAsString(), "earlier"); } },
