@@ -174,7 +174,8 @@ bool KeptAttributes::giveBeforeWriting (int fd, juce::String& error) const
         if (const auto missing = flags & ~now; missing != 0)
             error = "its file flags (chattr " + chattrText (missing) + ") cannot be given to a new file: " + why;
         else
-            error = "a new file in its folder gets file flags (chattr " + chattrText (now & keptFlags & ~flags) + ") that it lacks, and they cannot be taken off: " + why;
+            error = "a new file in its folder gets file flags (chattr " + chattrText (now & keptFlags & ~flags)
+                  + ") that it lacks, and they cannot be taken off: " + why;
         return false;
     }
     return true;
