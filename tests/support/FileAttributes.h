@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -39,10 +40,18 @@ inline std::string accessControlList (std::initializer_list<std::tuple<int, int,
 // The id of the entries that name no user or group.
 constexpr std::uint32_t noAclId = (std::uint32_t) ACL_UNDEFINED_ID;
 
+// A file or folder opened to ask for its flags: for reading, or for writing a file the tests may
+// only write.
+inline int openForFlags (const juce::File& file)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0 || errno != EACCES ? fd : ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 // chattr on a file or folder: false where the tests' rights or the file system do not allow it.
 inline bool setFileFlags (const juce::File& file, int flags)
 {
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const auto fd = openForFlags (file);
     const auto done = fd >= 0 && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
     if (fd >= 0)
         ::close (fd);
@@ -53,7 +62,7 @@ inline bool setFileFlags (const juce::File& file, int flags)
 inline int fileFlags (const juce::File& file)
 {
     int flags = 0;
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const auto fd = openForFlags (file);
     if (fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) != 0)
         flags = 0;
     if (fd >= 0)

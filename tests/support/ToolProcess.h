@@ -71,6 +71,7 @@ struct ToolOptions
     std::optional<ToolUser> user {};            // another user than the test's own, or the test's
     bool terminal = false;                      // standard output and error on a terminal rather than a pipe
     int standardOutput = -1;                    // a descriptor standard output goes to instead (standard error stays)
+    int workingFolder = -1;                     // a descriptor of the folder it starts in, instead of the test's
     std::optional<rlim_t> fileSizeLimit {};     // as "ulimit -f" sets it, in bytes
     std::optional<rlim_t> addressSpaceLimit {}; // as "ulimit -v" sets it, in bytes
 };
@@ -145,6 +146,9 @@ public:
                 ::_exit (126);
             if (const rlimit limit { options.addressSpaceLimit.value_or (0), options.addressSpaceLimit.value_or (0) };
                 options.addressSpaceLimit && ::setrlimit (RLIMIT_AS, &limit) != 0)
+                ::_exit (126);
+            // Taken before the user is: the folder's way may be closed to that user.
+            if (options.workingFolder >= 0 && ::fchdir (options.workingFolder) != 0)
                 ::_exit (126);
             if (options.user && ! options.user->become())
                 ::_exit (126);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace quorvane::tools
@@ -25,32 +26,74 @@ namespace
         { FS_APPEND_FL, 'a' }, { FS_NODUMP_FL, 'd' },  { FS_NOATIME_FL, 'A' }, { FS_JOURNAL_DATA_FL, 'j' }, { FS_NOTAIL_FL, 't' },
         { FS_NOCOW_FL, 'C' },  { FS_NOCOMP_FL, 'm' },  { FS_DIRSYNC_FL, 'D' }, { FS_TOPDIR_FL, 'T' },       { FS_PROJINHERIT_FL, 'P' },
     };
+
+    // What the status of file says: its type, the flags it can tell and those of them set.
+    struct StatusFlags
+    {
+        mode_t type = 0;
+        int shown = 0;
+        int set = 0;
+    };
+
+    StatusFlags statusFlagsOf (int file)
+    {
+        StatusFlags flags;
+        struct statx status {};
+        if (::statx (file, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) != 0)
+            return flags;
+        flags.type = status.stx_mode & S_IFMT;
+        for (const auto& [flag, attribute] : inStatus)
+        {
+            flags.shown |= (status.stx_attributes_mask & attribute) != 0 ? flag : 0;
+            flags.set |= (status.stx_attributes & attribute) != 0 ? flag : 0;
+        }
+        return flags;
+    }
+
+    // The file open in file opened anew through its entry under /proc (the same file, whatever
+    // its name leads to now), for reading or, a file the user may only write, for writing.
+    int reopen (int file, mode_t type)
+    {
+        const auto entry = "/proc/self/fd/" + std::to_string (file);
+        const auto opened = ::open (entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (opened >= 0 || errno != EACCES || type != S_IFREG)
+            return opened;
+        return ::open (entry.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
 } // namespace
+
+std::optional<int> fileFlagsOf (int file, int wanted)
+{
+    const auto status = statusFlagsOf (file);
+    // A device's driver would take the request as its own: asked of regular files and folders only.
+    if ((wanted & ~status.shown) == 0 || (status.type != S_IFREG && status.type != S_IFDIR))
+        return status.set & wanted;
+
+    const auto opened = reopen (file, status.type);
+    if (opened < 0)
+        return std::nullopt;
+    int found = 0;
+    const auto asked = ::ioctl (opened, FS_IOC_GETFLAGS, &found) == 0;
+    const auto error = errno;
+    ::close (opened);
+    if (asked)
+        return found & wanted;
+    if (error == ENOTTY || error == EOPNOTSUPP || error == EINVAL)
+        return status.set & wanted; // a file system without such flags
+    errno = error;
+    return std::nullopt;
+}
 
 int fileFlagsOf (int folder, const std::string& name, int wanted)
 {
-    int shown = 0, inStatusSet = 0;
-    struct statx status {};
-    const auto self = name.empty() ? AT_EMPTY_PATH : 0;
-    if (::statx (folder, name.c_str(), AT_SYMLINK_NOFOLLOW | self, STATX_TYPE, &status) == 0)
-        for (const auto& [flag, attribute] : inStatus)
-        {
-            shown |= (status.stx_attributes_mask & attribute) != 0 ? flag : 0;
-            inStatusSet |= (status.stx_attributes & attribute) != 0 ? flag : 0;
-        }
-    if ((wanted & ~shown) == 0)
-        return inStatusSet & wanted;
-
-    const auto opened = ::openat (folder, name.empty() ? "." : name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0)
-        return inStatusSet & wanted;
-    // A device's driver would take the request as its own: asked of regular files and folders only.
-    struct stat openedStatus {};
-    int found = 0;
-    const auto asked = ::fstat (opened, &openedStatus) == 0 && (S_ISREG (openedStatus.st_mode) || S_ISDIR (openedStatus.st_mode))
-                    && ::ioctl (opened, FS_IOC_GETFLAGS, &found) == 0;
-    ::close (opened);
-    return (asked ? found : inStatusSet) & wanted;
+    const auto file = name.empty() ? folder : ::openat (folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0)
+        return 0;
+    const auto flags = fileFlagsOf (file, wanted);
+    const auto set = flags ? *flags : statusFlagsOf (file).set & wanted;
+    if (file != folder)
+        ::close (file);
+    return set;
 }
 
 juce::String chattrText (int flags)

@@ -2,14 +2,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <string>
 
 namespace quorvane::tools
 {
-// The flags chattr sets (FS_*_FL) of name in folder, or of the folder itself for "": of the wanted
-// ones, those that are set, as far as they can be read. The status holds some of them (append-only,
-// immutable, no-dump, compressed) on the file systems that keep them; the rest are asked for on the
-// file opened for reading, without waiting, and read as unset where that cannot be done.
+// Of the wanted flags that chattr sets (FS_*_FL), those set on the regular file or folder open in
+// file (opened as a path only will do), or nothing when they cannot be read. The status holds some
+// of them (append-only, immutable, no-dump, compressed) on the file systems that keep them; the
+// rest are asked of the file itself, opened anew without waiting for reading or, where the user
+// may only write it, for writing (which changes nothing in it). A file system that keeps no flags
+// has none set.
+std::optional<int> fileFlagsOf (int file, int wanted);
+
+// The same of name in folder, or of the folder itself for "", read as unset where they cannot be read.
 int fileFlagsOf (int folder, const std::string& name, int wanted);
 
 // The flags as chattr names them ("+a", "+dA").

@@ -161,7 +161,7 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
 {
     const auto fail = [&] (const juce::String& reason) -> std::unique_ptr<FileReplacement>
     {
-        error = "cannot write " + path.getFullPathName() + ": " + reason;
+        error = "cannot write " + path.getName() + ": " + reason;
         return nullptr;
     };
 
@@ -171,7 +171,7 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
     std::unique_ptr<FileReplacement> replacement (new FileReplacement (path, std::move (target)));
     const auto folder = replacement->folder;
     const auto& name = replacement->target.getName();
-    const auto& folderName = replacement->target.getFolderName();
+    const auto itsFolder = replacement->target.describeFolder();
     const auto& earlier = replacement->target.getExisting();
     const auto folderFlags = protectionFlagsOf (folder, {});
 
@@ -181,7 +181,7 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
         if (const auto flags = protectionFlagsOf (folder, name); flags != 0)
             return fail ("it is " + protectionText (flags) + ": it may not be replaced, and is left as it was");
         if (folderFlags != 0)
-            return fail ("its folder " + folderName + " is " + protectionText (folderFlags) + ": no file in it may be replaced; the file is left as it was");
+            return fail (itsFolder + " is " + protectionText (folderFlags) + ": no file in it may be replaced; the file is left as it was");
         if (::faccessat (folder, name.c_str(), W_OK, AT_EACCESS) != 0)
         {
             const auto why = errorText (errno);
@@ -206,7 +206,7 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
     }
     else if ((folderFlags & FS_IMMUTABLE_FL) != 0)
     {
-        return fail ("its folder " + folderName + " is " + protectionText (FS_IMMUTABLE_FL) + ": no file may be made in it");
+        return fail (itsFolder + " is " + protectionText (FS_IMMUTABLE_FL) + ": no file may be made in it");
     }
 
     removeLeftovers (folder, hiddenNamePrefix (name));
@@ -233,18 +233,18 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
         if (naming == Naming::unnamedWherePossible && replacement->openUnnamed())
             return replacement;
         if (naming == Naming::hidden || errno == EOPNOTSUPP || errno == EISDIR || errno == ENOENT)
-            return fail ("its folder " + folderName + " is " + protectionText (FS_APPEND_FL)
+            return fail (itsFolder + " is " + protectionText (FS_APPEND_FL)
                          + ": a file named there stays, so it is named only once complete, and its file system cannot make a file "
                            "without a name until then; nothing is written");
         const auto why = errorText (errno);
-        return fail ("cannot create a file in its folder " + folderName + ": " + why);
+        return fail ("cannot create a file in " + itsFolder + ": " + why);
     }
 
     const auto opened = (naming == Naming::unnamedWherePossible && replacement->openUnnamed()) || replacement->openHidden();
     if (! opened)
     {
         const auto why = errorText (errno);
-        return fail ("cannot create a file in its folder " + folderName + ": " + why + (earlier ? "; the file is left as it was" : ""));
+        return fail ("cannot create a file in " + itsFolder + ": " + why + (earlier ? "; the file is left as it was" : ""));
     }
 
     // Given before anything is rendered, so that what cannot be kept stops the render first.

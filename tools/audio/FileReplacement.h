@@ -48,6 +48,7 @@ public:
 
     const OutputPath& getPath() const { return path; }
     bool isUnnamed() const { return hiddenName.empty(); }
+    bool replacesAFile() const { return kept.has_value(); } // one was there when it was made
 
     // Writes into the new file. Flush it and let it go before commit().
     std::unique_ptr<FileDescriptorOutputStream> createStream() const;

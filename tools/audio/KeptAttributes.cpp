@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -81,7 +82,6 @@ std::optional<KeptAttributes> KeptAttributes::read (int folder, const std::strin
     kept.owner = earlier.st_uid;
     kept.group = earlier.st_gid;
     kept.mode = modeAfterWriting (earlier.st_mode);
-    kept.flags = fileFlagsOf (folder, name, keptFlags);
 
     // Read through the file's entry under /proc, which leads to the file itself however it is
     // named, without opening it (the user may write it yet not read it).
@@ -103,6 +103,16 @@ std::optional<KeptAttributes> KeptAttributes::read (int folder, const std::strin
         error = same ? "its extended attributes cannot be listed: " + errorText (listError) : juce::String ("it was replaced meanwhile");
         return std::nullopt;
     }
+
+    // Of the file itself: the user may write it yet not read it.
+    const auto flags = fileFlagsOf (file, keptFlags);
+    if (! flags)
+    {
+        error = "its file flags (chattr) cannot be read: " + errorText (errno);
+        ::close (file);
+        return std::nullopt;
+    }
+    kept.flags = *flags;
 
     for (const auto* attribute = names ? names->c_str() : ""; *attribute != '\0'; attribute += std::strlen (attribute) + 1)
     {
@@ -138,16 +148,35 @@ bool KeptAttributes::giveBeforeWriting (int fd, juce::String& error) const
             return false;
         }
 
-    if (flags != 0)
+    // What the folder gives a new file and the earlier one lacks (a default access control list, a
+    // file system's inherited properties) is taken off: the replacement gains nothing. Labels of
+    // the security modules are theirs to give.
+    const auto names = readGrowing ([fd] (char* into, size_t size) { return ::flistxattr (fd, into, size); });
+    for (const auto* name = names ? names->c_str() : ""; *name != '\0'; name += std::strlen (name) + 1)
     {
-        int now = 0;
-        if (::ioctl (fd, FS_IOC_GETFLAGS, &now) != 0)
-            now = 0;
-        if (int wanted = now | flags; wanted != now && ::ioctl (fd, FS_IOC_SETFLAGS, &wanted) != 0)
+        const auto isKept = [name] (const auto& attribute) { return attribute.first == name; };
+        if (std::strncmp (name, "security.", 9) == 0 || std::any_of (extendedAttributes.begin(), extendedAttributes.end(), isKept))
+            continue;
+        if (::fremovexattr (fd, name) != 0 && errno != ENODATA)
         {
-            error = "its file flags (chattr " + chattrText (flags & ~now) + ") cannot be given to a new file: " + errorText (errno);
+            error = "a new file in its folder gets an " + attributeText (name) + " that it lacks, and it cannot be taken off: " + errorText (errno);
             return false;
         }
+    }
+
+    // The kept flags exactly: the folder may give new files some (ext4, Btrfs) that it lacks.
+    int now = 0;
+    if (::ioctl (fd, FS_IOC_GETFLAGS, &now) != 0)
+        now = 0;
+    if (int wanted = (now & ~keptFlags) | flags; wanted != now && ::ioctl (fd, FS_IOC_SETFLAGS, &wanted) != 0)
+    {
+        const auto why = errorText (errno);
+        if (const auto missing = flags & ~now; missing != 0)
+            error = "its file flags (chattr " + chattrText (missing) + ") cannot be given to a new file: " + why;
+        else
+            error = "a new file in its folder gets file flags (chattr " + chattrText (now & keptFlags & ~flags)
+                  + ") that it lacks, and they cannot be taken off: " + why;
+        return false;
     }
     return true;
 }

@@ -17,17 +17,22 @@ namespace quorvane::tools
 // file flags (chattr). Two things go as they go when the file itself is written: the set-user-ID
 // bit, and the set-group-ID bit of a file its group may run, unless the writer may keep them
 // (CAP_FSETID); and file capabilities (security.capability), which new contents always drop.
-// Attributes the user cannot see (trusted.* for any but root) cannot be kept, nor known.
+// Attributes the user cannot see (trusted.* for any but root) cannot be kept, nor known. Nor does
+// the new file gain what the earlier one lacks, as a file written into gains nothing: what its
+// folder would give any new file there (a default access control list, inherited file flags or
+// file-system properties) is taken off, and what cannot be is refused.
 class KeptAttributes
 {
 public:
     // What the regular file name in folder, whose status is earlier, has; nothing with the reason
-    // in error when some of it cannot be read.
+    // in error when some of it cannot be read (the file's flags are read even where the user may
+    // only write it).
     static std::optional<KeptAttributes> read (int folder, const std::string& name, const struct stat& earlier, juce::String& error);
 
     // Gives the new file fd, before anything is written to it, what it can take at once: the group,
-    // the extended attributes and the file flags. False with the reason in error when something
-    // cannot be kept, the set-group-ID bit included (it cannot be kept without the group).
+    // the extended attributes and the file flags, and takes off those it got that the earlier file
+    // lacks. False with the reason in error when something cannot be kept or taken off, the
+    // set-group-ID bit included (it cannot be kept without the group).
     bool giveBeforeWriting (int fd, juce::String& error) const;
 
     // The owner where the user may give it, then the permissions (a change of owner clears the

@@ -1,16 +1,27 @@
 #include "OutputPath.h"
 
+#include <unistd.h>
+
+#include <climits>
+
 namespace quorvane::tools
 {
-OutputPath::OutputPath (const juce::String& name)
-    : path (name.isEmpty() || name.startsWithChar ('/') ? name : juce::File::getCurrentWorkingDirectory().getFullPathName().trimCharactersAtEnd ("/") + "/" + name)
+OutputPath::OutputPath (const juce::String& name) : path (name)
 {
+}
+
+juce::String OutputPath::describe() const
+{
+    char folder[PATH_MAX];
+    if (! isRelative() || ::getcwd (folder, sizeof (folder)) == nullptr || folder[0] != '/')
+        return path;
+    return path + " (" + juce::String (folder).trimCharactersAtEnd ("/") + "/" + path + ")";
 }
 
 juce::String OutputPath::getFolderName() const
 {
     const auto slash = path.lastIndexOfChar ('/');
-    return slash <= 0 ? juce::String ("/") : path.substring (0, slash);
+    return slash < 0 ? juce::String (".") : slash == 0 ? juce::String ("/") : path.substring (0, slash);
 }
 
 juce::String OutputPath::getFileName() const
@@ -20,6 +31,6 @@ juce::String OutputPath::getFileName() const
 
 OutputPath OutputPath::withFileName (const juce::String& name) const
 {
-    return OutputPath (getFolderName().trimCharactersAtEnd ("/") + "/" + name);
+    return OutputPath (path.substring (0, path.lastIndexOfChar ('/') + 1) + name);
 }
 } // namespace quorvane::tools

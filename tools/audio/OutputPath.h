@@ -4,10 +4,12 @@
 
 namespace quorvane::tools
 {
-// A file the render hosts write, named as the command line named it: made absolute against the
-// working folder, its text otherwise kept as typed. Links and ".." in it are the kernel's to follow
-// (see OutputTarget): a juce::File collapses "alias/.." as text, which is not where a link named
-// "alias" leads.
+// A file the render hosts write, named as the command line named it: its text is kept as typed.
+// Links and ".." in it are the kernel's to follow (see OutputTarget), and a relative name is found
+// from the working folder itself, as the kernel finds it, never from the folder's name: that name
+// may lead elsewhere by the time it is walked (a folder renamed, or swapped for a link), and a
+// removed folder, or one deeper than the kernel names, has none. A juce::File would join the name
+// to the folder's text, and collapse "alias/.." as text, which is not where a link "alias" leads.
 class OutputPath
 {
 public:
@@ -16,9 +18,18 @@ public:
     explicit OutputPath (const juce::File& file) : OutputPath (file.getFullPathName()) {}
 
     bool isEmpty() const { return path.isEmpty(); }
-    const juce::String& getFullPathName() const { return path; }
-    juce::String getFolderName() const; // the text before the last "/" ("/" for a file at the top)
-    juce::String getFileName() const;   // the text after it
+    bool isRelative() const { return ! path.startsWithChar ('/'); }
+
+    // As typed, as messages name it.
+    const juce::String& getName() const { return path; }
+
+    // The name, and for a relative one where it is now: the working folder's name as the kernel
+    // tells it, when it can (the folder is neither removed nor too deep to name).
+    juce::String describe() const;
+
+    // The text before the last "/" ("/" for a file at the top, "." for a name in the working folder).
+    juce::String getFolderName() const;
+    juce::String getFileName() const; // the text after it
 
     // Another file in the same folder, the folder named as this one names it.
     OutputPath withFileName (const juce::String& name) const;

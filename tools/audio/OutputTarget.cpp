@@ -65,6 +65,11 @@ OutputTarget::OutputTarget (OutputTarget&& other) noexcept
 {
 }
 
+juce::String OutputTarget::describeFolder() const
+{
+    return folderName == "." ? juce::String ("the working folder") : "its folder " + folderName;
+}
+
 OutputTarget OutputTarget::find (const OutputPath& path)
 {
     OutputTarget target;
@@ -81,9 +86,7 @@ OutputTarget OutputTarget::find (const OutputPath& path)
     PathWalk walk; // one count of links for the whole name, as the kernel keeps
     for (;;)
     {
-        if (target.name.empty() || target.name == "." || target.name == "..")
-            return fail (Problem::notAFile, "it is a directory: the output must be a regular file");
-
+        // A relative name's first folder is the working folder itself (AT_FDCWD), not its name.
         const auto opened = walk.openFolder (target.folder >= 0 ? target.folder : AT_FDCWD, folderText);
         if (target.folder >= 0)
             ::close (target.folder);
@@ -91,15 +94,24 @@ OutputTarget OutputTarget::find (const OutputPath& path)
         if (opened < 0)
         {
             const auto& why = walk.getFailure();
+            const auto folder = target.describeFolder();
             if (why.refusedLink.isNotEmpty())
-                return fail (Problem::unreachable, "its folder " + target.folderName
-                                                       + (why.refusedLink == target.folderName ? " is " : " is reached through " + why.refusedLink + ", ")
+                return fail (Problem::unreachable, folder + (why.refusedLink == target.folderName ? " is " : " is reached through " + why.refusedLink + ", ")
                                                        + refusedLinkText (why.refusedIn));
             if (why.error == ELOOP)
-                return fail (Problem::notAFile, loopText ("its folder " + target.folderName));
-            return fail (Problem::unreachable,
-                         "its folder " + target.folderName + (why.error == ENOENT ? juce::String (" does not exist") : ": " + errorText (why.error)));
+                return fail (Problem::notAFile, loopText (folder));
+            return fail (Problem::unreachable, folder + (why.error == ENOENT ? juce::String (" does not exist") : ": " + errorText (why.error)));
         }
+        struct stat folderStatus {};
+        if (::fstat (target.folder, &folderStatus) != 0)
+            return fail (Problem::unreachable, errorText (errno));
+        // Opened, but no longer named anywhere (a working folder removed): nothing can be made in it.
+        if (folderStatus.st_nlink == 0)
+            return fail (Problem::unreachable, target.describeFolder() + " was removed: nothing can be made in it");
+
+        // Known only once its folder is: "file/." is no directory but a folder that is none.
+        if (target.name.empty() || target.name == "." || target.name == "..")
+            return fail (Problem::notAFile, "it is a directory: the output must be a regular file");
 
         if (const auto longest = ::fpathconf (target.folder, _PC_NAME_MAX); longest > 0 && (long) target.name.size() > longest)
             return fail (Problem::unreachable, "its name is " + juce::String ((int) target.name.size()) + " bytes long; its file system takes at most "
@@ -123,9 +135,6 @@ OutputTarget OutputTarget::find (const OutputPath& path)
         // A link, followed as the kernel would follow it.
         if (! walk.countLink())
             return fail (Problem::notAFile, loopText ("it"));
-        struct stat folderStatus {};
-        if (::fstat (target.folder, &folderStatus) != 0)
-            return fail (Problem::unreachable, errorText (errno));
         if (! PathWalk::mayFollow (folderStatus, status))
             return fail (Problem::unreachable, "it is " + refusedLinkText (PathWalk::nameOf (target.folder, target.folderName)));
         if (PathWalk::isOnProc (target.folder))
@@ -158,12 +167,12 @@ juce::String outputTargetError (const OutputPath& output, const std::vector<File
 {
     const auto target = OutputTarget::find (output);
     if (target.getProblem() == OutputTarget::Problem::notAFile)
-        return output.getFullPathName() + ": " + target.getReason();
+        return output.getName() + ": " + target.getReason();
 
     if (const auto& existing = target.getExisting(); existing && target.getProblem() == OutputTarget::Problem::none)
         for (const auto& [file, role] : filesRead)
             if (struct stat read {}; file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &read) == 0 && sameFile (read, *existing))
-                return output.getFullPathName() + ": it is " + role + " (" + file.getFullPathName() + "): the render would replace what it reads";
+                return output.getName() + ": it is " + role + " (" + file.getFullPathName() + "): the render would replace what it reads";
     return {};
 }
 } // namespace quorvane::tools

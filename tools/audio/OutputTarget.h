@@ -11,11 +11,12 @@
 namespace quorvane::tools
 {
 // The folder and the name in it that a write to an OutputPath reaches: the file that `cp` or shell
-// redirection would write. The path is walked as the kernel walks it, ".." included, but one name
-// at a time through descriptors (see PathWalk), so that every link met on the way, in the folders
-// as in the last place, is followed only as the kernel's rule for shared folders
-// (fs.protected_symlinks) allows, whatever the machine's setting. A link in the last place is read
-// relative to its own folder and followed link by link, never by joining texts.
+// redirection would write. The path is walked as the kernel walks it, ".." included, a relative
+// one from the working folder itself (see OutputPath), but one name at a time through descriptors
+// (see PathWalk), so that every link met on the way, in the folders as in the last place, is
+// followed only as the kernel's rule for shared folders (fs.protected_symlinks) allows, whatever
+// the machine's setting. A link in the last place is read relative to its own folder and followed
+// link by link, never by joining texts.
 class OutputTarget
 {
 public:
@@ -25,7 +26,8 @@ public:
         none,
         notAFile,   // not a file a render may write: a directory, device or FIFO, a loop of links,
                     // a file named through /proc, the tool's own standard output or error
-        unreachable // a missing or closed folder, a link the user may not follow, an unreadable link
+        unreachable // a missing, removed or closed folder, a link the user may not follow, an
+                    // unreadable link
     };
 
     static OutputTarget find (const OutputPath& path);
@@ -41,9 +43,10 @@ public:
     // Why, as it reads after the output's name and a colon ("it is a directory: ...").
     const juce::String& getReason() const { return reason; }
 
-    // The folder, opened as a path only (O_PATH), owned here; its name as messages show it.
+    // The folder, opened as a path only (O_PATH), owned here; as messages name it ("its folder
+    // out", "the working folder").
     int getFolder() const { return folder; }
-    const juce::String& getFolderName() const { return folderName; }
+    juce::String describeFolder() const;
 
     // The name in the folder, and the status of what is there now (no link: links are followed).
     const std::string& getName() const { return name; }

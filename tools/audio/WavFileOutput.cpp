@@ -39,7 +39,7 @@ std::unique_ptr<WavFileOutput> WavFileOutput::create (const OutputPath& target, 
     output->writer = createWriter (stream, sampleRate, numChannels);
     if (output->writer == nullptr)
     {
-        error = "cannot write " + target.getFullPathName() + " as a WAV file at " + juce::String (sampleRate) + " Hz";
+        error = "cannot write " + target.getName() + " as a WAV file at " + juce::String (sampleRate) + " Hz";
         return nullptr;
     }
     fileStream.release(); // the writer owns it now
@@ -73,8 +73,8 @@ bool WavFileOutput::finish (juce::String& error)
     failed = failed || ! replacement->commit (why);
     if (failed)
     {
-        error = "cannot write " + replacement->getPath().getFullPathName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
-              + " (any earlier file there is left as it was)";
+        error = "cannot write " + replacement->getPath().getName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
+              + (replacement->replacesAFile() ? " (any earlier file there is left as it was)" : " (none of it is left behind)");
         return false;
     }
     return true;

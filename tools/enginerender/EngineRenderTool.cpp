@@ -225,14 +225,14 @@ namespace
                     << tools::shortfallText (sideChain->getMissingSamples(), sideChain->getLength()) << ": silence after it\n";
 
             if (output != nullptr)
-                out << "written:      " << options.output.getFullPathName() << "\n";
+                out << "written:      " << options.output.describe() << "\n";
 
             for (auto& recording : probes)
             {
                 if (! recording.finish (error))
                     return Failure { outputNotWritten, error };
                 out << "probe:        " << recording.getSource().getNameValue().getValueVar().toString().quoted() << " -> "
-                    << recording.getFile().getFullPathName() << "\n";
+                    << recording.getFile().describe() << "\n";
             }
 
             if (figures.nonFiniteSamples > 0)

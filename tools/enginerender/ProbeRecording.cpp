@@ -28,7 +28,7 @@ bool ProbeRecording::finish (juce::String& error)
     stream.reset();
     if (ok && replacement->commit (why))
         return true;
-    error = "cannot write " + file.getFullPathName() + (why.isNotEmpty() ? ": " + why : juce::String());
+    error = "cannot write " + file.getName() + (why.isNotEmpty() ? ": " + why : juce::String());
     return false;
 }
 } // namespace quorvane::enginerender

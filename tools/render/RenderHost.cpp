@@ -7,6 +7,12 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace quorvane::render
 {
 namespace
@@ -53,6 +59,35 @@ namespace
         processor->release();
         return latency;
     }
+
+    // The working folder itself, held open. The framework makes a module's folder the working
+    // folder while it loads it, then goes back by the earlier folder's name, which by then may lead
+    // elsewhere (a folder renamed, or swapped for a link) or nowhere (a removed folder, one deeper
+    // than names go, one whose parent the user may not search); relative outputs and
+    // /proc/self/cwd are found from the working folder, so the folder itself is gone back to.
+    class KeptWorkingFolder
+    {
+    public:
+        KeptWorkingFolder() : folder (::open (".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+        ~KeptWorkingFolder()
+        {
+            if (folder >= 0)
+                ::close (folder);
+        }
+        KeptWorkingFolder (const KeptWorkingFolder&) = delete;
+        KeptWorkingFolder& operator= (const KeptWorkingFolder&) = delete;
+
+        // Empty once back there, or why not.
+        juce::String goBack() const
+        {
+            if (folder < 0 || ::fchdir (folder) == 0)
+                return {};
+            return "cannot go back to the working folder after loading the plug-in: " + juce::String (std::strerror (errno));
+        }
+
+    private:
+        const int folder;
+    };
 } // namespace
 
 juce::File builtPluginBundle()
@@ -64,15 +99,20 @@ juce::File builtPluginBundle()
 LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockSize)
 {
     LoadedPlugin loaded;
+    const KeptWorkingFolder workingFolder;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, bundle.getFullPathName());
     if (types.isEmpty())
-    {
         loaded.error = "no VST3 plug-in found in " + bundle.getFullPathName();
-        return loaded;
+    else
+        loaded.instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
+
+    if (const auto error = workingFolder.goBack(); error.isNotEmpty())
+    {
+        loaded.instance.reset();
+        loaded.error = error;
     }
-    loaded.instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
     return loaded;
 }
 

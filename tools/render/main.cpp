@@ -61,7 +61,7 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
         std::cout << "warning:        the output holds non-finite samples\n";
 
     if (output != nullptr)
-        std::cout << "written:        " << arguments.output.getFullPathName() << "\n";
+        std::cout << "written:        " << arguments.output.describe() << "\n";
     return result.finite ? tools::success : tools::nonFiniteOutput;
 }
 

@@ -311,3 +311,37 @@ TEST (FileReplacement, KeepsExtendedAttributesWhicheverTheNaming)
     }
 }
 } // namespace quorvane::tools
+
+namespace quorvane::tools
+{
+// Either way of naming the new file, the replacement of a file without an access control list, in
+// a folder whose default one (and, where its file system passes them on, flags) any new file there
+// gets, gains none of it: it has the earlier file's attributes, flags and permissions exactly.
+TEST (FileReplacement, GainsNothingItsFolderGivesNewFilesWhicheverTheNaming)
+{
+    // rw- for user 65534 on every new file in the folder.
+    const auto inherited = test::accessControlList ({ { ACL_USER_OBJ, 6, test::noAclId }, { ACL_USER, 6, 65534 }, { ACL_GROUP_OBJ, 4, test::noAclId },
+                                                      { ACL_MASK, 6, test::noAclId }, { ACL_OTHER, 0, test::noAclId } });
+    constexpr int passedOn = FS_NOATIME_FL | FS_NOCOW_FL;
+
+    for (const auto naming : namings)
+    {
+        SCOPED_TRACE (nameOf (naming));
+        const TemporaryFolder folder;
+        const auto target = folder.write ("plain.wav", juce::MemoryBlock ("earlier", 7));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+        const auto folderPath = folder.folder.getFullPathName().toRawUTF8();
+        if (::setxattr (folderPath, "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+            GTEST_SKIP() << "the temporary folder's file system keeps no access control lists: " << std::strerror (errno);
+        test::setFileFlags (folder.folder, FS_NOATIME_FL); // where the tests may; a file system may pass it on
+        const auto earlierFlags = test::fileFlags (target) & passedOn;
+
+        ASSERT_EQ (replace (target, "replaced", naming), "");
+        EXPECT_EQ (target.loadFileAsString(), "replaced");
+        EXPECT_EQ (attribute (target, "system.posix_acl_access"), std::nullopt);
+        EXPECT_EQ (test::fileFlags (target) & passedOn, earlierFlags);
+        EXPECT_EQ (modeOf (target), 0640u);
+        test::setFileFlags (folder.folder, 0);
+    }
+}
+} // namespace quorvane::tools

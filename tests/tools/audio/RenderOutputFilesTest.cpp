@@ -1,24 +1,32 @@
 #include "AudioFiles.h"
 #include "FileReplacement.h"
+#include "RenderHost.h"
 #include "support/FileAttributes.h"
+#include "support/LoopFileSystem.h"
 #include "support/TestFolder.h"
 #include "support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <tuple>
 
 // How both render hosts treat the file they write, run as a user runs them: what they refuse, what
@@ -342,7 +350,8 @@ std::vector<Runner> runners (const ToolUser& ordinary)
     return found;
 }
 
-// The file systems the cases run on: the temporary folder's (ext4 here) and a tmpfs, where there is one.
+// The file systems the cases run on: the temporary folder's (ext4 here), a tmpfs, and a Btrfs of the
+// tests' own, where there are.
 const juce::File defaultFileSystem = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
 std::optional<juce::File> tmpfs()
@@ -356,6 +365,8 @@ juce::Array<juce::File> fileSystemFolders()
 {
     juce::Array<juce::File> found { defaultFileSystem };
     if (const auto folder = tmpfs())
+        found.add (*folder);
+    if (const auto folder = quorvane::test::LoopFileSystem::mounted ("btrfs"))
         found.add (*folder);
     return found;
 }
@@ -536,6 +547,11 @@ void checkOutputsAreFoundAsTheKernelFindsThem (const juce::File& base, const Too
                   [&] { EXPECT_FALSE (p.file ("rel/out.wav").exists()); } },
                 { "a link to itself", p.path ("loop.wav"), 1,
                   p.path ("loop.wav") + ": it leads through a loop of links, or through more than 40 links in a row (Too many levels of symbolic links)",
+                  [] {} },
+                { "a file's name, then /.", p.path ("outside.wav") + "/.", 3,
+                  "cannot write " + p.path ("outside.wav") + "/.: its folder " + p.path ("outside.wav") + ": " + juce::String (std::strerror (ENOTDIR)),
+                  [&] { EXPECT_EQ (p.file ("outside.wav").loadFileAsString(), "earlier"); } },
+                { "a folder's name, then /.", p.path ("real") + "/.", 1, p.path ("real") + "/.: it is a directory: the output must be a regular file",
                   [] {} },
                 { "an empty name", "", 1, "--output \"\": a file name: the name is empty", [] {} },
                 { "standard output, a pipe", "/dev/stdout", 1, "/dev/stdout: it is a FIFO: the output must be a regular file", [] {} },
@@ -875,4 +891,299 @@ TEST_F (RenderOutputFiles, WorkingFolderLinkAndMountedOutputs)
         }
     if (namespaceCommand.isEmpty())
         GTEST_SKIP() << "no mount namespace to mount a file over the output in";
+}
+
+namespace
+{
+// A folder deeper than the kernel names (a path of more than 4096 bytes), made and removed through
+// descriptors, one name at a time, as no path to it can be used.
+class DeepFolder
+{
+public:
+    DeepFolder (const juce::File& base, uid_t owner)
+    {
+        folders.push_back (::open (base.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        for (int depth = 0; depth < 24 && folders.back() >= 0; ++depth)
+        {
+            if (::mkdirat (folders.back(), name.c_str(), 0755) != 0 || ::fchownat (folders.back(), name.c_str(), owner, owner, 0) != 0)
+                break;
+            folders.push_back (::openat (folders.back(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+
+    ~DeepFolder()
+    {
+        for (const auto* file : files)
+            ::unlinkat (deepest(), file, 0);
+        for (auto folder = folders.size() - 1; folder > 0; --folder)
+        {
+            ::close (folders[folder]);
+            ::unlinkat (folders[folder - 1], name.c_str(), AT_REMOVEDIR);
+        }
+        ::close (folders.front());
+    }
+
+    bool isDeep() const { return folders.size() == 25 && deepest() >= 0; }
+    int deepest() const { return folders.back(); }
+
+    // What may be written in it, to be removed with it.
+    void willHold (const char* file) { files.push_back (file); }
+
+    // A file in it, named through /proc's link to the folder's descriptor.
+    juce::File file (const char* file) const { return juce::File ("/proc/self/fd/" + juce::String (deepest()) + "/" + file); }
+
+private:
+    const std::string name = std::string (200, 'd');
+    std::vector<int> folders;
+    std::vector<const char*> files;
+};
+
+// A folder opened as a path only, closed with it.
+struct OpenFolder
+{
+    explicit OpenFolder (const juce::File& folder) : fd (::open (folder.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() { ::close (fd); }
+    OpenFolder (const OpenFolder&) = delete;
+    OpenFolder& operator= (const OpenFolder&) = delete;
+    const int fd;
+};
+} // namespace
+
+// A relative name is found from the working folder itself, as shell redirection finds it, never
+// from the folder's name, and so is a name through /proc's link to it (which the VST3 host keeps
+// leading there, though the framework changes the working folder while it loads the module): a
+// working folder whose parent the user may not search, or deeper than the kernel names, gets the
+// file as `>` gets it; one that was removed gets nothing anywhere (`>` finds no folder either).
+// Messages name the output as typed, and the summary names where it went while the kernel can tell.
+TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
+{
+    const auto removedName = "removed-" + juce::String ((juce::int64) ::getpid()) + ".wav"; // a name that is nowhere else
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            Playground p (defaultFileSystem, runner);
+            p.folder ("closed", 0700, 0);
+            p.folder ("closed/open");
+            p.folder ("here");
+            p.write ("here/file.wav", "earlier");
+            p.folder ("gone");
+            const OpenFolder open (p.file ("closed/open")), here (p.file ("here")), gone (p.file ("gone"));
+            ASSERT_EQ (::rmdir (p.path ("gone").toRawUTF8()), 0);
+            // Not searchable by any but root, its owner included.
+            ASSERT_EQ (::chmod (p.path ("closed").toRawUTF8(), 0600), 0);
+            DeepFolder deep (p.root, runner.uid);
+            ASSERT_TRUE (deep.isDeep());
+            deep.willHold ("deep.wav");
+            deep.willHold ("procdeep.wav");
+            const auto nowhere = [&] (const juce::String& name)
+            {
+                EXPECT_FALSE (p.file (name).exists());
+                EXPECT_FALSE (juce::File ("/" + name).exists()); // where its name's text led
+                EXPECT_FALSE (quorvane::render::builtPluginBundle().getSiblingFile (name).exists()); // the framework's working folder
+            };
+
+            struct Case
+            {
+                const char* what;
+                int workingFolder;
+                juce::String output;
+                int exitCode;
+                juce::String mentions;
+                bool redirectionWrites; // whether `>` writes the same name there
+                std::function<void()> check;
+            };
+            const Case cases[] = {
+                { "a folder whose parent the user may not search", open.fd, "open.wav", 0,
+                  "open.wav (" + p.path ("closed/open/open.wav") + ")\n", true, [&]
+                  {
+                      ::chmod (p.path ("closed").toRawUTF8(), 0700);
+                      EXPECT_TRUE (isWavOf2400Samples (p.file ("closed/open/open.wav")));
+                      ::chmod (p.path ("closed").toRawUTF8(), 0600);
+                  } },
+                { "a folder deeper than the kernel names", deep.deepest(), "deep.wav", 0, " deep.wav\n", true,
+                  [&] { EXPECT_TRUE (isWavOf2400Samples (deep.file ("deep.wav"))); } },
+                { "a removed folder", gone.fd, removedName, 3, "cannot write " + removedName + ": the working folder was removed: nothing can be made in it",
+                  false, [&] { nowhere (removedName); } },
+                { "/proc's link to a folder whose parent the user may not search", open.fd, "/proc/self/cwd/procopen.wav", 0, "written:", true, [&]
+                  {
+                      ::chmod (p.path ("closed").toRawUTF8(), 0700);
+                      EXPECT_TRUE (isWavOf2400Samples (p.file ("closed/open/procopen.wav")));
+                      ::chmod (p.path ("closed").toRawUTF8(), 0600);
+                  } },
+                { "/proc's link to a folder deeper than the kernel names", deep.deepest(), "/proc/self/cwd/procdeep.wav", 0, "written:", true,
+                  [&] { EXPECT_TRUE (isWavOf2400Samples (deep.file ("procdeep.wav"))); } },
+                { "/proc's link to a removed folder", gone.fd, "/proc/self/cwd/" + removedName, 3,
+                  "cannot write /proc/self/cwd/" + removedName + ": its folder /proc/self/cwd was removed: nothing can be made in it", false,
+                  [&] { nowhere (removedName); } },
+                { "a file's name, then /.", here.fd, "file.wav/.", 3,
+                  "cannot write file.wav/.: its folder file.wav: " + juce::String (std::strerror (ENOTDIR)), false,
+                  [&] { EXPECT_EQ (p.file ("here/file.wav").loadFileAsString(), "earlier"); } },
+            };
+
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (c.what);
+                auto options = runner.options;
+                options.workingFolder = c.workingFolder;
+                const auto run = runTool (host.program, arguments (host, "0.05", c.output), options);
+                EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+                EXPECT_TRUE (run.output.contains (c.mentions)) << c.mentions << " in\n" << run.output;
+                c.check();
+
+                const auto redirected = runTool ("/bin/sh", { "-c", ": > \"$0\"", c.output }, options);
+                EXPECT_EQ (redirected.exitCode == 0, c.redirectionWrites) << redirected.output;
+            }
+            ::chmod (p.path ("closed").toRawUTF8(), 0700);
+        }
+}
+
+namespace
+{
+// Another user who keeps exchanging two names in a folder of theirs (renameat2 with
+// RENAME_EXCHANGE), in a process of its own, from the first exchange it has made until it is
+// stopped, counting its exchanges where the test can read them.
+class NameSwapper
+{
+public:
+    NameSwapper (int folder, const char* a, const char* b, uid_t user)
+        : swaps (static_cast<std::atomic<long>*> (::mmap (nullptr, sizeof (std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)))
+    {
+        int started[2];
+        if (swaps == MAP_FAILED || ::pipe2 (started, O_CLOEXEC) != 0)
+            return;
+        new (swaps) std::atomic<long> (0);
+        child = ::fork();
+        if (child == 0)
+        {
+            if (::geteuid() != user && (::setgroups (0, nullptr) != 0 || ::setgid (user) != 0 || ::setuid (user) != 0))
+                ::_exit (1);
+            for (;;)
+                if (::renameat2 (folder, a, folder, b, RENAME_EXCHANGE) == 0 && swaps->fetch_add (1) == 0)
+                    ::close (started[1]);
+        }
+        ::close (started[1]);
+        char nothing = 0;
+        running = child > 0 && ::read (started[0], &nothing, 1) == 0 && swaps->load() > 0;
+        ::close (started[0]);
+    }
+
+    ~NameSwapper()
+    {
+        stop();
+        if (swaps != MAP_FAILED)
+            ::munmap (swaps, sizeof (std::atomic<long>));
+    }
+
+    NameSwapper (const NameSwapper&) = delete;
+    NameSwapper& operator= (const NameSwapper&) = delete;
+
+    bool isRunning() const { return running; }
+    long getSwaps() const { return swaps->load(); }
+
+    void stop()
+    {
+        if (child <= 0)
+            return;
+        ::kill (child, SIGKILL);
+        ::waitpid (child, nullptr, 0);
+        child = -1;
+    }
+
+private:
+    std::atomic<long>* swaps;
+    pid_t child = -1;
+    bool running = false;
+};
+} // namespace
+
+// The user works in a folder "shared" inside another user's folder, whose owner keeps exchanging it
+// with a link of theirs to the user's private folder. Each render walks its relative name from the
+// working folder itself, so every file lands in the folder the render started in, and none in the
+// private one, however the swaps fall.
+TEST_F (RenderOutputFiles, RelativeOutputsStayInAWorkingFolderSwappedForALink)
+{
+    constexpr int rendersEach = 12; // about a third landed in the private folder when its name was walked
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            Playground p (defaultFileSystem, runner);
+            const auto swapping = ::geteuid() == 0 ? otherUser : ::geteuid(); // the tests' own user where no other can be had
+            p.folder ("private", 0700);
+            p.folder ("home", 0755, swapping);
+            p.folder ("home/shared");
+            p.link ("home/link", p.path ("private"), swapping);
+            const OpenFolder home (p.file ("home")), shared (p.file ("home/shared"));
+
+            NameSwapper swapper (home.fd, "shared", "link", swapping);
+            ASSERT_TRUE (swapper.isRunning());
+            const auto swapsBefore = swapper.getSwaps();
+            auto options = runner.options;
+            options.workingFolder = shared.fd;
+            for (int i = 0; i < rendersEach; ++i)
+            {
+                const auto name = "swapped" + juce::String (i) + ".wav";
+                const auto run = runTool (host.program, arguments (host, "0.05", name), options);
+                EXPECT_EQ (run.exitCode, 0) << run.output;
+                EXPECT_TRUE (isWavOf2400Samples (juce::File ("/proc/self/fd/" + juce::String (shared.fd) + "/" + name))) << name;
+            }
+            EXPECT_GT (swapper.getSwaps(), swapsBefore); // the swaps went on throughout
+            swapper.stop();
+            EXPECT_EQ (p.file ("private").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        }
+}
+
+// A replaced file gains and loses nothing silently. The flags of a file the user may write but not
+// read are kept, and what a folder gives any new file there (a default access control list,
+// inherited flags) is not given to the replacement of a file that lacked it: the replacement has
+// exactly the earlier file's attributes, flags and permissions, as a file written into keeps them.
+TEST_F (RenderOutputFiles, AReplacedFileGainsAndLosesNothing)
+{
+    const auto asRoot = ::geteuid() == 0; // to make another user's file
+    constexpr int keptFlags = FS_NOATIME_FL | FS_SYNC_FL | FS_NOCOW_FL;
+    juce::StringArray lacking;
+    inEveryPlayground (user, [&] (Playground& p, const Runner& runner, const Host& host, const juce::File& base)
+    {
+        // Another user's, which the runner may only write (or, without another user, the runner's own).
+        const auto writeOnly = p.write ("writeonly.wav", "earlier", asRoot ? std::optional<uid_t> (otherUser) : std::nullopt);
+        ASSERT_EQ (::chmod (writeOnly.getFullPathName().toRawUTF8(), asRoot ? 0602 : 0200), 0);
+        auto flags = 0;
+        for (const auto flag : { FS_NOATIME_FL, FS_SYNC_FL })
+            flags |= p.setFlags (writeOnly, flags | flag) ? flag : 0;
+        if (flags == 0)
+            lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no file flags");
+
+        // A folder that gives new files an access control list and, where its file system passes
+        // them on, flags; and a file in it that has neither.
+        const auto inheriting = p.folder ("inheriting");
+        const auto plain = p.write ("inheriting/plain.wav", "earlier");
+        ASSERT_EQ (::chmod (plain.getFullPathName().toRawUTF8(), 0640), 0);
+        if (! setAttribute (inheriting, "system.posix_acl_default",
+                            accessControlList ({ { ACL_USER_OBJ, 6, noAclId }, { ACL_USER, 6, otherUser }, { ACL_GROUP_OBJ, 4, noAclId },
+                                                 { ACL_MASK, 6, noAclId }, { ACL_OTHER, 0, noAclId } })))
+            lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no access control lists");
+        auto folderFlags = 0;
+        for (const auto flag : { FS_NOATIME_FL, FS_NOCOW_FL })
+            folderFlags |= p.setFlags (inheriting, folderFlags | flag) ? flag : 0;
+        const auto plainAttributes = attributesOf (plain);
+        const auto plainFlags = quorvane::test::fileFlags (plain) & keptFlags;
+
+        for (const auto& output : { writeOnly, plain })
+        {
+            const auto run = runTool (host.program, arguments (host, "0.05", output), runner.options);
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            if (asRoot || output != writeOnly) // the tests' own user may not read it either
+            {
+                EXPECT_TRUE (isWavOf2400Samples (output));
+            }
+        }
+        EXPECT_EQ (fileFlags (writeOnly) & keptFlags, flags);
+        EXPECT_EQ (modeOf (writeOnly), asRoot ? 0602u : 0200u);
+        EXPECT_EQ (attributesOf (plain), plainAttributes);
+        EXPECT_EQ (fileFlags (plain) & keptFlags, plainFlags);
+        EXPECT_EQ (modeOf (plain), 0640u);
+    });
+    if (! lacking.isEmpty())
+        GTEST_SKIP() << lacking.joinIntoString ("; ");
 }

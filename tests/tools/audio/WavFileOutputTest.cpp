@@ -2,10 +2,12 @@
 #include "RenderStream.h"
 #include "TestSignals.h"
 #include "WavFileOutput.h"
+#include "support/FileAttributes.h"
 #include "support/SampleFileFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,7 +52,7 @@ TEST (WavFileOutput, RefusesTargetsThatAreNotRegularFilesOrAreRead)
 
     for (const auto& [target, mentions] : cases)
     {
-        SCOPED_TRACE (target.getFullPathName());
+        SCOPED_TRACE (target.getName());
         const auto error = outputTargetError (target, read);
         if (mentions == nullptr)
             EXPECT_TRUE (error.isEmpty()) << error;
@@ -118,5 +120,56 @@ TEST (WavFileOutput, EarlierFileSurvivesAFailedOrAbandonedWrite)
     ASSERT_TRUE (written.has_value());
     EXPECT_EQ (written->getNumSamples(), audio.getNumSamples());
     EXPECT_EQ (filesIn (folder.folder).size(), 2);
+}
+} // namespace quorvane::tools
+
+namespace quorvane::tools
+{
+// A new file that could not be written whole says that none of it is left, and nothing of an
+// earlier file there, as there was none: after a write over the file-size limit (in a child
+// process, as above), and where another file took its name meanwhile in an append-only folder.
+TEST (WavFileOutput, AFailedNewFileSaysNoneOfItIsLeft)
+{
+    const TemporaryFolder folder;
+    const auto audio = makeTestSignal (TestSignal::noise, 2, 48000, 48000.0);
+    const auto target = folder.folder.getChildFile ("new.wav");
+    const auto expected = "cannot write " + target.getFullPathName() + ": File too large (none of it is left behind)";
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        stopOnSignals();
+        const rlimit limit { 65536, 65536 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        juce::String error;
+        auto output = WavFileOutput::create (OutputPath (target), 48000.0, 2, 0, error);
+        const bool failed = output != nullptr && ! output->write (audio, 0, audio.getNumSamples()) && ! output->finish (error);
+        output.reset();
+        ::_exit (failed && error == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << expected;
+    EXPECT_TRUE (filesIn (folder.folder).isEmpty());
+
+    const auto appending = folder.folder.getChildFile ("appending");
+    ASSERT_TRUE (appending.createDirectory());
+    if (! test::setFileFlags (appending, FS_APPEND_FL))
+        GTEST_SKIP() << "chattr +a needs root (CAP_LINUX_IMMUTABLE) and a file system that keeps the flag";
+    const auto raced = appending.getChildFile ("raced.wav");
+    juce::String error;
+    auto output = WavFileOutput::create (OutputPath (raced), 48000.0, 2, audio.getNumSamples(), error);
+    ASSERT_NE (output, nullptr) << error;
+    EXPECT_TRUE (output->write (audio, 0, audio.getNumSamples()));
+    const auto theirs = ::open (raced.getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    EXPECT_GE (theirs, 0);
+    ::close (theirs);
+    EXPECT_FALSE (output->finish (error));
+    EXPECT_EQ (error, "cannot write " + raced.getFullPathName()
+                          + ": File exists: another file took the name meanwhile, and an append-only folder lets none be replaced "
+                            "(none of it is left behind)");
+    output.reset();
+    test::setFileFlags (appending, 0);
+    EXPECT_EQ (raced.getSize(), 0);
 }
 } // namespace quorvane::tools
