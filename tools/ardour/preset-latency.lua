@@ -30,8 +30,8 @@ local instance = plugin:to_insert ():plugin (0)
 local function latency () return plugin:signal_latency () end
 
 -- The presets, as the plug-in saves them: each is first written from a preset the plug-in saved
--- (its private settings and saved latency replaced), loaded, left to settle, and saved again by
--- the plug-in, with the latency it then reports.
+-- (its private settings replaced), loaded, left to settle, and saved again by the plug-in, with
+-- the latency it then reports.
 local presetFolder = os.getenv ("HOME") .. "/.vst3/presets/Quorvane Audio/Quorvane/"
 local kinds = {
 	{ name = "mode 2, linear phase", mode = 2, linearPhase = 1 },
@@ -61,8 +61,8 @@ local function presetWith (template, state)
 	       .. "List" .. string.pack ("<i4", 1) .. "Comp" .. string.pack ("<i8<i8", 48, #state)
 end
 
--- The component state of a template preset with the private settings and the saved latency set.
-local function stateWith (template, kind, savedLatency)
+-- The component state of a template preset with the private settings replaced.
+local function stateWith (template, kind)
 	local listOffset = string.unpack ("<i8", template, 41)
 	local state = template:sub (49, listOffset)
 	assert (state:sub (1, 4) == "VC2!", "not a binary XML chunk")
@@ -73,7 +73,6 @@ local function stateWith (template, kind, savedLatency)
 	internal = internal:gsub ('id="poperation" value="[^"]*"', 'id="poperation" value="' .. kind.mode .. '"')
 	internal = internal:gsub ('id="plinp" value="[^"]*"', 'id="plinp" value="' .. kind.linearPhase .. '"')
 	xml = xml:gsub ("<Internal>.*</Internal>", function () return internal end)
-	xml = xml:gsub ('lts="%d+"', 'lts="' .. savedLatency .. '"')
 	return "VC2!" .. string.pack ("<I4", #xml) .. xml .. rest
 end
 
@@ -96,9 +95,8 @@ local template = readFile (presetFolder .. "quorvane-template.vstpreset")
 local presets = {}
 for i, kind in ipairs (kinds) do
 	local seed = "quorvane-seed-" .. i
-	writeFile (presetFolder .. seed .. ".vstpreset", presetWith (template, stateWith (template, kind, 0)))
-	instance:save_preset (seed) -- makes Ardour list it; the file is written again just below
-	writeFile (presetFolder .. seed .. ".vstpreset", presetWith (template, stateWith (template, kind, 0)))
+	instance:save_preset (seed) -- listed by Ardour from now on; its state is replaced just below
+	writeFile (presetFolder .. seed .. ".vstpreset", presetWith (template, stateWith (template, kind)))
 	if not instance:load_preset (presetNamed (seed)) then fail ("seed preset not loaded") end
 	waitUs (settleUs)
 	local label = "quorvane-latency-" .. i
