@@ -99,8 +99,8 @@ public:
     bool isLatencyReportPending() const noexcept { return latencyReportPending.load(); }
 
     // Rebuild requests are numbered in the order they are made, from 1. Any thread: the number of
-    // the last one. Every change made to the document before the call is in each graph built for
-    // this request or a later one.
+    // the last one, so that a graph built for it or a later one holds every change that had asked
+    // for a rebuild by then.
     std::uint32_t getLastRequest() const noexcept { return lastRequest.load(); }
 
     // The latency of the graph now playing (or about to), and the request it was built for; 0
