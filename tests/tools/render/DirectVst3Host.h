@@ -224,7 +224,7 @@ public:
     // A user preset loaded as Ardour loads one, on the calling thread: the state given to the
     // component, then to the edit controller; the component's state read back and given to the
     // controller again; the controller's values read back, and those that changed sent to the
-    // component in the next block (see play). Whether the component took the state.
+    // component with the next block it plays (startPlaying). Whether the component took the state.
     bool loadPresetAsArdourDoes (Steinberg::MemoryStream& stream, int index = 0)
     {
         const auto restored = restoreState (stream, index);
