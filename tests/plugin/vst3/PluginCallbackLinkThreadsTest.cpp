@@ -72,14 +72,15 @@ namespace
             action.sa_handler = &hold;
             ::sigemptyset (&action.sa_mask);
             EXPECT_EQ (::sigaction (freezeSignal(), &action, &previous), 0);
-            held.store (false);
+            frozen.store (false);
             EXPECT_EQ (::pthread_kill (thread, freezeSignal()), 0);
-            EXPECT_TRUE (test::waitUntil ([] { return held.load(); }));
+            EXPECT_TRUE (test::waitUntil ([] { return frozen.load(); }));
         }
 
         ~ThreadFreezer()
         {
             thaw();
+            EXPECT_TRUE (test::waitUntil ([] { return ! frozen.load(); })); // out of its read of the pipe
             ::sigaction (freezeSignal(), &previous, nullptr);
             ::close (pipeEnds[0]);
             ::close (pipeEnds[1]);
@@ -102,15 +103,16 @@ namespace
         static void hold (int)
         {
             const auto savedErrno = errno;
-            held.store (true);
+            frozen.store (true);
             char byte;
             while (::read (readEnd, &byte, 1) < 0 && errno == EINTR)
             {
             }
+            frozen.store (false);
             errno = savedErrno;
         }
 
-        static inline std::atomic<bool> held { false };
+        static inline std::atomic<bool> frozen { false };
         static inline int readEnd = -1;
         int pipeEnds[2] { -1, -1 };
         mutable std::atomic<bool> thawed { false };
@@ -145,7 +147,6 @@ TEST (PluginCallbackLinkThreads, ACallNeverWaitsAndACutWaitsForTheCallsHandedOn)
     link.parameterValueChanged (passing, 1.0f);
     EXPECT_FALSE (cut.load());
 
-   #if ! defined(__SANITIZE_THREAD__) // its runtime puts a signal off while the thread sleeps in a futex
     {
         // The cutting thread held wherever its cut has got to, once the held call has returned: a
         // call made then returns without it taking a step (one that waits for the cut hangs).
@@ -164,11 +165,7 @@ TEST (PluginCallbackLinkThreads, ACallNeverWaitsAndACutWaitsForTheCallsHandedOn)
         freezer.thaw();
         calling.join();
     }
-   #endif
 
-    listener.heldLetGo.store (true);
-    if (inside.joinable())
-        inside.join();
     cutting.join();
     EXPECT_TRUE (heldReturnedBeforeCut.load());
 

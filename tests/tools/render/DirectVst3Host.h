@@ -582,6 +582,7 @@ private:
         bool live = true;              // until its removal begins; restarts for it are answered until then
         int answering = 0;             // answers calling into it now
         std::map<ParamID, int> gestures; // open gestures per parameter
+        std::vector<ParamID> parameterIds;     // as the controller listed them at load
         std::map<ParamID, double> valuesSent; // the values the component was sent or holds, as the host knows them
         std::vector<Edit> valuesToSend;       // for the next block
     };
@@ -660,6 +661,13 @@ private:
             made.controllerConnection->connect (made.componentConnection);
         }
         made.controller->setComponentHandler (made.handlers.back().get());
+
+        for (Steinberg::int32 i = 0; i < made.controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            if (made.controller->getParameterInfo (i, info) == Steinberg::kResultOk)
+                made.parameterIds.push_back (info.id);
+        }
     }
 
     template <typename Interface>
@@ -793,19 +801,14 @@ private:
         changed.notify_all();
     }
 
-    // The controller's values read back; those the host did not know are sent to the component
-    // in the next block.
+    // The controller's values read back (by the parameters listed at load, as Ardour keeps them);
+    // those the host did not know are sent to the component in the next block.
     void resendChangedValues (int index)
     {
         auto& controller = editController (index);
         std::vector<Edit> values;
-        const auto count = call ("getParameterCount", [&] { return controller.getParameterCount(); });
-        for (Steinberg::int32 i = 0; i < count; ++i)
-        {
-            Steinberg::Vst::ParameterInfo info {};
-            if (call ("getParameterInfo", [&] { return controller.getParameterInfo (i, info); }) == Steinberg::kResultOk)
-                values.push_back ({ info.id, call ("getParamNormalized", [&] { return controller.getParamNormalized (info.id); }) });
-        }
+        for (const auto id : instance (index).parameterIds)
+            values.push_back ({ id, call ("getParamNormalized", [&] { return controller.getParamNormalized (id); }) });
 
         const std::lock_guard<std::mutex> lock (mutex);
         auto& resent = instance (index);
