@@ -326,7 +326,14 @@ void QuorvaneAudioProcessor::applyPendingChanges()
     bool stateChanged = false;
     {
         const juce::ScopedLock sl (documentLock);
-        const auto restores = [this] { const juce::ScopedLock latency (latencyLock); return restoredLatency.restoresBegun(); }();
+
+        // Every restore counted in by now has queued its changes: those taken below bring it into
+        // the document, with the requests its graph is built for.
+        std::uint32_t restores = 0;
+        {
+            const juce::ScopedLock latency (latencyLock);
+            restores = restoredLatency.restoresBegun();
+        }
 
         if (const auto modeIndex = pendingModeIndex.exchange (-1); modeIndex >= 0)
             loadFactoryDocument (modeFromIndex (modeIndex));
@@ -335,7 +342,6 @@ void QuorvaneAudioProcessor::applyPendingChanges()
         if (const auto exponent = pendingOversampling.exchange (-1); exponent >= 0)
             stateChanged = applyOversampling (exponent) || stateChanged;
 
-        // The document now holds every restore counted in before the changes were taken.
         const juce::ScopedLock latency (latencyLock);
         restoredLatency.changesApplied (restores, engineInstance->runtime->getLastRequest());
     }

@@ -106,7 +106,7 @@ for i, kind in ipairs (kinds) do
 end
 if not session:transport_rolling () then fail ("the transport is not rolling") end
 
-local changes, returns, returnsAtLoads, stale, staleAtLoads = 0, 0, 0, 0, 0
+local changes, returns, returnsAtLoads, stale = 0, 0, 0, 0
 local longestToShow = 0
 local current = latency ()
 for load = 1, loads do
