@@ -11,32 +11,19 @@
 #    ("VC2!", a 32-bit length, the text, a zero byte); otherwise only the private data (the
 #    wrapper's bypass) is dropped and the chunk is restored alone. A state that does not begin
 #    with such a chunk is refused when the size does not fit, as before.
-# 3. The plug-in's restarts (latency, changed parameter values, "dirty") were made from within the
-#    call that asked for them whenever that call ran on the message thread, so the host's
-#    restartComponent ran inside the plug-in's own code and under whatever locks that code held. A
-#    host that hands the restart to its UI thread and waits there, or takes a lock of its own in
-#    it, then waits for a thread that waits for the message thread. Every restart the plug-in asks
-#    for now comes from the message loop, once the call that asked for it has returned
-#    (MessageLoopRestarter, which replaces the framework's restarter: the framework's own VST3
-#    hosting, compiled into the module too, keeps that one).
-#    Nor is it made on the framework's own message thread, which the component's release and the
-#    framework's shutdown wait for: a host may answer a restart only after it has taken the
-#    plug-in down (it hands restarts to the UI thread that is removing the plug-in, or takes a lock
-#    in them that it holds across the removal), and the removal then waited on the host for good.
-#    When the host lent us its UI thread for our messages (it attached its run loop), the restart
-#    is made there; otherwise on the module's host-call thread (HostCallThread), which nothing
-#    waits for. Each restart holds what it uses of the host's, so that it touches nothing of the
-#    plug-in's; those not yet begun are dropped when the host lets go of its handler, terminates
-#    or releases the controller, and one still out at the module's exit is left to return into a
-#    module kept loaded.
-#    The edit controller's setComponentState called the host's restartComponent from within the
-#    call too. A host may hold a lock there that its restartComponent waits for (Ardour loading a
-#    user preset hangs). That restart also comes from the message loop when that loop runs on the
-#    host's UI thread (the host has attached its run loop) or the host is Ardour, whose
-#    restartComponent takes calls from any thread and which needs the restart to show the preset's
-#    values. Other hosts without an attached run loop are called from within as before: our
-#    internal message thread must not call a host that expects its UI thread (JUCE's host then
-#    outlives its instance's pending restart and crashes).
+# 3. The plug-in's restarts (latency, changed parameter values, "dirty"), and the edit controller's
+#    in setComponentState, were made from within the call that asked for them, so the host's
+#    restartComponent ran inside that call, under whatever locks the plug-in or the host held
+#    there (Ardour loading a user preset hung). They come from the message loop now, once that
+#    call has returned (MessageLoopRestarter, which replaces the framework's restarter: the
+#    framework's own VST3 hosting, compiled into the module too, keeps that one). They are made on
+#    the host's UI thread when the host lent it to our messages (its run loop), otherwise on the
+#    module's host-call thread (HostCallThread), never on the framework's own message thread,
+#    which the component's release and the framework's shutdown wait for: a host may answer a
+#    restart only once it has taken the plug-in down. The host's handler (HostHandler) keeps
+#    those waiting: a handler set again changes nothing, a new one gets them, and none (so too
+#    terminate() and the controller's release) drops them. One still out at the module's exit
+#    returns into a module kept loaded.
 # 4. The edit controller's terminate() let go of its reference to the plug-in without the message
 #    thread's lock. When the host had released the component first, that was the last reference:
 #    the plug-in was deleted on the host's thread while our message thread could be running its
@@ -115,19 +102,8 @@ function(quorvane_patch_vst3_wrapper)
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        if (auto* handler = getComponentHandler())
             handler->restartComponent (Vst::kParamValuesChanged);
-
-        return Vst::EditController::setComponentState (stream);
 "
-"        // A host may hold a lock across this call that its restartComponent waits for (Ardour
-        // loading a user preset). The restart then comes from the message loop once this has
-        // returned: when that loop runs on the host's UI thread (its run loop is attached), or
-        // for Ardour, which takes restarts from any thread. Other hosts are called as before.
-        if (MessageManager::getInstance()->isThisTheMessageThread() || isArdourHost())
-            componentRestarter.restart (Vst::kParamValuesChanged);
-        else if (auto* handler = getComponentHandler())
-            handler->restartComponent (Vst::kParamValuesChanged);
-
-        return Vst::EditController::setComponentState (stream);
+"        componentRestarter.restart (Vst::kParamValuesChanged);
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -147,20 +123,9 @@ function(quorvane_patch_vst3_wrapper)
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "    void beginGesture (Vst::ParamID vstParamId)
 "
-"    tresult beginEdit (Vst::ParamID id) override
-    {
-        return callHost ([id] (Vst::IComponentHandler& handler) { return handler.beginEdit (id); });
-    }
-
-    tresult performEdit (Vst::ParamID id, Vst::ParamValue value) override
-    {
-        return callHost ([id, value] (Vst::IComponentHandler& handler) { return handler.performEdit (id, value); });
-    }
-
-    tresult endEdit (Vst::ParamID id) override
-    {
-        return callHost ([id] (Vst::IComponentHandler& handler) { return handler.endEdit (id); });
-    }
+"    tresult beginEdit (Vst::ParamID id) override { return hostHandler.beginEdit (id); }
+    tresult performEdit (Vst::ParamID id, Vst::ParamValue value) override { return hostHandler.performEdit (id, value); }
+    tresult endEdit (Vst::ParamID id) override { return hostHandler.endEdit (id); }
 
     void beginGesture (Vst::ParamID vstParamId)
 ")
@@ -205,32 +170,9 @@ function(quorvane_patch_vst3_wrapper)
             handler->restartComponent (flags);
     }
 "
-"    // On the host's UI thread when the host lent it to our messages (its run loop); otherwise on
-    // the host-call thread, so that our message thread, which the framework's locks and shutdown
-    // wait for, is never inside the host. The call holds the host's handler, nothing of ours.
-    std::function<void()> takeRestart (int32 flags) override
+"    std::function<void()> takeRestart (int32 flags) override
     {
-        const auto markDirty = (flags & pluginShouldBeMarkedDirtyFlag) != 0;
-        flags &= ~pluginShouldBeMarkedDirtyFlag;
-
-        const std::lock_guard<std::mutex> lock (componentHandlerLock);
-        if (componentHandler == nullptr)
-            return {};
-
-        std::function<void()> call = [handler = IPtr<Vst::IComponentHandler> (componentHandler),
-                                      handler2 = IPtr<Vst::IComponentHandler2> (componentHandler2),
-                                      flags, markDirty]
-        {
-            if (markDirty && handler2 != nullptr)
-                handler2->setDirty (true);
-
-            handler->restartComponent (flags);
-        };
-
-        if (isOwnMessageThread() && quorvane::HostCallThread::post (this, std::move (call)))
-            return {};
-
-        return call; // made here: on the host's thread, or as before when no thread could be had
+        return hostHandler.restart (flags, isOwnMessageThread());
     }
 
     // Whether this is the framework's own message thread rather than a host's thread that drives
@@ -243,34 +185,6 @@ function(quorvane_patch_vst3_wrapper)
         return false;
        #endif
     }
-
-    // The host's handler changes under the lock that restarts take it under, so that a restart is
-    // either queued before the change, and dropped with it, or sees the new handler. One already
-    // being made is not waited for.
-    void changeComponentHandler (Vst::IComponentHandler* handler)
-    {
-        std::vector<quorvane::HostCallThread::Call> dropped; // let go of after the lock
-        const std::lock_guard<std::mutex> lock (componentHandlerLock);
-        dropped = quorvane::HostCallThread::takePending (this);
-        EditController::setComponentHandler (handler);
-    }
-")
-
-    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
-"    friend class JuceVST3Component;
-    friend struct Param;
-"
-"    bool isArdourHost() const
-    {
-        VSTComSmartPtr<Vst::IHostApplication> host;
-        host.loadFrom (hostContext.get());
-
-        Vst::String128 name;
-        return host != nullptr && host->getName (name) == kResultOk && toString (name).containsIgnoreCase (\"Ardour\");
-    }
-
-    friend class JuceVST3Component;
-    friend struct Param;
 ")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -296,7 +210,7 @@ function(quorvane_patch_vst3_wrapper)
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
-        "#include \"juce_VST3Common.h\"\n#include <processor/GuardedLatency.h>\n#include <vst3/HostCallThread.h>\n#include <vst3/MessageLoopRestarter.h>\n#include <vst3/PluginCallbackLink.h>\n") # the patched copy beside this one
+        "#include \"juce_VST3Common.h\"\n#include <processor/GuardedLatency.h>\n#include <vst3/HostCallThread.h>\n#include <vst3/HostHandler.h>\n#include <vst3/MessageLoopRestarter.h>\n#include <vst3/PluginCallbackLink.h>\n") # the patched copy beside this one
     # The copy lives elsewhere: its includes relative to the module folder become rooted ones.
     foreach(header juce_CheckSettingMacros.h juce_IncludeSystemHeaders.h juce_IncludeModuleHeaders.h
                    juce_WindowsHooks.h juce_LinuxMessageThread.h)
@@ -340,7 +254,7 @@ function(quorvane_patch_vst3_wrapper)
 "
 "        cutLinksToPlugin();
         letGoOfPlugin();
-        changeComponentHandler (nullptr);
+        hostHandler.set (nullptr);
 
         return EditController::terminate();
 ")
@@ -350,7 +264,8 @@ function(quorvane_patch_vst3_wrapper)
 "
 "    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
-        changeComponentHandler (handler);
+        EditController::setComponentHandler (handler);
+        componentRestarter.restart (hostHandler.set (handler));
         return kResultTrue;
     }
 
@@ -367,7 +282,7 @@ function(quorvane_patch_vst3_wrapper)
     ~JuceVST3EditController() override
     {
         // A host that never called terminate().
-        changeComponentHandler (nullptr);
+        hostHandler.set (nullptr);
         cutLinksToPlugin();
         letGoOfPlugin();
 
@@ -451,27 +366,6 @@ function(quorvane_patch_vst3_wrapper)
 
     std::vector<quorvane::PluginCallbackLink*> pluginLinks; // kept by the plug-in's holder
 
-    // The host's handler, held for a call into the host: made at once, or, while a call from the
-    // plug-in is handed on through a link, once the link has let go of it.
-    template <typename Call>
-    tresult callHost (Call&& call)
-    {
-        IPtr<Vst::IComponentHandler> handler;
-        {
-            const std::lock_guard<std::mutex> lock (componentHandlerLock);
-            handler = componentHandler;
-        }
-
-        if (handler == nullptr)
-            return kResultFalse;
-
-        if (! quorvane::PluginCallbackLink::isHandingOn())
-            return call (*handler);
-
-        quorvane::PluginCallbackLink::callHost ([handler, call] { call (*handler); });
-        return kResultOk;
-    }
-
     // The plug-in's timers and async updates run on the message thread, so its last reference goes
     // there, never beside them; and never waiting for that thread, which may be inside a call to
     // the host that waits for the thread calling terminate(). While the component still holds a
@@ -506,9 +400,8 @@ function(quorvane_patch_vst3_wrapper)
     SharedResourcePointer<MessageThread> messageThread;
    #endif
 
-    // EditController's componentHandler and componentHandler2, which our message thread reads to
-    // make restarts while the host may let go of them.
-    std::mutex componentHandlerLock;
+    // The host's handler, as our restarts and edits reach it.
+    quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag };
 
     // The last reference to the plug-in while the message thread has yet to let go of it. (Not
     // made with make_shared, whose type tag is a unique symbol that keeps the module loaded.)

@@ -306,7 +306,7 @@ bool Runtime::swapInBuild (bool mayWait)
     }
 
     if (tookOver)
-        setLatency (BuildRecord::roundToSamples (liveState.hostLatency));
+        setLatency (BuildRecord::roundToSamples (liveState.hostLatency), liveState.request);
 
     return tookOver;
 }
@@ -410,6 +410,13 @@ void Runtime::invalidated (const InvalidationRecord& record, bool structureChang
 
 void Runtime::requestRebuild()
 {
+    // Numbered also before the first prepare, so that the first graph counts as built after
+    // whatever changed until then.
+    requestedState.request = lastRequest.load() + 1;
+    if (requestedState.request == 0)
+        requestedState.request = 1; // 0 stands for no graph
+    lastRequest.store (requestedState.request);
+
     if (requestedState.sampleRate == 0.0)
         return;
 
@@ -444,14 +451,21 @@ void Runtime::buildFinished (bool ok, bool latencyChanged, int latencySamples)
 {
     // With nothing playing there is no take-over to wait for.
     if (ok && latencyChanged && (builder->silenced.load() || nonRealtime.load()))
-        setLatency (latencySamples);
+        setLatency (latencySamples, stagedState.request);
 }
 
-void Runtime::setLatency (int samples)
+Runtime::GraphLatency Runtime::getGraphLatency() const noexcept
+{
+    const auto both = graphLatency.load();
+    return { static_cast<int> (static_cast<std::uint32_t> (both)), static_cast<std::uint32_t> (both >> 32) };
+}
+
+void Runtime::setLatency (int samples, std::uint32_t request)
 {
     // Compared with the latency waiting for delivery, so that a change back before delivery is
     // not lost; the exchange orders concurrent writers.
-    const bool changed = pendingLatency.exchange (samples) != samples;
+    const auto both = (static_cast<std::uint64_t> (request) << 32) | static_cast<std::uint32_t> (samples);
+    const bool changed = static_cast<int> (static_cast<std::uint32_t> (graphLatency.exchange (both))) != samples;
 
     if (changed)
         latencyReportPending.exchange (true);
@@ -474,7 +488,7 @@ void Runtime::deliverLatency()
 {
     // Cleared before the value is read: a change arriving meanwhile raises it again.
     latencyReportPending.exchange (false);
-    const int latency = pendingLatency.load();
+    const int latency = getLatency();
 
     if (latency == reportedLatency.exchange (latency))
         return;

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tarvex
@@ -94,8 +95,28 @@ public:
     int getReportedLatency() const noexcept { return reportedLatency; }
     // The latency of the graph now playing (or about to), whether or not its report has reached
     // the listeners yet.
-    int getLatency() const noexcept { return pendingLatency.load(); }
+    int getLatency() const noexcept { return getGraphLatency().samples; }
     bool isLatencyReportPending() const noexcept { return latencyReportPending.load(); }
+
+    // Rebuild requests are numbered in the order they are made, from 1. Any thread: the number of
+    // the last one, so that a graph built for it or a later one holds every change that had asked
+    // for a rebuild by then.
+    std::uint32_t getLastRequest() const noexcept { return lastRequest.load(); }
+
+    // The latency of the graph now playing (or about to), and the request it was built for; 0
+    // before the first build. Any thread, read as one.
+    struct GraphLatency
+    {
+        int samples = 0;
+        std::uint32_t request = 0;
+
+        // Whether the graph was built for the request given or a later one (numbers wrap around).
+        bool isBuiltFor (std::uint32_t otherRequest) const noexcept
+        {
+            return request != 0 && static_cast<std::int32_t> (request - otherRequest) >= 0;
+        }
+    };
+    GraphLatency getGraphLatency() const noexcept;
 
     // How many builds have been taken over; for observers that time blocks against it.
     int getNumTakeOvers() const noexcept { return takeOvers.load (std::memory_order_relaxed); }
@@ -120,7 +141,7 @@ private:
     // A block longer than the built capacity: silence and a rebuild for the next power of two.
     void growBlockCapacity (int numSamples, bool mayWait);
 
-    void setLatency (int samples);
+    void setLatency (int samples, std::uint32_t request);
     void deliverLatency();
 
     TarvexDataModel& document;
@@ -145,7 +166,10 @@ private:
 
     std::atomic<int> reportedLatency { 0 };
     std::atomic<int> takeOvers { 0 };
-    std::atomic<int> pendingLatency { 0 };
+    std::atomic<std::uint32_t> lastRequest { 0 };
+    // The graph's latency (low half) and its request (high half), so that no reader pairs one
+    // graph's latency with another's request.
+    std::atomic<std::uint64_t> graphLatency { 0 };
 
     // The audio and builder threads reach the latency listeners through this.
     MessageThreadSignal latencySignal { [this] { deliverLatency(); } };

@@ -225,6 +225,7 @@ bool RuntimeBuilder::startBuild()
         buildRunning.exchange (true);
         buildRequested.exchange (false);
         workingState = requestState;
+        staged.request = workingState.request;
         staged.needsReset = false;
         staged.builtOk = false;
     }

@@ -52,6 +52,7 @@ RuntimeState& RuntimeState::operator= (const RuntimeState& other)
     oversamplingFactor = other.oversamplingFactor;
     voices = other.voices;
     polyphonic = other.polyphonic;
+    request = other.request;
     muteRequest = other.muteRequest;
     oversampler = other.oversampler;
 

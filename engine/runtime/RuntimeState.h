@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace tarvex
@@ -123,6 +124,7 @@ public:
     int oversamplingFactor = 1;
     int voices = 1;                      // voice records in use, 1..maxVoices
     bool polyphonic = false;
+    std::uint32_t request = 0;           // the rebuild request these settings were made for (Runtime)
 
     // Written by the runtime before each block: fade out and stay silent while set.
     bool muteRequest = false;

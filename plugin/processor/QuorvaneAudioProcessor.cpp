@@ -49,7 +49,7 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       engineInstance (std::make_unique<tarvexlib::TarvexCore::TarvexInstance>()),
       controlMapping (hostParameters, internalParameters)
 {
-    engineInstance->latencyCallback = [this] (int latency) { latencyChanged (latency); };
+    engineInstance->latencyCallback = [this] (int latency) { engineLatencyChanged (latency); };
 
     sharedState.hostParameters = &hostParameters;
     sharedState.internalParameters = &internalParameters;
@@ -119,7 +119,7 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), offline);
 
     if (offline)
-        takeEngineLatency();
+        engineLatencyChanged (engineInstance->runtime->getLatency());
 }
 
 void QuorvaneAudioProcessor::releaseResources()
@@ -190,7 +190,7 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
 }
 
 //==============================================================================
-void QuorvaneAudioProcessor::latencyChanged (int newLatency)
+void QuorvaneAudioProcessor::reportLatency (int newLatency)
 {
     // The framework notifies the host only when the value differs; a host that reads the latency
     // as it hears of that reads the new one.
@@ -199,9 +199,22 @@ void QuorvaneAudioProcessor::latencyChanged (int newLatency)
     setLatencySamples (newLatency);
 }
 
-void QuorvaneAudioProcessor::takeEngineLatency()
+void QuorvaneAudioProcessor::engineLatencyChanged (int newLatency)
 {
-    latencyChanged (engineInstance->runtime->getLatency());
+    const juce::ScopedLock sl (latencyLock);
+    if (restoredLatency.isHolding())
+        takeRestoredGraphLatency();
+    else
+        reportLatency (newLatency);
+}
+
+bool QuorvaneAudioProcessor::takeRestoredGraphLatency()
+{
+    const auto graph = engineInstance->runtime->getGraphLatency();
+    if (! restoredLatency.release (graph))
+        return false;
+    reportLatency (graph.samples);
+    return true;
 }
 
 int QuorvaneAudioProcessor::reportedLatency() const
@@ -211,13 +224,12 @@ int QuorvaneAudioProcessor::reportedLatency() const
 
 void QuorvaneAudioProcessor::timerCallback()
 {
-    // A restored latency stands only until the engine plays a graph whose latency it has
-    // delivered; from then on the engine's reports keep the two in step.
-    auto& engine = *engineInstance;
-    if (engine.dataModel->engineSilenced || engine.runtime->isLatencyReportPending())
-        return;
-    stopTimer();
-    takeEngineLatency();
+    // A restored latency stands until the engine plays the restore's graph, whose latency is told
+    // then even when the engine, which compares with its own last report, sees no change in it;
+    // from then on the engine's reports keep the two in step.
+    const juce::ScopedLock sl (latencyLock);
+    if (! restoredLatency.isHolding() || takeRestoredGraphLatency())
+        stopTimer();
 }
 
 //==============================================================================
@@ -230,7 +242,15 @@ void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     if (const auto latency = StateChunk::read (data, sizeInBytes, hostParameters, internalParameters, reportedLatency()))
     {
-        latencyChanged (*latency);
+        {
+            const juce::ScopedLock sl (latencyLock);
+            restoredLatency.begin();
+            reportLatency (*latency);
+        }
+
+        // The restore's changes reach the document here or soon, as they were asked for, and with
+        // them the request that its graph is built for.
+        applyChangesHereOrSoon();
         startTimer (latencyResyncIntervalMs);
     }
 }
@@ -306,12 +326,24 @@ void QuorvaneAudioProcessor::applyPendingChanges()
     bool stateChanged = false;
     {
         const juce::ScopedLock sl (documentLock);
+
+        // Every restore counted in by now has queued its changes: those taken below bring it into
+        // the document, with the requests its graph is built for.
+        std::uint32_t restores = 0;
+        {
+            const juce::ScopedLock latency (latencyLock);
+            restores = restoredLatency.restoresBegun();
+        }
+
         if (const auto modeIndex = pendingModeIndex.exchange (-1); modeIndex >= 0)
             loadFactoryDocument (modeFromIndex (modeIndex));
         if (const auto on = pendingLinearPhase.exchange (-1); on >= 0)
             stateChanged = applyLinearPhase (on != 0) || stateChanged;
         if (const auto exponent = pendingOversampling.exchange (-1); exponent >= 0)
             stateChanged = applyOversampling (exponent) || stateChanged;
+
+        const juce::ScopedLock latency (latencyLock);
+        restoredLatency.changesApplied (restores, engineInstance->runtime->getLastRequest());
     }
 
     if (stateChanged)

@@ -6,6 +6,7 @@
 #include "GuardedLatency.h"
 #include "ModeSelection.h"
 #include "ProcessorSharedState.h"
+#include "RestoredLatency.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -89,8 +90,14 @@ private:
     void timerCallback() override;
 
     void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
-    void latencyChanged (int newLatency);
-    void takeEngineLatency();
+    // What hosts read, under latencyLock.
+    void reportLatency (int newLatency);
+    // The engine's latency (reported on the message thread, or taken by an offline prepare),
+    // unless a restored one stands.
+    void engineLatencyChanged (int newLatency);
+    // Under latencyLock: whether the engine plays a graph built for every restore, whose latency
+    // is then told.
+    bool takeRestoredGraphLatency();
     void notifyStateChanged();
 
     void applyChangesHereOrSoon();
@@ -118,8 +125,10 @@ private:
     // The framework's latency field is a plain int: restores on other threads and the engine's
     // reports on the message thread write it under this lock, and with it the copy that hosts
     // read on any thread (reportedLatency), without waiting for a writer that is telling the host.
+    // Taken after documentLock, never before it.
     juce::CriticalSection latencyLock;
     std::atomic<int> latencyForHosts { 0 };
+    RestoredLatency restoredLatency; // under latencyLock
 
     // Loads and the linear-phase and oversampling settings change the document under this, on
     // the message thread or offline on a host's thread; never held across a call to the host.

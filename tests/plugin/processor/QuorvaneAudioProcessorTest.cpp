@@ -484,6 +484,57 @@ TEST (QuorvaneAudioProcessor, RestoredLatencyGivesWayToTheEnginesOwn)
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor.getLatencySamples() == engineLatency; }));
 }
 
+// A graph built before a restore and taken over after it (it was finished, waiting for a block,
+// when the host restored) is the earlier state's: the host keeps the restored latency until the
+// restore's own graph plays, and is then told that graph's.
+TEST (QuorvaneAudioProcessor, RestoredLatencyOutlastsAGraphBuiltBeforeTheRestore)
+{
+    QuorvaneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
+    ASSERT_EQ (processor.getLatencySamples(), 0);
+
+    // Linear phase in two bands, built but not yet played: blocks only while the build waits for
+    // the silence it needs.
+    auto& runtime = *processor.getEngineInstance()->runtime;
+    auto& builder = runtime.getBuilder();
+    setRaw (processor.getInternalParameters(), ids::mode, 1.0f);
+    setRaw (processor.getInternalParameters(), ids::linearPhase, 1.0f);
+    for (;;)
+    {
+        ASSERT_TRUE (test::waitUntil ([&] { return builder.buildReady.load() || (builder.needsSilence.load() && ! builder.silenced.load()); }));
+        if (builder.buildReady.load())
+            break;
+        processor.processBlock (buffer, midi);
+    }
+
+    // The host restores one band, whose saved latency its graph does not have; no build starts.
+    builder.holdBuildsForTests (true);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<Quorvane version="2" lts="1234"><Internal>
+                                                                 <PARAM id="poperation" value="0"/><PARAM id="plinp" value="0"/>
+                                                                 </Internal></Quorvane>)"),
+                                           chunk);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (processor.getLatencySamples(), 1234);
+
+    // The linear-phase graph plays, and the engine reports its latency.
+    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
+    ASSERT_EQ (runtime.getReportedLatency(), 2304);
+    EXPECT_EQ (processor.getLatencySamples(), 1234);
+
+    builder.holdBuildsForTests (false);
+    for (int block = 0; block < 1000 && processor.getLatencySamples() != 0; ++block)
+    {
+        processor.processBlock (buffer, midi);
+        test::pumpMessages (5);
+    }
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+}
+
 TEST (QuorvaneAudioProcessor, ProcessBlockAllocatesNothingWhileParametersMove)
 {
     QuorvaneAudioProcessor processor;

@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <unistd.h>
 
 namespace quorvane
 {
@@ -43,6 +48,76 @@ namespace
 
         void parameterGestureChanged (int, bool) override {}
     };
+
+    // Whether the thread sleeps (in a wait of any kind), as the kernel sees it.
+    bool isAsleep (pid_t thread)
+    {
+        if (thread == 0)
+            return false;
+        const auto stat = juce::File ("/proc/self/task/" + juce::String (thread) + "/stat").loadFileAsString();
+        const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+        return state.startsWithChar ('S');
+    }
+
+    // Holds a thread, from construction until thaw(), in a signal handler that waits on a pipe:
+    // whatever the thread had got to, and holds, it takes no step meanwhile.
+    class ThreadFreezer
+    {
+    public:
+        explicit ThreadFreezer (pthread_t thread)
+        {
+            EXPECT_EQ (::pipe (pipeEnds), 0);
+            readEnd = pipeEnds[0];
+            struct sigaction action {};
+            action.sa_handler = &hold;
+            ::sigemptyset (&action.sa_mask);
+            EXPECT_EQ (::sigaction (freezeSignal(), &action, &previous), 0);
+            frozen.store (false);
+            EXPECT_EQ (::pthread_kill (thread, freezeSignal()), 0);
+            EXPECT_TRUE (test::waitUntil ([] { return frozen.load(); }));
+        }
+
+        ~ThreadFreezer()
+        {
+            thaw();
+            EXPECT_TRUE (test::waitUntil ([] { return ! frozen.load(); })); // out of its read of the pipe
+            ::sigaction (freezeSignal(), &previous, nullptr);
+            ::close (pipeEnds[0]);
+            ::close (pipeEnds[1]);
+        }
+
+        void thaw() const
+        {
+            if (! thawed.exchange (true))
+            {
+                EXPECT_EQ (::write (pipeEnds[1], "x", 1), 1);
+            }
+        }
+
+        ThreadFreezer (const ThreadFreezer&) = delete;
+        ThreadFreezer& operator= (const ThreadFreezer&) = delete;
+
+    private:
+        static int freezeSignal() { return SIGRTMAX - 1; }
+
+        static void hold (int)
+        {
+            const auto savedErrno = errno;
+            frozen.store (true);
+            char byte;
+            while (::read (readEnd, &byte, 1) < 0 && errno == EINTR)
+            {
+            }
+            frozen.store (false);
+            errno = savedErrno;
+        }
+
+        static inline std::atomic<bool> frozen { false };
+        static inline int readEnd = -1;
+        int pipeEnds[2] { -1, -1 };
+        mutable std::atomic<bool> thawed { false };
+        struct sigaction previous {};
+    };
 } // namespace
 
 TEST (PluginCallbackLinkThreads, ACallNeverWaitsAndACutWaitsForTheCallsHandedOn)
@@ -57,21 +132,41 @@ TEST (PluginCallbackLinkThreads, ACallNeverWaitsAndACutWaitsForTheCallsHandedOn)
     link.parameterValueChanged (passing, 1.0f);
     EXPECT_EQ (listener.passingCalls.load(), 1);
 
+    std::atomic<pid_t> cutter { 0 };
     std::atomic<bool> cut { false }, heldReturnedBeforeCut { false };
     std::thread cutting ([&]
     {
+        cutter.store (::gettid());
         link.cut();
         heldReturnedBeforeCut.store (listener.heldReturned.load());
         cut.store (true);
     });
 
-    // Calls made while the cut waits return at once, whether or not the cut has begun.
+    // A call made while the cut waits returns at once.
+    ASSERT_TRUE (test::waitUntil ([&] { return isAsleep (cutter.load()); }));
     link.parameterValueChanged (passing, 1.0f);
     EXPECT_FALSE (cut.load());
 
-    listener.heldLetGo.store (true);
+    {
+        // The cutting thread held wherever its cut has got to, once the held call has returned: a
+        // call made then returns without it taking a step (one that waits for the cut hangs).
+        const ThreadFreezer freezer (cutting.native_handle());
+        listener.heldLetGo.store (true);
+        inside.join();
+
+        std::atomic<bool> returned { false };
+        std::thread calling ([&]
+        {
+            link.parameterValueChanged (passing, 1.0f);
+            returned.store (true);
+        });
+        EXPECT_TRUE (test::waitUntil ([&] { return returned.load(); }));
+        EXPECT_FALSE (cut.load());
+        freezer.thaw();
+        calling.join();
+    }
+
     cutting.join();
-    inside.join();
     EXPECT_TRUE (heldReturnedBeforeCut.load());
 
     const auto callsBefore = listener.passingCalls.load();

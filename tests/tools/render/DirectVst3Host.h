@@ -9,6 +9,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
@@ -35,6 +36,7 @@ struct DirectVst3HostBehaviour
     bool restartsOnUiThread = false;   // restarts from other threads handed to that thread and waited for
     bool restartsTakeHostLock = false; // restartComponent takes the host's lock (see holdingHostLock)
     bool echoEdits = false;            // every edit set back on the controller at 2 decimals
+    bool resendsChangedValues = false; // on a values restart, the values read back and changed ones sent to the audio thread
 };
 
 // The built module driven as a validator or a strict host drives it, with no framework hosting in
@@ -81,6 +83,22 @@ public:
         componentFirst
     };
 
+    // What a host gives an edit controller when it sets its handler again.
+    enum class HandlerChange
+    {
+        same,  // the handler it has
+        fresh, // a new one
+        none   // takes the handler back
+    };
+
+    // What one handler heard, and how many references the plug-in holds to it.
+    struct HandlerRecord
+    {
+        int restarts = 0;
+        int latencyRead = -1; // in its last latency restart; -1 before one
+        int references = 0;
+    };
+
     // How long a call into the plug-in may take before the host calls it a fault: a call that waits
     // for something that never comes (a deadlock through the host), not a slow one on a busy
     // machine. Half the suite's hang guard, so that the host's own waits under that guard see the
@@ -106,6 +124,7 @@ public:
 
     ~DirectVst3Host()
     {
+        stopPlaying();
         onUiThread ([this] { unloadModule(); });
         waitForRestartsToLeave();
         {
@@ -202,6 +221,35 @@ public:
         return restored;
     }
 
+    // A user preset loaded as Ardour loads one, on the calling thread: the state given to the
+    // component, then to the edit controller; the component's state read back and given to the
+    // controller again; the controller's values read back, and those that changed sent to the
+    // component with the next block it plays (startPlaying). Whether the component took the state.
+    bool loadPresetAsArdourDoes (Steinberg::MemoryStream& stream, int index = 0)
+    {
+        const auto restored = restoreState (stream, index);
+        auto resynchronised = saveState (index);
+        resynchronised->seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        call ("setComponentState", [&] { return editController (index).setComponentState (resynchronised); });
+        resendChangedValues (index);
+        return restored;
+    }
+
+    // Sets the edit controller's handler again, on the calling thread.
+    void setComponentHandler (int index, HandlerChange change)
+    {
+        auto& changed = instance (index);
+        ComponentHandler* handler = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (change == HandlerChange::fresh)
+                changed.handlers.push_back (std::make_unique<ComponentHandler> (*this, index));
+            if (change != HandlerChange::none)
+                handler = changed.handlers.back().get();
+        }
+        call ("setComponentHandler", [&] { return changed.controller->setComponentHandler (handler); });
+    }
+
     bool setupProcessing (Steinberg::int32 mode, double sampleRate, Steinberg::int32 blockSize, int index = 0)
     {
         auto& playing = instance (index);
@@ -262,9 +310,71 @@ public:
         return fine;
     }
 
+    // The latency the host reads now, kept in the order read (latencyReads).
     int latency (int index = 0)
     {
-        return (int) call ("getLatencySamples", [&] { return audioProcessor (index).getLatencySamples(); });
+        const std::lock_guard<std::mutex> lock (readsMutex); // the order kept is the order read
+        const auto read = (int) call ("getLatencySamples", [&] { return audioProcessor (index).getLatencySamples(); });
+        latencyReads_.push_back (read);
+        return read;
+    }
+
+    // Every latency the host has read so far, of any instance, in the order read; and how many.
+    std::vector<int> latencyReads() const
+    {
+        const std::lock_guard<std::mutex> lock (readsMutex);
+        return latencyReads_;
+    }
+
+    size_t latencyReadCount() const
+    {
+        const std::lock_guard<std::mutex> lock (readsMutex);
+        return latencyReads_.size();
+    }
+
+    // Plays an active instance on an audio thread of the host's own, as a host plays in real time:
+    // each block of the set-up's size begins when the one before would have been heard. Each block
+    // carries the values the host sends the instance (loadPresetAsArdourDoes), and the host then
+    // reads the latency, as Ardour reads it on its audio thread. Until stopPlaying().
+    void startPlaying (int index = 0)
+    {
+        player = std::thread ([this, index]
+        {
+            auto& playing = instance (index);
+            const auto blockTime = std::chrono::duration<double> (playing.processSetup.maxSamplesPerBlock / playing.processSetup.sampleRate);
+            auto next = std::chrono::steady_clock::now();
+            call ("setProcessing", [&] { return playing.processor->setProcessing (true); });
+            for (;;)
+            {
+                {
+                    std::unique_lock<std::mutex> lock (mutex);
+                    if (changed.wait_until (lock, next, [this] { return stopPlayer; }))
+                        break;
+                }
+                playBlock (index);
+                latency (index);
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    ++blocksPlayed_;
+                }
+                changed.notify_all();
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockTime);
+            }
+            call ("setProcessing", [&] { return playing.processor->setProcessing (false); });
+        });
+    }
+
+    void stopPlaying()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopPlayer = true;
+        }
+        changed.notify_all();
+        if (player.joinable())
+            player.join();
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopPlayer = false;
     }
 
     // Takes an instance down as a host removing it does, on the calling thread (the UI thread, for
@@ -360,6 +470,11 @@ public:
     int restartsWaiting() const { return waitingRestarts; }
     int restartsAnswered() const { return answeredRestarts; }
     int latencyReadOnRestart() const { return restartLatency; }
+    // Blocks the audio thread has played (startPlaying).
+    long blocksPlayed() const { return blocksPlayed_; }
+    // The handlers the host has given an instance, the first first, and what each has heard.
+    size_t handlerCount (int index) const { return instances.at ((size_t) index)->handlers.size(); }
+    HandlerRecord handlerRecord (int index, size_t handler) const { return instances.at ((size_t) index)->handlers.at (handler)->record; }
 
     // The values the controller reported as edits (performEdit), oldest first. Read and cleared
     // while the plug-in is not busy.
@@ -424,7 +539,7 @@ private:
             host.changeGesture (instanceIndex, id, -1);
             return Steinberg::kResultOk;
         }
-        Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override { return host.restartComponent (instanceIndex, flags); }
+        Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override { return host.restartComponent (*this, flags); }
 
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
         {
@@ -436,20 +551,21 @@ private:
         Steinberg::uint32 PLUGIN_API addRef() override
         {
             const std::lock_guard<std::mutex> lock (host.mutex);
-            return (Steinberg::uint32) ++references;
+            host.changed.notify_all();
+            return (Steinberg::uint32) ++record.references;
         }
         Steinberg::uint32 PLUGIN_API release() override
         {
             // The last this object does: its host may go once it has been told.
             const std::lock_guard<std::mutex> lock (host.mutex);
-            const auto left = --references;
+            const auto left = --record.references;
             host.changed.notify_all();
             return (Steinberg::uint32) left;
         }
 
         DirectVst3Host& host;
         const int instanceIndex;
-        int references = 0; // the plug-in's, with the host's mutex
+        HandlerRecord record; // with the host's mutex
     };
 
     // A component and its edit controller, connected, with the handler the host gave it.
@@ -459,13 +575,16 @@ private:
         Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
         Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
         Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
-        std::unique_ptr<ComponentHandler> handler;
+        std::vector<std::unique_ptr<ComponentHandler>> handlers; // every one given, kept until the host goes
         Steinberg::Vst::ProcessSetup processSetup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 48000.0 };
 
         // With the host's mutex:
         bool live = true;              // until its removal begins; restarts for it are answered until then
         int answering = 0;             // answers calling into it now
         std::map<ParamID, int> gestures; // open gestures per parameter
+        std::vector<ParamID> parameterIds;     // as the controller listed them at load
+        std::map<ParamID, double> valuesSent; // the values the component was sent or holds, as the host knows them
+        std::vector<Edit> valuesToSend;       // for the next block
     };
 
     Instance& instance (int index) { return *instances.at ((size_t) index); }
@@ -516,7 +635,7 @@ private:
     {
         instances.push_back (std::make_unique<Instance>());
         auto& made = *instances.back();
-        made.handler = std::make_unique<ComponentHandler> (*this, (int) instances.size() - 1);
+        made.handlers.push_back (std::make_unique<ComponentHandler> (*this, (int) instances.size() - 1));
 
         create (componentId, made.component);
         Steinberg::TUID controllerId;
@@ -541,7 +660,14 @@ private:
             made.componentConnection->connect (made.controllerConnection);
             made.controllerConnection->connect (made.componentConnection);
         }
-        made.controller->setComponentHandler (made.handler.get());
+        made.controller->setComponentHandler (made.handlers.back().get());
+
+        for (Steinberg::int32 i = 0; i < made.controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            if (made.controller->getParameterInfo (i, info) == Steinberg::kResultOk)
+                made.parameterIds.push_back (info.id);
+        }
     }
 
     template <typename Interface>
@@ -564,7 +690,8 @@ private:
     {
         int references = 0;
         for (const auto& i : instances)
-            references += i->handler->references;
+            for (const auto& handler : i->handlers)
+                references += handler->record.references;
         return references;
     }
 
@@ -648,10 +775,11 @@ private:
     }
 
     //==============================================================================
-    void answerRestart (int index, Steinberg::int32 flags)
+    void answerRestart (ComponentHandler& handler, Steinberg::int32 flags)
     {
-        // A host re-reads what a restart names; here the latency. Not for an instance it is
-        // taking down.
+        // A host re-reads what a restart names: the latency, and, as Ardour does, the values.
+        // Not for an instance it is taking down.
+        const auto index = handler.instanceIndex;
         {
             const std::lock_guard<std::mutex> lock (mutex);
             if (! instance (index).live)
@@ -659,15 +787,144 @@ private:
             ++instance (index).answering;
         }
         const auto latencyNow = (flags & Steinberg::Vst::kLatencyChanged) != 0 ? latency (index) : -1;
+        if (behaviour.resendsChangedValues && (flags & Steinberg::Vst::kParamValuesChanged) != 0)
+            resendChangedValues (index);
         const std::lock_guard<std::mutex> lock (mutex);
         if (latencyNow >= 0)
+        {
             restartLatency = latencyNow;
+            handler.record.latencyRead = latencyNow;
+        }
+        ++handler.record.restarts;
         ++answeredRestarts;
         --instance (index).answering;
         changed.notify_all();
     }
 
-    Steinberg::tresult restartComponent (int index, Steinberg::int32 flags)
+    // The controller's values read back (by the parameters listed at load, as Ardour keeps them);
+    // those the host did not know are sent to the component in the next block.
+    void resendChangedValues (int index)
+    {
+        auto& controller = editController (index);
+        std::vector<Edit> values;
+        for (const auto id : instance (index).parameterIds)
+            values.push_back ({ id, call ("getParamNormalized", [&] { return controller.getParamNormalized (id); }) });
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& resent = instance (index);
+        for (const auto& value : values)
+        {
+            if (const auto known = resent.valuesSent.find (value.id); known != resent.valuesSent.end() && known->second == value.value)
+                continue;
+            resent.valuesSent[value.id] = value.value;
+            resent.valuesToSend.push_back (value);
+        }
+    }
+
+    // The values sent with one block, each a single point at its start. Lives on the stack of the
+    // block: the plug-in counts no references to it.
+    struct ValuesForBlock final : Steinberg::Vst::IParameterChanges
+    {
+        struct Value final : Steinberg::Vst::IParamValueQueue
+        {
+            explicit Value (Edit e) : edit (e) {}
+
+            ParamID PLUGIN_API getParameterId() override { return edit.id; }
+            Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+            Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 point, Steinberg::int32& offset, Steinberg::Vst::ParamValue& value) override
+            {
+                if (point != 0)
+                    return Steinberg::kResultFalse;
+                offset = 0;
+                value = edit.value;
+                return Steinberg::kResultOk;
+            }
+            Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override { return Steinberg::kResultFalse; }
+
+            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+            {
+                QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IParamValueQueue)
+                QUERY_INTERFACE (iid, object, Steinberg::Vst::IParamValueQueue::iid, Steinberg::Vst::IParamValueQueue)
+                *object = nullptr;
+                return Steinberg::kNoInterface;
+            }
+            Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+            Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+            Edit edit;
+        };
+
+        explicit ValuesForBlock (const std::vector<Edit>& edits) : values (edits.begin(), edits.end()) {}
+
+        Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) values.size(); }
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+        {
+            return juce::isPositiveAndBelow (index, (Steinberg::int32) values.size()) ? &values[(size_t) index] : nullptr;
+        }
+        Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const ParamID&, Steinberg::int32&) override { return nullptr; }
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+        {
+            QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IParameterChanges)
+            QUERY_INTERFACE (iid, object, Steinberg::Vst::IParameterChanges::iid, Steinberg::Vst::IParameterChanges)
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+        std::vector<Value> values;
+    };
+
+    // One block of noise through the instance, carrying the values waiting to be sent; a fault
+    // when an output sample is not finite.
+    void playBlock (int index)
+    {
+        auto& playing = instance (index);
+        std::vector<Edit> sent;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            sent.swap (playing.valuesToSend);
+        }
+        ValuesForBlock values (sent);
+
+        const auto size = playing.processSetup.maxSamplesPerBlock;
+        std::vector<float> in[2], out[2];
+        float* inputs[2];
+        float* outputs[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            in[c].resize ((size_t) size);
+            for (auto& x : in[c])
+                x = 0.5f * noise.nextFloat() - 0.25f;
+            out[c].assign ((size_t) size, 0.0f);
+            inputs[c] = in[c].data();
+            outputs[c] = out[c].data();
+        }
+        Steinberg::Vst::AudioBusBuffers inputBus {}, outputBus {};
+        inputBus.numChannels = outputBus.numChannels = 2;
+        inputBus.channelBuffers32 = inputs;
+        outputBus.channelBuffers32 = outputs;
+        Steinberg::Vst::ProcessData data;
+        data.processMode = playing.processSetup.processMode;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = size;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        data.inputParameterChanges = &values;
+
+        call ("process", [&] { return playing.processor->process (data); });
+        for (const auto& channel : out)
+            for (const auto x : channel)
+                if (! std::isfinite (x))
+                {
+                    addFault ("a sample played was not finite");
+                    return;
+                }
+    }
+
+    Steinberg::tresult restartComponent (ComponentHandler& handler, Steinberg::int32 flags)
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -685,9 +942,9 @@ private:
             // abandoned by the watchdog stops waiting.
             auto done = std::make_shared<bool> (false);
             std::unique_lock<std::mutex> lock (mutex);
-            uiTasks.push_back ([this, index, flags, done]
+            uiTasks.push_back ([this, &handler, flags, done]
                                {
-                                   answerRestart (index, flags);
+                                   answerRestart (handler, flags);
                                    const std::lock_guard<std::mutex> doneLock (mutex);
                                    *done = true;
                                });
@@ -696,7 +953,7 @@ private:
         }
         else
         {
-            answerRestart (index, flags);
+            answerRestart (handler, flags);
         }
 
         if (locked)
@@ -745,12 +1002,16 @@ private:
 
     const Behaviour behaviour;
 
+    mutable std::mutex readsMutex; // held across each read of the latency, so that they are kept in the order made
+    std::vector<int> latencyReads_;
+
     mutable std::mutex mutex; // the host's own state below, the UI queue and the calls in flight
     std::condition_variable changed;
     std::deque<std::function<void()>> uiTasks;
     std::map<int, CallInFlight> calls;
     int nextCallId = 0;
-    bool stopping = false, abandoned = false;
+    bool stopping = false, abandoned = false, stopPlayer = false;
+    long blocksPlayed_ = 0;
     int waitingRestarts = 0, answeredRestarts = 0, restartLatency = -1;
     std::vector<std::string> faults_;
 
@@ -765,6 +1026,8 @@ private:
 
     std::thread::id uiThreadId;
     std::thread uiThread;
+    std::thread player;
+    juce::Random noise { 1 }; // the player's
     std::string longestCallName;
     std::chrono::microseconds longestCallTime { 0 };
     std::thread watchdog; // last: it starts once everything it reads is there

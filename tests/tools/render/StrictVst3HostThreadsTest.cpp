@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace quorvane::render
@@ -26,18 +27,24 @@ namespace
     constexpr int blockSize = 512;
     constexpr int linearPhaseLatency = 2304; // "2-Band Nice" with linear-phase splitting at 48 kHz
 
-    // A saved state in another mode ("2-Band Nice") with linear phase on and a saved latency that
-    // is not the running one, as a host keeps it.
-    Steinberg::IPtr<Steinberg::MemoryStream> restoredState()
+    // A saved state as a host keeps it, from the plug-in's XML.
+    Steinberg::IPtr<Steinberg::MemoryStream> stateOf (const juce::String& xml)
     {
         juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<Quorvane version="2" lts="1234"><Internal>
-                                                                     <PARAM id="poperation" value="1"/><PARAM id="plinp" value="1"/>
-                                                                     </Internal></Quorvane>)"),
-                                               chunk);
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), chunk);
         auto stream = Steinberg::owned (new Steinberg::MemoryStream());
         stream->write (chunk.getData(), (Steinberg::int32) chunk.getSize(), nullptr);
         return stream;
+    }
+
+    // A saved state in another mode ("2-Band Nice") with linear phase on and a saved latency that
+    // is not the running one.
+    constexpr int restoredLatency = 1234;
+
+    Steinberg::IPtr<Steinberg::MemoryStream> restoredState (int savedLatency = restoredLatency)
+    {
+        return stateOf (R"(<Quorvane version="2" lts=")" + juce::String (savedLatency) + R"("><Internal>
+                           <PARAM id="poperation" value="1"/><PARAM id="plinp" value="1"/></Internal></Quorvane>)");
     }
 
     // The private "poperation" of the component's saved state: the mode it plays.
@@ -329,6 +336,156 @@ TEST_P (StrictVst3HostKindThreads, TheModuleUnloadsReloadsAndPlaysManyTimes)
 INSTANTIATE_TEST_SUITE_P (Hosts, StrictVst3HostKindThreads,
                           ::testing::Values (HostKind { "restarts taken on any thread", {}, false, "RestartsOnAnyThread" }, strictHosts[0], strictHosts[1]),
                           [] (const ::testing::TestParamInfo<HostKind>& info) { return std::string (info.param.name); });
+
+// A host sets an instance's handler again while that instance's latency restart waits behind
+// another instance's, which the host holds unanswered (its restartComponent waits for the lock the
+// host holds meanwhile). Set again, or a new one, the handler set then hears the restart and reads
+// the restored latency. Taken back (none), no handler of the instance hears anything once that
+// call has returned.
+TEST (StrictVst3HostThreads, AHandlerSetAgainHearsTheRestartThatWaited)
+{
+    using Change = DirectVst3Host::HandlerChange;
+    const std::pair<Change, const char*> changes[] = { { Change::same, "the same handler" }, { Change::fresh, "a new handler" }, { Change::none, "none" } };
+
+    for (const auto& [change, what] : changes)
+    {
+        SCOPED_TRACE (what);
+        DirectVst3Host host ({ true, false, true, false }, 2);
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+        const auto restartsHeard = [&host] // by instance 1's handlers; with the host's mutex
+        {
+            int heard = 0;
+            for (size_t h = 0; h < host.handlerCount (1); ++h)
+                heard += host.handlerRecord (1, h).restarts;
+            return heard;
+        };
+        int heardWhenTakenBack = -1;
+
+        EXPECT_TRUE (host.onUiThread ([&]
+        {
+            host.holdingHostLock ([&]
+            {
+                EXPECT_TRUE (host.restoreState (*restoredState(), 0));
+                EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() > 0; })); // in the host, unanswered
+
+                // Instance 1's restart is queued behind it once its call holds the handler.
+                int references = 0;
+                EXPECT_TRUE (host.waitForHost ([&] { references = host.handlerRecord (1, 0).references; return true; }));
+                EXPECT_TRUE (host.restoreState (*restoredState(), 1));
+                EXPECT_TRUE (host.waitForHost ([&] { return host.handlerRecord (1, 0).references > references; }));
+
+                host.setComponentHandler (1, change);
+                EXPECT_TRUE (host.waitForHost ([&] { heardWhenTakenBack = restartsHeard(); return true; }));
+            });
+        }));
+
+        if (change == Change::none)
+        {
+            // Another restart of instance 0 is answered after where instance 1's was queued.
+            EXPECT_TRUE (host.onUiThread ([&] { EXPECT_TRUE (host.restoreState (*restoredState (4321), 0)); }));
+            EXPECT_TRUE (host.waitForHost ([&host] { return host.handlerRecord (0, 0).latencyRead == 4321; }));
+            EXPECT_TRUE (host.waitForHost ([&] { return restartsHeard() == heardWhenTakenBack; }));
+        }
+        else
+        {
+            EXPECT_TRUE (host.waitForHost ([&host] { return host.handlerRecord (1, host.handlerCount (1) - 1).latencyRead == restoredLatency; }));
+        }
+        EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+        expectNoFaults (host);
+    }
+}
+
+// User presets loaded one after another while the instance plays in real time, as Ardour loads
+// them: on the host's thread the state goes to the component and to the edit controller, the
+// component's state is read back and given to the controller again, and the values that changed
+// are sent to the component with the next block; restarts are answered on whatever thread they
+// come, reading the latency and, for changed values, the values again. The latency is also read
+// after every block, as Ardour's audio thread reads it. Each preset was saved by the plug-in in
+// that state, with its graph's latency, and some change the latency (linear phase on or off).
+// Once a preset is loaded, every latency read is that preset's, never an earlier one's: the graph
+// still playing while the preset's own is built, or one built for an earlier preset and taken
+// over late, is not the preset's. A last preset saved with a latency its graph does not have
+// (saved at another rate) gives way to its graph's, which the host reads last.
+TEST (StrictVst3HostThreads, PresetsLoadedWhilePlayingNeverTakeTheLatencyBack)
+{
+    struct Preset
+    {
+        int mode;
+        bool linearPhase;
+        float push; // "Band 2 Push", so that values change from one to the next
+        int savedLatency;
+    };
+    const Preset presets[] = {
+        { 2, true, 0.7f, linearPhaseLatency }, // "3-Band Nice", linear phase
+        { 0, false, 0.2f, 0 },
+        { 2, false, 0.5f, 0 },
+        { 0, true, 0.9f, 0 },                  // one band has no split to make linear
+    };
+    const auto presetState = [] (const Preset& p)
+    {
+        return stateOf ("<Quorvane version=\"2\" lts=\"" + juce::String (p.savedLatency) + "\"><PARAM id=\"pb2push\" value=\""
+                        + juce::String (p.push) + "\"/><Internal><PARAM id=\"poperation\" value=\"" + juce::String (p.mode)
+                        + "\"/><PARAM id=\"plinp\" value=\"" + juce::String (p.linearPhase ? 1 : 0) + "\"/></Internal></Quorvane>");
+    };
+    constexpr int loads = 200;
+    constexpr int blocksBetweenLoads = 2;
+    constexpr int largeBlock = 4096; // 85 ms: a preset's graph takes over a block or two after it is built
+
+    DirectVst3Host host (Behaviour { false, false, false, false, true });
+    ASSERT_TRUE (host.isLoaded()) << host.error;
+    ASSERT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, largeBlock));
+    ASSERT_TRUE (host.setActive (true));
+    host.startPlaying();
+
+    struct Span
+    {
+        size_t from, to; // latency reads made after the load had returned and before the next began
+        int latency;
+    };
+    std::vector<Span> spans;
+    long blocks = 0;
+    for (int load = 0; load < loads; ++load)
+    {
+        ASSERT_TRUE (host.waitForHost ([&] { return host.blocksPlayed() >= blocks + blocksBetweenLoads; }));
+        if (! spans.empty())
+            spans.back().to = host.latencyReadCount();
+
+        const auto& preset = presets[load % std::size (presets)];
+        EXPECT_TRUE (host.loadPresetAsArdourDoes (*presetState (preset)));
+        spans.push_back ({ host.latencyReadCount(), 0, preset.savedLatency });
+        EXPECT_TRUE (host.waitForHost ([&] { blocks = host.blocksPlayed(); return true; }));
+    }
+    ASSERT_TRUE (host.waitForHost ([&] { return host.blocksPlayed() >= blocks + blocksBetweenLoads; }));
+    spans.back().to = host.latencyReadCount();
+
+    // Saved at 96 kHz: its graph here has half that latency.
+    EXPECT_TRUE (host.loadPresetAsArdourDoes (*presetState ({ 1, true, 0.4f, 2 * linearPhaseLatency })));
+    const auto lastFrom = host.latencyReadCount();
+    EXPECT_TRUE (test::waitUntil ([&]
+    {
+        const auto reads = host.latencyReads();
+        return std::find (reads.begin() + (std::ptrdiff_t) lastFrom, reads.end(), linearPhaseLatency) != reads.end();
+    }));
+    EXPECT_TRUE (host.waitForHost ([&] { blocks = host.blocksPlayed(); return true; }));
+    EXPECT_TRUE (host.waitForHost ([&] { return host.blocksPlayed() >= blocks + blocksBetweenLoads; }));
+    host.stopPlaying();
+
+    const auto reads = host.latencyReads();
+    int otherReads = 0;
+    std::string first;
+    for (size_t load = 0; load < spans.size(); ++load)
+        for (auto r = spans[load].from; r < spans[load].to; ++r)
+            if (reads[r] != spans[load].latency && otherReads++ == 0)
+                first = "load " + std::to_string (load) + " (" + std::to_string (spans[load].latency) + "): read " + std::to_string (reads[r]);
+    EXPECT_EQ (otherReads, 0) << "first: " << first;
+
+    const std::vector<int> last (reads.begin() + (std::ptrdiff_t) lastFrom, reads.end());
+    const auto graphFrom = std::find (last.begin(), last.end(), linearPhaseLatency);
+    EXPECT_TRUE (std::all_of (last.begin(), graphFrom, [] (int read) { return read == 2 * linearPhaseLatency; }));
+    EXPECT_TRUE (std::all_of (graphFrom, last.end(), [] (int read) { return read == linearPhaseLatency; }));
+    EXPECT_TRUE (host.setActive (false));
+    expectNoFaults (host);
+}
 
 // A stepped parameter set between its steps: the host reads back what it set, is told nothing (no
 // edit comes back to it from within setParamNormalized, on any thread), and a save and a restore

@@ -1,0 +1,119 @@
+#include "HostHandler.h"
+
+#include "HostCallThread.h"
+#include "PluginCallbackLink.h"
+
+#include <utility>
+#include <vector>
+
+namespace quorvane
+{
+HostHandler::HostHandler (std::int32_t dirtyFlagToUse) noexcept : dirtyFlag (dirtyFlagToUse)
+{
+}
+
+HostHandler::~HostHandler()
+{
+    set (nullptr);
+}
+
+std::int32_t HostHandler::set (Handler* handler)
+{
+    // What held the host's objects is let go of after the lock.
+    std::vector<HostCallThread::Call> dropped;
+    Target before;
+    std::int32_t waited = 0;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (handler == target.handler.get())
+            return 0;
+
+        // A call already begun takes only what gathered before this: the rest goes with the
+        // handler.
+        dropped = HostCallThread::takePending (this);
+        if (target.waiting != nullptr)
+            waited = target.waiting->flags.exchange (0);
+
+        before = std::exchange (target, {});
+        if (handler != nullptr)
+            target = { handler, Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> (handler), std::make_shared<Waiting>() };
+    }
+    return handler != nullptr ? waited : 0;
+}
+
+void HostHandler::make (const Target& target, std::int32_t flags, std::int32_t dirtyFlag)
+{
+    if ((flags & dirtyFlag) != 0 && target.handler2 != nullptr)
+        target.handler2->setDirty (true);
+
+    target.handler->restartComponent (flags & ~dirtyFlag);
+}
+
+std::function<void()> HostHandler::restart (std::int32_t flags, bool onOwnMessageThread)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    if (target.handler == nullptr || flags == 0)
+        return {};
+
+    if (! onOwnMessageThread)
+        return [made = target, flags, dirty = dirtyFlag] { make (made, flags, dirty); };
+
+    auto& waiting = *target.waiting;
+    waiting.flags.fetch_or (flags);
+    if (waiting.queued.exchange (true))
+        return {}; // the call queued before takes these too
+
+    std::function<void()> call = [queued = target, dirty = dirtyFlag]
+    {
+        // Cleared first: restarts asked for from here on are queued anew, or taken here.
+        queued.waiting->queued.store (false);
+        if (const auto gathered = queued.waiting->flags.exchange (0); gathered != 0)
+            make (queued, gathered, dirty);
+    };
+
+    if (HostCallThread::post (this, std::move (call)))
+        return {};
+
+    // No thread could be had: made here, as before there was one.
+    waiting.queued.store (false);
+    return [made = target, dirty = dirtyFlag]
+    {
+        if (const auto gathered = made.waiting->flags.exchange (0); gathered != 0)
+            make (made, gathered, dirty);
+    };
+}
+
+template <typename Edit>
+Steinberg::tresult HostHandler::edit (Edit&& edit)
+{
+    Steinberg::IPtr<Handler> handler;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        handler = target.handler;
+    }
+
+    if (handler == nullptr)
+        return Steinberg::kResultFalse;
+
+    if (! PluginCallbackLink::isHandingOn())
+        return edit (*handler);
+
+    PluginCallbackLink::callHost ([handler, edit] { edit (*handler); });
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult HostHandler::beginEdit (Steinberg::Vst::ParamID id)
+{
+    return edit ([id] (Handler& handler) { return handler.beginEdit (id); });
+}
+
+Steinberg::tresult HostHandler::performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value)
+{
+    return edit ([id, value] (Handler& handler) { return handler.performEdit (id, value); });
+}
+
+Steinberg::tresult HostHandler::endEdit (Steinberg::Vst::ParamID id)
+{
+    return edit ([id] (Handler& handler) { return handler.endEdit (id); });
+}
+} // namespace quorvane

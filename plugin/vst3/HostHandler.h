@@ -1,0 +1,81 @@
+#pragma once
+
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace quorvane
+{
+// The handler a host gives the VST3 edit controller (IComponentHandler), through which the
+// controller makes its restarts and tells of its edits.
+//
+// Restarts come from the message loop (MessageLoopRestarter). On the framework's own message
+// thread, which the framework's locks and shutdown wait for, none is made: it is queued on the
+// module's host-call thread (HostCallThread), holding the handler it is for and nothing of the
+// plug-in's. On a thread the host lent (its run loop) it is handed back to be made there.
+//
+// The handler may change on any of the host's threads. Set again, it is no change. A new one gets
+// the restarts that were waiting for the one before; none drops them, and once that call has
+// returned no restart begins (one already inside the host may still be finishing: it is never
+// waited for).
+class HostHandler
+{
+public:
+    using Handler = Steinberg::Vst::IComponentHandler;
+
+    // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart.
+    explicit HostHandler (std::int32_t dirtyFlag) noexcept;
+
+    // Drops whatever waits, as set (nullptr) does.
+    ~HostHandler();
+
+    // The host's handler from now on, or none. Returns the restarts that waited for the handler
+    // before (none when the handler is the same, or none is given), for the caller to ask for
+    // again, for the new handler, as it asks for any restart.
+    std::int32_t set (Handler* handler);
+
+    // The restart these flags ask for, for the handler set now: queued on the host-call thread
+    // when called on the framework's own message thread (nothing is returned), otherwise returned
+    // for the caller to make once it has let go of its own locks. Nothing without a handler.
+    std::function<void()> restart (std::int32_t flags, bool onOwnMessageThread);
+
+    // An edit told to the handler set now: at once, or, while a call from the plug-in is handed on
+    // through a link, once that has let go of it (PluginCallbackLink::callHost).
+    Steinberg::tresult beginEdit (Steinberg::Vst::ParamID id);
+    Steinberg::tresult performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
+    Steinberg::tresult endEdit (Steinberg::Vst::ParamID id);
+
+    HostHandler (const HostHandler&) = delete;
+    HostHandler& operator= (const HostHandler&) = delete;
+
+private:
+    // The restarts that wait for one handler, shared with the call queued for them. The first call
+    // to run takes whatever has gathered.
+    struct Waiting
+    {
+        std::atomic<std::int32_t> flags { 0 };
+        std::atomic<bool> queued { false }; // a call that takes them is on the host-call thread
+    };
+
+    struct Target
+    {
+        Steinberg::IPtr<Handler> handler;
+        Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> handler2;
+        std::shared_ptr<Waiting> waiting;
+    };
+
+    static void make (const Target& target, std::int32_t flags, std::int32_t dirtyFlag);
+
+    template <typename Edit>
+    Steinberg::tresult edit (Edit&& edit);
+
+    const std::int32_t dirtyFlag;
+    std::mutex lock; // target, while it changes and while a restart or an edit takes it
+    Target target;
+};
+} // namespace quorvane
