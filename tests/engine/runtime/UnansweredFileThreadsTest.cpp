@@ -476,10 +476,10 @@ TEST (UnansweredFileThreads, OfflineFilesThatDoNotAnswerCostOneWaitBetweenThem)
     ASSERT_TRUE (engine.load (oneDevice::documentOf (deadPlayers + answering (late.getFullPathName(), local.getFullPathName()))));
     bool ended = false;
     {
+        // Nothing fatal before the files are let go: the render's thread would wait for them.
         OfflineRender render (engine, numBlocks, 0.0f);
-        ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
-        const auto started = handOverPast (share, clock, held.size());
-        ASSERT_LT (started, 1000u);
+        const auto started = quorvane::test::waitUntilWaiting (1) ? handOverPast (share, clock, held.size()) : ~0u;
+        EXPECT_LT (started, 1000u);
 
         // The late file answers within the limit; then the clock passes it for every read, once.
         clock.advance (SampleFileManager::SampleEntry::unansweredMs - 1000);
