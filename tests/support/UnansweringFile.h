@@ -78,6 +78,7 @@ private:
         std::condition_variable changed;
         juce::StringArray paths, releasedPaths;
         int opensAnswered = 0, readsAnswered = 0, opens = 0;
+        int generation = 0; // one per instance: a thread held by an earlier one is let go for good
         bool released = false;
         UnansweringFile* current = nullptr;
         std::atomic<int> held { 0 }, fromTestThread { 0 };
@@ -106,6 +107,7 @@ private:
         s.released = false;
         s.fromTestThread = 0;
         s.current = this;
+        ++s.generation;
         tarvex::setFileAccessHookForTests (&access);
     }
 
@@ -129,7 +131,8 @@ private:
             return;
 
         ++s.held;
-        s.changed.wait (lock, [&s, &path] { return s.released || s.releasedPaths.contains (path); });
+        const int heldBy = s.generation;
+        s.changed.wait (lock, [&s, &path, heldBy] { return s.released || s.generation != heldBy || s.releasedPaths.contains (path); });
         --s.held;
     }
 
