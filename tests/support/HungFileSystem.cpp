@@ -21,7 +21,8 @@
 // answered, and it prints "back".
 //
 // With --slow each read is answered after a delay between the two figures (spread evenly, in an
-// order that is the same from run to run), and the kernel keeps what was read in its page cache
+// order that is the same from run to run; reads made side by side wait side by side, not one
+// behind the other), and the kernel keeps what was read in its page cache
 // and reads ahead, as it does for a network share; without it every read of a file reaches the
 // server.
 //
@@ -51,6 +52,7 @@
 #include <ctime>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -139,48 +141,64 @@ private:
         std::fflush (stdout);
     }
 
-    // The delay of the next read: the range walked in steps of a golden-ratio share, so that
-    // short and long delays alternate and the whole range comes up.
-    void delayRead()
+    // The delay of the next read (none without --slow): the range walked in steps of a
+    // golden-ratio share, so that short and long delays alternate and the whole range comes up.
+    unsigned nextReadDelayMs()
     {
         if (delays.maxMs == 0)
-            return;
+            return 0;
         readPhase += 0.6180339887498949;
         readPhase -= (double) (long) readPhase;
-        const auto ms = delays.minMs + (unsigned) (readPhase * (double) (delays.maxMs - delays.minMs));
-        timespec delay { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000L };
-        while (::nanosleep (&delay, &delay) != 0 && errno == EINTR)
-        {
-        }
+        return delays.minMs + (unsigned) (readPhase * (double) (delays.maxMs - delays.minMs));
     }
 
-    // Answers a read with the file's bytes from offset to end (fewer at its end).
+    // Answers a read with the file's bytes from offset to end (fewer at its end), once its delay
+    // has passed. A slow share's reads wait side by side, each on a thread of its own, as requests
+    // to a server over a slow link do, rather than one behind the other.
     void answerRead (const fuse_in_header& in, std::uint64_t offset, std::uint64_t end)
     {
-        delayRead();
         const auto found = nodes.find (in.nodeid);
-        const int file = found != nodes.end() ? ::open (found->second.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-        std::vector<char> data (end - offset);
-        const auto got = file >= 0 ? ::pread (file, data.data(), data.size(), (off_t) offset) : -1;
-        if (file >= 0)
-            ::close (file);
-        if (got < 0)
-            reply (in, EIO);
+        auto answer = [device = fd, unique = in.unique, path = found != nodes.end() ? found->second.path : std::string(), offset, end,
+                       ms = nextReadDelayMs()]
+        {
+            timespec delay { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000L };
+            while (ms > 0 && ::nanosleep (&delay, &delay) != 0 && errno == EINTR)
+            {
+            }
+            const int file = path.empty() ? -1 : ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+            std::vector<char> data (end - offset);
+            const auto got = file >= 0 ? ::pread (file, data.data(), data.size(), (off_t) offset) : -1;
+            if (file >= 0)
+                ::close (file);
+            if (got < 0)
+                replyTo (device, unique, EIO);
+            else
+                replyTo (device, unique, 0, data.data(), (size_t) got);
+        };
+
+        if (delays.maxMs == 0)
+            answer();
         else
-            reply (in, 0, data.data(), (size_t) got);
+            std::thread (std::move (answer)).detach(); // the stop signals stay blocked on it
     }
 
     void reply (const fuse_in_header& in, int error, const void* data = nullptr, size_t size = 0)
     {
+        replyTo (fd, in.unique, error, data, size);
+    }
+
+    // One write a message: the kernel takes each whole, from any thread.
+    static void replyTo (int device, std::uint64_t unique, int error, const void* data = nullptr, size_t size = 0)
+    {
         fuse_out_header out {};
         out.len = (std::uint32_t) (sizeof out + size);
         out.error = -error;
-        out.unique = in.unique;
+        out.unique = unique;
         std::vector<char> bytes (sizeof out + size);
         std::memcpy (bytes.data(), &out, sizeof out);
         if (size > 0)
             std::memcpy (bytes.data() + sizeof out, data, size);
-        (void) ! ::write (fd, bytes.data(), bytes.size());
+        (void) ! ::write (device, bytes.data(), bytes.size());
     }
 
     static void fillAttributes (fuse_attr& attr, std::uint64_t ino, const struct stat& info)
