@@ -38,9 +38,9 @@ private:
 // that ask for them, and never under the lock. No file waits behind others' reads that do not
 // return, or return slowly: a worker has the queue in hand only while the file access it is in
 // has lasted less than handOverMs (or it is between accesses, decoding), and the queue goes to
-// other workers, up to maxWorkersInHand at once, as soon as fewer have it in hand. So a dead or
-// slow file costs the files after it at most handOverMs, and maxWorkersInHand of them are tried
-// side by side; a worker out of hand finishes its file alone if it ever answers. An access that
+// other workers, up to maxWorkersInHand at once, as soon as fewer have it in hand. So dead or slow
+// files cost the files after them handOverMs for each maxWorkersInHand of them (16: 0.2 s); a
+// worker out of hand finishes its file alone if it ever answers. An access that
 // lasts unansweredMs makes the file one that does not answer (SampleEntry::hasNotAnswered).
 class SampleDataCache final
 {
@@ -135,13 +135,15 @@ public:
     void holdLoaderForTests (bool shouldHold);
     bool isLoaderHeld() const noexcept { return loaderHeld.load(); }
 
-    // The loader thread's pass, unless the loader is held.
-    void runLoaderThreadPass (const std::function<bool()>& shouldExit);
-
     juce::StringArray searchFolders;
     std::shared_ptr<juce::ZipFile> archive;
 
 private:
+    friend class SampleLoaderThread;
+
+    // The loader thread's pass, unless the loader is held.
+    void runLoaderThreadPass (const std::function<bool()>& shouldExit);
+
     SampleEntry::Ptr findOrMake (const juce::String& name, bool readAgainAfterAFailedRead);
     std::optional<SampleFileWork> nextWork();
     bool doWorkHere (const std::function<bool()>& shouldExit);
