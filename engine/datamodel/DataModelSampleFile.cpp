@@ -5,8 +5,8 @@
 
 namespace tarvex
 {
-DataModelSampleFile::DataModelSampleFile (const juce::Identifier& tag, const juce::String& defaultPath)
-    : DataModelString (tag, "samplefile", defaultPath)
+DataModelSampleFile::DataModelSampleFile (const juce::Identifier& tag, const juce::String& defaultPath, const juce::String& type)
+    : DataModelString (tag, type, defaultPath)
 {
 }
 

@@ -101,7 +101,8 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
         {
             job->makeRoomToRetire();
             // The job's name is stable while it is requested: the audio thread writes it only otherwise.
-            entry = sampleCache.getOrCreate (job->getSampleName());
+            const auto& name = job->getSampleName();
+            entry = job->takeNewRequest() ? sampleCache.request (name) : sampleCache.getOrCreate (name);
         }
         catch (const std::bad_alloc&)
         {
@@ -118,7 +119,14 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
         }
 
         if (isFailure (entryState))
+        {
+            if (entry != nullptr)
+            {
+                job->noteFileLength (entry->statedLength, entry->missingFrames);
+                job->noteFileFailure (entryState, entry->systemError);
+            }
             job->fail (entryState == outOfMemory ? ConvolutionJob::Failure::outOfMemory : ConvolutionJob::Failure::file);
+        }
         else if (entry->hasNotAnswered())
             job->noteFileUnanswered();
         else

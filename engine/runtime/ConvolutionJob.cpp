@@ -48,6 +48,8 @@ void ConvolutionJob::requestUpdate (const ConvolutionRequest& r, int voiceSlot, 
 
     waitGaveUp = false;
     fileUnanswered.store (false, std::memory_order_relaxed);
+    fileFailure.store (0, std::memory_order_relaxed);
+    newRequest = true;
     state.store (requested, std::memory_order_release);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tarvex
@@ -120,6 +121,22 @@ public:
     juce::int64 getFileStatedFrames() const noexcept { return fileStatedFrames.load (std::memory_order_relaxed); }
     juce::int64 getFileMissingFrames() const noexcept { return fileMissingFrames.load (std::memory_order_relaxed); }
 
+    // Convolution thread, before failing the job for its file: how the file failed (a
+    // SampleFileManager::SampleState, and the system's error number when one says why), for those
+    // who tell it once the sample cache has forgotten the file. 0 while the job has not failed so.
+    void noteFileFailure (int fileState, int systemError) noexcept
+    {
+        fileFailure.store (fileState, std::memory_order_relaxed);
+        fileSystemError.store (systemError, std::memory_order_relaxed);
+    }
+    int getFileFailure() const noexcept { return getState() == failed ? fileFailure.load (std::memory_order_relaxed) : 0; }
+    int getFileSystemError() const noexcept { return fileSystemError.load (std::memory_order_relaxed); }
+
+    // Convolution thread, while the job is requested: whether this is its first look at the
+    // request, which asks the sample cache for the file anew (a file whose last read failed is
+    // read again).
+    bool takeNewRequest() noexcept { return std::exchange (newRequest, false); }
+
     // Convolution thread, while working: makes a prepared set current (ready), or fails the job
     // when there is none; dropWork gives the job back to requested after a stopped preparation.
     void install (std::unique_ptr<ConvolverSet> set) noexcept;
@@ -175,6 +192,8 @@ private:
     std::atomic<int> state { idle };
     std::atomic<bool> lackedMemory { false };
     std::atomic<juce::int64> fileStatedFrames { 0 }, fileMissingFrames { 0 };
+    std::atomic<int> fileFailure { 0 }, fileSystemError { 0 };
+    bool newRequest = false; // set by the audio thread as it requests, taken by the convolution thread
     std::atomic<unsigned> slotsWithoutMemory { 0 }; // of the current set
     std::atomic<bool> abandoned { false };
     std::atomic<bool> fileUnanswered { false }; // of the current request

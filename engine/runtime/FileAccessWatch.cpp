@@ -34,6 +34,12 @@ FileAccessWatch::Access::~Access()
         watch->inAccess.store (false, std::memory_order_release);
 }
 
+void FileAccessWatch::Access::failed (int error) const noexcept
+{
+    if (watch != nullptr && watch->failure == 0)
+        watch->failure = error;
+}
+
 juce::uint32 FileAccessWatch::getMsInAccess() const noexcept
 {
     if (! inAccess.load (std::memory_order_acquire))

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <utility>
 
 namespace tarvex
 {
@@ -11,6 +12,9 @@ namespace tarvex
 // leaves its reader in one for good. Only the time inside an access counts, so that neither the
 // work between reads (decoding) nor a loaded machine's wait for a core makes a file that answers
 // look as if it did not. Measured on OfflineWait's clock, which tests move at will.
+//
+// It also keeps why the first access that failed failed (a share that dropped in the middle of a
+// read), which the readers above the file layer cannot tell from the file's end.
 class FileAccessWatch
 {
 public:
@@ -41,6 +45,10 @@ public:
         Access (const Access&) = delete;
         Access& operator= (const Access&) = delete;
 
+        // The access failed with the system's error number: kept on the watch unless an earlier
+        // failure is.
+        void failed (int error) const noexcept;
+
     private:
         FileAccessWatch* const watch;
     };
@@ -48,9 +56,14 @@ public:
     // Any thread: how long the access under way has lasted; 0 while none is.
     juce::uint32 getMsInAccess() const noexcept;
 
+    // The timed thread: why the first access that failed since the last call failed (0: none
+    // did), and forgets it.
+    int takeFailure() noexcept { return std::exchange (failure, 0); }
+
 private:
     std::atomic<juce::uint32> startedAt { 0 };
     std::atomic<bool> inAccess { false };
-    int depth = 0; // the timed thread's own
+    int depth = 0;   // the timed thread's own
+    int failure = 0; // the timed thread's own
 };
 } // namespace tarvex

@@ -32,6 +32,21 @@ namespace
         ~EndSignal() { ended.signal(); }
     };
 
+    // The name as the system keeps it: Linux keeps 15 bytes of a thread's name and refuses a
+    // longer one outright, which left every thread of ours with its creator's name.
+    juce::String systemThreadName (const juce::String& name)
+    {
+       #if JUCE_LINUX || JUCE_BSD || JUCE_ANDROID
+        constexpr size_t maxBytes = 15;
+        auto shown = name;
+        while (shown.getNumBytesAsUTF8() > maxBytes)
+            shown = shown.dropLastCharacters (1);
+        return shown;
+       #else
+        return name;
+       #endif
+    }
+
 } // namespace
 
 bool JoinableThread::startThread()
@@ -44,7 +59,7 @@ bool JoinableThread::startThread()
     {
         thread = std::thread ([this] {
             const EndSignal signalsEnd { ended };
-            juce::Thread::setCurrentThreadName (name);
+            juce::Thread::setCurrentThreadName (systemThreadName (name));
             runUntilStopped();
         });
         return true;

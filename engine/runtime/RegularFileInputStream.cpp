@@ -107,20 +107,30 @@ namespace
         }
 
         juce::int64 getTotalLength() override { return length; }
-        bool isExhausted() override { return position >= length; }
+        bool isExhausted() override { return readFailed || position >= length; }
         juce::int64 getPosition() override { return position; }
 
         bool setPosition (juce::int64 newPosition) override
         {
             const FileAccessWatch::Access seeking;
             if (::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
+            {
+                seeking.failed (errno);
                 return false;
+            }
             position = newPosition;
             return true;
         }
 
+        // A read that fails (a share that dropped) ends the stream as its end would, for the
+        // readers above; the failure is kept on the thread's FileAccessWatch, so that the file is
+        // not taken for one that ends there. Nothing is read after it: bytes from a share that
+        // came back would not follow on from what was read.
         int read (void* destBuffer, int maxBytesToRead) override
         {
+            if (readFailed)
+                return 0;
+
             const FileAccessWatch::Access reading;
             accessing (file, FileAccess::read);
             auto* dest = static_cast<char*> (destBuffer);
@@ -130,6 +140,11 @@ namespace
                 const auto got = ::read (fd, dest + done, (size_t) (maxBytesToRead - done));
                 if (got < 0 && errno == EINTR)
                     continue;
+                if (got < 0)
+                {
+                    readFailed = true;
+                    reading.failed (errno);
+                }
                 if (got <= 0)
                     break;
                 done += (int) got;
@@ -143,6 +158,7 @@ namespace
         const int fd;
         const juce::int64 length;
         juce::int64 position = 0;
+        bool readFailed = false;
 
         JUCE_DECLARE_NON_COPYABLE (RegularFileInputStream)
     };

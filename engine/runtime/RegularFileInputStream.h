@@ -17,7 +17,8 @@ bool isRegularFile (const juce::File& file);
 // openError tells a regular file that would not open (the system's error number, as for a file
 // the user may not read) from one that is missing or no regular file (0). Every access of the file
 // (the look at its status, the open, each read and seek of the stream, its close) is timed on the
-// calling thread's FileAccessWatch, if it has one.
+// calling thread's FileAccessWatch, if it has one, which also keeps why a read or seek failed; a
+// stream whose read failed reads nothing more and is exhausted.
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError);
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
 

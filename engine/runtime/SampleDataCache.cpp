@@ -1,5 +1,10 @@
 #include "SampleDataCache.h"
 
+#include "LeftBehindWork.h"
+
+#include <algorithm>
+#include <utility>
+
 namespace tarvex::SampleFileManager
 {
 namespace
@@ -31,8 +36,7 @@ void SampleLoaderThread::run()
 {
     while (! threadShouldExit())
     {
-        if (! cache.isLoaderHeld())
-            cache.runLoaderPass ([this] { return threadShouldExit(); });
+        cache.runLoaderThreadPass ([this] { return threadShouldExit(); });
         wakeUp->wait (10);
     }
 }
@@ -110,11 +114,28 @@ void SampleDataCache::stopLoader()
     }
 
     workers.clear();
+
+    // The entries still in work are those of the workers left behind: a cache made later joins
+    // their reads.
+    const juce::ScopedLock sl (lock);
+    for (auto* entry : entries)
+        LeftBehindWork::keep (entry);
+}
+
+void SampleDataCache::runLoaderThreadPass (const std::function<bool()>& shouldExit)
+{
+    const std::lock_guard<std::mutex> passing (passLock);
+    if (! isLoaderHeld())
+        runLoaderPass (shouldExit);
 }
 
 void SampleDataCache::holdLoaderForTests (bool shouldHold)
 {
     loaderHeld.store (shouldHold);
+    if (shouldHold)
+    {
+        const std::lock_guard<std::mutex> passEnded (passLock);
+    }
     wakeLoader();
 }
 
@@ -127,12 +148,17 @@ void SampleDataCache::requestSample (const juce::String& name)
         cache->request (name);
 }
 
-void SampleDataCache::request (const juce::String& name)
+SampleEntry::Ptr SampleDataCache::request (const juce::String& name)
 {
-    getOrCreate (name);
+    return findOrMake (name, true);
 }
 
 SampleEntry::Ptr SampleDataCache::getOrCreate (const juce::String& name)
+{
+    return findOrMake (name, false);
+}
+
+SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool readAgainAfterAFailedRead)
 {
     if (name.isEmpty())
         return nullptr;
@@ -141,17 +167,30 @@ SampleEntry::Ptr SampleDataCache::getOrCreate (const juce::String& name)
     {
         const juce::ScopedLock sl (lock);
 
-        for (auto* existing : entries)
+        int index = 0;
+        for (; index < entries.size(); ++index)
         {
-            if (existing->name == name)
+            auto* existing = entries.getObjectPointerUnchecked (index);
+            if (existing->name != name)
+                continue;
+            if (! readAgainAfterAFailedRead || existing->getState() != readFailed)
             {
                 existing->keepAlive = keepAlivePasses;
                 return existing;
             }
+            break; // replaced below: those who hold the failed entry keep its failure
         }
 
-        entry = new SampleEntry (name);
-        entries.add (entry);
+        entry = LeftBehindWork::take (name);
+        if (entry != nullptr)
+            entry->keepAlive = -1; // as a new entry's
+        else
+            entry = new SampleEntry (name);
+
+        if (index < entries.size())
+            entries.set (index, entry);
+        else
+            entries.add (entry);
     }
 
     wakeLoader();
@@ -174,6 +213,15 @@ void SampleDataCache::forgetIfUnused (const SampleEntry::Ptr& entry)
     // Held by the list and by the caller only.
     if (entry != nullptr && entry->getReferenceCount() == 2)
         entries.removeObject (entry.get());
+}
+
+SampleEntry::Ptr SampleDataCache::findPlayerAnswer (const juce::String& name) const
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* request : requests)
+        if (auto answer = request->getAnswer(); answer != nullptr && answer->name == name)
+            return answer;
+    return nullptr;
 }
 
 int SampleDataCache::getNumEntries() const
@@ -238,19 +286,16 @@ bool SampleDataCache::doWorkHere (const std::function<bool()>& shouldExit)
     return worked;
 }
 
-SampleFileWorker* SampleDataCache::keepOneIdleWorker()
+void SampleDataCache::endIdleWorkersButOne()
 {
-    SampleFileWorker* idle = nullptr;
+    bool keptOne = false;
     for (auto it = workers.begin(); it != workers.end();)
     {
-        if (! (*it)->isIdle())
+        if (! (*it)->isIdle() || ! std::exchange (keptOne, true))
             ++it;
-        else if (idle == nullptr)
-            idle = (it++)->get();
         else
             it = workers.erase (it); // ends at once: it only waits for work
     }
-    return idle;
 }
 
 SampleFileWorker* SampleDataCache::startWorker()
@@ -272,42 +317,45 @@ SampleFileWorker* SampleDataCache::startWorker()
 
 bool SampleDataCache::handOutWork()
 {
-    auto* worker = keepOneIdleWorker();
-
-    // The queue is in hand while a worker works on a file that answers.
-    int undecided = 0;
-    for (const auto& other : workers)
+    // Busy workers have the queue in hand while the access they are in is short (or they decode
+    // between accesses); one in a longer access leaves the queue to others.
+    int inHand = 0, undecided = 0;
+    for (const auto& worker : workers)
     {
-        if (other->isIdle())
+        if (worker->isIdle())
             continue;
-        const auto waited = other->getMsInAccess();
-        if (waited < handOverMs)
-            return false;
-        if (waited < SampleEntry::unansweredMs)
-            ++undecided;
+        const auto waited = worker->getMsInAccess();
+        inHand += waited < handOverMs ? 1 : 0;
+        undecided += waited < SampleEntry::unansweredMs ? 1 : 0;
     }
 
-    if (worker == nullptr && undecided >= maxWorkers)
-        return false;
-
-    auto work = nextWork();
-    if (! work)
-        return false;
-
-    if (worker == nullptr)
-        worker = startWorker();
-
-    if (worker == nullptr)
+    bool handedOut = false;
+    while (inHand < maxWorkersInHand && undecided < maxWorkers)
     {
-        // No thread (or no memory for one) to be had: the file fails as for want of memory, rather
-        // than wait for one.
-        work->entry->setState (outOfMemory);
-        work->entry->setInWork (false);
-        return true;
+        auto work = nextWork();
+        if (! work)
+            break;
+
+        auto idle = std::find_if (workers.begin(), workers.end(), [] (const auto& w) { return w->isIdle(); });
+        auto* worker = idle != workers.end() ? idle->get() : startWorker();
+        handedOut = true;
+
+        if (worker == nullptr)
+        {
+            // No thread (or no memory for one) to be had: the file fails as for want of memory,
+            // rather than wait for one.
+            work->entry->setState (outOfMemory);
+            work->entry->setInWork (false);
+            continue;
+        }
+
+        worker->give (std::move (*work));
+        ++inHand;
+        ++undecided;
     }
 
-    worker->give (std::move (*work));
-    return true;
+    endIdleWorkersButOne();
+    return handedOut;
 }
 
 bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
@@ -346,7 +394,7 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
     {
         request->dropHandedBack();
         if (request->getStatus() == SampleRequest::requested)
-            request->serve (getOrCreate (request->getName()));
+            request->serve (request->takeNewAsk() ? this->request (request->getName()) : getOrCreate (request->getName()));
     }
 
     const bool worked = shouldExit() ? false : threaded ? handOutWork() : doWorkHere (shouldExit);

@@ -77,17 +77,56 @@ namespace
         return byte < 0x80 && ! letter;
     }
 
+    // Where a WAV's "data" chunk is that its header hides from the framework's reader.
+    struct HiddenWavData
+    {
+        juce::int64 unsizedAt = -1; // where the audio starts of a data chunk stating no size (0) but with bytes after it
+        bool outsideRiff = false;   // a data chunk with bytes after it lies past the end the RIFF size states
+    };
+
+    // Reads a WAV's RIFF size field (bytes 4 to 7) as the size of the whole stream, and every other
+    // byte as it is: for a file whose RIFF size leaves its data chunk out.
+    class WholeRiffStream final : public juce::InputStream
+    {
+    public:
+        explicit WholeRiffStream (std::unique_ptr<juce::InputStream> sourceStream) : source (std::move (sourceStream))
+        {
+            const auto size = (juce::uint32) std::min<juce::int64> (source->getTotalLength() - 8, 0xffffffff);
+            riffSize[0] = (char) (size & 0xff);
+            riffSize[1] = (char) ((size >> 8) & 0xff);
+            riffSize[2] = (char) ((size >> 16) & 0xff);
+            riffSize[3] = (char) (size >> 24);
+        }
+
+        juce::int64 getTotalLength() override { return source->getTotalLength(); }
+        bool isExhausted() override { return source->isExhausted(); }
+        juce::int64 getPosition() override { return source->getPosition(); }
+        bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
+
+        int read (void* destination, int maxBytes) override
+        {
+            const auto at = source->getPosition();
+            const int got = source->read (destination, maxBytes);
+            for (juce::int64 i = std::max<juce::int64> (at, 4); i < std::min<juce::int64> (at + got, 8); ++i)
+                static_cast<char*> (destination)[i - at] = riffSize[i - 4];
+            return got;
+        }
+
+    private:
+        std::unique_ptr<juce::InputStream> source;
+        char riffSize[4] {};
+    };
+
     // What the framework's WAV and AIFF readers must not be given: metadata chunks claiming more
     // bytes than the stream holds after them (the readers allocate, and walk, whatever size some
     // chunks claim: up to 4 GB for a file of a few bytes), and a WAV of more channels than a sample
     // may have (the WAV reader names channels past its speaker list by invalid values), and "cate"
     // tags the AIFF reader would read past. queued
-    // when the stream may be handed over; the stream is left where it was. unsizedData is where
-    // the audio of a WAV's "data" chunk starts when that chunk states no size (0) but has bytes
-    // after it, -1 otherwise.
-    int checkChunks (juce::InputStream& stream, juce::int64& unsizedData)
+    // when the stream may be handed over; the stream is left where it was. hidden tells where a
+    // WAV's data chunk is that its header hides.
+    int checkChunks (juce::InputStream& stream, HiddenWavData& hidden)
     {
-        unsizedData = -1;
+        hidden = {};
         const auto start = stream.getPosition();
         const auto total = stream.getTotalLength();
         char header[12];
@@ -99,6 +138,9 @@ namespace
 
         const bool riff = tagIs (header, "RIFF") || tagIs (header, "RF64");
         const bool form = tagIs (header, "FORM");
+        // Where the RIFF size says the file ends (an RF64 file states its sizes elsewhere).
+        const auto riffEnd = tagIs (header, "RIFF") ? start + 8 + (juce::int64) juce::ByteOrder::littleEndianInt (header + 4) : total;
+        bool dataSeen = false;
         int state = queued;
 
         for (char chunk[8]; (riff || form) && state == queued && stream.read (chunk, 8) == 8;)
@@ -116,8 +158,14 @@ namespace
                 state = unreadable;
             else if (form && tagIs (chunk, "cate") && ! cateTextEndsSafely (stream, size, total))
                 state = unreadable;
-            else if (riff && tagIs (chunk, "data") && size == 0 && unsizedData < 0 && body < total)
-                unsizedData = body;
+            else if (riff && tagIs (chunk, "data") && body < total)
+            {
+                if (! dataSeen)
+                    hidden.outsideRiff = body - 8 >= riffEnd;
+                if (size == 0 && hidden.unsizedAt < 0)
+                    hidden.unsizedAt = body;
+                dataSeen = true;
+            }
             else if (riff && tagIs (chunk, "fmt ") && size >= 4)
             {
                 stream.skipNextBytes (2); // the format tag
@@ -261,14 +309,16 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
         stream = std::make_unique<juce::SubregionStream> (stream.release(), dataOffset, -1, true);
     }
 
-    stream = std::make_unique<ShortfallCountingStream> (std::move (stream));
-
-    juce::int64 unsizedDataAt = -1;
-    if (const auto checked = checkChunks (*stream, unsizedDataAt); checked != queued)
+    HiddenWavData hidden;
+    if (const auto checked = checkChunks (*stream, hidden); checked != queued)
     {
         state = checked;
         return nullptr;
     }
+
+    if (hidden.outsideRiff && unsizedData == UnsizedWavData::toEndOfFile)
+        stream = std::make_unique<WholeRiffStream> (std::move (stream));
+    stream = std::make_unique<ShortfallCountingStream> (std::move (stream));
 
     const auto total = stream->getTotalLength();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
@@ -278,9 +328,9 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
         return nullptr;
     }
 
-    if (const int frameBytes = fixedFrameBytes (*reader); unsizedData == UnsizedWavData::toEndOfFile && unsizedDataAt >= 0
+    if (const int frameBytes = fixedFrameBytes (*reader); unsizedData == UnsizedWavData::toEndOfFile && hidden.unsizedAt >= 0
                                                           && reader->lengthInSamples == 0 && frameBytes > 0 && reader->getFormatName() == "WAV file")
-        reader->lengthInSamples = (total - unsizedDataAt) / frameBytes;
+        reader->lengthInSamples = (total - hidden.unsizedAt) / frameBytes;
 
     return reader;
 }

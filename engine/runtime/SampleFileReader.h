@@ -22,7 +22,8 @@ enum SampleState : int
     tooLong = 6,
     empty = 7,
     tooManyChannels = 8,
-    outOfMemory = 9 // the decoded audio could not be allocated
+    outOfMemory = 9, // the decoded audio could not be allocated
+    readFailed = 10  // a read of the file failed (a share that dropped): not the file's end
 };
 
 inline bool isFailure (int state) noexcept { return state >= fileMissing; }
@@ -69,8 +70,10 @@ int fixedFrameBytes (const juce::AudioFormatReader& reader);
 juce::int64 framesHeldAtMost (const juce::AudioFormatReader& reader);
 
 // What a WAV data chunk that states no size (0: 4 GB wrapped round, or a size its writer did not
-// know) holds: the audio after it, to the end of the file, as a media file loads what it holds;
-// or nothing, as its header says, for a reader that takes headers at their word.
+// know) holds, and one that the RIFF size leaves out (a claim past 4 GB wraps that size round to
+// less than the chunks before the data): the audio after it, to the end of the file, as a media
+// file loads what it holds; or nothing, as its header says, for a reader that takes headers at
+// their word.
 enum class UnsizedWavData
 {
     toEndOfFile,

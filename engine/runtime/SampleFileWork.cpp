@@ -54,6 +54,24 @@ namespace
         return result;
     }
 
+    // Whether an access of the file failed on the way: the file was then not read as it is,
+    // whatever the readers made of what they had, and the entry fails with why.
+    bool failedAccess (SampleEntry& entry)
+    {
+        const int error = entry.getAccessWatch()->takeFailure();
+        if (error == 0)
+            return false;
+        entry.systemError = error;
+        entry.setState (readFailed);
+        return true;
+    }
+
+    void conclude (SampleEntry& entry, int state)
+    {
+        if (! failedAccess (entry))
+            entry.setState (state);
+    }
+
     void examine (SampleEntry& entry, const SampleFileSources& sources, juce::AudioFormatManager& formats)
     {
         entry.length = 0;
@@ -64,8 +82,8 @@ namespace
 
         if (resolved.stream == nullptr)
         {
-            entry.openError = resolved.openError;
-            entry.setState (fileMissing);
+            entry.systemError = resolved.openError;
+            conclude (entry, fileMissing);
             return;
         }
 
@@ -80,7 +98,7 @@ namespace
                 entry.setProperties (properties);
         }
 
-        entry.setState (state);
+        conclude (entry, state);
     }
 
     void decode (SampleEntry& entry, const SampleFileSources& sources, juce::AudioFormatManager& formats,
@@ -91,7 +109,7 @@ namespace
         auto resolved = resolvePath (entry.name, sources);
         if (resolved.stream == nullptr)
         {
-            entry.setState (openFailed);
+            conclude (entry, openFailed);
             return;
         }
 
@@ -102,7 +120,7 @@ namespace
         if (reader == nullptr)
         {
             // The file changed since it was examined: it no longer opens as it did.
-            entry.setState (openFailed);
+            conclude (entry, openFailed);
             return;
         }
 
@@ -110,7 +128,7 @@ namespace
         if (state = examineReader (*reader, properties); state != queued)
         {
             entry.statedLength = properties.statedLength;
-            entry.setState (state);
+            conclude (entry, state);
             return;
         }
 
@@ -126,6 +144,10 @@ namespace
         if (! complete)
             return;
 
+        // What was read before a failure is not kept: the file is read whole, or not at all.
+        if (failedAccess (entry))
+            return;
+
         entry.missingFrames = missingFrames;
         entry.audio = std::move (audio);
         entry.overview.clear();
@@ -137,6 +159,7 @@ namespace
 void SampleFileWork::run (juce::AudioFormatManager& formats, const std::function<bool()>& shouldStop) const
 {
     const FileAccessWatch::Timing timed (*entry->getAccessWatch());
+    entry->getAccessWatch()->takeFailure(); // one kept by work that was stopped or threw
 
     try
     {

@@ -1,5 +1,6 @@
 #include "SampleFileWorker.h"
 
+#include "LeftBehindWork.h"
 #include "OfflineWait.h"
 
 namespace tarvex::SampleFileManager
@@ -36,6 +37,7 @@ void SampleFileWorker::run()
                 const auto done = std::move (work);
                 done.run (formats, [this] { return threadShouldExit(); });
                 done.entry->setInWork (false);
+                LeftBehindWork::release (done.entry.get()); // should it have been left behind in the work
             }
             busy.store (false, std::memory_order_release);
             OfflineWait::notify();

@@ -23,6 +23,7 @@ bool SampleRequest::request (const juce::String& newName, RetireList* retireList
     name = newName; // shares the text: no allocation
     waitGaveUp = false;
     fileUnanswered.store (false, std::memory_order_relaxed);
+    newAsk.store (true, std::memory_order_relaxed);
     status.store (requested, std::memory_order_release);
     return true;
 }
@@ -63,12 +64,14 @@ void SampleRequest::serve (const SampleEntry::Ptr& entry)
     if (entryState == loaded)
     {
         offer = entry;
+        answer = entry;
         status.store (offered, std::memory_order_release);
         OfflineWait::notify();
     }
     else if (isFailure (entryState))
     {
         offer = nullptr;
+        answer = entry;
         status.store (failed, std::memory_order_release);
         OfflineWait::notify();
     }

@@ -51,6 +51,15 @@ public:
     void serve (const SampleEntry::Ptr& entry);
     void dropHandedBack();
 
+    // Loader side, while requested: whether the name was asked for anew since the loader last
+    // looked (the player's first ask of it), which reads a file whose last read failed again.
+    bool takeNewAsk() noexcept { return newAsk.exchange (false, std::memory_order_acq_rel); }
+
+    // The entry the loader last answered with (loaded, or why it failed), for those who tell how a
+    // file fared once the player's blocks are over; null while the current name is requested. The
+    // loader lets go of it with the request, or when it answers the next name.
+    SampleEntry::Ptr getAnswer() const noexcept { return getStatus() == requested ? nullptr : answer; }
+
     // Whether a cache's loader serves this request: set when a cache takes it, cleared when that
     // cache stops.
     void setServed (bool isServedNow);
@@ -65,8 +74,10 @@ private:
     std::atomic<int> status { idle };
     std::atomic<bool> served { false };
     std::atomic<bool> fileUnanswered { false }; // of the current name
+    std::atomic<bool> newAsk { false };
     bool waitGaveUp = false; // audio thread
     juce::String name;
     SampleEntry::Ptr offer;
+    SampleEntry::Ptr answer; // the loader's, written only while requested
 };
 } // namespace tarvex::SampleFileManager

@@ -4,7 +4,7 @@
 // after a while, as a share over a slow or busy link. For tests and measurements of what the
 // engine does with such files.
 //
-//   quorvane_hung_fs <mount point> <folder> [bytes answered] [--gone] [--slow <min ms>-<max ms>]
+//   quorvane_hung_fs <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]
 //
 // Mounts over <mount point> the regular files of <folder> (not its sub-folders), read-only. The
 // file's bytes before [bytes answered] (default 0: none; with --slow, all) are read as they are;
@@ -16,8 +16,13 @@
 // mount waits, as on a hard-mounted NFS share, but a fatal signal (the process exiting) ends those
 // waits.
 //
+// With --drops the share has dropped instead, as one whose link has gone down: a read of a byte
+// past [bytes answered] fails (EIO), until SIGUSR1 brings the share back; from then on every read is
+// answered, and it prints "back".
+//
 // With --slow each read is answered after a delay between the two figures (spread evenly, in an
-// order that is the same from run to run), and the kernel keeps what was read in its page cache
+// order that is the same from run to run; reads made side by side wait side by side, not one
+// behind the other), and the kernel keeps what was read in its page cache
 // and reads ahead, as it does for a network share; without it every read of a file reaches the
 // server.
 //
@@ -47,12 +52,13 @@
 #include <ctime>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t stopRequested = 0, backRequested = 0;
 
 // A file of the server's own, opened once to stop the requests closing sends.
 constexpr const char* probeName = ".flush-probe";
@@ -60,6 +66,11 @@ constexpr const char* probeName = ".flush-probe";
 extern "C" void onSignal (int)
 {
     stopRequested = 1;
+}
+
+extern "C" void onBack (int)
+{
+    backRequested = 1;
 }
 
 struct Node
@@ -76,8 +87,8 @@ public:
         unsigned minMs = 0, maxMs = 0;
     };
 
-    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes, Delays readDelays)
-        : fd (device), folder (std::move (folderPath)), bytesAnswered (answered), goesAway (goes), delays (readDelays)
+    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes, bool dropsOnce, Delays readDelays)
+        : fd (device), folder (std::move (folderPath)), bytesAnswered (answered), goesAway (goes), drops (dropsOnce), delays (readDelays)
     {
     }
 
@@ -100,7 +111,16 @@ public:
 
             pollfd waiting { fd, POLLIN, 0 };
             if (::ppoll (&waiting, 1, nullptr, &unblocked) < 0)
-                continue; // a signal: look at the stop request
+            {
+                // A signal, delivered here only, before any request that came after it is read.
+                if (backRequested != 0 && ! back)
+                {
+                    back = true;
+                    std::printf ("back\n");
+                    std::fflush (stdout);
+                }
+                continue;
+            }
 
             const auto got = ::read (fd, buffer.data(), buffer.size());
             if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
@@ -121,32 +141,64 @@ private:
         std::fflush (stdout);
     }
 
-    // The delay of the next read: the range walked in steps of a golden-ratio share, so that
-    // short and long delays alternate and the whole range comes up.
-    void delayRead()
+    // The delay of the next read (none without --slow): the range walked in steps of a
+    // golden-ratio share, so that short and long delays alternate and the whole range comes up.
+    unsigned nextReadDelayMs()
     {
         if (delays.maxMs == 0)
-            return;
+            return 0;
         readPhase += 0.6180339887498949;
         readPhase -= (double) (long) readPhase;
-        const auto ms = delays.minMs + (unsigned) (readPhase * (double) (delays.maxMs - delays.minMs));
-        timespec delay { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000L };
-        while (::nanosleep (&delay, &delay) != 0 && errno == EINTR)
+        return delays.minMs + (unsigned) (readPhase * (double) (delays.maxMs - delays.minMs));
+    }
+
+    // Answers a read with the file's bytes from offset to end (fewer at its end), once its delay
+    // has passed. A slow share's reads wait side by side, each on a thread of its own, as requests
+    // to a server over a slow link do, rather than one behind the other.
+    void answerRead (const fuse_in_header& in, std::uint64_t offset, std::uint64_t end)
+    {
+        const auto found = nodes.find (in.nodeid);
+        auto answer = [device = fd, unique = in.unique, path = found != nodes.end() ? found->second.path : std::string(), offset, end,
+                       ms = nextReadDelayMs()]
         {
-        }
+            timespec delay { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000L };
+            while (ms > 0 && ::nanosleep (&delay, &delay) != 0 && errno == EINTR)
+            {
+            }
+            const int file = path.empty() ? -1 : ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+            std::vector<char> data (end - offset);
+            const auto got = file >= 0 ? ::pread (file, data.data(), data.size(), (off_t) offset) : -1;
+            if (file >= 0)
+                ::close (file);
+            if (got < 0)
+                replyTo (device, unique, EIO);
+            else
+                replyTo (device, unique, 0, data.data(), (size_t) got);
+        };
+
+        if (delays.maxMs == 0)
+            answer();
+        else
+            std::thread (std::move (answer)).detach(); // the stop signals stay blocked on it
     }
 
     void reply (const fuse_in_header& in, int error, const void* data = nullptr, size_t size = 0)
     {
+        replyTo (fd, in.unique, error, data, size);
+    }
+
+    // One write a message: the kernel takes each whole, from any thread.
+    static void replyTo (int device, std::uint64_t unique, int error, const void* data = nullptr, size_t size = 0)
+    {
         fuse_out_header out {};
         out.len = (std::uint32_t) (sizeof out + size);
         out.error = -error;
-        out.unique = in.unique;
+        out.unique = unique;
         std::vector<char> bytes (sizeof out + size);
         std::memcpy (bytes.data(), &out, sizeof out);
         if (size > 0)
             std::memcpy (bytes.data() + sizeof out, data, size);
-        (void) ! ::write (fd, bytes.data(), bytes.size());
+        (void) ! ::write (device, bytes.data(), bytes.size());
     }
 
     static void fillAttributes (fuse_attr& attr, std::uint64_t ino, const struct stat& info)
@@ -263,6 +315,15 @@ private:
             case FUSE_READ:
             {
                 const auto& read = *reinterpret_cast<const fuse_read_in*> (body);
+                if (drops)
+                {
+                    if (backRequested == 0 && read.offset + read.size > bytesAnswered)
+                        reply (in, EIO);
+                    else
+                        answerRead (in, read.offset, read.offset + read.size);
+                    return;
+                }
+
                 if (read.offset >= bytesAnswered)
                     return; // never answered
 
@@ -270,17 +331,7 @@ private:
                 const auto end = std::min<std::uint64_t> (read.offset + read.size, bytesAnswered);
                 if (read.offset + read.size > bytesAnswered && ! goesAway)
                     return; // never answered
-                delayRead();
-                const auto found = nodes.find (in.nodeid);
-                const int file = found != nodes.end() ? ::open (found->second.path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-                std::vector<char> data (end - read.offset);
-                const auto got = file >= 0 ? ::pread (file, data.data(), data.size(), (off_t) read.offset) : -1;
-                if (file >= 0)
-                    ::close (file);
-                if (got < 0)
-                    reply (in, EIO);
-                else
-                    reply (in, 0, data.data(), (size_t) got);
+                answerRead (in, read.offset, end);
                 if (goesAway && end == bytesAnswered)
                     goAway();
                 return;
@@ -338,9 +389,10 @@ private:
     const std::string folder;
     const std::uint64_t bytesAnswered;
     const bool goesAway;
+    const bool drops;
     const Delays delays;
     double readPhase = 0.0;
-    bool gone = false, ready = false;
+    bool gone = false, ready = false, back = false;
     static constexpr std::uint64_t probeId = FUSE_ROOT_ID + 1;
     std::map<std::string, std::uint64_t> ids;
     std::map<std::uint64_t, Node> nodes;
@@ -351,7 +403,7 @@ private:
 int main (int argc, char** argv)
 {
     std::vector<std::string> positional;
-    bool goesAway = false;
+    bool goesAway = false, drops = false;
     HungFileSystem::Delays delays;
     bool usable = true;
     for (int i = 1; i < argc; ++i)
@@ -359,15 +411,17 @@ int main (int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--gone")
             goesAway = true;
+        else if (arg == "--drops")
+            drops = true;
         else if (arg == "--slow" && i + 1 < argc)
             usable = std::sscanf (argv[++i], "%u-%u", &delays.minMs, &delays.maxMs) == 2 && delays.minMs <= delays.maxMs && delays.maxMs > 0;
         else
             positional.push_back (arg);
     }
 
-    if (! usable || positional.size() < 2 || positional.size() > 3)
+    if (! usable || (goesAway && drops) || positional.size() < 2 || positional.size() > 3)
     {
-        std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone] [--slow <min ms>-<max ms>]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]\n", argv[0]);
         return 1;
     }
 
@@ -381,6 +435,11 @@ int main (int argc, char** argv)
         sigaction (signal, &action, nullptr);
         sigaddset (&stops, signal);
     }
+    struct sigaction backAction {};
+    backAction.sa_handler = onBack;
+    sigemptyset (&backAction.sa_mask);
+    sigaction (SIGUSR1, &backAction, nullptr);
+    sigaddset (&stops, SIGUSR1);
     sigprocmask (SIG_BLOCK, &stops, nullptr);
 
     const std::string mountPoint = positional[0];
@@ -414,7 +473,7 @@ int main (int argc, char** argv)
         ::_exit (0);
     }
 
-    HungFileSystem (fd, positional[1], answered, goesAway, delays).serve();
+    HungFileSystem (fd, positional[1], answered, goesAway, drops, delays).serve();
 
     // Detached, so that the unmount does not wait for the unanswered reads; closing the device
     // then fails them.

@@ -11,7 +11,8 @@ namespace quorvane::test
 // A network share whose server has gone, for a built tool to read from: the files of a folder,
 // mounted by quorvane_hung_fs (tests/support/HungFileSystem.cpp) with --gone, so that a file opens
 // but its first read never returns, while a fatal signal still ends the reading thread. Or, given
-// the server's options for it, another kind of share (a slow one: { "--slow", "500-2000" }). Where
+// the server's options for it, another kind of share (a slow one: { "--slow", "500-2000" }; one
+// that has dropped: { "<bytes answered>", "--drops" }). Where
 // FUSE cannot be used (no /dev/fuse, no right to mount) it is not available and the test skips.
 class HungShare
 {
@@ -49,6 +50,14 @@ public:
 
     // Waits (under the hang guard) until the server has gone (a file of it was opened).
     bool waitUntilGone() { return server->waitForOutput ("gone\n", hangGuardMs); }
+
+    // A share that has dropped ({ "<bytes answered>", "--drops" }) comes back: every read made
+    // once this returns is answered.
+    bool comeBack()
+    {
+        server->kill (SIGUSR1);
+        return server->waitForOutput ("back\n", hangGuardMs);
+    }
 
 private:
     const juce::File mountPoint;

@@ -16,26 +16,20 @@ namespace quorvane::test
 // tarvex::openRegularFile) does not return until release(), as a read from such a share does not.
 // The file may answer for a while first: opensAnswered openings go through with all their reads,
 // and after them readsAnswered more accesses (the next opening among them), so that a test can
-// hold a file up after its header was examined, in the middle of its decoding. An access from the thread that made
+// hold a file up after its header was examined, in the middle of its decoding. Or several files,
+// each held from its first access, as files of a share that has gone, each of which may answer
+// again on its own (a slow file whose read returns at last). An access from the thread that made
 // this (the test's, standing for a host's thread) is never held but counted: no such thread may
-// touch the file. One at a time.
+// touch the files. One at a time.
 class UnansweringFile
 {
 public:
     explicit UnansweringFile (const juce::File& file, int opensAnswered = 0, int readsAnswered = 0)
-        : testThread (std::this_thread::get_id())
+        : UnansweringFile (juce::Array<juce::File> { file }, opensAnswered, readsAnswered)
     {
-        auto& s = state();
-        const std::lock_guard<std::mutex> lock (s.mutex);
-        s.path = file.getFullPathName();
-        s.opensAnswered = opensAnswered;
-        s.readsAnswered = readsAnswered;
-        s.opens = 0;
-        s.released = false;
-        s.fromTestThread = 0;
-        s.current = this;
-        tarvex::setFileAccessHookForTests (&access);
     }
+
+    explicit UnansweringFile (const juce::Array<juce::File>& files) : UnansweringFile (files, 0, 0) {}
 
     ~UnansweringFile()
     {
@@ -48,7 +42,7 @@ public:
     UnansweringFile (const UnansweringFile&) = delete;
     UnansweringFile& operator= (const UnansweringFile&) = delete;
 
-    // The file answers again: every held access returns, and later ones go through.
+    // The files answer again: every held access returns, and later ones go through.
     void release()
     {
         {
@@ -58,10 +52,20 @@ public:
         state().changed.notify_all();
     }
 
-    // Waits (under the hang guard) until a thread is held in an access of the file.
-    bool waitUntilHeld() const
+    // One of the files answers again.
+    void release (const juce::File& file)
     {
-        return waitUntil ([] { return state().held.load() > 0; });
+        {
+            const std::lock_guard<std::mutex> lock (state().mutex);
+            state().releasedPaths.add (file.getFullPathName());
+        }
+        state().changed.notify_all();
+    }
+
+    // Waits (under the hang guard) until count threads are held in accesses of the files.
+    bool waitUntilHeld (int count = 1) const
+    {
+        return waitUntil ([count] { return state().held.load() >= count; });
     }
 
     int getNumHeld() const noexcept { return state().held.load(); }
@@ -72,8 +76,9 @@ private:
     {
         std::mutex mutex;
         std::condition_variable changed;
-        juce::String path;
+        juce::StringArray paths, releasedPaths;
         int opensAnswered = 0, readsAnswered = 0, opens = 0;
+        int generation = 0; // one per instance: a thread held by an earlier one is let go for good
         bool released = false;
         UnansweringFile* current = nullptr;
         std::atomic<int> held { 0 }, fromTestThread { 0 };
@@ -87,11 +92,31 @@ private:
         return *instance;
     }
 
+    UnansweringFile (const juce::Array<juce::File>& files, int opensAnswered, int readsAnswered)
+        : testThread (std::this_thread::get_id())
+    {
+        auto& s = state();
+        const std::lock_guard<std::mutex> lock (s.mutex);
+        s.paths.clear();
+        for (const auto& file : files)
+            s.paths.add (file.getFullPathName());
+        s.releasedPaths.clear();
+        s.opensAnswered = opensAnswered;
+        s.readsAnswered = readsAnswered;
+        s.opens = 0;
+        s.released = false;
+        s.fromTestThread = 0;
+        s.current = this;
+        ++s.generation;
+        tarvex::setFileAccessHookForTests (&access);
+    }
+
     static void access (const juce::File& file, tarvex::FileAccess kind)
     {
         auto& s = state();
         std::unique_lock<std::mutex> lock (s.mutex);
-        if (s.current == nullptr || s.released || file.getFullPathName() != s.path)
+        const auto path = file.getFullPathName();
+        if (s.current == nullptr || s.released || ! s.paths.contains (path) || s.releasedPaths.contains (path))
             return;
 
         if (std::this_thread::get_id() == s.current->testThread)
@@ -106,7 +131,8 @@ private:
             return;
 
         ++s.held;
-        s.changed.wait (lock, [&s] { return s.released; });
+        const int heldBy = s.generation;
+        s.changed.wait (lock, [&s, &path, heldBy] { return s.released || s.generation != heldBy || s.releasedPaths.contains (path); });
         --s.held;
     }
 

@@ -24,8 +24,9 @@ juce::String fileStateText (int state, const FileDetails& details)
             return details.missingFrames > 0 ? "loaded, but it " + tools::shortfallText (details.missingFrames, details.statedFrames)
                                              : juce::String ("loaded");
         case fileMissing:
-            return details.openError != 0 ? "exists but cannot be read: " + juce::String (std::generic_category().message (details.openError))
-                                          : juce::String ("missing (or not a regular file)");
+            return details.systemError != 0 ? "exists but cannot be read: " + juce::String (std::generic_category().message (details.systemError))
+                                            : juce::String ("missing (or not a regular file)");
+        case readFailed: return "a read of it failed: " + juce::String (std::generic_category().message (details.systemError));
         case unreadable: return "unreadable";
         case openFailed: return "could not be opened again";
         case tooLong: return "longer than 60 s";
@@ -49,15 +50,19 @@ namespace
     // the file to be judged).
     constexpr juce::uint32 readToldAfterMs = 1000;
 
-    // The cache's entry for the file; one the cache holds no more (it forgets files nobody asked
-    // for lately) or never held is examined now by the loader, which this waits for as an offline
-    // block would, unless a read of the file has not returned in readToldAfterMs.
+    juce::String answerText (const SampleFileManager::SampleEntry& entry)
+    {
+        return fileStateText (entry.getState(), { entry.systemError, entry.statedLength, entry.missingFrames });
+    }
+
+    // What the sample cache knows of the file: a file being examined is waited for as an offline
+    // block would, unless a read of it has not returned in readToldAfterMs. One the cache does not
+    // hold is not asked for.
     juce::String fileState (const juce::String& path)
     {
         using namespace SampleFileManager;
-        auto* cache = SampleDataCache::getInstance();
-        // A stopped render asks the loader for nothing new.
-        const auto entry = cache == nullptr ? nullptr : OfflineWait::isEveryWaitStopped() ? cache->find (path) : cache->getOrCreate (path);
+        auto* cache = SampleDataCache::getInstanceWithoutCreating();
+        const auto entry = cache == nullptr ? nullptr : cache->find (path);
         if (entry == nullptr)
             return "not examined";
 
@@ -67,12 +72,22 @@ namespace
         const int state = entry->getState(); // before the details, which it publishes
         const auto waited = entry->getMsWithoutAnswer() / 1000u;
         if (state == loaded || isFailure (state))
-            return fileStateText (state, { entry->openError, entry->statedLength, entry->missingFrames });
+            return answerText (*entry);
         if (entry->hasNotAnswered())
             return "did not answer: a read of it has not returned in " + juce::String (waited) + " s";
         // A read under way for a while, that may still answer (a real-time render's end comes
         // before the file is judged).
         return fileStateText (state) + (waited > 0 ? "; a read of it has not returned in " + juce::String (waited) + " s so far" : juce::String());
+    }
+
+    // The file a Sample device's player was answered with, which the cache may have forgotten
+    // since (the player holds it).
+    std::optional<juce::String> playerState (const juce::String& path)
+    {
+        auto* cache = SampleFileManager::SampleDataCache::getInstanceWithoutCreating();
+        if (const auto answer = cache == nullptr ? nullptr : cache->findPlayerAnswer (path))
+            return answerText (*answer);
+        return std::nullopt;
     }
 
     // A job's response outlives the cache's entry of its file: the job tells how the file fared.
@@ -85,6 +100,8 @@ namespace
         const int state = job.getState();
         if (state == failed && job.ranOutOfMemory())
             return fileStateText (SampleFileManager::outOfMemory);
+        if (const int fileFailure = job.getFileFailure(); fileFailure != 0)
+            return fileStateText (fileFailure, { job.getFileSystemError(), job.getFileStatedFrames(), job.getFileMissingFrames() });
         // A prepared response, or one being prepared from the loaded file.
         if (state != ready && state != working)
             return std::nullopt;
@@ -96,17 +113,19 @@ namespace
     std::optional<MediaState> mediaStateOf (const DataModelDeviceBase& device)
     {
         MediaState media { device.getNameValue().getValueVar().toString(), device.getUuidValue().getUuid().toString(), {}, "no file" };
-        std::optional<juce::String> fromJob;
+        std::optional<juce::String> used; // what the engine used
 
         if (const auto* convolution = dynamic_cast<const DataModelConvolutionDevice*> (&device))
         {
             media.path = convolution->getSampleFile().getValueVar().toString();
             if (const auto* job = convolution->getJob(); job != nullptr && media.path.isNotEmpty())
-                fromJob = jobState (*job, media.path);
+                used = jobState (*job, media.path);
         }
         else if (const auto* sample = dynamic_cast<const DataModelDebugSampleDevice*> (&device))
         {
             media.path = sample->getPath().getValueVar().toString();
+            if (media.path.isNotEmpty())
+                used = playerState (media.path);
         }
         else
         {
@@ -114,7 +133,7 @@ namespace
         }
 
         if (media.path.isNotEmpty())
-            media.state = fromJob ? *fromJob : fileState (media.path);
+            media.state = used ? *used : fileState (media.path);
         return media;
     }
 } // namespace

@@ -1,6 +1,7 @@
 #include "runtime/RegularFileInputStream.h"
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
+#include "support/HungShare.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
 
@@ -294,6 +295,10 @@ TEST_F (CacheFixture, AFileHoldingLessThanItsHeaderStatesLoadsWhatItHolds)
     auto wrapped = claiming (wav, 0u);
     const juce::uint32 wrappedFileSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 36);
     wrapped.copyFrom (&wrappedFileSize, 4, 4);
+    // Just under 4 GB claimed, which wraps the file's size round to 20: short of the data chunk.
+    auto wrappedPastData = claiming (wav, 0xfffffff0u);
+    const juce::uint32 shortFileSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 20);
+    wrappedPastData.copyFrom (&shortFileSize, 4, 4);
 
     const struct
     {
@@ -307,6 +312,7 @@ TEST_F (CacheFixture, AFileHoldingLessThanItsHeaderStatesLoadsWhatItHolds)
         { "claims4gb.wav", claiming (wav, 0xffffffffu), 0xffffffffu / 4, 1000 },
         { "claims50s.wav", fewFrames, 50000000, 4 },
         { "claims4gbwrapped.wav", wrapped, 1000, 1000 },
+        { "claims4gbwrappedpastdata.wav", wrappedPastData, 0xfffffff0u / 4, 1000 },
         { "claimsnosize.wav", claiming (wav, 0u), 1000, 1000 },
     };
 
@@ -472,6 +478,60 @@ TEST_F (CacheFixture, WhateverTheWorkOnAFileThrowsFailsItsEntry)
     }
 }
 
+// A share that drops in the middle of a read and comes back: the read that failed fails the file,
+// with why, rather than end it there, and a player waiting for it is told so. A look-up keeps the
+// failure, as for any file that failed; asking for the file anew (a player, or a document, asking
+// for it) reads it again, whole, while whoever holds the failed entry keeps its failure.
+TEST_F (CacheFixture, AReadThatFailsFailsTheFileWithWhyUntilItIsAskedForAnew)
+{
+    const auto wav = makeWav ({ .numChannels = 2, .numFrames = 48000,
+                                .sample = [random = juce::Random (3)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
+    const auto files = folder.folder.getChildFile ("share");
+    ASSERT_TRUE (files.createDirectory());
+    ASSERT_TRUE (files.getChildFile ("drops.wav").replaceWithData (wav.getData(), wav.getSize()));
+    // Dropped past a tenth of the audio, until it comes back.
+    quorvane::test::HungShare share (files, { juce::String (44 + 4 * 4800), "--drops" });
+    if (! share.isAvailable())
+        GTEST_SKIP() << "FUSE cannot be mounted here: " << share.whyNot();
+    const auto path = share.path ("drops.wav");
+
+    const auto played = [this, &path]
+    {
+        const SampleRequest::Ptr player (new SampleRequest());
+        cache.addRequest (player);
+        EXPECT_TRUE (player->request (path, nullptr));
+        while (cache.runLoaderPass())
+        {
+        }
+        return player;
+    };
+
+    const auto first = played();
+    const auto failed = cache.find (path);
+    ASSERT_NE (failed, nullptr);
+    EXPECT_EQ (failed->getState(), readFailed);
+    EXPECT_EQ (failed->systemError, EIO);
+    EXPECT_EQ (failed->audio.getNumSamples(), 0);
+    EXPECT_EQ (first->getStatus(), SampleRequest::failed);
+    EXPECT_EQ (first->getAnswer(), failed);
+    EXPECT_EQ (cache.getOrCreate (path), failed);
+
+    ASSERT_TRUE (share.comeBack());
+    EXPECT_EQ (cache.getOrCreate (path), failed);
+    const auto second = played();
+    const auto again = cache.find (path);
+    ASSERT_NE (again, nullptr);
+    EXPECT_NE (again, failed);
+    EXPECT_EQ (second->getStatus(), SampleRequest::offered);
+    ASSERT_EQ (again->getState(), loaded);
+    EXPECT_EQ (again->missingFrames, 0);
+    const auto local = load ("local.wav", wav);
+    ASSERT_EQ (again->length, local->length);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (again->audio.getReadPointer (ch), local->audio.getReadPointer (ch), sizeof (float) * (size_t) local->length), 0);
+    EXPECT_EQ (failed->getState(), readFailed);
+}
+
 // A file that exists but may not be read is told from a missing one by why it did not open (in a
 // child process, which takes an ordinary user's rights when the tests run as root).
 TEST (SampleDataCacheDeathTest, AFileThatMayNotBeReadSaysWhy)
@@ -490,7 +550,7 @@ TEST (SampleDataCacheDeathTest, AFileThatMayNotBeReadSaysWhy)
             const auto entry = cache.getOrCreate (file.getFullPathName());
             const auto missing = cache.getOrCreate (folder.path ("missing.wav"));
             cache.runLoaderPass();
-            std::_Exit (entry->getState() == fileMissing && entry->openError == EACCES && missing->openError == 0 ? 0 : 1);
+            std::_Exit (entry->getState() == fileMissing && entry->systemError == EACCES && missing->systemError == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
 }

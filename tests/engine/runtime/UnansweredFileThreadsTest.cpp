@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace tarvex::test
@@ -39,10 +40,26 @@ namespace
                                       + placedDevice (1100, 2, 1, 1));
     }
 
-    // A Sample device on the file, at its column of the grid, played to the output.
-    juce::String samplePlayer (const juce::String& file, int column)
+    // A Sample device on the file, at its place on the grid, played to the output below it.
+    juce::String samplePlayer (const juce::String& file, int column, int row = 1)
     {
-        return placedDevice (10010, 1, column, 1, node ("spath", "string", file)) + placedDevice (1100, 2, column, 1);
+        return placedDevice (10010, row, column, 1, node ("spath", "string", file)) + placedDevice (1100, row + 1, column, 1);
+    }
+
+    // An IR Verb on the file, at its place on the grid, playing nothing: its file is asked for as
+    // the document loads.
+    juce::String idleIrVerb (const juce::String& file, int index)
+    {
+        return placedDevice (8000, 3 + index / 6, index % 6, 1, node ("sfile", "samplefile", file));
+    }
+
+    // The sample loader's worker threads ("Tarvex Sample File Worker", as the system shows it).
+    int numFileWorkers()
+    {
+        int count = 0;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            count += task.getChildFile ("comm").loadFileAsString().trim() == "Tarvex Sample F" ? 1 : 0;
+        return count;
     }
 
     // The main input through an IR Verb, all wet, on the file, at its column of the grid: silent
@@ -89,6 +106,23 @@ namespace
         std::atomic<bool> done { false };
         std::thread thread;
     };
+
+    // Moves the clock on by SampleDataCache::handOverMs each time the workers that took the queue
+    // in hand sit in reads of held files, until count files are held and the queue has gone on
+    // past them: how far the clock went.
+    juce::uint32 handOverPast (UnansweringFile& share, quorvane::test::OfflineWaitClock& clock, int count)
+    {
+        juce::uint32 moved = 0;
+        for (int taken = 0; taken < count;)
+        {
+            taken = std::min (count, taken + SampleDataCache::maxWorkersInHand);
+            if (! share.waitUntilHeld (taken))
+                return ~0u;
+            clock.advance (SampleDataCache::handOverMs);
+            moved += SampleDataCache::handOverMs;
+        }
+        return moved;
+    }
 
     // Runs work on a thread of its own and waits for it under the hang guard: false when it has not
     // returned by then (the thread is joined once the file answers, so that the test can end).
@@ -159,9 +193,10 @@ TEST (UnansweredFileThreads, NothingButTheLoaderWaitsForAFileThatDoesNotAnswer)
         EXPECT_TRUE (returnsWithoutTheFile (share, [&]
         {
             juce::DeletedAtShutdown::deleteAll();
-            // What is kept for the worker left behind: its own entry, not the other file's.
+            // What is kept for the worker left behind: its own entry, not the other file's (the
+            // worker's hold, and the one a cache made later would join the read through).
             EXPECT_EQ (localEntry->getReferenceCount(), 1);
-            EXPECT_EQ (entry->getReferenceCount(), 2);
+            EXPECT_EQ (entry->getReferenceCount(), 3);
         }));
         EXPECT_EQ (SampleDataCache::getInstanceWithoutCreating(), nullptr);
         EXPECT_EQ (ConvolutionDataCache::getInstanceWithoutCreating(), nullptr);
@@ -351,5 +386,177 @@ TEST (UnansweredFileThreads, AFileWhoseReadsReturnIsNeverTakenForOneThatDoesNotA
     EXPECT_EQ (entry->getState(), SampleFileManager::loaded);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (std::memcmp (out.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) out.getNumSamples()), 0);
+}
+// Many files whose reads have not returned ahead of a local one in the loader's queue, as on a
+// share that has gone or one so slow that each read takes seconds: a worker whose read has lasted
+// SampleDataCache::handOverMs leaves the queue to others, maxWorkersInHand at a time, so the local
+// file is heard once the clock has moved on by a fraction of a second, however many there are, long
+// before any of them is judged unanswered. Answering at last, they load, and the workers they held
+// end but one.
+TEST (UnansweredFileThreads, FilesWhoseReadsHaveNotReturnedHoldUpNoOtherFileHoweverMany)
+{
+    for (const int count : { 16, 40 })
+    {
+        SCOPED_TRACE (count);
+        const TemporaryFolder folder;
+        juce::Array<juce::File> held;
+        juce::String devices;
+        for (int i = 0; i < count; ++i)
+        {
+            // Names of their own: the module-wide cache keeps the files of each round.
+            held.add (folder.write ("held" + juce::String (count) + "-" + juce::String (i) + ".wav", noise (1, 100 + i)));
+            devices += idleIrVerb (held.getLast().getFullPathName(), i);
+        }
+        const auto local = folder.write ("local" + juce::String (count) + ".wav", noise (1, 11));
+
+        quorvane::test::OfflineWaitClock clock;
+        UnansweringFile share (held);
+        Engine engine;
+        ASSERT_TRUE (engine.load (oneDevice::documentOf (devices + wetIrVerb (local.getFullPathName(), 0))));
+        engine.prepare (48000.0, 256, 2, false);
+
+        EXPECT_LT (handOverPast (share, clock, count), 1000u);
+        EXPECT_TRUE (engine.renderUntil (heard, 256));
+        std::vector<SampleEntry::Ptr> entries;
+        for (const auto& file : held)
+            entries.push_back (SampleDataCache::getInstance()->find (file.getFullPathName()));
+        ASSERT_NE (entries.front(), nullptr);
+        EXPECT_FALSE (entries.front()->hasNotAnswered());
+
+        share.release();
+        EXPECT_TRUE (quorvane::test::waitUntil ([&entries]
+        {
+            return std::all_of (entries.begin(), entries.end(), [] (const auto& e) { return e != nullptr && e->getState() == SampleFileManager::loaded; });
+        }));
+        EXPECT_TRUE (quorvane::test::waitUntil ([] { return numFileWorkers() <= 1; }));
+        EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+    }
+}
+
+// Offline, files that do not answer cost a render one wait between them, however many Sample
+// devices name them, each its own file: their files are asked for as the document loads, so their
+// reads start together, and once the clock has passed the point that judges those reads
+// unanswered, the render plays to its end. A file that answers within that time plays, and so does
+// a local one, bit for bit as they do alone.
+TEST (UnansweredFileThreads, OfflineFilesThatDoNotAnswerCostOneWaitBetweenThem)
+{
+    const TemporaryFolder folder;
+    constexpr int numDead = 9, numBlocks = 40;
+    juce::Array<juce::File> held;
+    juce::String deadPlayers;
+    for (int i = 0; i < numDead; ++i)
+    {
+        held.add (folder.write ("dead" + juce::String (i) + ".wav", noise (1, 200 + i)));
+        deadPlayers += samplePlayer (held.getLast().getFullPathName(), i % 6, 1 + 2 * (i / 6));
+    }
+    const auto late = folder.write ("late.wav", noise (1, 31));
+    const auto local = folder.write ("local.wav", noise (1, 37));
+    held.add (late);
+    const auto answering = [] (const juce::String& late, const juce::String& local)
+    {
+        return samplePlayer (late, 3, 3) + samplePlayer (local, 4, 3);
+    };
+
+    // Alone, from copies: the module-wide cache keeps what it has loaded.
+    std::vector<juce::AudioBuffer<float>> alone;
+    {
+        Engine engine;
+        ASSERT_TRUE (engine.load (oneDevice::documentOf (answering (folder.write ("late-alone.wav", noise (1, 31)).getFullPathName(),
+                                                                    folder.write ("local-alone.wav", noise (1, 37)).getFullPathName()))));
+        OfflineRender render (engine, numBlocks, 0.0f);
+        ASSERT_TRUE (quorvane::test::waitUntil ([&render] { return render.done.load(); }));
+        render.join();
+        alone = render.blocks;
+        EXPECT_TRUE (heard (alone.front()));
+    }
+
+    quorvane::test::OfflineWaitClock clock;
+    UnansweringFile share (held);
+    Engine engine;
+    ASSERT_TRUE (engine.load (oneDevice::documentOf (deadPlayers + answering (late.getFullPathName(), local.getFullPathName()))));
+    bool ended = false;
+    {
+        // Nothing fatal before the files are let go: the render's thread would wait for them.
+        OfflineRender render (engine, numBlocks, 0.0f);
+        const auto started = quorvane::test::waitUntilWaiting (1) ? handOverPast (share, clock, held.size()) : ~0u;
+        EXPECT_LT (started, 1000u);
+
+        // The late file answers within the limit; then the clock passes it for every read, once.
+        clock.advance (SampleFileManager::SampleEntry::unansweredMs - 1000);
+        share.release (late);
+        EXPECT_TRUE (quorvane::test::waitUntil ([&late]
+        {
+            const auto entry = SampleDataCache::getInstance()->find (late.getFullPathName());
+            return entry != nullptr && entry->getState() == SampleFileManager::loaded;
+        }));
+        clock.advance (1000);
+        ended = quorvane::test::waitUntil ([&render] { return render.done.load(); });
+        share.release(); // lets the render end should it still wait
+        render.join();
+
+        ASSERT_EQ (render.blocks.size(), alone.size());
+        for (size_t b = 0; b < alone.size(); ++b)
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (render.blocks[b].getReadPointer (ch), alone[b].getReadPointer (ch), sizeof (float) * 512), 0) << b;
+    }
+
+    EXPECT_TRUE (ended);
+    EXPECT_GE (tarvexlib::TarvexCore::getOfflineWaitsUnanswered (engine.holder), 1);
+    EXPECT_EQ (tarvexlib::TarvexCore::getOfflineWaitsExpired (engine.holder), 0);
+    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+}
+
+// Closing the last engine takes the module-wide caches down (the framework's shutdown), leaving the
+// worker in a read that has not returned behind; an engine made afterwards (a song opened again)
+// that asks for the same file joins that read, in the same entry, instead of putting another
+// thread on it, however often that happens; and the file loads should it answer at last.
+TEST (UnansweredFileThreads, ACacheMadeAgainJoinsTheReadLeftBehind)
+{
+    const TemporaryFolder folder;
+    const auto dead = folder.write ("again-dead.wav", noise (1));
+    const auto local = folder.write ("again-local.wav", noise (1, 11));
+    const auto document = oneDevice::documentOf (wetIrVerb (dead.getFullPathName(), 0) + wetIrVerb (local.getFullPathName(), 1));
+
+    quorvane::test::OfflineWaitClock clock;
+    UnansweringFile share (dead);
+    SampleEntry::Ptr stuck;
+
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        SCOPED_TRACE (opening);
+        {
+            Engine engine;
+            ASSERT_TRUE (engine.load (document));
+            ASSERT_TRUE (share.waitUntilHeld());
+            const auto entry = SampleDataCache::getInstance()->find (dead.getFullPathName());
+            ASSERT_NE (entry, nullptr);
+            if (opening == 0)
+                stuck = entry;
+            EXPECT_EQ (entry, stuck);
+
+            // The local file behind it loads: the loader has gone past the dead one.
+            clock.advance (SampleDataCache::handOverMs);
+            engine.prepare (48000.0, 256, 2, false);
+            EXPECT_TRUE (engine.renderUntil (heard, 256));
+            EXPECT_EQ (share.getNumHeld(), 1);
+        }
+
+        clock.advance (SampleDataCache::leaveBehindMs);
+        juce::DeletedAtShutdown::deleteAll();
+        EXPECT_EQ (SampleDataCache::getInstanceWithoutCreating(), nullptr);
+    }
+
+    EXPECT_EQ (share.getNumHeld(), 1);
+    share.release();
+    EXPECT_TRUE (quorvane::test::waitUntil ([&stuck] { return stuck->getReferenceCount() == 1; }));
+
+    Engine engine;
+    ASSERT_TRUE (engine.load (document));
+    EXPECT_TRUE (quorvane::test::waitUntil ([&dead]
+    {
+        const auto entry = SampleDataCache::getInstance()->find (dead.getFullPathName());
+        return entry != nullptr && entry->getState() == SampleFileManager::loaded;
+    }));
+    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
 }
 } // namespace tarvex::test

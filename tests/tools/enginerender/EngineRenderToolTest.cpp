@@ -1,4 +1,5 @@
 #include "EngineRenderTool.h"
+#include "IrVerbDocument.h"
 #include "MediaStates.h"
 #include "RenderStream.h"
 
@@ -495,9 +496,44 @@ TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
         { empty, { 0, 480, 480 }, "empty: it holds none of the 480 samples its header states" },
         { empty, { 0, -2147483648LL, 0 }, "empty: its header's length is -2147483648 samples" },
         { outOfMemory, {}, "out of memory" },
+        { readFailed, { EIO, 0, 0 }, "a read of it failed: Input/output error" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (fileStateText (c.state, c.details), c.text);
+}
+
+// A media line tells what the render used, also once the sample cache has forgotten the file (it
+// forgets one nobody has asked for in a while, as in a long real-time render): a Sample device's
+// loaded file, an IR Verb's response, an IR Verb's file that failed. Telling it asks the cache for
+// no file, so none is read again.
+TEST (MediaStates, ALineTellsWhatTheRenderUsedOnceTheCacheHasForgottenTheFile)
+{
+    using tarvex::SampleFileManager::SampleDataCache;
+    const tarvex::test::TemporaryFolder folder;
+    const auto used = folder.write ("used.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 })).getFullPathName();
+    const auto garbage = folder.write ("garbage.wav", juce::MemoryBlock ("not audio at all", 16)).getFullPathName();
+
+    tarvex::test::Engine engine;
+    ASSERT_TRUE (engine.load (tarvex::test::binaryDocument (quorvane::test::mediaDocument ({ used }, { used, garbage }))));
+    engine.prepare (48000.0, 512, 2, true);
+    for (int block = 0; block < 4; ++block)
+        engine.block (512, 0.1f);
+
+    auto* cache = SampleDataCache::getInstance();
+    cache->holdLoaderForTests (true);
+    for (int pass = 0; pass <= SampleDataCache::keepAlivePasses; ++pass)
+        cache->runLoaderPass();
+    cache->holdLoaderForTests (false);
+    ASSERT_EQ (cache->find (used), nullptr);
+    ASSERT_EQ (cache->find (garbage), nullptr);
+
+    const auto states = mediaStates (*engine.holder->dataModel);
+    ASSERT_EQ (states.size(), 3u);
+    EXPECT_EQ (states[0].state, "loaded");
+    EXPECT_EQ (states[1].state, "loaded");
+    EXPECT_EQ (states[2].state, "unreadable");
+    EXPECT_EQ (cache->find (used), nullptr);
+    EXPECT_EQ (cache->find (garbage), nullptr);
 }
 
 // An IR Verb and a Sample device on a file cut short play what it holds, and their media lines say

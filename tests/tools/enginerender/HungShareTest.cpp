@@ -197,10 +197,10 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
     }
 }
 
-// More dead files than the loader has workers for, all asked for as the document loads (IR Verbs'
-// files are): a worker whose file is judged unanswered no longer counts against the limit, so the
-// last dead file and the local file after them are still read, and the render ends by itself,
-// the local file played as if it were alone.
+// More dead files than workers may have the loader's queue in hand at once, all asked for as the
+// document loads: a worker whose read has not returned leaves the queue to others, so the last
+// dead file and the local file after them are still read, and the render ends by itself, the local
+// file played as if it were alone.
 TEST_F (TarvexRenderHungShare, MoreDeadFilesThanWorkersHoldUpNoOtherFile)
 {
     using quorvane::test::mediaDocument;
@@ -211,7 +211,7 @@ TEST_F (TarvexRenderHungShare, MoreDeadFilesThanWorkersHoldUpNoOtherFile)
     ASSERT_TRUE (alone->finishWithin (quorvane::test::hangGuardMs)) << alone->output;
 
     juce::StringArray responses;
-    for (int i = 1; i <= tarvex::SampleFileManager::SampleDataCache::maxWorkers + 1; ++i)
+    for (int i = 1; i <= 2 * tarvex::SampleFileManager::SampleDataCache::maxWorkersInHand + 1; ++i)
     {
         const auto name = "dead" + juce::String (i) + ".wav";
         ASSERT_TRUE (files.getChildFile ("response.wav").copyFileTo (files.getChildFile (name)));
@@ -254,4 +254,25 @@ TEST_F (TarvexRenderHungShare, ASlowShareIsNeverTakenForADeadOne)
     EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", 1, slow) + "loaded\n")) << run->output;
     EXPECT_FALSE (run->output.contains ("did not answer")) << run->output;
     EXPECT_TRUE (sameSamples (readOutput ("slow.wav"), readOutput ("quiet.wav")));
+}
+
+// A share that drops in the middle of a read (and stays down): the media line says the read failed
+// and why, rather than take the failure for the file's end, and nothing of the file plays.
+TEST_F (TarvexRenderHungShare, AReadThatFailsSaysWhy)
+{
+    using quorvane::test::mediaDocument;
+    using quorvane::test::mediaLine;
+
+    share.reset();
+    share = std::make_unique<HungShare> (files, juce::StringArray { juce::String (44 + 4 * 4800), "--drops" });
+    ASSERT_TRUE (share->isAvailable());
+
+    const auto dropped = share->path ("response.wav");
+    const auto run = render (mediaDocument ({ dropped }, {}), "dropped.wav");
+    ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
+
+    EXPECT_EQ (run->exitCode(), 0) << run->output;
+    EXPECT_TRUE (run->output.contains (mediaLine ("Sample", 1, dropped) + "a read of it failed: Input/output error\n")) << run->output;
+    const auto out = readOutput ("dropped.wav");
+    EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
 }
