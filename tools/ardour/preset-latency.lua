@@ -2,30 +2,17 @@
 -- rolls, and polls Ardour's latency of the plug-in every 5 ms. Reports every return to an earlier
 -- value once the new preset's latency has shown, and every load whose latency had not shown (or
 -- had gone again) when the next load came. Run by check-preset-latency (Ardour's ardour7-lua with
--- the Dummy backend), which passes the session folder and the number of loads.
+-- the Dummy backend), which passes the session folder, this folder and the number of loads.
 
-local folder = assert (os.getenv ("QUORVANE_ARDOUR_SESSION"), "QUORVANE_ARDOUR_SESSION not set")
 local loads = tonumber (os.getenv ("QUORVANE_PRESET_LOADS") or "300")
 local intervalUs = 350000
 local pollUs = 5000
 local settleUs = 1500000 -- for the presets' latencies to show before the loads begin
 
-local function fail (text)
-	print ("FAIL: " .. text)
-	os.exit (1)
-end
-
 local function now () return ARDOUR.LuaAPI.monotonic_time () end
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local session = create_session (folder, "preset-latency", 48000)
-if not session then fail ("no session") end
-
-local tracks = session:new_audio_track (2, 2, nil, 1, "Quorvane", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-local plugin = ARDOUR.LuaAPI.new_plugin (session, "Quorvane", ARDOUR.PluginType.VST3, "")
-if plugin:isnil () then fail ("Quorvane not found: scan the bundle first") end
-tracks:front ():add_processor_by_index (plugin, 0, nil, true)
-local instance = plugin:to_insert ():plugin (0)
+local tools = assert (os.getenv ("QUORVANE_ARDOUR_TOOLS"), "QUORVANE_ARDOUR_TOOLS not set")
+local fail, session, plugin, instance = assert (loadfile (tools .. "/quorvane-track.lua")) ("preset-latency")
 
 local function latency () return plugin:signal_latency () end
 

@@ -1,28 +1,16 @@
 -- Saves a user preset of Quorvane in a headless Ardour session, changes the value, loads the preset
 -- and checks that the load returns and Ardour shows the preset's value again. Run by
--- check-preset-load (Ardour's ardour7-lua with the Dummy backend), which passes the session folder.
+-- check-preset-load (Ardour's ardour7-lua with the Dummy backend), which passes the session folder
+-- and this folder.
 
-local folder = assert (os.getenv ("QUORVANE_ARDOUR_SESSION"), "QUORVANE_ARDOUR_SESSION not set")
 local pushIndex = 1 -- "Band 2 Push"
-
-local function fail (text)
-	print ("FAIL: " .. text)
-	os.exit (1)
-end
 
 local function settle ()
 	os.execute ("sleep 1") -- process cycles and the plug-in's message loop run meanwhile
 end
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local session = create_session (folder, "preset-load", 48000)
-if not session then fail ("no session") end
-
-local tracks = session:new_audio_track (2, 2, nil, 1, "Quorvane", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
-local plugin = ARDOUR.LuaAPI.new_plugin (session, "Quorvane", ARDOUR.PluginType.VST3, "")
-if plugin:isnil () then fail ("Quorvane not found: scan the bundle first") end
-tracks:front ():add_processor_by_index (plugin, 0, nil, true)
-local instance = plugin:to_insert ():plugin (0)
+local tools = assert (os.getenv ("QUORVANE_ARDOUR_TOOLS"), "QUORVANE_ARDOUR_TOOLS not set")
+local fail, session, plugin, instance = assert (loadfile (tools .. "/quorvane-track.lua")) ("preset-load")
 
 local function push () return ARDOUR.LuaAPI.get_processor_param (plugin, pushIndex) end
 

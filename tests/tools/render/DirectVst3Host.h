@@ -271,40 +271,15 @@ public:
     bool play (int blocks, int index = 0)
     {
         auto& playing = instance (index);
-        const auto size = playing.processSetup.maxSamplesPerBlock;
-        std::vector<float> in[2], out[2];
-        float* inputs[2];
-        float* outputs[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            in[c].assign ((size_t) size, 0.0f);
-            out[c].assign ((size_t) size, 0.0f);
-            inputs[c] = in[c].data();
-            outputs[c] = out[c].data();
-        }
-        Steinberg::Vst::AudioBusBuffers inputBus {}, outputBus {};
-        inputBus.numChannels = outputBus.numChannels = 2;
-        inputBus.channelBuffers32 = inputs;
-        outputBus.channelBuffers32 = outputs;
-        Steinberg::Vst::ProcessData data;
-        data.processMode = playing.processSetup.processMode;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
-        data.numSamples = size;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
+        StereoBlock block (playing.processSetup);
 
         bool fine = call ("setProcessing", [&] { return playing.processor->setProcessing (true); }) == Steinberg::kResultOk;
         juce::Random random (blocks);
         for (int b = 0; b < blocks; ++b)
         {
-            for (auto& channel : in)
-                for (auto& x : channel)
-                    x = 0.5f * random.nextFloat() - 0.25f;
-            fine = call ("process", [&] { return playing.processor->process (data); }) == Steinberg::kResultOk && fine;
-            for (const auto& channel : out)
-                for (const auto x : channel)
-                    fine = std::isfinite (x) && fine;
+            block.fillWithNoise (random);
+            fine = call ("process", [&] { return playing.processor->process (block.data); }) == Steinberg::kResultOk && fine;
+            fine = block.outputIsFinite() && fine;
         }
         call ("setProcessing", [&] { return playing.processor->setProcessing (false); });
         return fine;
@@ -876,6 +851,56 @@ private:
         std::vector<Value> values;
     };
 
+    // A stereo block in the set-up's mode and size, ready to be given to process().
+    struct StereoBlock
+    {
+        explicit StereoBlock (const Steinberg::Vst::ProcessSetup& setup)
+        {
+            const auto size = (size_t) setup.maxSamplesPerBlock;
+            for (int c = 0; c < 2; ++c)
+            {
+                in[c].assign (size, 0.0f);
+                out[c].assign (size, 0.0f);
+                inputs[c] = in[c].data();
+                outputs[c] = out[c].data();
+            }
+            inputBus.numChannels = outputBus.numChannels = 2;
+            inputBus.channelBuffers32 = inputs;
+            outputBus.channelBuffers32 = outputs;
+            data.processMode = setup.processMode;
+            data.symbolicSampleSize = Steinberg::Vst::kSample32;
+            data.numSamples = setup.maxSamplesPerBlock;
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &inputBus;
+            data.outputs = &outputBus;
+        }
+
+        StereoBlock (const StereoBlock&) = delete; // data points into the block itself
+        StereoBlock& operator= (const StereoBlock&) = delete;
+
+        void fillWithNoise (juce::Random& random)
+        {
+            for (auto& channel : in)
+                for (auto& x : channel)
+                    x = 0.5f * random.nextFloat() - 0.25f;
+        }
+
+        bool outputIsFinite() const
+        {
+            for (const auto& channel : out)
+                for (const auto x : channel)
+                    if (! std::isfinite (x))
+                        return false;
+            return true;
+        }
+
+        std::vector<float> in[2], out[2];
+        float* inputs[2];
+        float* outputs[2];
+        Steinberg::Vst::AudioBusBuffers inputBus {}, outputBus {};
+        Steinberg::Vst::ProcessData data;
+    };
+
     // One block of noise through the instance, carrying the values waiting to be sent; a fault
     // when an output sample is not finite.
     void playBlock (int index)
@@ -888,40 +913,13 @@ private:
         }
         ValuesForBlock values (sent);
 
-        const auto size = playing.processSetup.maxSamplesPerBlock;
-        std::vector<float> in[2], out[2];
-        float* inputs[2];
-        float* outputs[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            in[c].resize ((size_t) size);
-            for (auto& x : in[c])
-                x = 0.5f * noise.nextFloat() - 0.25f;
-            out[c].assign ((size_t) size, 0.0f);
-            inputs[c] = in[c].data();
-            outputs[c] = out[c].data();
-        }
-        Steinberg::Vst::AudioBusBuffers inputBus {}, outputBus {};
-        inputBus.numChannels = outputBus.numChannels = 2;
-        inputBus.channelBuffers32 = inputs;
-        outputBus.channelBuffers32 = outputs;
-        Steinberg::Vst::ProcessData data;
-        data.processMode = playing.processSetup.processMode;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
-        data.numSamples = size;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
-        data.inputParameterChanges = &values;
+        StereoBlock block (playing.processSetup);
+        block.fillWithNoise (noise);
+        block.data.inputParameterChanges = &values;
 
-        call ("process", [&] { return playing.processor->process (data); });
-        for (const auto& channel : out)
-            for (const auto x : channel)
-                if (! std::isfinite (x))
-                {
-                    addFault ("a sample played was not finite");
-                    return;
-                }
+        call ("process", [&] { return playing.processor->process (block.data); });
+        if (! block.outputIsFinite())
+            addFault ("a sample played was not finite");
     }
 
     Steinberg::tresult restartComponent (ComponentHandler& handler, Steinberg::int32 flags)
