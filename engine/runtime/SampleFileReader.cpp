@@ -1,5 +1,6 @@
 #include "SampleFileReader.h"
 
+#include "RewrittenHeaderStream.h"
 #include "ShortfallCountingStream.h"
 #include "datamodel/NumberText.h"
 #include "datamodel/XmlTextCheck.h"
@@ -82,39 +83,6 @@ namespace
     {
         juce::int64 unsizedAt = -1; // where the audio starts of a data chunk stating no size (0) but with bytes after it
         bool outsideRiff = false;   // a data chunk with bytes after it lies past the end the RIFF size states
-    };
-
-    // Reads a WAV's RIFF size field (bytes 4 to 7) as the size of the whole stream, and every other
-    // byte as it is: for a file whose RIFF size leaves its data chunk out.
-    class WholeRiffStream final : public juce::InputStream
-    {
-    public:
-        explicit WholeRiffStream (std::unique_ptr<juce::InputStream> sourceStream) : source (std::move (sourceStream))
-        {
-            const auto size = (juce::uint32) std::min<juce::int64> (source->getTotalLength() - 8, 0xffffffff);
-            riffSize[0] = (char) (size & 0xff);
-            riffSize[1] = (char) ((size >> 8) & 0xff);
-            riffSize[2] = (char) ((size >> 16) & 0xff);
-            riffSize[3] = (char) (size >> 24);
-        }
-
-        juce::int64 getTotalLength() override { return source->getTotalLength(); }
-        bool isExhausted() override { return source->isExhausted(); }
-        juce::int64 getPosition() override { return source->getPosition(); }
-        bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
-
-        int read (void* destination, int maxBytes) override
-        {
-            const auto at = source->getPosition();
-            const int got = source->read (destination, maxBytes);
-            for (juce::int64 i = std::max<juce::int64> (at, 4); i < std::min<juce::int64> (at + got, 8); ++i)
-                static_cast<char*> (destination)[i - at] = riffSize[i - 4];
-            return got;
-        }
-
-    private:
-        std::unique_ptr<juce::InputStream> source;
-        char riffSize[4] {};
     };
 
     // What the framework's WAV and AIFF readers must not be given: metadata chunks claiming more
@@ -317,7 +285,12 @@ std::unique_ptr<juce::AudioFormatReader> createSampleReader (juce::AudioFormatMa
     }
 
     if (hidden.outsideRiff && unsizedData == UnsizedWavData::toEndOfFile)
-        stream = std::make_unique<WholeRiffStream> (std::move (stream));
+    {
+        // The RIFF size field (bytes 4 to 7, little-endian) read as the size of the whole stream.
+        const auto riffSize = (juce::uint32) std::min<juce::int64> (stream->getTotalLength() - 8, 0xffffffff);
+        stream = std::make_unique<RewrittenHeaderStream> (std::move (stream), 4, 8, [riffSize] (juce::int64 position, juce::uint8)
+                                                          { return (juce::uint8) (riffSize >> (8 * (position - 4))); });
+    }
     stream = std::make_unique<ShortfallCountingStream> (std::move (stream));
 
     const auto total = stream->getTotalLength();

@@ -1,6 +1,7 @@
 #include "AudioFileInput.h"
 
 #include "runtime/RegularFileInputStream.h"
+#include "runtime/RewrittenHeaderStream.h"
 #include "runtime/SampleFileReader.h"
 #include "runtime/ShortfallCountingStream.h"
 
@@ -50,30 +51,6 @@ namespace
     }
 } // namespace
 
-// Hides a FLAC header's stated length, so that the reader counts the samples the file really holds.
-class AudioFileInput::FlacLengthHidingStream final : public juce::InputStream
-{
-public:
-    explicit FlacLengthHidingStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 newPosition) override { return source->setPosition (newPosition); }
-
-    int read (void* destination, int maxBytes) override
-    {
-        const auto start = source->getPosition();
-        const auto bytes = std::max (0, source->read (destination, maxBytes));
-        for (auto i = std::max<juce::int64> (start, flacLengthByte); i < std::min<juce::int64> (start + bytes, flacHeaderBytes); ++i)
-            static_cast<juce::uint8*> (destination)[i - start] &= i == flacLengthByte ? 0xf0 : 0x00;
-        return bytes;
-    }
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-};
-
 AudioFileInput::AudioFileInput (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> r, juce::int64 stated)
     : name (file.getFileName()),
       reader (std::move (r)),
@@ -107,7 +84,8 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, ju
     // A FLAC file's stated length is not trusted: its reader counts the samples it really holds.
     const auto flacLength = statedFlacLength (*fileStream);
     if (flacLength.has_value())
-        fileStream = std::make_unique<FlacLengthHidingStream> (std::move (fileStream));
+        fileStream = std::make_unique<tarvex::RewrittenHeaderStream> (std::move (fileStream), flacLengthByte, flacHeaderBytes, [] (juce::int64 position, juce::uint8 byte)
+                                                                      { return (juce::uint8) (position == flacLengthByte ? byte & 0xf0 : 0); });
 
     // The engine's own checks run first: they refuse what the framework's readers mishandle
     // (chunks claiming more than the file holds, more than two channels, unreadable texts).

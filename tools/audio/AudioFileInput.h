@@ -38,8 +38,6 @@ public:
     juce::String getName() const override { return name; }
 
 private:
-    class FlacLengthHidingStream;
-
     AudioFileInput (const juce::File&, std::unique_ptr<juce::AudioFormatReader>, juce::int64 statedLength);
 
     const juce::String name;

@@ -7,6 +7,7 @@
 
 #include "plugin/processor/ProcessorFixtures.h"
 #include "support/EnvironmentValue.h"
+#include "support/Vst3StereoBlock.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/gui/iplugview.h>
@@ -20,7 +21,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -92,50 +92,6 @@ namespace
         IPtr<IPluginFactory> factory;
     };
 
-    // A block of noise through the processor; whether every output sample is finite.
-    struct AudioBlock
-    {
-        std::vector<float> in[2], out[2];
-        float* inputs[2];
-        float* outputs[2];
-        Vst::AudioBusBuffers inputBus {}, outputBus {};
-        Vst::ProcessData data;
-
-        AudioBlock (bool offline)
-        {
-            for (int c = 0; c < 2; ++c)
-            {
-                in[c].assign (blockSize, 0.0f);
-                out[c].assign (blockSize, 0.0f);
-                inputs[c] = in[c].data();
-                outputs[c] = out[c].data();
-            }
-            inputBus.numChannels = outputBus.numChannels = 2;
-            inputBus.channelBuffers32 = inputs;
-            outputBus.channelBuffers32 = outputs;
-            data.processMode = offline ? Vst::kOffline : Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = blockSize;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &inputBus;
-            data.outputs = &outputBus;
-        }
-
-        bool play (Vst::IAudioProcessor& processor, juce::Random& random)
-        {
-            for (auto& channel : in)
-                for (auto& x : channel)
-                    x = 0.5f * random.nextFloat() - 0.25f;
-            if (processor.process (data) != kResultOk)
-                return false;
-            for (const auto& channel : out)
-                for (const auto x : channel)
-                    if (! std::isfinite (x))
-                        return false;
-            return true;
-        }
-    };
-
     // One plug-in instance as a host drives it: processor and controller, connected, prepared,
     // playing on an audio thread of its own until stopped.
     struct Instance
@@ -184,11 +140,12 @@ namespace
             processor->setProcessing (true);
             audio = std::thread ([this, seed]
                                  {
-                                     AudioBlock block (offline);
+                                     test::Vst3StereoBlock block (offline ? Vst::kOffline : Vst::kRealtime, blockSize);
                                      juce::Random random (seed);
                                      while (! stop)
                                      {
-                                         finite = block.play (*processor, random) && finite;
+                                         block.fillWithNoise (random);
+                                         finite = processor->process (block.data) == kResultOk && block.outputIsFinite() && finite;
                                          played.signal();
                                      }
                                  });

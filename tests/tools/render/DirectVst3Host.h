@@ -2,6 +2,7 @@
 
 #include "RenderHost.h"
 #include "support/MessagePump.h"
+#include "support/Vst3StereoBlock.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/base/smartpointer.h>
@@ -271,7 +272,7 @@ public:
     bool play (int blocks, int index = 0)
     {
         auto& playing = instance (index);
-        StereoBlock block (playing.processSetup);
+        test::Vst3StereoBlock block (playing.processSetup.processMode, playing.processSetup.maxSamplesPerBlock);
 
         bool fine = call ("setProcessing", [&] { return playing.processor->setProcessing (true); }) == Steinberg::kResultOk;
         juce::Random random (blocks);
@@ -851,56 +852,6 @@ private:
         std::vector<Value> values;
     };
 
-    // A stereo block in the set-up's mode and size, ready to be given to process().
-    struct StereoBlock
-    {
-        explicit StereoBlock (const Steinberg::Vst::ProcessSetup& setup)
-        {
-            const auto size = (size_t) setup.maxSamplesPerBlock;
-            for (int c = 0; c < 2; ++c)
-            {
-                in[c].assign (size, 0.0f);
-                out[c].assign (size, 0.0f);
-                inputs[c] = in[c].data();
-                outputs[c] = out[c].data();
-            }
-            inputBus.numChannels = outputBus.numChannels = 2;
-            inputBus.channelBuffers32 = inputs;
-            outputBus.channelBuffers32 = outputs;
-            data.processMode = setup.processMode;
-            data.symbolicSampleSize = Steinberg::Vst::kSample32;
-            data.numSamples = setup.maxSamplesPerBlock;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &inputBus;
-            data.outputs = &outputBus;
-        }
-
-        StereoBlock (const StereoBlock&) = delete; // data points into the block itself
-        StereoBlock& operator= (const StereoBlock&) = delete;
-
-        void fillWithNoise (juce::Random& random)
-        {
-            for (auto& channel : in)
-                for (auto& x : channel)
-                    x = 0.5f * random.nextFloat() - 0.25f;
-        }
-
-        bool outputIsFinite() const
-        {
-            for (const auto& channel : out)
-                for (const auto x : channel)
-                    if (! std::isfinite (x))
-                        return false;
-            return true;
-        }
-
-        std::vector<float> in[2], out[2];
-        float* inputs[2];
-        float* outputs[2];
-        Steinberg::Vst::AudioBusBuffers inputBus {}, outputBus {};
-        Steinberg::Vst::ProcessData data;
-    };
-
     // One block of noise through the instance, carrying the values waiting to be sent; a fault
     // when an output sample is not finite.
     void playBlock (int index)
@@ -913,7 +864,7 @@ private:
         }
         ValuesForBlock values (sent);
 
-        StereoBlock block (playing.processSetup);
+        test::Vst3StereoBlock block (playing.processSetup.processMode, playing.processSetup.maxSamplesPerBlock);
         block.fillWithNoise (noise);
         block.data.inputParameterChanges = &values;
 
