@@ -49,6 +49,12 @@ void HostHandler::make (const Target& target, std::int32_t flags, std::int32_t d
     target.handler->restartComponent (flags & ~dirtyFlag);
 }
 
+void HostHandler::makeGathered (const Target& target, std::int32_t dirtyFlag)
+{
+    if (const auto gathered = target.waiting->flags.exchange (0); gathered != 0)
+        make (target, gathered, dirtyFlag);
+}
+
 std::function<void()> HostHandler::restart (std::int32_t flags, bool onOwnMessageThread)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -67,8 +73,7 @@ std::function<void()> HostHandler::restart (std::int32_t flags, bool onOwnMessag
     {
         // Cleared first: restarts asked for from here on are queued anew, or taken here.
         queued.waiting->queued.store (false);
-        if (const auto gathered = queued.waiting->flags.exchange (0); gathered != 0)
-            make (queued, gathered, dirty);
+        makeGathered (queued, dirty);
     };
 
     if (HostCallThread::post (this, std::move (call)))
@@ -76,11 +81,7 @@ std::function<void()> HostHandler::restart (std::int32_t flags, bool onOwnMessag
 
     // No thread could be had: made here, as before there was one.
     waiting.queued.store (false);
-    return [made = target, dirty = dirtyFlag]
-    {
-        if (const auto gathered = made.waiting->flags.exchange (0); gathered != 0)
-            make (made, gathered, dirty);
-    };
+    return [made = target, dirty = dirtyFlag] { makeGathered (made, dirty); };
 }
 
 template <typename Edit>

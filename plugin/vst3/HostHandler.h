@@ -70,6 +70,7 @@ private:
     };
 
     static void make (const Target& target, std::int32_t flags, std::int32_t dirtyFlag);
+    static void makeGathered (const Target& target, std::int32_t dirtyFlag); // those waiting, if any
 
     template <typename Edit>
     Steinberg::tresult edit (Edit&& edit);
