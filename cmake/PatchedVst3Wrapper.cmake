@@ -53,6 +53,10 @@
 #    link has let go of the call. The latency hosts read (getLatencySamples, and the controller's
 #    as it hears of a change) is the plug-in's copy for any thread (GuardedLatency): the
 #    framework's field is a plain int that the message thread writes while a host reads.
+# 7. The edit controller's parameter values were plain doubles, while a host without a run loop of
+#    ours reads them on the thread that brings it a restart (Ardour reads every value back when told
+#    they changed) as its own thread sets them (a preset load), and the framework sets them on the
+#    thread of a change the plug-in makes. Its parameters' values are read and written atomically.
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -98,6 +102,41 @@ function(quorvane_patch_vst3_wrapper)
     quorvane_replace_once(common juce_VST3Common.h
         "            const auto mapping = map[busIndex];\n"
         "            const auto& mapping = map[busIndex];\n")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+
+            if (v != valueNormalized)
+            {
+                valueNormalized = v;
+"
+"        Vst::ParamValue getNormalizedOnAnyThread() const
+        {
+            return std::atomic_ref<Vst::ParamValue> (const_cast<Vst::ParamValue&> (valueNormalized)).load();
+        }
+
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+
+            if (v != std::atomic_ref<Vst::ParamValue> (valueNormalized).exchange (v))
+            {
+")
+
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+"
+"    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID tag) override
+    {
+        if (auto* param = dynamic_cast<Param*> (getParameterObject (tag)))
+            return param->getNormalizedOnAnyThread();
+        return EditController::getParamNormalized (tag);
+    }
+
+    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+")
 
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        if (auto* handler = getComponentHandler())
