@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,14 +113,20 @@ public:
         {
             reader = ::posix_openpt (O_RDWR | O_NOCTTY | O_CLOEXEC);
             if (reader < 0 || ::grantpt (reader) != 0 || ::unlockpt (reader) != 0)
+            {
+                notStarted ("a terminal");
                 return;
+            }
             terminalName = ::ptsname (reader);
         }
         else
         {
             int ends[2];
             if (::pipe2 (ends, O_CLOEXEC) != 0)
+            {
+                notStarted ("a pipe");
                 return;
+            }
             reader = ends[0];
             childEnd = ends[1];
         }
@@ -155,6 +162,8 @@ public:
             ::execve (argv[0], argv.data(), envp.data());
             ::_exit (127);
         }
+        if (pid < 0)
+            notStarted ("a process");
         if (childEnd >= 0)
             ::close (childEnd);
     }
@@ -247,11 +256,27 @@ public:
     int exitCode() const { return exitStatus && WIFEXITED (*exitStatus) ? WEXITSTATUS (*exitStatus) : -1; }
 
     bool endedBy (int signal) const { return exitStatus && WIFSIGNALED (*exitStatus) && WTERMSIG (*exitStatus) == signal; }
+
+    // Why the exit code is -1, for a failure's message: the tool did not start, or a signal ended
+    // it; empty otherwise.
+    juce::String whyNoExitCode() const
+    {
+        if (! started())
+            return startFailure;
+        if (exitStatus && WIFSIGNALED (*exitStatus))
+            return "ended by signal " + juce::String (WTERMSIG (*exitStatus)) + " (" + juce::String (::strsignal (WTERMSIG (*exitStatus))) + ")";
+        return {};
+    }
     pid_t getPid() const { return pid; }
 
     juce::String output; // standard output and error, as far as read
 
 private:
+    void notStarted (const char* what)
+    {
+        startFailure = juce::String ("not started: no ") + what + " for it (" + juce::String (std::strerror (errno)) + ")";
+    }
+
     // False at the end of its output (a terminal reports the end as an error).
     bool readMore()
     {
@@ -274,9 +299,11 @@ private:
     pid_t pid = -1;
     std::optional<int> exitStatus;
     bool outputEnded = false;
+    juce::String startFailure;
 };
 
-// A tool's whole run: its exit code (-1 when it did not start or a signal ended it) and output.
+// A tool's whole run: its exit code (-1 when it did not start or a signal ended it) and output,
+// followed by why there is no exit code, where there is none.
 struct ToolRun
 {
     int exitCode = -1;
@@ -287,8 +314,9 @@ inline ToolRun runTool (const juce::String& program, const juce::StringArray& ar
 {
     ToolProcess process (program, args, options);
     if (! process.started())
-        return {};
+        return { -1, process.whyNoExitCode() };
     const auto exitCode = process.finish();
-    return { exitCode, process.output };
+    const auto why = process.whyNoExitCode();
+    return { exitCode, why.isEmpty() ? process.output : process.output + "[" + program + " " + why + "]\n" };
 }
 } // namespace quorvane::test
