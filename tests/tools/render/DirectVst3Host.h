@@ -797,11 +797,26 @@ private:
         }
     }
 
-    // The values sent with one block, each a single point at its start. Lives on the stack of the
-    // block: the plug-in counts no references to it.
-    struct ValuesForBlock final : Steinberg::Vst::IParameterChanges
+    // An interface whose object lives on the stack of the call it is lent to: the plug-in counts no
+    // references to it.
+    template <typename Interface>
+    struct Lent : Interface
     {
-        struct Value final : Steinberg::Vst::IParamValueQueue
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+        {
+            QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Interface)
+            QUERY_INTERFACE (iid, object, Interface::iid, Interface)
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    };
+
+    // The values sent with one block, each a single point at its start.
+    struct ValuesForBlock final : Lent<Steinberg::Vst::IParameterChanges>
+    {
+        struct Value final : Lent<Steinberg::Vst::IParamValueQueue>
         {
             explicit Value (Edit e) : edit (e) {}
 
@@ -817,16 +832,6 @@ private:
             }
             Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override { return Steinberg::kResultFalse; }
 
-            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
-            {
-                QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IParamValueQueue)
-                QUERY_INTERFACE (iid, object, Steinberg::Vst::IParamValueQueue::iid, Steinberg::Vst::IParamValueQueue)
-                *object = nullptr;
-                return Steinberg::kNoInterface;
-            }
-            Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-            Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
             Edit edit;
         };
 
@@ -838,16 +843,6 @@ private:
             return juce::isPositiveAndBelow (index, (Steinberg::int32) values.size()) ? &values[(size_t) index] : nullptr;
         }
         Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const ParamID&, Steinberg::int32&) override { return nullptr; }
-
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
-        {
-            QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IParameterChanges)
-            QUERY_INTERFACE (iid, object, Steinberg::Vst::IParameterChanges::iid, Steinberg::Vst::IParameterChanges)
-            *object = nullptr;
-            return Steinberg::kNoInterface;
-        }
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
         std::vector<Value> values;
     };
