@@ -439,9 +439,22 @@ private:
             }
             case FUSE_IOCTL:
             {
-                // Only the flags that chattr sets, and only where they are kept.
+                // Only the flags that chattr sets, and only where they are kept. The kernel asks for
+                // the extended ones first when it sets flags: none of them are kept.
                 const auto& request = *reinterpret_cast<const fuse_ioctl_in*> (body);
-                if (! writing.journalData || (request.cmd != (std::uint32_t) FS_IOC_GETFLAGS && request.cmd != (std::uint32_t) FS_IOC_SETFLAGS))
+                if (! writing.journalData)
+                    return false;
+                if (request.cmd == (std::uint32_t) FS_IOC_FSGETXATTR)
+                {
+                    struct
+                    {
+                        fuse_ioctl_out header;
+                        fsxattr attributes;
+                    } out {};
+                    reply (in, 0, &out, sizeof out);
+                    return true;
+                }
+                if (request.cmd != (std::uint32_t) FS_IOC_GETFLAGS && request.cmd != (std::uint32_t) FS_IOC_SETFLAGS)
                     return false;
                 const auto path = pathOf (in.nodeid);
                 auto& flags = fileFlags[path];

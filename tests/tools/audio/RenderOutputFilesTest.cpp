@@ -888,6 +888,38 @@ TEST_F (RenderOutputFiles, AFolderReportingNoLinksIsWrittenAsRedirectionWrites)
     }
 }
 
+// Where a folder gives every new file a flag that only a privileged process may take off (ext4's
+// +j, data journalling, which this machine's root cannot set either; the suite's FUSE server stands
+// in for it), a replaced file that lacked it has it, as a file `>` makes there has: the render is
+// not refused, and the summary says so.
+TEST_F (RenderOutputFiles, AFlagOnlyPrivilegeTakesOffIsLeftAndToldOf)
+{
+    for (const auto& runner : runners (user))
+    {
+        Playground p (defaultFileSystem, runner);
+        const auto files = p.folder ("files");
+        quorvane::test::HungShare share (files, { "--writable", "--journal-data" });
+        if (! share.isAvailable())
+            GTEST_SKIP() << "no FUSE share: " << share.whyNot();
+        const juce::File output (share.path ("earlier.wav"));
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            output.deleteFile();
+            const auto earlier = p.write ("files/earlier.wav", "earlier"); // made beside the share: it has no flags
+            ASSERT_EQ (fileFlags (output), 0);
+            const auto run = runTool (host.program, arguments (host, "0.05", output), runner.options);
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_TRUE (run.output.contains (" " + output.getFullPathName()
+                                              + " (it has file flags (chattr +j) that the earlier file lacked: its folder gives them to every new "
+                                                "file, and only a privileged process may take them off)\n"))
+                << run.output;
+            EXPECT_TRUE (isWavOf2400Samples (earlier));
+            EXPECT_EQ (fileFlags (output), FS_JOURNAL_DATA_FL);
+        }
+    }
+}
+
 // A replaced file gains and loses nothing silently. The flags of a file the user may write but not
 // read are kept, and what a folder gives any new file there (a default access control list,
 // inherited flags) is not given to the replacement of a file that lacked it: the replacement has
@@ -937,6 +969,32 @@ TEST_F (RenderOutputFiles, AReplacedFileGainsAndLosesNothing)
         EXPECT_EQ (attributesOf (plain), plainAttributes);
         EXPECT_EQ (fileFlags (plain) & keptFlags, plainFlags);
         EXPECT_EQ (modeOf (plain), 0640u);
+
+        // A user.* attribute is read only by a user who may read the file: one who may only write
+        // it cannot keep it, and is told why, the file left as it was.
+        const auto attributed = p.write ("attributed.wav", "earlier", asRoot ? std::optional<uid_t> (otherUser) : std::nullopt);
+        if (! setAttribute (attributed, "user.take", "3"))
+        {
+            lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no user attributes");
+            return;
+        }
+        ASSERT_EQ (::chmod (attributed.getFullPathName().toRawUTF8(), asRoot ? 0602 : 0200), 0);
+        const auto run = runTool (host.program, arguments (host, "0.05", attributed), runner.options);
+        if (isFullRoot (runner))
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_EQ (attributesOf (attributed)["user.take"], "3");
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 3) << run.output;
+            EXPECT_TRUE (run.output.contains ("cannot write " + attributed.getFullPathName()
+                                              + ": its extended attribute user.take cannot be read by a user who may write the file but not read "
+                                                "it, and a new file in its place would not have it; the file is left as it was"))
+                << run.output;
+            ::chmod (attributed.getFullPathName().toRawUTF8(), 0600);
+            EXPECT_EQ (attributed.loadFileAsString(), "earlier");
+        }
     });
     if (! lacking.isEmpty())
         GTEST_SKIP() << lacking.joinIntoString ("; ");
