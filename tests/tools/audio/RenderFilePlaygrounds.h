@@ -21,6 +21,7 @@
 #include <atomic>
 #include <csignal>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -241,6 +242,48 @@ struct OpenFolder
     const int fd;
 };
 
+// The working folders that a walk from the folder's name does not reach, in a playground:
+// "closed/open", whose parent no user but root may search (its owner included), "gone", removed
+// while held open, and a folder deeper than the kernel names. fill puts what a case needs in the
+// first and the last, given a path to each (the deep one's through /proc), before they close.
+class WorkingFoldersNotFoundByName
+{
+public:
+    explicit WorkingFoldersNotFoundByName (const Playground& p, const std::function<void (const juce::String& folder)>& fill = {})
+        : playground (p), open (made (p, "closed/open")), gone (made (p, "gone")), deep (p.root, p.runner.uid)
+    {
+        EXPECT_TRUE (deep.isDeep());
+        if (fill)
+        {
+            fill (p.path ("closed/open"));
+            fill ("/proc/self/fd/" + juce::String (deep.deepest()));
+        }
+        EXPECT_EQ (::rmdir (p.path ("gone").toRawUTF8()), 0);
+        closeParent();
+    }
+
+    ~WorkingFoldersNotFoundByName() { openParent(); }
+
+    WorkingFoldersNotFoundByName (const WorkingFoldersNotFoundByName&) = delete;
+    WorkingFoldersNotFoundByName& operator= (const WorkingFoldersNotFoundByName&) = delete;
+
+    // For the test itself to look into "closed/open", and then not.
+    void openParent() const { ::chmod (playground.path ("closed").toRawUTF8(), 0700); }
+    void closeParent() const { EXPECT_EQ (::chmod (playground.path ("closed").toRawUTF8(), 0600), 0); }
+
+    const Playground& playground;
+    const OpenFolder open, gone;
+    DeepFolder deep;
+
+private:
+    static juce::File made (const Playground& p, const juce::String& name)
+    {
+        if (name.startsWith ("closed/"))
+            p.folder ("closed", 0700, 0);
+        return p.folder (name);
+    }
+};
+
 // Another user who keeps exchanging two names in a folder of theirs (renameat2 with
 // RENAME_EXCHANGE), in a process of its own, from the first exchange it has made until it is
 // stopped, counting its exchanges where the test can read them: thousands a second, resting a
@@ -255,10 +298,15 @@ public:
         if (swaps == MAP_FAILED || ::pipe2 (started, O_CLOEXEC) != 0)
             return;
         new (swaps) std::atomic<long> (0);
+        const auto test = ::getpid();
         child = ::fork();
         if (child == 0)
         {
             if (::geteuid() != user && (::setgroups (0, nullptr) != 0 || ::setgid (user) != 0 || ::setuid (user) != 0))
+                ::_exit (1);
+            // Gone with the test, should it end without stopping it (set once the user is: a change
+            // of user clears it).
+            if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test)
                 ::_exit (1);
             // A rest after each exchange keeps the swapper from holding a core of its own while tests
             // run side by side; it only shapes the load (nothing waits on it), and is short beside
@@ -307,4 +355,42 @@ private:
     pid_t child = -1;
     bool running = false;
 };
+
+// The user works in a folder "shared" inside another user's folder, whose owner keeps exchanging it
+// with a link of theirs to the user's private folder. Renders as the runner from there, each
+// writing "swapped<i>.wav" named relatively (with the arguments given for that name), each of which
+// must exit 0 and write its file in the folder it started in; the private folder stays as it was.
+// fill puts in "private" and "home/shared" what the renders read; check looks at each render.
+inline void renderInAWorkingFolderSwappedForALink (const Runner& runner, const Host& host, int renders, const std::function<void (Playground&)>& fill,
+                                                   const std::function<juce::StringArray (const juce::String& output)>& arguments,
+                                                   const std::function<void (const juce::String& output, const ToolRun&)>& check = {})
+{
+    Playground p (defaultFileSystem, runner);
+    const auto swapping = ::geteuid() == 0 ? otherUser : ::geteuid(); // the tests' own user where no other can be had
+    p.folder ("private", 0700);
+    p.folder ("home", 0755, swapping);
+    p.folder ("home/shared");
+    fill (p);
+    p.link ("home/link", p.path ("private"), swapping);
+    const OpenFolder home (p.file ("home")), shared (p.file ("home/shared"));
+    const auto privateFiles = p.file ("private").findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    NameSwapper swapper (home.fd, "shared", "link", swapping);
+    ASSERT_TRUE (swapper.isRunning());
+    const auto swapsBefore = swapper.getSwaps();
+    auto options = runner.options;
+    options.workingFolder = shared.fd;
+    for (int i = 0; i < renders; ++i)
+    {
+        const auto name = "swapped" + juce::String (i) + ".wav";
+        const auto run = runTool (host.program, arguments (name), options);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (isWavOf2400Samples (juce::File ("/proc/self/fd/" + juce::String (shared.fd) + "/" + name))) << name;
+        if (check)
+            check (name, run);
+    }
+    EXPECT_GT (swapper.getSwaps(), swapsBefore); // the swaps went on throughout
+    swapper.stop();
+    EXPECT_EQ (p.file ("private").findChildFiles (juce::File::findFilesAndDirectories, true).size(), privateFiles);
+}
 } // namespace quorvane::test::renderfiles

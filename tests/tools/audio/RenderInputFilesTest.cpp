@@ -107,20 +107,11 @@ TEST_F (RenderInputFiles, RelativeInputsAreFoundFromTheWorkingFolderItself)
         {
             SCOPED_TRACE (host.name + (" as " + runner.name));
             Playground p (defaultFileSystem, runner);
-            p.folder ("closed", 0700, 0);
-            p.folder ("closed/open");
-            putReadFiles (p.path ("closed/open"), runner.uid);
-            p.folder ("gone");
-            const OpenFolder open (p.file ("closed/open")), gone (p.file ("gone"));
-            ASSERT_EQ (::rmdir (p.path ("gone").toRawUTF8()), 0);
-            // Not searchable by any but root, its owner included.
-            ASSERT_EQ (::chmod (p.path ("closed").toRawUTF8(), 0600), 0);
-            DeepFolder deep (p.root, runner.uid);
-            ASSERT_TRUE (deep.isDeep());
+            WorkingFoldersNotFoundByName folders (p, [&] (const juce::String& folder) { putReadFiles (folder, runner.uid); });
+            const auto& [open, gone, deep] = std::tie (folders.open, folders.gone, folders.deep);
             for (const auto& file : readFiles)
                 deep.willHold (file.name);
             deep.willHold ("out.wav");
-            putReadFiles ("/proc/self/fd/" + juce::String (deep.deepest()), runner.uid);
 
             for (const auto& [what, folder] : { std::pair ("a folder whose parent the user may not search", open.fd),
                                                 std::pair ("a folder deeper than the kernel names", deep.deepest()) })
@@ -159,7 +150,6 @@ TEST_F (RenderInputFiles, RelativeInputsAreFoundFromTheWorkingFolderItself)
             const auto run = runTool (host.program, args, options);
             EXPECT_EQ (run.exitCode, 3) << run.output;
             EXPECT_TRUE (run.output.contains ("/proc/self/cwd/in.wav: its folder /proc/self/cwd was removed: nothing can be found in it")) << run.output;
-            ::chmod (p.path ("closed").toRawUTF8(), 0700);
         }
 }
 
@@ -169,36 +159,17 @@ TEST_F (RenderInputFiles, RelativeInputsAreFoundFromTheWorkingFolderItself)
 // reads what the folder it started in holds, loads the plug-in found there, and writes there.
 TEST_F (RenderInputFiles, RelativeInputsStayInAWorkingFolderSwappedForALink)
 {
-    constexpr int rendersEach = 12; // a third to a half of them read the private files when their names were joined to the folder's
+    constexpr int rendersEach = 12; // most read a private file or module when the names were joined to the folder's
     for (const auto& runner : runners (user))
         for (const auto& host : hosts)
         {
             SCOPED_TRACE (host.name + (" as " + runner.name));
-            Playground p (defaultFileSystem, runner);
-            const auto swapping = ::geteuid() == 0 ? otherUser : ::geteuid(); // the tests' own user where no other can be had
-            p.folder ("private", 0700);
-            putReadFiles (p.path ("private"), runner.uid, true);
-            p.folder ("home", 0755, swapping);
-            p.folder ("home/shared");
-            putReadFiles (p.path ("home/shared"), runner.uid);
-            p.link ("home/link", p.path ("private"), swapping);
-            const OpenFolder home (p.file ("home")), shared (p.file ("home/shared"));
-            const auto privateFiles = p.file ("private").findChildFiles (juce::File::findFilesAndDirectories, true).size();
-
-            NameSwapper swapper (home.fd, "shared", "link", swapping);
-            ASSERT_TRUE (swapper.isRunning());
-            const auto swapsBefore = swapper.getSwaps();
-            auto options = runner.options;
-            options.workingFolder = shared.fd;
-            for (int i = 0; i < rendersEach; ++i)
+            const auto fill = [&] (Playground& p)
             {
-                const auto name = "swapped" + juce::String (i) + ".wav";
-                const auto run = runTool (host.program, readingArguments (host, name), options);
-                EXPECT_EQ (run.exitCode, 0) << run.output;
-                EXPECT_TRUE (isWavOf2400Samples (juce::File ("/proc/self/fd/" + juce::String (shared.fd) + "/" + name))) << name;
-            }
-            EXPECT_GT (swapper.getSwaps(), swapsBefore); // the swaps went on throughout
-            swapper.stop();
-            EXPECT_EQ (p.file ("private").findChildFiles (juce::File::findFilesAndDirectories, true).size(), privateFiles);
+                putReadFiles (p.path ("private"), runner.uid, true);
+                putReadFiles (p.path ("home/shared"), runner.uid);
+            };
+            renderInAWorkingFolderSwappedForALink (runner, host, rendersEach, fill,
+                                                   [&host] (const juce::String& output) { return readingArguments (host, output); });
         }
 }

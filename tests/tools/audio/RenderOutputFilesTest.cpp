@@ -739,17 +739,11 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
         {
             SCOPED_TRACE (host.name + (" as " + runner.name));
             Playground p (defaultFileSystem, runner);
-            p.folder ("closed", 0700, 0);
-            p.folder ("closed/open");
             p.folder ("here");
             p.write ("here/file.wav", "earlier");
-            p.folder ("gone");
-            const OpenFolder open (p.file ("closed/open")), here (p.file ("here")), gone (p.file ("gone"));
-            ASSERT_EQ (::rmdir (p.path ("gone").toRawUTF8()), 0);
-            // Not searchable by any but root, its owner included.
-            ASSERT_EQ (::chmod (p.path ("closed").toRawUTF8(), 0600), 0);
-            DeepFolder deep (p.root, runner.uid);
-            ASSERT_TRUE (deep.isDeep());
+            const OpenFolder here (p.file ("here"));
+            WorkingFoldersNotFoundByName folders (p);
+            const auto& [open, gone, deep] = std::tie (folders.open, folders.gone, folders.deep);
             deep.willHold ("deep.wav");
             deep.willHold ("procdeep.wav");
             const auto nowhere = [&] (const juce::String& name)
@@ -772,9 +766,9 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
             const Case cases[] = {
                 { "a folder whose parent the user may not search", open.fd, "open.wav", 0, " open.wav\n", true, [&]
                   {
-                      ::chmod (p.path ("closed").toRawUTF8(), 0700);
+                      folders.openParent();
                       EXPECT_TRUE (isWavOf2400Samples (p.file ("closed/open/open.wav")));
-                      ::chmod (p.path ("closed").toRawUTF8(), 0600);
+                      folders.closeParent();
                   } },
                 { "a folder deeper than the kernel names", deep.deepest(), "deep.wav", 0, " deep.wav\n", true,
                   [&] { EXPECT_TRUE (isWavOf2400Samples (deep.file ("deep.wav"))); } },
@@ -782,9 +776,9 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
                   false, [&] { nowhere (removedName); } },
                 { "/proc's link to a folder whose parent the user may not search", open.fd, "/proc/self/cwd/procopen.wav", 0, "written:", true, [&]
                   {
-                      ::chmod (p.path ("closed").toRawUTF8(), 0700);
+                      folders.openParent();
                       EXPECT_TRUE (isWavOf2400Samples (p.file ("closed/open/procopen.wav")));
-                      ::chmod (p.path ("closed").toRawUTF8(), 0600);
+                      folders.closeParent();
                   } },
                 { "/proc's link to a folder deeper than the kernel names", deep.deepest(), "/proc/self/cwd/procdeep.wav", 0, "written:", true,
                   [&] { EXPECT_TRUE (isWavOf2400Samples (deep.file ("procdeep.wav"))); } },
@@ -809,14 +803,13 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
                 const auto redirected = runTool ("/bin/sh", { "-c", ": > \"$0\"", c.output }, options);
                 EXPECT_EQ (redirected.exitCode == 0, c.redirectionWrites) << redirected.output;
             }
-            ::chmod (p.path ("closed").toRawUTF8(), 0700);
         }
 }
 
 // The user works in a folder "shared" inside another user's folder, whose owner keeps exchanging it
 // with a link of theirs to the user's private folder. Each render walks its relative name from the
 // working folder itself, so every file lands in the folder the render started in, and none in the
-// private one, however the swaps fall.
+// private one, however the swaps fall; the summary names it as typed.
 TEST_F (RenderOutputFiles, RelativeOutputsStayInAWorkingFolderSwappedForALink)
 {
     constexpr int rendersEach = 12; // about a third landed in the private folder when its name was walked
@@ -824,30 +817,13 @@ TEST_F (RenderOutputFiles, RelativeOutputsStayInAWorkingFolderSwappedForALink)
         for (const auto& host : hosts)
         {
             SCOPED_TRACE (host.name + (" as " + runner.name));
-            Playground p (defaultFileSystem, runner);
-            const auto swapping = ::geteuid() == 0 ? otherUser : ::geteuid(); // the tests' own user where no other can be had
-            p.folder ("private", 0700);
-            p.folder ("home", 0755, swapping);
-            p.folder ("home/shared");
-            p.link ("home/link", p.path ("private"), swapping);
-            const OpenFolder home (p.file ("home")), shared (p.file ("home/shared"));
-
-            NameSwapper swapper (home.fd, "shared", "link", swapping);
-            ASSERT_TRUE (swapper.isRunning());
-            const auto swapsBefore = swapper.getSwaps();
-            auto options = runner.options;
-            options.workingFolder = shared.fd;
-            for (int i = 0; i < rendersEach; ++i)
-            {
-                const auto name = "swapped" + juce::String (i) + ".wav";
-                const auto run = runTool (host.program, arguments (host, "0.05", name), options);
-                EXPECT_EQ (run.exitCode, 0) << run.output;
-                EXPECT_TRUE (isWavOf2400Samples (juce::File ("/proc/self/fd/" + juce::String (shared.fd) + "/" + name))) << name;
-                EXPECT_TRUE (run.output.contains (" " + name + "\n")) << run.output; // as typed: any folder's name may lead elsewhere by now
-            }
-            EXPECT_GT (swapper.getSwaps(), swapsBefore); // the swaps went on throughout
-            swapper.stop();
-            EXPECT_EQ (p.file ("private").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+            renderInAWorkingFolderSwappedForALink (
+                runner, host, rendersEach, [] (Playground&) {}, [&host] (const juce::String& output) { return arguments (host, "0.05", output); },
+                [] (const juce::String& output, const quorvane::test::ToolRun& run)
+                {
+                    // As typed: any folder's name may lead elsewhere by the time it is read.
+                    EXPECT_TRUE (run.output.contains (" " + output + "\n")) << run.output;
+                });
         }
 }
 
