@@ -2,7 +2,6 @@
 
 #include "processor/ParameterIds.h"
 
-#include "FoundFile.h"
 #include "SignalFigures.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -105,11 +104,11 @@ LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockS
 LoadedPlugin loadPlugin (const juce::String& bundleName, double sampleRate, int blockSize)
 {
     LoadedPlugin loaded;
-    const auto bundle = tools::FoundFile::find (bundleName, tools::FileOptionKind::bundle);
-    if (bundle.getProblem() != tools::FoundFile::Problem::none)
+    loaded.bundle = tools::FoundFile::find (bundleName, tools::FileOptionKind::bundle);
+    if (loaded.bundle.getProblem() != tools::FoundFile::Problem::none)
     {
-        loaded.error = "no VST3 plug-in found in " + bundleName + ": " + bundle.getReason();
-        loaded.exitCode = bundle.failureCode();
+        loaded.error = "no VST3 plug-in found in " + bundleName + ": " + loaded.bundle.getReason();
+        loaded.exitCode = loaded.bundle.failureCode();
         return loaded;
     }
 
@@ -118,7 +117,7 @@ LoadedPlugin loadPlugin (const juce::String& bundleName, double sampleRate, int 
     const KeptWorkingFolder workingFolder;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getPath().getFullPathName());
+    format.findAllTypesForFile (types, loaded.bundle.getPath().getFullPathName());
     if (types.isEmpty())
         loaded.error = "no VST3 plug-in found in " + bundleName;
     else

@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "ExitCode.h"
+#include "FoundFile.h"
 #include "ParameterTextEntry.h"
 #include "RenderStream.h"
 #include "TestSignals.h"
@@ -23,8 +24,9 @@ juce::File builtPluginBundle();
 
 struct LoadedPlugin
 {
+    tools::FoundFile bundle; // held while the module's path, made from it, names it
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::String error;                            // why instance is null
+    juce::String error;                              // why instance is null
     tools::ExitCode exitCode = tools::unusableInput; // what a render that needed it exits with then
 };
 
