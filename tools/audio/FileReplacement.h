@@ -51,6 +51,7 @@ public:
     // As the summary names it: as named, with what it has that the file it replaces lacked, where
     // that could not be helped (see KeptAttributes).
     juce::String describe() const;
+
     bool isUnnamed() const { return hiddenName.empty(); }
     bool replacesAFile() const { return kept.has_value(); } // one was there when it was made
 

@@ -30,7 +30,7 @@ public:
     enum class Problem
     {
         none,
-        unusable,            // missing, unreadable, or (a file) no regular file
+        unusable,     // missing, unreadable, or (a file) no regular file
         folderRemoved // in a folder that was removed (a working folder, or one named through /proc)
     };
 
@@ -69,9 +69,9 @@ private:
     juce::String name;
     Problem problem = Problem::none;
     juce::String reason;
-    int folder = -1;    // a bundle's
-    int file = -1;      // a file's
-    std::string inside; // the bundle's name in its folder
+    int folder = -1;    // held for a bundle
+    int file = -1;      // held for a file
+    std::string inside; // the name in the folder
     std::optional<struct stat> status;
 };
 } // namespace quorvane::tools
