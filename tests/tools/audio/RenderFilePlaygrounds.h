@@ -286,8 +286,8 @@ private:
 
 // Another user who keeps exchanging two names in a folder of theirs (renameat2 with
 // RENAME_EXCHANGE), in a process of its own, from the first exchange it has made until it is
-// stopped, counting its exchanges where the test can read them: thousands a second, resting a
-// moment after each.
+// stopped, counting its exchanges where the test can read them: some thousands a second, resting
+// a moment after each (a sixth of a core at most, measured here, where it kept one busy).
 class NameSwapper
 {
 public:
