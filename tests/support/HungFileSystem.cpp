@@ -5,6 +5,7 @@
 // engine does with such files.
 //
 //   quorvane_hung_fs <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]
+//                    [--writable [--no-links] [--journal-data]]
 //
 // Mounts over <mount point> the regular files of <folder> (not its sub-folders), read-only. The
 // file's bytes before [bytes answered] (default 0: none; with --slow, all) are read as they are;
@@ -31,11 +32,21 @@
 // server is gone, a process that had the file open could never finish exiting. (A read-only file
 // on a hard-mounted NFS share sends nothing when closed either.)
 //
+// With --writable it is a share that also takes new files, as one the user writes to: files are made,
+// written, renamed and removed in <folder>, as the user that asks, and every file and the folder
+// show their own permissions and owners (which the kernel holds users to); no link and no file
+// without a name (O_TMPFILE) can be made. Any user may reach it. With --no-links it reports no
+// links (st_nlink 0) for its folder and every file, as some FUSE servers and network file systems do.
+// With --journal-data its folder has data journalling (chattr +j) and gives it to every new file,
+// and no process may take it off, as ext4 does for one without CAP_SYS_RESOURCE: the files it had
+// before have no flags.
+//
 // Prints "mounted" once the mount is in place, and "gone" when it takes no more requests. On SIGTERM, SIGINT or SIGHUP it unmounts and exits;
 // the requests left unanswered then fail, so that the threads in them return. Speaks the kernel's
 // FUSE protocol itself (no library); mounting needs CAP_SYS_ADMIN and /dev/fuse, and it exits with
 // 2 when it cannot mount.
 
+#include <linux/fs.h>
 #include <linux/fuse.h>
 
 #include <cerrno>
@@ -48,6 +59,7 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <ctime>
 #include <sys/mount.h>
@@ -87,8 +99,16 @@ public:
         unsigned minMs = 0, maxMs = 0;
     };
 
-    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes, bool dropsOnce, Delays readDelays)
-        : fd (device), folder (std::move (folderPath)), bytesAnswered (answered), goesAway (goes), drops (dropsOnce), delays (readDelays)
+    struct Writing
+    {
+        bool writable = false;    // takes new files (--writable)
+        bool noLinks = false;     // reports no links (--no-links)
+        bool journalData = false; // gives new files chattr +j, for good (--journal-data)
+    };
+
+    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes, bool dropsOnce, Delays readDelays, Writing writingMode)
+        : fd (device), folder (std::move (folderPath)), bytesAnswered (answered), goesAway (goes), drops (dropsOnce), delays (readDelays),
+          writing (writingMode)
     {
     }
 
@@ -201,7 +221,7 @@ private:
         (void) ! ::write (device, bytes.data(), bytes.size());
     }
 
-    static void fillAttributes (fuse_attr& attr, std::uint64_t ino, const struct stat& info)
+    void fillAttributes (fuse_attr& attr, std::uint64_t ino, const struct stat& info) const
     {
         attr = {};
         attr.ino = ino;
@@ -211,10 +231,37 @@ private:
         attr.nlink = 1;
         attr.blksize = 4096;
         attr.mtime = attr.ctime = attr.atime = (std::uint64_t) info.st_mtime;
+        if (writing.writable)
+        {
+            attr.uid = info.st_uid;
+            attr.gid = info.st_gid;
+            attr.nlink = (std::uint32_t) info.st_nlink;
+        }
+        if (writing.noLinks)
+            attr.nlink = 0;
+    }
+
+    // The path of a node of a writable share: its folder's, or a file's.
+    std::string pathOf (std::uint64_t nodeId) const
+    {
+        if (nodeId == FUSE_ROOT_ID)
+            return folder;
+        const auto found = nodes.find (nodeId);
+        return found != nodes.end() ? found->second.path : std::string();
     }
 
     bool attributesOf (std::uint64_t nodeId, fuse_attr& attr)
     {
+        if (writing.writable && nodeId != probeId)
+        {
+            // As the folder and its files are now: what is written changes them.
+            struct stat info {};
+            const auto path = pathOf (nodeId);
+            if (path.empty() || ::lstat (path.c_str(), &info) != 0)
+                return false;
+            fillAttributes (attr, nodeId, info);
+            return true;
+        }
         if (nodeId == probeId)
         {
             struct stat probe {};
@@ -227,7 +274,7 @@ private:
             struct stat root {};
             root.st_mode = S_IFDIR | 0755;
             fillAttributes (attr, nodeId, root);
-            attr.nlink = 2;
+            attr.nlink = writing.noLinks ? 0 : 2;
             return true;
         }
         const auto found = nodes.find (nodeId);
@@ -237,8 +284,229 @@ private:
         return true;
     }
 
+    // A file of the folder, known by name from now on.
+    void replyEntry (const fuse_in_header& in, const std::string& name, const struct stat& info, const fuse_open_out* opened = nullptr)
+    {
+        auto& id = ids[name];
+        if (id == 0)
+            id = nextId++;
+        nodes[id] = { folder + "/" + name, info };
+        struct
+        {
+            fuse_entry_out entry;
+            fuse_open_out open;
+        } out {};
+        out.entry.nodeid = id;
+        // No looking again while the server is gone; a writable share's files change.
+        out.entry.entry_valid = out.entry.attr_valid = writing.writable ? 0 : 3600;
+        fillAttributes (out.entry.attr, id, info);
+        if (opened != nullptr)
+            out.open = *opened;
+        reply (in, 0, &out, opened != nullptr ? sizeof out : sizeof out.entry);
+    }
+
+    // The requests only a writable share answers; false for any other.
+    bool handleWriting (const fuse_in_header& in, const char* body)
+    {
+        const auto answer = [this, &in] (bool done) { reply (in, done ? 0 : errno); };
+        if (in.nodeid == probeId)
+            return false;
+        switch (in.opcode)
+        {
+            case FUSE_CREATE:
+            {
+                const auto& create = *reinterpret_cast<const fuse_create_in*> (body);
+                const std::string name (body + sizeof create);
+                const auto path = folder + "/" + name;
+                const int file = ::open (path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW | (int) (create.flags & (O_EXCL | O_TRUNC)),
+                                         create.mode & 07777 & ~create.umask);
+                struct stat info {};
+                if (file < 0 || ::fchown (file, in.uid, in.gid) != 0 || ::fstat (file, &info) != 0)
+                {
+                    const auto error = errno;
+                    if (file >= 0)
+                        ::close (file);
+                    reply (in, error);
+                    return true;
+                }
+                openFiles.insert (file);
+                fuse_open_out opened {};
+                opened.fh = (std::uint64_t) file;
+                opened.open_flags = FOPEN_DIRECT_IO;
+                replyEntry (in, name, info, &opened);
+                fileFlags[path] = writing.journalData ? FS_JOURNAL_DATA_FL : 0;
+                return true;
+            }
+            case FUSE_OPEN:
+            {
+                const auto& open = *reinterpret_cast<const fuse_open_in*> (body);
+                const auto path = pathOf (in.nodeid);
+                const int file = path.empty() ? -1 : ::open (path.c_str(), (int) (open.flags & (O_ACCMODE | O_TRUNC | O_APPEND)) | O_CLOEXEC | O_NOFOLLOW);
+                if (file < 0)
+                {
+                    reply (in, path.empty() ? ENOENT : errno);
+                    return true;
+                }
+                openFiles.insert (file);
+                fuse_open_out opened {};
+                opened.fh = (std::uint64_t) file;
+                opened.open_flags = FOPEN_DIRECT_IO;
+                reply (in, 0, &opened, sizeof opened);
+                return true;
+            }
+            case FUSE_READ:
+            {
+                const auto& read = *reinterpret_cast<const fuse_read_in*> (body);
+                std::vector<char> data (read.size);
+                const auto got = ::pread ((int) read.fh, data.data(), data.size(), (off_t) read.offset);
+                if (got < 0)
+                    reply (in, errno);
+                else
+                    reply (in, 0, data.data(), (size_t) got);
+                return true;
+            }
+            case FUSE_WRITE:
+            {
+                const auto& write = *reinterpret_cast<const fuse_write_in*> (body);
+                const auto written = ::pwrite ((int) write.fh, body + sizeof write, write.size, (off_t) write.offset);
+                fuse_write_out out {};
+                out.size = (std::uint32_t) written;
+                if (written < 0)
+                    reply (in, errno);
+                else
+                    reply (in, 0, &out, sizeof out);
+                return true;
+            }
+            case FUSE_SETATTR:
+            {
+                const auto& set = *reinterpret_cast<const fuse_setattr_in*> (body);
+                const auto path = pathOf (in.nodeid);
+                auto done = ! path.empty();
+                if (done && (set.valid & FATTR_MODE) != 0)
+                    done = ::chmod (path.c_str(), set.mode & 07777) == 0;
+                if (done && (set.valid & (FATTR_UID | FATTR_GID)) != 0)
+                    done = ::lchown (path.c_str(), (set.valid & FATTR_UID) != 0 ? set.uid : (uid_t) -1, (set.valid & FATTR_GID) != 0 ? set.gid : (gid_t) -1) == 0;
+                if (done && (set.valid & FATTR_SIZE) != 0)
+                    done = ::truncate (path.c_str(), (off_t) set.size) == 0;
+                fuse_attr_out out {};
+                if (done && ! attributesOf (in.nodeid, out.attr))
+                    done = false;
+                if (! done)
+                    reply (in, path.empty() ? ENOENT : errno);
+                else
+                    reply (in, 0, &out, sizeof out);
+                return true;
+            }
+            case FUSE_RENAME:
+            case FUSE_RENAME2:
+            {
+                const auto size = in.opcode == FUSE_RENAME ? sizeof (fuse_rename_in) : sizeof (fuse_rename2_in);
+                const auto flags = in.opcode == FUSE_RENAME ? 0u : reinterpret_cast<const fuse_rename2_in*> (body)->flags;
+                const std::string from (body + size);
+                const std::string to (body + size + from.size() + 1);
+                if (in.nodeid != FUSE_ROOT_ID || reinterpret_cast<const fuse_rename_in*> (body)->newdir != FUSE_ROOT_ID)
+                {
+                    reply (in, EXDEV);
+                    return true;
+                }
+                const auto done = ::renameat2 (AT_FDCWD, (folder + "/" + from).c_str(), AT_FDCWD, (folder + "/" + to).c_str(), flags) == 0;
+                if (done && (flags & RENAME_EXCHANGE) == 0)
+                {
+                    fileFlags[folder + "/" + to] = fileFlags[folder + "/" + from];
+                    fileFlags.erase (folder + "/" + from);
+                    ids.erase (to);
+                    if (const auto moved = ids.find (from); moved != ids.end())
+                    {
+                        nodes[moved->second].path = folder + "/" + to;
+                        ids[to] = moved->second;
+                        ids.erase (moved);
+                    }
+                }
+                answer (done);
+                return true;
+            }
+            case FUSE_UNLINK:
+            {
+                const std::string name (body);
+                const auto done = ::unlink ((folder + "/" + name).c_str()) == 0;
+                if (done)
+                {
+                    ids.erase (name);
+                    fileFlags.erase (folder + "/" + name);
+                }
+                answer (done);
+                return true;
+            }
+            case FUSE_IOCTL:
+            {
+                // Only the flags that chattr sets, and only where they are kept. The kernel asks for
+                // the extended ones first when it sets flags: none of them are kept.
+                const auto& request = *reinterpret_cast<const fuse_ioctl_in*> (body);
+                if (! writing.journalData)
+                    return false;
+                if (request.cmd == (std::uint32_t) FS_IOC_FSGETXATTR)
+                {
+                    struct
+                    {
+                        fuse_ioctl_out header;
+                        fsxattr attributes;
+                    } out {};
+                    reply (in, 0, &out, sizeof out);
+                    return true;
+                }
+                if (request.cmd != (std::uint32_t) FS_IOC_GETFLAGS && request.cmd != (std::uint32_t) FS_IOC_SETFLAGS)
+                    return false;
+                const auto path = pathOf (in.nodeid);
+                auto& flags = fileFlags[path];
+                if (path == folder)
+                    flags |= FS_JOURNAL_DATA_FL;
+                struct
+                {
+                    fuse_ioctl_out header;
+                    int flags;
+                } out {};
+                if (request.cmd == (std::uint32_t) FS_IOC_GETFLAGS)
+                {
+                    out.flags = flags;
+                    reply (in, 0, &out, sizeof out);
+                    return true;
+                }
+                int wanted = 0;
+                std::memcpy (&wanted, body + sizeof request, sizeof wanted);
+                if (((wanted ^ flags) & FS_JOURNAL_DATA_FL) != 0)
+                {
+                    reply (in, EPERM);
+                    return true;
+                }
+                flags = wanted;
+                reply (in, 0, &out.header, sizeof out.header);
+                return true;
+            }
+            case FUSE_RELEASE:
+            {
+                if (const auto file = (int) reinterpret_cast<const fuse_release_in*> (body)->fh; openFiles.erase (file) != 0)
+                    ::close (file);
+                reply (in, 0);
+                return true;
+            }
+            case FUSE_FSYNC:
+            {
+                answer (::fsync ((int) reinterpret_cast<const fuse_fsync_in*> (body)->fh) == 0);
+                return true;
+            }
+            case FUSE_FSYNCDIR:
+                reply (in, 0);
+                return true;
+            default:
+                return false;
+        }
+    }
+
     void handle (const fuse_in_header& in, const char* body)
     {
+        if (writing.writable && handleWriting (in, body))
+            return;
+
         switch (in.opcode)
         {
             case FUSE_INIT:
@@ -275,16 +543,9 @@ private:
                     reply (in, ENOENT);
                     return;
                 }
-                info.st_mode = S_IFREG | 0444;
-                auto& id = ids[name];
-                if (id == 0)
-                    id = nextId++;
-                nodes[id] = { path, info };
-                fuse_entry_out out {};
-                out.nodeid = id;
-                out.entry_valid = out.attr_valid = 3600; // no looking again while the server is gone
-                fillAttributes (out.attr, id, info);
-                reply (in, 0, &out, sizeof out);
+                if (! writing.writable)
+                    info.st_mode = S_IFREG | 0444;
+                replyEntry (in, name, info);
                 return;
             }
             case FUSE_GETATTR:
@@ -391,11 +652,14 @@ private:
     const bool goesAway;
     const bool drops;
     const Delays delays;
+    const Writing writing;
     double readPhase = 0.0;
     bool gone = false, ready = false, back = false;
     static constexpr std::uint64_t probeId = FUSE_ROOT_ID + 1;
     std::map<std::string, std::uint64_t> ids;
     std::map<std::uint64_t, Node> nodes;
+    std::set<int> openFiles;              // a writable share's, by their handles
+    std::map<std::string, int> fileFlags; // with --journal-data: chattr's, by path
     std::uint64_t nextId = probeId + 1;
 };
 } // namespace
@@ -405,6 +669,7 @@ int main (int argc, char** argv)
     std::vector<std::string> positional;
     bool goesAway = false, drops = false;
     HungFileSystem::Delays delays;
+    HungFileSystem::Writing writing;
     bool usable = true;
     for (int i = 1; i < argc; ++i)
     {
@@ -413,15 +678,24 @@ int main (int argc, char** argv)
             goesAway = true;
         else if (arg == "--drops")
             drops = true;
+        else if (arg == "--writable")
+            writing.writable = true;
+        else if (arg == "--no-links")
+            writing.noLinks = true;
+        else if (arg == "--journal-data")
+            writing.journalData = true;
         else if (arg == "--slow" && i + 1 < argc)
             usable = std::sscanf (argv[++i], "%u-%u", &delays.minMs, &delays.maxMs) == 2 && delays.minMs <= delays.maxMs && delays.maxMs > 0;
         else
             positional.push_back (arg);
     }
 
-    if (! usable || (goesAway && drops) || positional.size() < 2 || positional.size() > 3)
+    if (! usable || (goesAway && drops) || ((writing.noLinks || writing.journalData) && ! writing.writable) || positional.size() < 2
+        || positional.size() > 3)
     {
-        std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]\n"
+                              "       [--writable [--no-links] [--journal-data]]\n",
+                      argv[0]);
         return 1;
     }
 
@@ -443,9 +717,9 @@ int main (int argc, char** argv)
     sigprocmask (SIG_BLOCK, &stops, nullptr);
 
     const std::string mountPoint = positional[0];
-    const std::uint64_t answered = positional.size() > 2 ? std::strtoull (positional[2].c_str(), nullptr, 10)
-                                 : delays.maxMs > 0      ? UINT64_MAX
-                                                         : 0;
+    const std::uint64_t answered = positional.size() > 2                  ? std::strtoull (positional[2].c_str(), nullptr, 10)
+                                 : delays.maxMs > 0 || writing.writable ? UINT64_MAX
+                                                                        : 0;
 
     const int fd = ::open ("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -454,9 +728,12 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const auto options = "fd=" + std::to_string (fd) + ",rootmode=40000,user_id=" + std::to_string (::getuid())
-                       + ",group_id=" + std::to_string (::getgid());
-    if (::mount ("quorvane_hung_fs", mountPoint.c_str(), "fuse.quorvane_hung_fs", MS_NOSUID | MS_NODEV | MS_RDONLY, options.c_str()) != 0)
+    // A writable share is any user's, the kernel holding each to what its files' permissions allow.
+    const auto options = "fd=" + std::to_string (fd) + ",rootmode=40000,user_id=" + std::to_string (::getuid()) + ",group_id="
+                       + std::to_string (::getgid()) + (writing.writable ? ",allow_other,default_permissions" : "");
+    if (::mount ("quorvane_hung_fs", mountPoint.c_str(), "fuse.quorvane_hung_fs", MS_NOSUID | MS_NODEV | (writing.writable ? 0 : MS_RDONLY),
+                 options.c_str())
+        != 0)
     {
         std::perror ("mount");
         return 2;
@@ -473,7 +750,7 @@ int main (int argc, char** argv)
         ::_exit (0);
     }
 
-    HungFileSystem (fd, positional[1], answered, goesAway, drops, delays).serve();
+    HungFileSystem (fd, positional[1], answered, goesAway, drops, delays, writing).serve();
 
     // Detached, so that the unmount does not wait for the unanswered reads; closing the device
     // then fails them.

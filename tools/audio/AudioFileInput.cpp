@@ -51,7 +51,7 @@ namespace
     }
 } // namespace
 
-AudioFileInput::AudioFileInput (const juce::File& file, std::unique_ptr<juce::AudioFormatReader> r, juce::int64 stated)
+AudioFileInput::AudioFileInput (const FoundFile& file, std::unique_ptr<juce::AudioFormatReader> r, juce::int64 stated)
     : name (file.getFileName()),
       reader (std::move (r)),
       shortfallStream (dynamic_cast<tarvex::ShortfallCountingStream*> (reader->input)),
@@ -66,18 +66,23 @@ AudioFileInput::~AudioFileInput() = default;
 
 std::unique_ptr<AudioFileInput> AudioFileInput::open (const juce::File& file, juce::String& error)
 {
+    return open (FoundFile::find (file.getFullPathName(), FileOptionKind::file), error);
+}
+
+std::unique_ptr<AudioFileInput> AudioFileInput::open (const FoundFile& file, juce::String& error)
+{
     const auto cannot = [&] (const juce::String& why) -> std::unique_ptr<AudioFileInput>
     {
-        error = "cannot read the audio file " + file.getFullPathName() + (why.isEmpty() ? juce::String() : ": " + why);
+        error = "cannot read the audio file " + file.getName() + (why.isEmpty() ? juce::String() : ": " + why);
         return nullptr;
     };
 
-    // A FIFO or a device would hold the open (or the reads) until a writer comes.
-    if (file.exists() && ! tarvex::isRegularFile (file))
-        return cannot ("not a regular file (a folder, FIFO or device)");
+    // A FIFO or a device would hold the open (or the reads) until a writer comes: found, it is none.
+    if (file.getProblem() != FoundFile::Problem::none)
+        return cannot (file.getReason());
 
     int openError = 0;
-    auto fileStream = tarvex::openRegularFile (file, openError);
+    auto fileStream = tarvex::openRegularFile (file.getPath(), openError);
     if (fileStream == nullptr)
         return cannot (openError != 0 ? juce::String (std::generic_category().message (openError)) : juce::String());
 

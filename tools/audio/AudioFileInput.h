@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioInput.h"
+#include "FoundFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,8 +24,10 @@ class AudioFileInput final : public AudioInput
 public:
     static constexpr double highestFileRate = 768000.0;
 
-    // The file opened, or null with the reason in error, naming the header field at fault.
-    static std::unique_ptr<AudioFileInput> open (const juce::File& file, juce::String& error);
+    // The file found, opened, or null with the reason in error, naming the file as it was named and
+    // the header field at fault.
+    static std::unique_ptr<AudioFileInput> open (const FoundFile& file, juce::String& error);
+    static std::unique_ptr<AudioFileInput> open (const juce::File& file, juce::String& error); // found by its full path
     ~AudioFileInput() override;
 
     int getNumChannels() const override;
@@ -38,7 +41,7 @@ public:
     juce::String getName() const override { return name; }
 
 private:
-    AudioFileInput (const juce::File&, std::unique_ptr<juce::AudioFormatReader>, juce::int64 statedLength);
+    AudioFileInput (const FoundFile&, std::unique_ptr<juce::AudioFormatReader>, juce::int64 statedLength);
 
     const juce::String name;
     std::unique_ptr<juce::AudioFormatReader> reader;

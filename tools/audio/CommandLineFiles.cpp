@@ -19,12 +19,12 @@ namespace
     }
 } // namespace
 
-std::optional<juce::File> readFileOption (const juce::String& option, const juce::String& value, juce::String& error, FileOptionKind kind)
+std::optional<juce::String> readFileOption (const juce::String& option, const juce::String& value, juce::String& error, FileOptionKind kind)
 {
     error = fileNameError (option, value, kind);
     if (error.isNotEmpty())
         return std::nullopt;
-    return juce::File::getCurrentWorkingDirectory().getChildFile (value);
+    return value;
 }
 
 std::optional<OutputPath> readOutputOption (const juce::String& option, const juce::String& value, juce::String& error)

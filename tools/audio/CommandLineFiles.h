@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FoundFile.h"
 #include "OutputPath.h"
 
 #include <juce_core/juce_core.h>
@@ -8,18 +9,11 @@
 
 namespace quorvane::tools
 {
-// What a file named on the render hosts' command line may be.
-enum class FileOptionKind
-{
-    file,  // a file: a name ending in "/" names a folder and is refused
-    bundle // a plug-in bundle, which is a folder
-};
-
-// The file an option's value names, from the working folder; nothing, with the reason in error,
-// for an empty name, for "-" (the hosts read and write files only, not standard input and output)
-// or, for a file, a name ending in "/".
-std::optional<juce::File> readFileOption (const juce::String& option, const juce::String& value, juce::String& error,
-                                          FileOptionKind kind = FileOptionKind::file);
+// The name of the file an option's value names, kept as typed, to be found when it is read (see
+// FoundFile); nothing, with the reason in error, for an empty name, for "-" (the hosts read and
+// write files only, not standard input and output) or, for a file, a name ending in "/".
+std::optional<juce::String> readFileOption (const juce::String& option, const juce::String& value, juce::String& error,
+                                            FileOptionKind kind = FileOptionKind::file);
 
 // The same for a file the render writes, its name kept as typed (see OutputPath).
 std::optional<OutputPath> readOutputOption (const juce::String& option, const juce::String& value, juce::String& error);

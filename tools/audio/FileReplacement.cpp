@@ -1,6 +1,7 @@
 #include "FileReplacement.h"
 
 #include "FileFlags.h"
+#include "PathWalk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -53,6 +54,10 @@ namespace
         struct stat folderStatus {};
         return ::fstat (folder, &folderStatus) == 0 && folderStatus.st_dev != file.st_dev;
     }
+
+    // Said on the kernel's word alone (it makes no new name in a removed folder), not from a count of
+    // links: some file systems count none for folders that are there.
+    juce::String removedText (const juce::String& folder) { return folder + " was removed: nothing can be made in it"; }
 
     juce::String protectionText (int flags)
     {
@@ -231,7 +236,7 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
     if (replacement->namedInPlace)
     {
         if (naming == Naming::unnamedWherePossible && replacement->openUnnamed())
-            return replacement;
+            return PathWalk::isRemoved (folder) ? fail (removedText (itsFolder)) : std::move (replacement);
         if (naming == Naming::hidden || errno == EOPNOTSUPP || errno == EISDIR || errno == ENOENT)
             return fail (itsFolder + " is " + protectionText (FS_APPEND_FL)
                          + ": a file named there stays, so it is named only once complete, and its file system cannot make a file "
@@ -240,15 +245,21 @@ std::unique_ptr<FileReplacement> FileReplacement::create (const OutputPath& path
         return fail ("cannot create a file in " + itsFolder + ": " + why);
     }
 
-    const auto opened = (naming == Naming::unnamedWherePossible && replacement->openUnnamed()) || replacement->openHidden();
-    if (! opened)
+    const auto unnamed = naming == Naming::unnamedWherePossible && replacement->openUnnamed();
+    if (! unnamed && ! replacement->openHidden())
     {
+        if (errno == ENOENT)
+            return fail (removedText (itsFolder));
         const auto why = errorText (errno);
         return fail ("cannot create a file in " + itsFolder + ": " + why + (earlier ? "; the file is left as it was" : ""));
     }
+    // Some file systems (tmpfs) make a file without a name even in a removed folder, which would
+    // then refuse it a name only once rendered: the kernel is asked now.
+    if (unnamed && PathWalk::isRemoved (folder))
+        return fail (removedText (itsFolder));
 
     // Given before anything is rendered, so that what cannot be kept stops the render first.
-    if (juce::String why; replacement->kept && ! replacement->kept->giveBeforeWriting (replacement->fd, why))
+    if (juce::String why; replacement->kept && ! replacement->kept->giveBeforeWriting (replacement->fd, why, replacement->note))
         return fail (why + "; the file is left as it was");
     return replacement;
 }
@@ -289,18 +300,25 @@ bool FileReplacement::openHidden()
                 continue;
             return false;
         }
-        // Locked, and still named: a cleanup by another render may have taken the file between
-        // its creation and the lock.
+        // Locked, and still named so: a cleanup by another render may have taken the file between
+        // its creation and the lock (asked by the name, not by a count of links, which some file
+        // systems do not keep).
         struct stat status {};
-        if (::flock (fd, LOCK_EX) == 0 && ::fstat (fd, &status) == 0 && status.st_nlink > 0)
-        {
-            hiddenName = std::move (name);
-            return true;
-        }
+        if (::flock (fd, LOCK_EX) == 0 && ::fstat (fd, &status) == 0)
+            if (const auto named = statusAt (folder, name.c_str()); named && sameFile (*named, status))
+            {
+                hiddenName = std::move (name);
+                return true;
+            }
         ::close (std::exchange (fd, -1));
     }
     errno = EEXIST;
     return false;
+}
+
+juce::String FileReplacement::describe() const
+{
+    return path.getName() + (note.isEmpty() ? juce::String() : " (" + note + ")");
 }
 
 std::unique_ptr<FileDescriptorOutputStream> FileReplacement::createStream() const

@@ -47,6 +47,11 @@ public:
     FileReplacement& operator= (const FileReplacement&) = delete;
 
     const OutputPath& getPath() const { return path; }
+
+    // As the summary names it: as named, with what it has that the file it replaces lacked, where
+    // that could not be helped (see KeptAttributes).
+    juce::String describe() const;
+
     bool isUnnamed() const { return hiddenName.empty(); }
     bool replacesAFile() const { return kept.has_value(); } // one was there when it was made
 
@@ -75,6 +80,7 @@ private:
     std::string hiddenName; // empty while the file has no name
     mode_t newFileMode = 0644;              // for a new target
     std::optional<KeptAttributes> kept;     // of an earlier one
+    juce::String note;                      // what it has that the earlier one lacked
     bool namedInPlace = false;              // named by a link of its own, in an append-only folder
     bool committed = false;
 };

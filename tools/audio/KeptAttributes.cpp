@@ -123,7 +123,11 @@ std::optional<KeptAttributes> KeptAttributes::read (int folder, const std::strin
         {
             if (errno == ENODATA)
                 continue; // removed since it was listed
-            error = "its " + attributeText (attribute) + " cannot be read: " + errorText (errno);
+            // A user.* attribute is read only by a user who may read the file.
+            const auto unreadable = errno == EACCES && std::strncmp (attribute, "user.", 5) == 0;
+            error = "its " + attributeText (attribute) + " cannot be read"
+                  + (unreadable ? juce::String (" by a user who may write the file but not read it") : ": " + errorText (errno))
+                  + ", and a new file in its place would not have it";
             ::close (file);
             return std::nullopt;
         }
@@ -133,7 +137,7 @@ std::optional<KeptAttributes> KeptAttributes::read (int folder, const std::strin
     return kept;
 }
 
-bool KeptAttributes::giveBeforeWriting (int fd, juce::String& error) const
+bool KeptAttributes::giveBeforeWriting (int fd, juce::String& error, juce::String& note) const
 {
     if (::fchown (fd, (uid_t) -1, group) != 0 && (mode & S_ISGID) != 0)
     {
@@ -168,17 +172,30 @@ bool KeptAttributes::giveBeforeWriting (int fd, juce::String& error) const
     int now = 0;
     if (::ioctl (fd, FS_IOC_GETFLAGS, &now) != 0)
         now = 0;
-    if (int wanted = (now & ~keptFlags) | flags; wanted != now && ::ioctl (fd, FS_IOC_SETFLAGS, &wanted) != 0)
+    int wanted = (now & ~keptFlags) | flags;
+    if (wanted == now || ::ioctl (fd, FS_IOC_SETFLAGS, &wanted) == 0)
+        return true;
+    const auto why = errno;
+
+    // What the folder alone gives and only a privileged process may take off (ext4's +j, data
+    // journalling) stays, as on any file made there by `>`, and is told of; the earlier file's own
+    // flags are given all the same, and the rest of what the folder gave is taken off.
+    const auto gained = now & keptFlags & ~flags;
+    if (int kept = wanted | gained; why == EPERM && gained != 0 && (kept == now || ::ioctl (fd, FS_IOC_SETFLAGS, &kept) == 0))
     {
-        const auto why = errorText (errno);
-        if (const auto missing = flags & ~now; missing != 0)
-            error = "its file flags (chattr " + chattrText (missing) + ") cannot be given to a new file: " + why;
-        else
-            error = "a new file in its folder gets file flags (chattr " + chattrText (now & keptFlags & ~flags)
-                  + ") that it lacks, and they cannot be taken off: " + why;
-        return false;
+        for (auto rest = gained; rest != 0; rest &= rest - 1)
+            if (int fewer = kept & ~(rest & -rest); ::ioctl (fd, FS_IOC_SETFLAGS, &fewer) == 0)
+                kept = fewer;
+        note = "it has file flags (chattr " + chattrText (kept & gained)
+             + ") that the earlier file lacked: its folder gives them to every new file, and only a privileged process may take them off";
+        return true;
     }
-    return true;
+
+    if (const auto missing = flags & ~now; missing != 0)
+        error = "its file flags (chattr " + chattrText (missing) + ") cannot be given to a new file: " + errorText (why);
+    else
+        error = "a new file in its folder gets file flags (chattr " + chattrText (gained) + ") that it lacks, and they cannot be taken off: " + errorText (why);
+    return false;
 }
 
 void KeptAttributes::giveWhenComplete (int fd) const

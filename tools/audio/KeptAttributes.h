@@ -20,7 +20,8 @@ namespace quorvane::tools
 // Attributes the user cannot see (trusted.* for any but root) cannot be kept, nor known. Nor does
 // the new file gain what the earlier one lacks, as a file written into gains nothing: what its
 // folder would give any new file there (a default access control list, inherited file flags or
-// file-system properties) is taken off, and what cannot be is refused.
+// file-system properties) is taken off, and what cannot be is refused, but for file flags that only
+// a privileged process may take off (as `>` would leave them on a new file there too).
 class KeptAttributes
 {
 public:
@@ -32,8 +33,10 @@ public:
     // Gives the new file fd, before anything is written to it, what it can take at once: the group,
     // the extended attributes and the file flags, and takes off those it got that the earlier file
     // lacks. False with the reason in error when something cannot be kept or taken off, the
-    // set-group-ID bit included (it cannot be kept without the group).
-    bool giveBeforeWriting (int fd, juce::String& error) const;
+    // set-group-ID bit included (it cannot be kept without the group); but file flags that the
+    // folder gives every new file and that only a privileged process may take off are left, and
+    // note says so.
+    bool giveBeforeWriting (int fd, juce::String& error, juce::String& note) const;
 
     // The owner where the user may give it, then the permissions (a change of owner clears the
     // set-ID bits, and setting the permissions last also keeps the access control list's mask).

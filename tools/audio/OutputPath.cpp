@@ -1,21 +1,9 @@
 #include "OutputPath.h"
 
-#include <unistd.h>
-
-#include <climits>
-
 namespace quorvane::tools
 {
 OutputPath::OutputPath (const juce::String& name) : path (name)
 {
-}
-
-juce::String OutputPath::describe() const
-{
-    char folder[PATH_MAX];
-    if (! isRelative() || ::getcwd (folder, sizeof (folder)) == nullptr || folder[0] != '/')
-        return path;
-    return path + " (" + juce::String (folder).trimCharactersAtEnd ("/") + "/" + path + ")";
 }
 
 juce::String OutputPath::getFolderName() const

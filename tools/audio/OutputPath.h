@@ -23,10 +23,6 @@ public:
     // As typed, as messages name it.
     const juce::String& getName() const { return path; }
 
-    // The name, and for a relative one where it is now: the working folder's name as the kernel
-    // tells it, when it can (the folder is neither removed nor too deep to name).
-    juce::String describe() const;
-
     // The text before the last "/" ("/" for a file at the top, "." for a name in the working folder).
     juce::String getFolderName() const;
     juce::String getFileName() const; // the text after it

@@ -105,9 +105,6 @@ OutputTarget OutputTarget::find (const OutputPath& path)
         struct stat folderStatus {};
         if (::fstat (target.folder, &folderStatus) != 0)
             return fail (Problem::unreachable, errorText (errno));
-        // Opened, but no longer named anywhere (a working folder removed): nothing can be made in it.
-        if (folderStatus.st_nlink == 0)
-            return fail (Problem::unreachable, target.describeFolder() + " was removed: nothing can be made in it");
 
         // Known only once its folder is: "file/." is no directory but a folder that is none.
         if (target.name.empty() || target.name == "." || target.name == "..")
@@ -171,8 +168,8 @@ juce::String outputTargetError (const OutputPath& output, const std::vector<File
 
     if (const auto& existing = target.getExisting(); existing && target.getProblem() == OutputTarget::Problem::none)
         for (const auto& [file, role] : filesRead)
-            if (struct stat read {}; file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &read) == 0 && sameFile (read, *existing))
-                return output.getName() + ": it is " + role + " (" + file.getFullPathName() + "): the render would replace what it reads";
+            if (file != nullptr && file->getStatus() && sameFile (*file->getStatus(), *existing))
+                return output.getName() + ": it is " + role + " (" + file->getName() + "): the render would replace what it reads";
     return {};
 }
 } // namespace quorvane::tools

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FoundFile.h"
 #include "OutputPath.h"
 
 #include <sys/stat.h>
@@ -26,8 +27,8 @@ public:
         none,
         notAFile,   // not a file a render may write: a directory, device or FIFO, a loop of links,
                     // a file named through /proc, the tool's own standard output or error
-        unreachable // a missing, removed or closed folder, a link the user may not follow, an
-                    // unreadable link
+        unreachable // a missing or closed folder, a link the user may not follow, an unreadable
+                    // link (a removed folder is told by the kernel when a file is made there)
     };
 
     static OutputTarget find (const OutputPath& path);
@@ -63,17 +64,18 @@ private:
     std::optional<struct stat> existing;
 };
 
-// A file a render reads, and what it reads it as ("the input", "the document").
+// A file a render reads (null, or found empty, for none), and what it reads it as ("the input",
+// "the document").
 struct FileRead
 {
-    juce::File file;
+    const FoundFile* file;
     const char* role;
 };
 
 // Why output may not be written as a render's output (a bad command line), or empty when it may,
 // as far as can be told before writing: it must be a regular file (or not exist yet), reached
 // through no loop of links and not through /proc, and none of the files the render reads, nor where
-// the tool's own output goes, compared by identity (device and inode), so that another path to the
-// same file is caught too.
+// the tool's own output goes, compared by identity (device and inode) with what was found, so that
+// another path to the same file is caught too.
 juce::String outputTargetError (const OutputPath& output, const std::vector<FileRead>& filesRead);
 } // namespace quorvane::tools

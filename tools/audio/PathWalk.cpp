@@ -1,5 +1,6 @@
 #include "PathWalk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -48,6 +49,19 @@ bool PathWalk::isOnProc (int folder)
 {
     struct statfs system {};
     return ::fstatfs (folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+bool PathWalk::isRemoved (int folder)
+{
+    const auto listing = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return false;
+    // Asked of the kernel itself: the C library's readdir() takes this answer for an empty folder.
+    alignas (dirent64) char entries[1024];
+    const auto listed = ::getdents64 (listing, entries, sizeof (entries));
+    const auto error = errno;
+    ::close (listing);
+    return listed < 0 && error == ENOENT;
 }
 
 int PathWalk::fail (int error)

@@ -43,6 +43,11 @@ public:
 
     static bool isOnProc (int folder);
 
+    // Whether the kernel holds folder removed (as a working folder removed while in use): it lists
+    // no removed folder (ENOENT), as it makes no new name there. Only its word counts: some file
+    // systems count no links for folders that are there. False for a folder the user may not list.
+    static bool isRemoved (int folder);
+
     // The most links followed for one name, as the kernel follows at most.
     static constexpr int maxLinks = 40;
 

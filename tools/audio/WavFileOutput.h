@@ -27,6 +27,9 @@ public:
     // Completes the file and puts it in the target's place; false with the reason in error.
     bool finish (juce::String& error);
 
+    // As the summary names it (see FileReplacement::describe).
+    juce::String describe() const { return replacement->describe(); }
+
     // The bytes a file of this many samples takes: its header as the writer writes it, and the audio.
     static juce::int64 fileBytes (double sampleRate, int numChannels, juce::int64 numSamples);
 

@@ -5,6 +5,8 @@
 #include "datamodel/XmlTextCheck.h"
 #include "runtime/RegularFileInputStream.h"
 
+#include <cstring>
+
 namespace quorvane::enginerender
 {
 namespace
@@ -33,20 +35,28 @@ namespace
 
 std::optional<juce::MemoryBlock> readDocumentFile (const juce::File& file, juce::String& error)
 {
-    // A FIFO or a device would hold the read until a writer comes.
-    if (file.exists() && ! tarvex::isRegularFile (file))
+    return readDocumentFile (tools::FoundFile::find (file.getFullPathName(), tools::FileOptionKind::file), error);
+}
+
+std::optional<juce::MemoryBlock> readDocumentFile (const tools::FoundFile& file, juce::String& error)
+{
+    const auto cannot = [&] (const juce::String& why)
     {
-        error = "cannot read the document " + file.getFullPathName() + ": not a regular file (a folder, FIFO or device)";
+        error = "cannot read the document " + file.getName() + (why.isEmpty() ? juce::String() : ": " + why);
         return std::nullopt;
-    }
+    };
+
+    // A FIFO or a device would hold the read until a writer comes: found, it is none.
+    if (file.getProblem() != tools::FoundFile::Problem::none)
+        return cannot (file.getReason());
 
     juce::MemoryBlock bytes;
-    const auto stream = tarvex::openRegularFile (file);
-    if (stream == nullptr || stream->readIntoMemoryBlock (bytes) != (size_t) stream->getTotalLength())
-    {
-        error = "cannot read the document " + file.getFullPathName();
-        return std::nullopt;
-    }
+    int openError = 0;
+    const auto stream = tarvex::openRegularFile (file.getPath(), openError);
+    if (stream == nullptr)
+        return cannot (openError != 0 ? juce::String (std::strerror (openError)) : juce::String());
+    if (stream->readIntoMemoryBlock (bytes) != (size_t) stream->getTotalLength())
+        return cannot ({});
     return documentFromFileBytes (bytes, file.getFileName(), error);
 }
 

@@ -80,7 +80,7 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
             return false;
         }
         const auto file = tools::readFileOption ("--document", name, error);
-        options.document = file.value_or (juce::File());
+        options.document = file.value_or (juce::String());
         documentGiven = file.has_value();
         return documentGiven;
     };

@@ -20,18 +20,19 @@ struct NoteEvent
     double length = 0.0;
 };
 
-// The audio for one input: a file, or a generated signal.
+// The audio for one input: a file (its name as typed), or a generated signal.
 struct AudioSource
 {
-    juce::File file;
+    juce::String file;
     std::optional<tools::TestSignal> signal;
-    bool isSet() const { return file != juce::File() || signal.has_value(); }
+    bool isSet() const { return file.isNotEmpty() || signal.has_value(); }
 };
 
-// Everything the command line asks for.
+// Everything the command line asks for. Files are named as typed, and found when read (see
+// tools::FoundFile).
 struct EngineRenderOptions
 {
-    juce::File document;
+    juce::String document;
     tools::OutputPath output;
 
     AudioSource input { {}, tools::TestSignal::noise };

@@ -31,22 +31,24 @@ namespace
         juce::String message;
     };
 
-    // The audio of a source: a file as it is, or the signal for the given length and channels. A
-    // file sets sampleRate, or must be at it when it is set (above 0).
+    // The audio of a source: a file as it is (found into found), or the signal for the given length
+    // and channels. A file sets sampleRate, or must be at it when it is set (above 0).
     std::unique_ptr<tools::AudioInput> openAudio (const AudioSource& source, const EngineRenderOptions& options, int numChannels,
-                                                  juce::int64 numSamples, double& sampleRate, std::optional<Failure>& failure)
+                                                  juce::int64 numSamples, double& sampleRate, tools::FoundFile& found,
+                                                  std::optional<Failure>& failure)
     {
-        if (source.file == juce::File())
+        if (source.file.isEmpty())
             return std::make_unique<tools::TestSignalInput> (*source.signal, numChannels, numSamples, sampleRate, options.shape);
 
         juce::String error;
-        auto file = tools::AudioFileInput::open (source.file, error);
+        found = tools::FoundFile::find (source.file, tools::FileOptionKind::file);
+        auto file = tools::AudioFileInput::open (found, error);
         if (file == nullptr)
-            failure = Failure { unusableInput, error };
+            failure = Failure { found.failureCode(), error };
         else if (sampleRate > 0.0 && file->getSampleRate() != sampleRate)
-            failure = Failure { badCommandLine, source.file.getFileName() + " is at " + juce::String (file->getSampleRate()) + " Hz, not "
+            failure = Failure { badCommandLine, found.getFileName() + " is at " + juce::String (file->getSampleRate()) + " Hz, not "
                                                     + juce::String (sampleRate) + " Hz" };
-        else if (const auto rateError = tools::sampleRateError (file->getSampleRate(), source.file.getFileName() + " is at"); rateError.isNotEmpty())
+        else if (const auto rateError = tools::sampleRateError (file->getSampleRate(), found.getFileName() + " is at"); rateError.isNotEmpty())
             failure = Failure { unusableInput, rateError };
         if (failure)
             return nullptr;
@@ -76,9 +78,10 @@ namespace
         std::optional<Failure> run()
         {
             juce::String error;
-            const auto bytes = readDocumentFile (options.document, error);
+            documentFile = tools::FoundFile::find (options.document, tools::FileOptionKind::file);
+            const auto bytes = readDocumentFile (documentFile, error);
             if (! bytes)
-                return Failure { unusableInput, error };
+                return Failure { documentFile.failureCode(), error };
             if (! loadDocument (engine, *bytes, error))
                 return Failure { unusableInput, error };
 
@@ -115,19 +118,19 @@ namespace
         std::optional<Failure> readAudio()
         {
             std::optional<Failure> failure;
-            double rate = options.sampleRateGiven || options.input.file == juce::File() ? options.sampleRate : 0.0;
+            double rate = options.sampleRateGiven || options.input.file.isEmpty() ? options.sampleRate : 0.0;
             if (const auto rateError = tools::sampleRateError (rate, "--rate"); rate > 0.0 && rateError.isNotEmpty())
                 return Failure { badCommandLine, rateError };
             const auto numSamples = (juce::int64) std::llround (options.seconds * options.sampleRate);
 
-            input = openAudio (options.input, options, options.channels, numSamples, rate, failure);
+            input = openAudio (options.input, options, options.channels, numSamples, rate, inputFile, failure);
             if (input == nullptr)
                 return failure;
             options.sampleRate = rate;
 
             if (options.sideChain.isSet())
             {
-                sideChain = openAudio (options.sideChain, options, input->getNumChannels(), input->getLength(), rate, failure);
+                sideChain = openAudio (options.sideChain, options, input->getNumChannels(), input->getLength(), rate, sideChainFile, failure);
                 if (sideChain == nullptr)
                     return failure;
             }
@@ -136,7 +139,7 @@ namespace
 
         std::vector<tools::FileRead> filesRead() const
         {
-            return { { options.document, "the document" }, { options.input.file, "the input" }, { options.sideChain.file, "the side-chain input" } };
+            return { { &documentFile, "the document" }, { &inputFile, "the input" }, { &sideChainFile, "the side-chain input" } };
         }
 
         // The output must not be a file the render reads, nor anything but a regular file.
@@ -204,7 +207,7 @@ namespace
             if (output != nullptr && ! output->finish (error))
                 return Failure { outputNotWritten, error };
 
-            out << "document:     " << options.document.getFullPathName() << "\n"
+            out << "document:     " << options.document << "\n"
                 << "rendered:     " << input->getNumChannels() << " ch" << (sideChain != nullptr ? " + side-chain " + juce::String (sideChain->getNumChannels()) + " ch" : juce::String())
                 << ", " << result.inputSamples << " samples at " << options.sampleRate << " Hz in blocks of " << options.blockSize
                 << (options.realtime ? ", real-time" : ", offline") << "\n"
@@ -225,14 +228,14 @@ namespace
                     << tools::shortfallText (sideChain->getMissingSamples(), sideChain->getLength()) << ": silence after it\n";
 
             if (output != nullptr)
-                out << "written:      " << options.output.describe() << "\n";
+                out << "written:      " << output->describe() << "\n";
 
             for (auto& recording : probes)
             {
                 if (! recording.finish (error))
                     return Failure { outputNotWritten, error };
                 out << "probe:        " << recording.getSource().getNameValue().getValueVar().toString().quoted() << " -> "
-                    << recording.getFile().describe() << "\n";
+                    << recording.describe() << "\n";
             }
 
             if (figures.nonFiniteSamples > 0)
@@ -263,6 +266,7 @@ namespace
         std::ostream& out;
         core::InstanceHolder engine = std::make_unique<core::TarvexInstance>();
         std::ostream* progress;
+        tools::FoundFile documentFile, inputFile, sideChainFile;
         std::unique_ptr<tools::AudioInput> input, sideChain;
         std::vector<ProbeRecording> probes;
     };

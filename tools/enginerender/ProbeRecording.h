@@ -19,6 +19,7 @@ public:
     tarvex::ModSourceProbe& getProbe() { return *probe; }
     const tarvex::DataModelUnitBase& getSource() const { return probe->getSource(); }
     const tools::OutputPath& getFile() const { return file; }
+    juce::String describe() const { return replacement != nullptr ? replacement->describe() : file.getName(); } // as the summary names it
     bool isOpen() const { return replacement != nullptr; }
     const juce::String& getOpenError() const { return openError; } // why it is not open
 

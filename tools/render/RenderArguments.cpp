@@ -55,9 +55,9 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
         else if (option == "--plugin" || option == "--input")
         {
             const auto kind = option == "--plugin" ? tools::FileOptionKind::bundle : tools::FileOptionKind::file;
-            const auto file = tools::readFileOption (option, value, error, kind);
-            if (! file) return std::nullopt;
-            (option == "--plugin" ? parsed.plugin : parsed.input) = *file;
+            const auto name = tools::readFileOption (option, value, error, kind);
+            if (! name) return std::nullopt;
+            (option == "--plugin" ? parsed.plugin : parsed.input) = *name;
         }
         else if (option == "--seconds")
         {

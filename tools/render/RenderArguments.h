@@ -18,8 +18,8 @@ struct ParameterSetting
 // The command line of quorvane_render (usageText lists it).
 struct Arguments
 {
-    juce::File plugin = builtPluginBundle();
-    juce::File input;
+    juce::String plugin = builtPluginBundle().getFullPathName(); // names as typed, found when read (see tools::FoundFile)
+    juce::String input;
     tools::OutputPath output;
     TestSignal signal = TestSignal::noise;
     double seconds = 5.0;

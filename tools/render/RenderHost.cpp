@@ -63,8 +63,8 @@ namespace
     // The working folder itself, held open. The framework makes a module's folder the working
     // folder while it loads it, then goes back by the earlier folder's name, which by then may lead
     // elsewhere (a folder renamed, or swapped for a link) or nowhere (a removed folder, one deeper
-    // than names go, one whose parent the user may not search); relative outputs and
-    // /proc/self/cwd are found from the working folder, so the folder itself is gone back to.
+    // than names go, one whose parent the user may not search); relative names and /proc/self/cwd
+    // are found from the working folder, so the folder itself is gone back to.
     class KeptWorkingFolder
     {
     public:
@@ -98,13 +98,28 @@ juce::File builtPluginBundle()
 
 LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockSize)
 {
+    return loadPlugin (bundle.getFullPathName(), sampleRate, blockSize);
+}
+
+LoadedPlugin loadPlugin (const juce::String& bundleName, double sampleRate, int blockSize)
+{
     LoadedPlugin loaded;
+    loaded.bundle = tools::FoundFile::find (bundleName, tools::FileOptionKind::bundle);
+    if (loaded.bundle.getProblem() != tools::FoundFile::Problem::none)
+    {
+        loaded.error = "no VST3 plug-in found in " + bundleName + ": " + loaded.bundle.getReason();
+        loaded.exitCode = loaded.bundle.failureCode();
+        return loaded;
+    }
+
+    // The framework loads a module by a path it makes from the bundle's: given the bundle through
+    // its folder held open, it loads what was found there, wherever the name leads by then.
     const KeptWorkingFolder workingFolder;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, loaded.bundle.getPath().getFullPathName());
     if (types.isEmpty())
-        loaded.error = "no VST3 plug-in found in " + bundle.getFullPathName();
+        loaded.error = "no VST3 plug-in found in " + bundleName;
     else
         loaded.instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AudioFiles.h"
+#include "ExitCode.h"
+#include "FoundFile.h"
 #include "ParameterTextEntry.h"
 #include "RenderStream.h"
 #include "TestSignals.h"
@@ -22,10 +24,15 @@ juce::File builtPluginBundle();
 
 struct LoadedPlugin
 {
+    tools::FoundFile bundle; // held while the module's path, made from it, names it
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::String error; // why instance is null
+    juce::String error;                              // why instance is null
+    tools::ExitCode exitCode = tools::unusableInput; // what a render that needed it exits with then
 };
 
+// The plug-in in the bundle a name gives, found as the kernel finds the name (a relative one from
+// the working folder itself, see tools::FoundFile), the module in it loaded from what was found.
+LoadedPlugin loadPlugin (const juce::String& bundle, double sampleRate, int blockSize);
 LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockSize);
 
 // The settings hosts cannot reach as parameters. Each one left empty keeps the plug-in's value.

@@ -46,7 +46,7 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     if (output != nullptr && ! output->finish (error))
         return fail (error, tools::outputNotWritten);
 
-    std::cout << "plug-in:        " << plugin.getName() << " (" << arguments.plugin.getFullPathName() << ")\n"
+    std::cout << "plug-in:        " << plugin.getName() << " (" << arguments.plugin << ")\n"
               << "mode:           " << modeName << "\n"
               << "rendered:       " << input.getNumChannels() << " ch, " << result.inputSamples << " samples at "
               << options.sampleRate << " Hz in blocks of " << options.blockSize << (options.realtime ? ", real-time" : ", offline")
@@ -61,7 +61,7 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
         std::cout << "warning:        the output holds non-finite samples\n";
 
     if (output != nullptr)
-        std::cout << "written:        " << arguments.output.describe() << "\n";
+        std::cout << "written:        " << output->describe() << "\n";
     return result.finite ? tools::success : tools::nonFiniteOutput;
 }
 
@@ -71,12 +71,12 @@ std::optional<int> modeIndexFromText (const juce::StringArray& modeNames, const 
     return juce::isPositiveAndBelow (index, modeNames.size()) ? std::optional<int> (index) : std::nullopt;
 }
 
-// The input: the file, or the signal for the length asked for; null with the reason in error and
-// the exit code it calls for in code.
-std::unique_ptr<tools::AudioInput> openInput (const Arguments& arguments, RenderOptions& options, juce::String& error,
-                                              tools::ExitCode& code)
+// The input: the file (found into inputFile), or the signal for the length asked for; null with the
+// reason in error and the exit code it calls for in code.
+std::unique_ptr<tools::AudioInput> openInput (const Arguments& arguments, RenderOptions& options, tools::FoundFile& inputFile,
+                                              juce::String& error, tools::ExitCode& code)
 {
-    if (arguments.input == juce::File())
+    if (arguments.input.isEmpty())
     {
         code = tools::badCommandLine;
         error = tools::sampleRateError (options.sampleRate, "--rate");
@@ -86,20 +86,21 @@ std::unique_ptr<tools::AudioInput> openInput (const Arguments& arguments, Render
                                                          (juce::int64) std::llround (arguments.seconds * options.sampleRate), options.sampleRate);
     }
 
-    code = tools::unusableInput;
-    auto file = tools::AudioFileInput::open (arguments.input, error);
+    inputFile = tools::FoundFile::find (arguments.input, tools::FileOptionKind::file);
+    code = inputFile.failureCode();
+    auto file = tools::AudioFileInput::open (inputFile, error);
     if (file == nullptr)
         return nullptr;
 
     if (arguments.sampleRateGiven && file->getSampleRate() != options.sampleRate)
     {
         code = tools::badCommandLine;
-        error = arguments.input.getFileName() + " is at " + juce::String (file->getSampleRate()) + " Hz, not "
+        error = inputFile.getFileName() + " is at " + juce::String (file->getSampleRate()) + " Hz, not "
                 + juce::String (options.sampleRate) + " Hz";
         return nullptr;
     }
     options.sampleRate = file->getSampleRate();
-    error = tools::sampleRateError (options.sampleRate, arguments.input.getFileName() + " is at");
+    error = tools::sampleRateError (options.sampleRate, inputFile.getFileName() + " is at");
     return error.isEmpty() ? std::move (file) : nullptr;
 }
 
@@ -118,17 +119,18 @@ int run (const juce::StringArray& args)
     auto options = arguments->render;
     options.align = arguments->align;
     auto exitCode = tools::unusableInput;
-    const auto input = openInput (*arguments, options, error, exitCode);
+    tools::FoundFile inputFile;
+    const auto input = openInput (*arguments, options, inputFile, error, exitCode);
     if (input == nullptr)
         return fail (error, exitCode);
 
     if (! arguments->output.isEmpty())
-        if (const auto outputError = tools::outputTargetError (arguments->output, { { arguments->input, "the input" } }); outputError.isNotEmpty())
+        if (const auto outputError = tools::outputTargetError (arguments->output, { { &inputFile, "the input" } }); outputError.isNotEmpty())
             return fail ("--output: " + outputError, tools::badCommandLine);
 
     auto loaded = loadPlugin (arguments->plugin, options.sampleRate, options.blockSize);
     if (loaded.instance == nullptr)
-        return fail (loaded.error);
+        return fail (loaded.error, loaded.exitCode);
     auto& plugin = *loaded.instance;
 
     auto settings = arguments->settings;

@@ -1,32 +1,21 @@
-#include "AudioFiles.h"
 #include "FileReplacement.h"
+#include "RenderFilePlaygrounds.h"
 #include "RenderHost.h"
-#include "support/FileAttributes.h"
-#include "support/LoopFileSystem.h"
-#include "support/TestFolder.h"
-#include "support/ToolProcess.h"
+#include "support/HungShare.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <new>
 #include <tuple>
 
 // How both render hosts treat the file they write, run as a user runs them: what they refuse, what
@@ -39,31 +28,7 @@ using quorvane::test::fileFlags;
 using quorvane::test::noAclId;
 using quorvane::test::ToolUser;
 using quorvane::test::runTool;
-
-struct Host
-{
-    const char* name;
-    juce::String program;
-    juce::StringArray lead; // what comes before the options: tarvex_render's document
-};
-
-const Host hosts[] {
-    { "quorvane_render", QUORVANE_RENDER_EXECUTABLE, {} },
-    { "tarvex_render", TARVEX_RENDER_EXECUTABLE, { QUORVANE_EXAMPLE_DOCUMENT } },
-};
-
-// The output as the command line names it: a path as typed, or a file.
-juce::StringArray arguments (const Host& host, const juce::String& seconds, const juce::String& output)
-{
-    auto args = host.lead;
-    args.addArray ({ "--signal", "noise", "--seconds", seconds, "--output", output });
-    return args;
-}
-
-juce::StringArray arguments (const Host& host, const juce::String& seconds, const juce::File& output)
-{
-    return arguments (host, seconds, output.getFullPathName());
-}
+using namespace quorvane::test::renderfiles;
 
 mode_t modeOf (const juce::File& file)
 {
@@ -330,139 +295,6 @@ TEST_F (RenderOutputFiles, OutputThatCannotFitIsRefusedWithBothFigures)
 
 namespace
 {
-// Who runs the tools: root (when the tests run as root) and an ordinary user.
-struct Runner
-{
-    juce::String name;
-    quorvane::test::ToolOptions options;
-    uid_t uid;
-    gid_t gid;
-};
-
-std::vector<Runner> runners (const ToolUser& ordinary)
-{
-    std::vector<Runner> found;
-    if (::geteuid() == 0)
-        found.push_back ({ "root", {}, 0, 0 });
-    if (::geteuid() != 0 || ordinary.switchesUser() || ordinary.withoutCapabilities)
-        found.push_back ({ ordinary.switchesUser() ? "an ordinary user" : ::geteuid() == 0 ? "root without capabilities" : "the tests' user",
-                           { .user = ordinary }, ordinary.uid, ordinary.gid });
-    return found;
-}
-
-// The file systems the cases run on: the temporary folder's (ext4 here), a tmpfs, and a Btrfs of the
-// tests' own, where there are.
-const juce::File defaultFileSystem = juce::File::getSpecialLocation (juce::File::tempDirectory);
-
-std::optional<juce::File> tmpfs()
-{
-    if (struct statfs system {}; ::statfs ("/dev/shm", &system) == 0 && system.f_type == TMPFS_MAGIC && ::access ("/dev/shm", W_OK) == 0)
-        return juce::File ("/dev/shm");
-    return std::nullopt;
-}
-
-juce::Array<juce::File> fileSystemFolders()
-{
-    juce::Array<juce::File> found { defaultFileSystem };
-    if (const auto folder = tmpfs())
-        found.add (*folder);
-    if (const auto folder = quorvane::test::LoopFileSystem::mounted ("btrfs"))
-        found.add (*folder);
-    return found;
-}
-
-constexpr uid_t otherUser = 4242, anotherUser = 4343; // owners that are neither the runner nor root
-
-// A folder of the runner's own, its files made as the runner (or, where the tests may, another
-// user) would make them. Flags set on files are cleared before it goes.
-class Playground
-{
-public:
-    Playground (const juce::File& base, const Runner& r)
-        : runner (r), root (base.getNonexistentChildFile ("render-links-" + juce::String ((juce::int64) ::getpid()), "", false))
-    {
-        EXPECT_TRUE (root.createDirectory());
-        own (root, runner.uid);
-    }
-
-    ~Playground()
-    {
-        for (const auto& file : flagged)
-            setFlags (file, 0);
-        root.deleteRecursively();
-    }
-
-    juce::String path (const juce::String& name) const { return root.getFullPathName() + "/" + name; }
-    juce::File file (const juce::String& name) const { return juce::File (path (name)); }
-
-    juce::File write (const juce::String& name, const juce::String& text, std::optional<uid_t> owner = {}) const
-    {
-        const auto made = file (name);
-        EXPECT_TRUE (made.replaceWithText (text));
-        own (made, owner.value_or (runner.uid));
-        return made;
-    }
-
-    juce::File folder (const juce::String& name, mode_t mode = 0755, std::optional<uid_t> owner = {}) const
-    {
-        const auto made = file (name);
-        EXPECT_TRUE (made.createDirectory());
-        EXPECT_EQ (::chmod (made.getFullPathName().toRawUTF8(), mode), 0);
-        own (made, owner.value_or (runner.uid));
-        return made;
-    }
-
-    void link (const juce::String& name, const juce::String& text, std::optional<uid_t> owner = {}) const
-    {
-        EXPECT_EQ (::symlink (text.toRawUTF8(), path (name).toRawUTF8()), 0);
-        own (file (name), owner.value_or (runner.uid));
-    }
-
-    // chattr: false where the file system or the tests' rights do not allow it.
-    bool setFlags (const juce::File& target, int flags)
-    {
-        const auto done = quorvane::test::setFileFlags (target, flags);
-        if (done && flags != 0)
-            flagged.add (target);
-        return done;
-    }
-
-    const Runner& runner;
-    const juce::File root;
-
-private:
-    static void own (const juce::File& file, uid_t owner)
-    {
-        if (::geteuid() == 0)
-        {
-            EXPECT_EQ (::lchown (file.getFullPathName().toRawUTF8(), owner, owner), 0);
-        }
-    }
-
-    juce::Array<juce::File> flagged;
-};
-
-// Runs a case on each file system, as each runner, through both hosts, each in a playground of its own.
-template <typename Case>
-void inEveryPlayground (const ToolUser& user, Case&& check)
-{
-    for (const auto& base : fileSystemFolders())
-        for (const auto& runner : runners (user))
-            for (const auto& host : hosts)
-            {
-                SCOPED_TRACE (host.name + (" as " + runner.name) + " in " + base.getFullPathName());
-                Playground p (base, runner);
-                check (p, runner, host, base);
-            }
-}
-
-bool isWavOf2400Samples (const juce::File& file)
-{
-    double rate = 0.0;
-    const auto written = quorvane::tools::readAudioFile (file, rate);
-    return written.has_value() && written->getNumSamples() == 2400;
-}
-
 // An output named through links is the file that `cp` and shell redirection write: a link's text is
 // read relative to its own folder, and ".." in a name is the kernel's to follow. A link that another
 // user planted in a shared sticky folder is not followed (the kernel's rule, whatever the machine's
@@ -893,68 +725,12 @@ TEST_F (RenderOutputFiles, WorkingFolderLinkAndMountedOutputs)
         GTEST_SKIP() << "no mount namespace to mount a file over the output in";
 }
 
-namespace
-{
-// A folder deeper than the kernel names (a path of more than 4096 bytes), made and removed through
-// descriptors, one name at a time, as no path to it can be used.
-class DeepFolder
-{
-public:
-    DeepFolder (const juce::File& base, uid_t owner)
-    {
-        folders.push_back (::open (base.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        for (int depth = 0; depth < 24 && folders.back() >= 0; ++depth)
-        {
-            if (::mkdirat (folders.back(), name.c_str(), 0755) != 0 || ::fchownat (folders.back(), name.c_str(), owner, owner, 0) != 0)
-                break;
-            folders.push_back (::openat (folders.back(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        }
-    }
-
-    ~DeepFolder()
-    {
-        for (const auto* file : files)
-            ::unlinkat (deepest(), file, 0);
-        for (auto folder = folders.size() - 1; folder > 0; --folder)
-        {
-            ::close (folders[folder]);
-            ::unlinkat (folders[folder - 1], name.c_str(), AT_REMOVEDIR);
-        }
-        ::close (folders.front());
-    }
-
-    bool isDeep() const { return folders.size() == 25 && deepest() >= 0; }
-    int deepest() const { return folders.back(); }
-
-    // What may be written in it, to be removed with it.
-    void willHold (const char* file) { files.push_back (file); }
-
-    // A file in it, named through /proc's link to the folder's descriptor.
-    juce::File file (const char* file) const { return juce::File ("/proc/self/fd/" + juce::String (deepest()) + "/" + file); }
-
-private:
-    const std::string name = std::string (200, 'd');
-    std::vector<int> folders;
-    std::vector<const char*> files;
-};
-
-// A folder opened as a path only, closed with it.
-struct OpenFolder
-{
-    explicit OpenFolder (const juce::File& folder) : fd (::open (folder.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-    ~OpenFolder() { ::close (fd); }
-    OpenFolder (const OpenFolder&) = delete;
-    OpenFolder& operator= (const OpenFolder&) = delete;
-    const int fd;
-};
-} // namespace
-
 // A relative name is found from the working folder itself, as shell redirection finds it, never
 // from the folder's name, and so is a name through /proc's link to it (which the VST3 host keeps
 // leading there, though the framework changes the working folder while it loads the module): a
 // working folder whose parent the user may not search, or deeper than the kernel names, gets the
 // file as `>` gets it; one that was removed gets nothing anywhere (`>` finds no folder either).
-// Messages name the output as typed, and the summary names where it went while the kernel can tell.
+// Messages and the summary name the output as typed.
 TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
 {
     const auto removedName = "removed-" + juce::String ((juce::int64) ::getpid()) + ".wav"; // a name that is nowhere else
@@ -963,17 +739,11 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
         {
             SCOPED_TRACE (host.name + (" as " + runner.name));
             Playground p (defaultFileSystem, runner);
-            p.folder ("closed", 0700, 0);
-            p.folder ("closed/open");
             p.folder ("here");
             p.write ("here/file.wav", "earlier");
-            p.folder ("gone");
-            const OpenFolder open (p.file ("closed/open")), here (p.file ("here")), gone (p.file ("gone"));
-            ASSERT_EQ (::rmdir (p.path ("gone").toRawUTF8()), 0);
-            // Not searchable by any but root, its owner included.
-            ASSERT_EQ (::chmod (p.path ("closed").toRawUTF8(), 0600), 0);
-            DeepFolder deep (p.root, runner.uid);
-            ASSERT_TRUE (deep.isDeep());
+            const OpenFolder here (p.file ("here"));
+            WorkingFoldersNotFoundByName folders (p);
+            const auto& [open, gone, deep] = std::tie (folders.open, folders.gone, folders.deep);
             deep.willHold ("deep.wav");
             deep.willHold ("procdeep.wav");
             const auto nowhere = [&] (const juce::String& name)
@@ -994,12 +764,11 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
                 std::function<void()> check;
             };
             const Case cases[] = {
-                { "a folder whose parent the user may not search", open.fd, "open.wav", 0,
-                  "open.wav (" + p.path ("closed/open/open.wav") + ")\n", true, [&]
+                { "a folder whose parent the user may not search", open.fd, "open.wav", 0, " open.wav\n", true, [&]
                   {
-                      ::chmod (p.path ("closed").toRawUTF8(), 0700);
+                      folders.openParent();
                       EXPECT_TRUE (isWavOf2400Samples (p.file ("closed/open/open.wav")));
-                      ::chmod (p.path ("closed").toRawUTF8(), 0600);
+                      folders.closeParent();
                   } },
                 { "a folder deeper than the kernel names", deep.deepest(), "deep.wav", 0, " deep.wav\n", true,
                   [&] { EXPECT_TRUE (isWavOf2400Samples (deep.file ("deep.wav"))); } },
@@ -1007,9 +776,9 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
                   false, [&] { nowhere (removedName); } },
                 { "/proc's link to a folder whose parent the user may not search", open.fd, "/proc/self/cwd/procopen.wav", 0, "written:", true, [&]
                   {
-                      ::chmod (p.path ("closed").toRawUTF8(), 0700);
+                      folders.openParent();
                       EXPECT_TRUE (isWavOf2400Samples (p.file ("closed/open/procopen.wav")));
-                      ::chmod (p.path ("closed").toRawUTF8(), 0600);
+                      folders.closeParent();
                   } },
                 { "/proc's link to a folder deeper than the kernel names", deep.deepest(), "/proc/self/cwd/procdeep.wav", 0, "written:", true,
                   [&] { EXPECT_TRUE (isWavOf2400Samples (deep.file ("procdeep.wav"))); } },
@@ -1034,73 +803,13 @@ TEST_F (RenderOutputFiles, RelativeOutputsAreFoundFromTheWorkingFolderItself)
                 const auto redirected = runTool ("/bin/sh", { "-c", ": > \"$0\"", c.output }, options);
                 EXPECT_EQ (redirected.exitCode == 0, c.redirectionWrites) << redirected.output;
             }
-            ::chmod (p.path ("closed").toRawUTF8(), 0700);
         }
 }
-
-namespace
-{
-// Another user who keeps exchanging two names in a folder of theirs (renameat2 with
-// RENAME_EXCHANGE), in a process of its own, from the first exchange it has made until it is
-// stopped, counting its exchanges where the test can read them.
-class NameSwapper
-{
-public:
-    NameSwapper (int folder, const char* a, const char* b, uid_t user)
-        : swaps (static_cast<std::atomic<long>*> (::mmap (nullptr, sizeof (std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)))
-    {
-        int started[2];
-        if (swaps == MAP_FAILED || ::pipe2 (started, O_CLOEXEC) != 0)
-            return;
-        new (swaps) std::atomic<long> (0);
-        child = ::fork();
-        if (child == 0)
-        {
-            if (::geteuid() != user && (::setgroups (0, nullptr) != 0 || ::setgid (user) != 0 || ::setuid (user) != 0))
-                ::_exit (1);
-            for (;;)
-                if (::renameat2 (folder, a, folder, b, RENAME_EXCHANGE) == 0 && swaps->fetch_add (1) == 0)
-                    ::close (started[1]);
-        }
-        ::close (started[1]);
-        char nothing = 0;
-        running = child > 0 && ::read (started[0], &nothing, 1) == 0 && swaps->load() > 0;
-        ::close (started[0]);
-    }
-
-    ~NameSwapper()
-    {
-        stop();
-        if (swaps != MAP_FAILED)
-            ::munmap (swaps, sizeof (std::atomic<long>));
-    }
-
-    NameSwapper (const NameSwapper&) = delete;
-    NameSwapper& operator= (const NameSwapper&) = delete;
-
-    bool isRunning() const { return running; }
-    long getSwaps() const { return swaps->load(); }
-
-    void stop()
-    {
-        if (child <= 0)
-            return;
-        ::kill (child, SIGKILL);
-        ::waitpid (child, nullptr, 0);
-        child = -1;
-    }
-
-private:
-    std::atomic<long>* swaps;
-    pid_t child = -1;
-    bool running = false;
-};
-} // namespace
 
 // The user works in a folder "shared" inside another user's folder, whose owner keeps exchanging it
 // with a link of theirs to the user's private folder. Each render walks its relative name from the
 // working folder itself, so every file lands in the folder the render started in, and none in the
-// private one, however the swaps fall.
+// private one, however the swaps fall; the summary names it as typed.
 TEST_F (RenderOutputFiles, RelativeOutputsStayInAWorkingFolderSwappedForALink)
 {
     constexpr int rendersEach = 12; // about a third landed in the private folder when its name was walked
@@ -1108,30 +817,83 @@ TEST_F (RenderOutputFiles, RelativeOutputsStayInAWorkingFolderSwappedForALink)
         for (const auto& host : hosts)
         {
             SCOPED_TRACE (host.name + (" as " + runner.name));
-            Playground p (defaultFileSystem, runner);
-            const auto swapping = ::geteuid() == 0 ? otherUser : ::geteuid(); // the tests' own user where no other can be had
-            p.folder ("private", 0700);
-            p.folder ("home", 0755, swapping);
-            p.folder ("home/shared");
-            p.link ("home/link", p.path ("private"), swapping);
-            const OpenFolder home (p.file ("home")), shared (p.file ("home/shared"));
-
-            NameSwapper swapper (home.fd, "shared", "link", swapping);
-            ASSERT_TRUE (swapper.isRunning());
-            const auto swapsBefore = swapper.getSwaps();
-            auto options = runner.options;
-            options.workingFolder = shared.fd;
-            for (int i = 0; i < rendersEach; ++i)
-            {
-                const auto name = "swapped" + juce::String (i) + ".wav";
-                const auto run = runTool (host.program, arguments (host, "0.05", name), options);
-                EXPECT_EQ (run.exitCode, 0) << run.output;
-                EXPECT_TRUE (isWavOf2400Samples (juce::File ("/proc/self/fd/" + juce::String (shared.fd) + "/" + name))) << name;
-            }
-            EXPECT_GT (swapper.getSwaps(), swapsBefore); // the swaps went on throughout
-            swapper.stop();
-            EXPECT_EQ (p.file ("private").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+            renderInAWorkingFolderSwappedForALink (
+                runner, host, rendersEach, [] (Playground&) {}, [&host] (const juce::String& output) { return arguments (host, "0.05", output); },
+                [] (const juce::String& output, const quorvane::test::ToolRun& run)
+                {
+                    // As typed: any folder's name may lead elsewhere by the time it is read.
+                    EXPECT_TRUE (run.output.contains (" " + output + "\n")) << run.output;
+                });
         }
+}
+
+// Some FUSE servers and network file systems report no links for folders (and files) that are
+// there: a folder on such a share (the suite's own FUSE server, as one) is written as `>` writes
+// it, by name and from the working folder, a new output and a replaced one. Only the kernel says
+// a folder was removed.
+TEST_F (RenderOutputFiles, AFolderReportingNoLinksIsWrittenAsRedirectionWrites)
+{
+    for (const auto& runner : runners (user))
+    {
+        Playground p (defaultFileSystem, runner);
+        const auto files = p.folder ("files");
+        quorvane::test::HungShare share (files, { "--writable", "--no-links" });
+        if (! share.isAvailable())
+            GTEST_SKIP() << "no FUSE share: " << share.whyNot();
+        struct stat status {};
+        ASSERT_EQ (::stat (share.path ({}).toRawUTF8(), &status), 0);
+        ASSERT_EQ (status.st_nlink, 0u);
+        const OpenFolder shared (juce::File (share.path ({})));
+        auto fromShare = runner.options;
+        fromShare.workingFolder = shared.fd;
+
+        const auto redirected = runTool ("/bin/sh", { "-c", ": > \"$0\"", share.path ("redirected.wav") }, runner.options);
+        EXPECT_EQ (redirected.exitCode, 0) << redirected.output;
+        for (const auto& host : hosts)
+            for (const auto& [what, output, options] : { std::tuple ("a new file by name", share.path ("named.wav"), runner.options),
+                                                         std::tuple ("the same file, replaced", share.path ("named.wav"), runner.options),
+                                                         std::tuple ("a relative name", juce::String ("relative.wav"), fromShare) })
+            {
+                SCOPED_TRACE (host.name + (" as " + runner.name) + ": " + what);
+                files.getChildFile ("relative.wav").deleteFile();
+                const auto run = runTool (host.program, arguments (host, "0.05", output), options);
+                EXPECT_EQ (run.exitCode, 0) << run.output;
+                EXPECT_TRUE (isWavOf2400Samples (files.getChildFile (output.fromLastOccurrenceOf ("/", false, false))));
+            }
+        EXPECT_EQ (files.findChildFiles (juce::File::findFiles, false, "*").size(), 3); // nothing left beside them
+    }
+}
+
+// Where a folder gives every new file a flag that only a privileged process may take off (ext4's
+// +j, data journalling, which this machine's root cannot set either; the suite's FUSE server stands
+// in for it), a replaced file that lacked it has it, as a file `>` makes there has: the render is
+// not refused, and the summary says so.
+TEST_F (RenderOutputFiles, AFlagOnlyPrivilegeTakesOffIsLeftAndToldOf)
+{
+    for (const auto& runner : runners (user))
+    {
+        Playground p (defaultFileSystem, runner);
+        const auto files = p.folder ("files");
+        quorvane::test::HungShare share (files, { "--writable", "--journal-data" });
+        if (! share.isAvailable())
+            GTEST_SKIP() << "no FUSE share: " << share.whyNot();
+        const juce::File output (share.path ("earlier.wav"));
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            output.deleteFile();
+            const auto earlier = p.write ("files/earlier.wav", "earlier"); // made beside the share: it has no flags
+            ASSERT_EQ (fileFlags (output), 0);
+            const auto run = runTool (host.program, arguments (host, "0.05", output), runner.options);
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_TRUE (run.output.contains (" " + output.getFullPathName()
+                                              + " (it has file flags (chattr +j) that the earlier file lacked: its folder gives them to every new "
+                                                "file, and only a privileged process may take them off)\n"))
+                << run.output;
+            EXPECT_TRUE (isWavOf2400Samples (earlier));
+            EXPECT_EQ (fileFlags (output), FS_JOURNAL_DATA_FL);
+        }
+    }
 }
 
 // A replaced file gains and loses nothing silently. The flags of a file the user may write but not
@@ -1183,6 +945,32 @@ TEST_F (RenderOutputFiles, AReplacedFileGainsAndLosesNothing)
         EXPECT_EQ (attributesOf (plain), plainAttributes);
         EXPECT_EQ (fileFlags (plain) & keptFlags, plainFlags);
         EXPECT_EQ (modeOf (plain), 0640u);
+
+        // A user.* attribute is read only by a user who may read the file: one who may only write
+        // it cannot keep it, and is told why, the file left as it was.
+        const auto attributed = p.write ("attributed.wav", "earlier", asRoot ? std::optional<uid_t> (otherUser) : std::nullopt);
+        if (! setAttribute (attributed, "user.take", "3"))
+        {
+            lacking.addIfNotAlreadyThere (base.getFullPathName() + " keeps no user attributes");
+            return;
+        }
+        ASSERT_EQ (::chmod (attributed.getFullPathName().toRawUTF8(), asRoot ? 0602 : 0200), 0);
+        const auto run = runTool (host.program, arguments (host, "0.05", attributed), runner.options);
+        if (isFullRoot (runner))
+        {
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_EQ (attributesOf (attributed)["user.take"], "3");
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 3) << run.output;
+            EXPECT_TRUE (run.output.contains ("cannot write " + attributed.getFullPathName()
+                                              + ": its extended attribute user.take cannot be read by a user who may write the file but not read "
+                                                "it, and a new file in its place would not have it; the file is left as it was"))
+                << run.output;
+            ::chmod (attributed.getFullPathName().toRawUTF8(), 0600);
+            EXPECT_EQ (attributed.loadFileAsString(), "earlier");
+        }
     });
     if (! lacking.isEmpty())
         GTEST_SKIP() << lacking.joinIntoString ("; ");

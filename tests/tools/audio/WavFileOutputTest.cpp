@@ -35,7 +35,9 @@ TEST (WavFileOutput, RefusesTargetsThatAreNotRegularFilesOrAreRead)
     ASSERT_EQ (::symlink (input.getFullPathName().toRawUTF8(), folder.path ("link.wav").toRawUTF8()), 0);
     ASSERT_EQ (::link (input.getFullPathName().toRawUTF8(), folder.path ("hard.wav").toRawUTF8()), 0);
     ASSERT_EQ (::mkfifo (folder.path ("fifo").toRawUTF8(), 0600), 0);
-    const std::vector<FileRead> read { { input, "the input" }, { folder.folder.getChildFile ("doc.xml"), "the document" } };
+    const auto inputFound = FoundFile::find (input.getFullPathName(), FileOptionKind::file);
+    const auto documentFound = FoundFile::find (folder.path ("doc.xml"), FileOptionKind::file);
+    const std::vector<FileRead> read { { &inputFound, "the input" }, { &documentFound, "the document" } };
 
     const std::pair<OutputPath, const char*> cases[] = {
         { OutputPath (input), "is the input" },

@@ -69,7 +69,7 @@ TEST (RenderArguments, ValidValuesAreTakenAsWritten)
     EXPECT_EQ (parsed->render.blockSize, 17);
     EXPECT_EQ (parsed->channels, 1);
     EXPECT_EQ (parsed->mode, "3-Band Stress");
-    EXPECT_EQ (parsed->plugin, juce::File::getCurrentWorkingDirectory().getChildFile ("other/Quorvane.vst3")); // a bundle is a folder
+    EXPECT_EQ (parsed->plugin, "other/Quorvane.vst3/"); // a bundle is a folder; named as typed, found as it is loaded
 
     const auto defaults = parseArguments ({ "--linear-phase", "off" }, error);
     ASSERT_TRUE (defaults.has_value()) << error;

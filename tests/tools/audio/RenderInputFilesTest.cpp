@@ -1,0 +1,175 @@
+#include "RenderFilePlaygrounds.h"
+#include "RenderHost.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <unistd.h>
+
+#include <functional>
+
+// Which files both render hosts read, run as a user runs them: a relative input, side-chain input,
+// document or plug-in is found as `cat` finds it, from the working folder itself, and what was found
+// is what is read, whatever the name leads to meanwhile.
+namespace
+{
+using quorvane::test::ToolUser;
+using quorvane::test::runTool;
+using namespace quorvane::test::renderfiles;
+
+// 2400 samples of stereo noise at 48 kHz, as a WAV file's bytes.
+juce::MemoryBlock wavOf2400Samples()
+{
+    juce::MemoryBlock bytes;
+    {
+        auto* stream = new juce::MemoryOutputStream (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream, 48000.0, 2, 32, {}, 0));
+        const auto audio = quorvane::tools::makeTestSignal (quorvane::tools::TestSignal::noise, 2, 2400, 48000.0);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return bytes;
+}
+
+// What each host reads, named relatively: an input, a side-chain input, a document, a plug-in.
+struct ReadFile
+{
+    const char* name;
+    const char* option;
+};
+
+const ReadFile readFiles[] { { "in.wav", "--input" }, { "sc.wav", "--sidechain" }, { "doc.xml", "--document" }, { "Quorvane.vst3", "--plugin" } };
+
+bool reads (const Host& host, const ReadFile& file)
+{
+    const juce::String option (file.option);
+    return option == "--input" || (host.lead.isEmpty() ? option == "--plugin" : option != "--plugin");
+}
+
+// The arguments that read every file a host reads by name from the working folder (relative
+// names), or only the one given (the rest absolute, or left to their defaults).
+juce::StringArray readingArguments (const Host& host, const juce::String& output, const ReadFile* onlyThis = nullptr)
+{
+    juce::StringArray args;
+    for (const auto& file : readFiles)
+        if (reads (host, file) && (onlyThis == nullptr || onlyThis == &file))
+            args.addArray ({ file.option, file.name });
+    if (! host.lead.isEmpty() && onlyThis != nullptr && juce::String (onlyThis->option) != "--document")
+        args.addArray (host.lead);
+    if (host.lead.isEmpty() && onlyThis != nullptr && juce::String (onlyThis->option) != "--input")
+        args.addArray ({ "--signal", "noise", "--seconds", "0.05" });
+    if (output.isNotEmpty())
+        args.addArray ({ "--output", output });
+    return args;
+}
+
+class RenderInputFiles : public testing::Test
+{
+protected:
+    // The files every host reads, in the folder where (a path, or /proc's link to a folder held
+    // open), the runner's own: or, given decoys, a file of each name that no render can use.
+    void putReadFiles (const juce::String& where, uid_t owner, bool decoys = false) const
+    {
+        const auto place = [&] (const char* name) { return juce::File (where + "/" + name); };
+        for (const auto* name : { "in.wav", "sc.wav" })
+            EXPECT_TRUE (decoys ? place (name).replaceWithText ("private") : place (name).replaceWithData (wav.getData(), wav.getSize()));
+        EXPECT_TRUE (decoys ? place ("doc.xml").replaceWithText ("private") : juce::File (QUORVANE_EXAMPLE_DOCUMENT).copyFileTo (place ("doc.xml")));
+        if (decoys)
+        {
+            const auto module = place ("Quorvane.vst3/Contents/x86_64-linux/Quorvane.so");
+            EXPECT_TRUE (module.create() && module.replaceWithText ("private"));
+        }
+        else
+        {
+            EXPECT_EQ (::symlink (quorvane::render::builtPluginBundle().getFullPathName().toRawUTF8(), place ("Quorvane.vst3").getFullPathName().toRawUTF8()), 0);
+        }
+        for (const auto& file : readFiles)
+            if (::geteuid() == 0)
+            {
+                EXPECT_EQ (::lchown (place (file.name).getFullPathName().toRawUTF8(), owner, owner), 0);
+            }
+    }
+
+    const ToolUser user = ToolUser::ordinary ({ QUORVANE_RENDER_EXECUTABLE, TARVEX_RENDER_EXECUTABLE, QUORVANE_EXAMPLE_DOCUMENT,
+                                                quorvane::render::builtPluginBundle().getFullPathName() });
+    const juce::MemoryBlock wav = wavOf2400Samples();
+};
+} // namespace
+
+// A working folder whose parent the user may not search, or deeper than the kernel names, has its
+// files read as `cat` reads them; from one that was removed, where `cat` finds nothing, a relative
+// name is refused with exit 3 (nothing can be found or made there), and never read from elsewhere.
+// Messages name each file as typed.
+TEST_F (RenderInputFiles, RelativeInputsAreFoundFromTheWorkingFolderItself)
+{
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            Playground p (defaultFileSystem, runner);
+            WorkingFoldersNotFoundByName folders (p, [&] (const juce::String& folder) { putReadFiles (folder, runner.uid); });
+            const auto& [open, gone, deep] = std::tie (folders.open, folders.gone, folders.deep);
+            for (const auto& file : readFiles)
+                deep.willHold (file.name);
+            deep.willHold ("out.wav");
+
+            for (const auto& [what, folder] : { std::pair ("a folder whose parent the user may not search", open.fd),
+                                                std::pair ("a folder deeper than the kernel names", deep.deepest()) })
+            {
+                SCOPED_TRACE (what);
+                auto options = runner.options;
+                options.workingFolder = folder;
+                const auto run = runTool (host.program, readingArguments (host, "out.wav"), options);
+                EXPECT_EQ (run.exitCode, 0) << run.output;
+                EXPECT_TRUE (isWavOf2400Samples (juce::File ("/proc/self/fd/" + juce::String (folder) + "/out.wav")));
+                for (const auto& file : readFiles)
+                    if (reads (host, file) && juce::String (file.option) != "--plugin")
+                    {
+                        EXPECT_EQ (runTool ("/bin/cat", { file.name }, options).exitCode, 0) << file.name;
+                    }
+            }
+
+            auto options = runner.options;
+            options.workingFolder = gone.fd;
+            const auto output = p.path ("removed.wav");
+            for (const auto& file : readFiles)
+            {
+                if (! reads (host, file))
+                    continue;
+                SCOPED_TRACE (file.option);
+                const auto run = runTool (host.program, readingArguments (host, output, &file), options);
+                EXPECT_EQ (run.exitCode, 3) << run.output;
+                EXPECT_TRUE (run.output.contains (juce::String (file.name) + ": the working folder was removed: nothing can be found in it")) << run.output;
+                EXPECT_FALSE (p.file ("removed.wav").exists());
+                EXPECT_NE (runTool ("/bin/cat", { file.name }, options).exitCode, 0);
+            }
+
+            // Through /proc's link to it, the folder is named as typed.
+            auto args = readingArguments (host, output, &readFiles[0]);
+            args.set (args.indexOf ("in.wav"), "/proc/self/cwd/in.wav");
+            const auto run = runTool (host.program, args, options);
+            EXPECT_EQ (run.exitCode, 3) << run.output;
+            EXPECT_TRUE (run.output.contains ("/proc/self/cwd/in.wav: its folder /proc/self/cwd was removed: nothing can be found in it")) << run.output;
+        }
+}
+
+// The user works in a folder "shared" inside another user's folder, whose owner keeps exchanging it
+// with a link of theirs to the user's private folder, where files of the same names lie that no
+// render can use. Each render finds its relative names from the working folder itself, so every one
+// reads what the folder it started in holds, loads the plug-in found there, and writes there.
+TEST_F (RenderInputFiles, RelativeInputsStayInAWorkingFolderSwappedForALink)
+{
+    constexpr int rendersEach = 12; // most read a private file or module when the names were joined to the folder's
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            const auto fill = [&] (Playground& p)
+            {
+                putReadFiles (p.path ("private"), runner.uid, true);
+                putReadFiles (p.path ("home/shared"), runner.uid);
+            };
+            renderInAWorkingFolderSwappedForALink (runner, host, rendersEach, fill,
+                                                   [&host] (const juce::String& output) { return readingArguments (host, output); });
+        }
+}
