@@ -282,13 +282,15 @@ def render_all(commands, pinned_core=None):
     return results
 
 
-def check(name, command_for, folder, args, load):
-    """Renders idle, then args.runs times at once on the loaded core; prints and returns agreement."""
+def check(name, command_for, folder, args, load, may_be_refused=False):
+    """Renders idle, then args.runs times at once on the loaded core; prints and returns agreement.
+    Only a document that may be refused (a fuzz seed) passes when the tool refuses it (exit 2)."""
     idle = folder / f"{name}.idle.wav"
     [(code, text)] = render_all([command_for(idle)])
     if not idle.exists():
-        print(f"{name}: idle render failed (exit {code}): {text.strip()[-300:]}")
-        return True
+        refused = may_be_refused and code == 2
+        print(f"{name}: idle render {'refused' if refused else 'failed'} (exit {code}): {text.strip()[-300:]}")
+        return refused
     loaded = [folder / f"{name}.loaded{i}.wav" for i in range(args.runs)]
     results = render_all([command_for(path) for path in loaded], args.core)
     agreed = True
@@ -338,14 +340,14 @@ def main():
             sample_file = folder / "sample.wav"
             write_sample(sample_file, args.sample_seconds)
 
-        documents = []  # (name, path, settings)
+        documents = []  # (name, path, settings, may be refused)
         if not args.no_fixed:
             for path in sorted((REPOSITORY / "resources" / "modes").glob("*.xml")):
-                documents.append((path.stem, path, ["Gain Wet/gain=1"]))
-            documents.append(("example", REPOSITORY / "resources" / "examples" / "example.xml", ["Macro 1/midx=0"]))
+                documents.append((path.stem, path, ["Gain Wet/gain=1"], False))
+            documents.append(("example", REPOSITORY / "resources" / "examples" / "example.xml", ["Macro 1/midx=0"], False))
             for path in sorted((REPOSITORY / "tests" / "fuzz" / "corpus" / "engine_document").glob("*.xml")):
                 if not path.stem.startswith("mode_"):
-                    documents.append(("corpus_" + path.stem, path, []))
+                    documents.append(("corpus_" + path.stem, path, [], True))
 
         if args.documents > 0:
             device_types, source_types = unit_types(render)
@@ -359,18 +361,18 @@ def main():
                 xml, settings = random_document(rng, index, descriptions, args.devices, args.oversampling, sample_file)
                 path = folder / f"random_{args.seed}_{index}.xml"
                 path.write_text(xml)
-                documents.append((path.stem, path, settings))
+                documents.append((path.stem, path, settings, False))
 
         agreed = True
         with Load(args.core, args.busy) as load:
-            for name, path, settings in documents:
+            for name, path, settings, may_be_refused in documents:
                 def command_for(output, path=path, settings=settings):
                     command = [render, str(path), "--signal", "noise", "--seconds", str(args.seconds),
                                "--quiet", "--output", str(output)]
                     for setting in settings:
                         command += ["--set", setting]
                     return command
-                agreed = check(name, command_for, folder, args, load) and agreed
+                agreed = check(name, command_for, folder, args, load, may_be_refused) and agreed
 
             if args.plugin:
                 for mode in ["1-Band Nice", "2-Band Nice", "3-Band Stress"]:
