@@ -22,4 +22,16 @@ struct GraphLatency
 
     bool operator== (const GraphLatency&) const = default;
 };
+
+// What became of the builds: the graph playing now (or about to, while nothing plays), and the
+// last request whose build ended without a graph (refused or failed; 0 for none yet). A build
+// dropped for a later request ends with that request's.
+struct BuildReport
+{
+    GraphLatency playing;
+    std::uint32_t lastUnbuilt = 0;
+
+    // Whether a build for the request given or a later one ended without a graph.
+    bool endedUnbuilt (std::uint32_t request) const noexcept { return lastUnbuilt != 0 && isAtOrAfter (lastUnbuilt, request); }
+};
 } // namespace tarvex

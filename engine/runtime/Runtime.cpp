@@ -505,7 +505,7 @@ void Runtime::deliverReports()
 {
     // Cleared before the values are read: a change arriving meanwhile raises it again.
     latencyReportPending.exchange (false);
-    const BuildReport report { getGraphLatency(), lastUnbuilt.load() };
+    const auto report = getBuildReport();
 
     if (report.playing.samples != reportedLatency.exchange (report.playing.samples))
         for (int i = updateListeners.size(); --i >= 0;)

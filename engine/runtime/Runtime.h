@@ -25,7 +25,7 @@ class TarvexDataModel;
 // settings and rebuild requests; finished builds are taken over on the audio thread by copying the
 // staged state into the live one, behind a fade in real-time mode, at once offline; changes the live
 // graph cannot survive are made in silence; latency changes reach the listeners on the message
-// thread before the output fades back in, and with them what became of each build.
+// thread before the output fades back in, and with them what became of each build (BuildReport).
 //
 // Locks, always in this order: the runtime lock (a whole block, prepare, release), then the
 // builder lock (short sections). In real-time mode the audio thread only ever tries either lock and
@@ -34,16 +34,6 @@ class Runtime : public DataModelRoot::InvalidationListener,
                 public RuntimeBuilder::BuildThreadUpdateListener
 {
 public:
-    // What became of the builds, as the message thread hears of it after every take-over and
-    // every build that ended without a graph: the graph playing now (or about to, while nothing
-    // plays), and the last request whose build ended without a graph (refused or failed; 0 for
-    // none yet). A build dropped for a newer request ends with that request's.
-    struct BuildReport
-    {
-        GraphLatency playing;
-        std::uint32_t lastUnbuilt = 0;
-    };
-
     class RuntimeStateUpdateListener
     {
     public:
@@ -52,7 +42,8 @@ public:
         // Message thread: the host-rate latency of the graph now playing (or about to play).
         virtual void latencyChanged (int latencySamples) = 0;
 
-        // Message thread, after latencyChanged when both come.
+        // Message thread, after every take-over and every build that ended without a graph;
+        // after latencyChanged when both come.
         virtual void buildsReported (const BuildReport&) {}
     };
 
@@ -145,8 +136,8 @@ public:
     // before the first build. Any thread, read as one.
     GraphLatency getGraphLatency() const noexcept;
 
-    // The last request whose build ended without a graph; 0 for none yet. Any thread.
-    std::uint32_t getLastUnbuiltRequest() const noexcept { return lastUnbuilt.load(); }
+    // The graph playing now and the last request whose build ended without one. Any thread.
+    BuildReport getBuildReport() const noexcept { return { getGraphLatency(), lastUnbuilt.load() }; }
 
     // How many builds have been taken over; for observers that time blocks against it.
     int getNumTakeOvers() const noexcept { return takeOvers.load (std::memory_order_relaxed); }

@@ -28,7 +28,7 @@ void TarvexInstance::latencyChanged (int latencySamples)
         latencyCallback (latencySamples);
 }
 
-void TarvexInstance::buildsReported (const tarvex::Runtime::BuildReport& report)
+void TarvexInstance::buildsReported (const tarvex::BuildReport& report)
 {
     if (buildCallback)
         buildCallback (report);

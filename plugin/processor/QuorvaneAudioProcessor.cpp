@@ -12,7 +12,6 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
 
-#include <algorithm>
 
 namespace quorvane
 {
@@ -52,9 +51,9 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
     {
         decideLatency ([latency] (ToldLatency& told) { return told.engineLatencyChanged (latency); });
     };
-    engineInstance->buildCallback = [this] (const tarvex::Runtime::BuildReport& report)
+    engineInstance->buildCallback = [this] (const tarvex::BuildReport& report)
     {
-        decideLatency ([&report] (ToldLatency& told) { return told.buildsReported (report.playing, report.lastUnbuilt); });
+        decideLatency ([&report] (ToldLatency& told) { return told.buildsReported (report); });
     };
 
     sharedState.hostParameters = &hostParameters;
@@ -134,10 +133,10 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     }
     if (newRate || holding)
         if (const auto latency = currentSettingsLatency (newSampleRate))
-            decideLatency ([&] (ToldLatency& told) { return told.prepared (*latency, runtime.getLastRequest(), runtime.getGraphLatency()); });
+            decideLatency ([&] (ToldLatency& told) { return told.prepared (*latency, runtime.getLastRequest(), runtime.getBuildReport()); });
 
     if (offline)
-        decideLatency ([&runtime] (ToldLatency& told) { return told.buildsReported (runtime.getGraphLatency(), runtime.getLastUnbuiltRequest()); });
+        decideLatency ([&runtime] (ToldLatency& told) { return told.buildsReported (runtime.getBuildReport()); });
 }
 
 void QuorvaneAudioProcessor::releaseResources()
@@ -339,7 +338,7 @@ void QuorvaneAudioProcessor::applyPendingChanges()
         request = runtime.getLastRequest();
     }
 
-    decideLatency ([&] (ToldLatency& told) { return told.changesApplied (restores, request, runtime.getGraphLatency()); });
+    decideLatency ([&] (ToldLatency& told) { return told.changesApplied (restores, request, runtime.getBuildReport()); });
 
     if (stateChanged)
         notifyStateChanged();

@@ -9,7 +9,7 @@ ToldLatency::Answer ToldLatency::restored (int latency)
     return tell (latency);
 }
 
-ToldLatency::Answer ToldLatency::changesApplied (std::uint32_t restores, std::uint32_t request, GraphLatency playing)
+ToldLatency::Answer ToldLatency::changesApplied (std::uint32_t restores, std::uint32_t request, const BuildReport& engine)
 {
     // An application that brought in no restore the hold waits for changes nothing; one that ran
     // beside a later one and reports after it brings in nothing new.
@@ -18,16 +18,16 @@ ToldLatency::Answer ToldLatency::changesApplied (std::uint32_t restores, std::ui
 
     applied = restores;
     holdUntil (request);
-    return settle (playing, 0);
+    return settle (engine);
 }
 
-ToldLatency::Answer ToldLatency::prepared (int latency, std::uint32_t request, GraphLatency playing)
+ToldLatency::Answer ToldLatency::prepared (int latency, std::uint32_t request, const BuildReport& engine)
 {
     holding = true;
     holdUntil (request);
     const auto answer = tell (latency);
     // Offline, or with no rebuild to wait for, the graph for the request may be playing already.
-    const auto settled = settle (playing, 0);
+    const auto settled = settle (engine);
     return settled.has_value() ? settled : answer;
 }
 
@@ -38,11 +38,11 @@ ToldLatency::Answer ToldLatency::engineLatencyChanged (int latency)
     return tell (latency);
 }
 
-ToldLatency::Answer ToldLatency::buildsReported (GraphLatency playing, std::uint32_t lastUnbuilt)
+ToldLatency::Answer ToldLatency::buildsReported (const BuildReport& engine)
 {
     if (holding)
-        return settle (playing, lastUnbuilt);
-    return tell (playing.samples);
+        return settle (engine);
+    return tell (engine.playing.samples);
 }
 
 ToldLatency::Answer ToldLatency::tell (int latency)
@@ -52,19 +52,19 @@ ToldLatency::Answer ToldLatency::tell (int latency)
     return latency;
 }
 
-ToldLatency::Answer ToldLatency::settle (GraphLatency playing, std::uint32_t lastUnbuilt)
+ToldLatency::Answer ToldLatency::settle (const BuildReport& engine)
 {
     // Every restore begun must be in the document first: the request of one still queued is not
     // known yet.
     if (! holding || applied != begun)
         return {};
 
-    const bool unbuilt = lastUnbuilt != 0 && tarvex::isAtOrAfter (lastUnbuilt, holdRequest);
-    if (! playing.isBuiltFor (holdRequest) && ! unbuilt)
+    // Changes that asked for no build hold on to a request whose build may have ended already.
+    if (! engine.playing.isBuiltFor (holdRequest) && ! engine.endedUnbuilt (holdRequest))
         return {};
 
     holding = false;
-    return tell (playing.samples);
+    return tell (engine.playing.samples);
 }
 
 void ToldLatency::holdUntil (std::uint32_t request)

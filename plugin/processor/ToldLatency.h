@@ -32,7 +32,7 @@ namespace quorvane
 class ToldLatency
 {
 public:
-    using GraphLatency = tarvex::GraphLatency;
+    using BuildReport = tarvex::BuildReport;
     using Answer = std::optional<int>;
 
     // A restore's changes are in the document or queued for it; its settings have this latency.
@@ -42,19 +42,18 @@ public:
     std::uint32_t restoresBegun() const noexcept { return begun; }
 
     // Queued changes taken after restoresBegun() gave `restores` are applied; the engine's last
-    // rebuild request is now `request`, and `playing` the graph it plays.
-    Answer changesApplied (std::uint32_t restores, std::uint32_t request, GraphLatency playing);
+    // rebuild request is now `request`, and `engine` what became of its builds.
+    Answer changesApplied (std::uint32_t restores, std::uint32_t request, const BuildReport& engine);
 
     // A prepare at another rate than the last one, or while a hold stands: the settings have this
-    // latency at the new rate; the engine's last request is now `request`, `playing` its graph.
-    Answer prepared (int latency, std::uint32_t request, GraphLatency playing);
+    // latency at the new rate; the engine's last request is now `request`.
+    Answer prepared (int latency, std::uint32_t request, const BuildReport& engine);
 
     // The engine's latency changed (its latency callback).
     Answer engineLatencyChanged (int latency);
 
-    // The engine's report of its builds: the graph it plays, and the last request whose build
-    // ended without a graph (0 for none).
-    Answer buildsReported (GraphLatency playing, std::uint32_t lastUnbuilt);
+    // The engine's report of what became of its builds.
+    Answer buildsReported (const BuildReport& engine);
 
     bool isHolding() const noexcept { return holding; }
 
@@ -63,7 +62,7 @@ public:
 
 private:
     Answer tell (int latency);
-    Answer settle (GraphLatency playing, std::uint32_t lastUnbuilt);
+    Answer settle (const BuildReport& engine);
     void holdUntil (std::uint32_t request);
 
     std::atomic<int> toldLatency { 0 };

@@ -68,7 +68,7 @@ TEST (RestoredLatencyThreads, ARestoreWhoseBuildFailsIsToldTheGraphThatPlaysOn)
     {
         const test::FailingAllocations failing (linearPhaseBuildAllocationBytes);
         builder.holdBuildsForTests (false);
-        ASSERT_TRUE (test::waitUntil ([&] { return runtime.getLastUnbuiltRequest() == request; }));
+        ASSERT_TRUE (test::waitUntil ([&] { return runtime.getBuildReport().lastUnbuilt == request; }));
         EXPECT_GT (failing.failures(), 0);
     }
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor.getLatencySamples() == 0; }));
@@ -101,7 +101,7 @@ TEST (RestoredLatencyThreads, ARestoreWhoseBuildIsDroppedIsToldTheGraphThatPlays
     const auto refused = runtime.getLastRequest();
     builder.holdBuildsForTests (false);
 
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return runtime.getLastUnbuiltRequest() == refused && processor.getLatencySamples() == 0; }));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return runtime.getBuildReport().lastUnbuilt == refused && processor.getLatencySamples() == 0; }));
 
     processor.releaseResources();
     processor.prepareToPlay (48000.0, blockSize);

@@ -16,32 +16,32 @@ namespace
     using Graph = tarvex::GraphLatency;
 
     // One input and what it must answer (the latency to tell now, or nothing), and whether a hold
-    // stands afterwards.
+    // stands afterwards. The engine's builds: the graph it plays, and the last request whose build
+    // ended without a graph.
     struct Step
     {
         enum Kind { restored, applied, prepared, engine, report } kind;
         int latency = 0;             // restored, prepared, engine
         std::uint32_t restores = 0;  // applied
         std::uint32_t request = 0;   // applied, prepared
-        Graph playing {};            // applied, prepared, report
-        std::uint32_t unbuilt = 0;   // report
+        tarvex::BuildReport builds;  // applied, prepared, report
         Answer answer;
         bool holding = false;
     };
 
-    Step restore (int latency, Answer answer) { return { Step::restored, latency, 0, 0, {}, 0, answer, true }; }
-    Step apply (std::uint32_t restores, std::uint32_t request, Graph playing, Answer answer, bool holding)
+    Step restore (int latency, Answer answer) { return { Step::restored, latency, 0, 0, {}, answer, true }; }
+    Step apply (std::uint32_t restores, std::uint32_t request, Graph playing, Answer answer, bool holding, std::uint32_t unbuilt = 0)
     {
-        return { Step::applied, 0, restores, request, playing, 0, answer, holding };
+        return { Step::applied, 0, restores, request, { playing, unbuilt }, answer, holding };
     }
     Step prepare (int latency, std::uint32_t request, Graph playing, Answer answer, bool holding)
     {
-        return { Step::prepared, latency, 0, request, playing, 0, answer, holding };
+        return { Step::prepared, latency, 0, request, { playing, 0 }, answer, holding };
     }
-    Step engine (int latency, Answer answer, bool holding) { return { Step::engine, latency, 0, 0, {}, 0, answer, holding }; }
+    Step engine (int latency, Answer answer, bool holding) { return { Step::engine, latency, 0, 0, {}, answer, holding }; }
     Step report (Graph playing, std::uint32_t unbuilt, Answer answer, bool holding)
     {
-        return { Step::report, 0, 0, 0, playing, unbuilt, answer, holding };
+        return { Step::report, 0, 0, 0, { playing, unbuilt }, answer, holding };
     }
 
     Answer run (ToldLatency& told, const Step& step)
@@ -49,10 +49,10 @@ namespace
         switch (step.kind)
         {
             case Step::restored: return told.restored (step.latency);
-            case Step::applied:  return told.changesApplied (step.restores, step.request, step.playing);
-            case Step::prepared: return told.prepared (step.latency, step.request, step.playing);
+            case Step::applied:  return told.changesApplied (step.restores, step.request, step.builds);
+            case Step::prepared: return told.prepared (step.latency, step.request, step.builds);
             case Step::engine:   return told.engineLatencyChanged (step.latency);
-            case Step::report:   return told.buildsReported (step.playing, step.unbuilt);
+            case Step::report:   return told.buildsReported (step.builds);
         }
         return {};
     }
@@ -89,6 +89,9 @@ TEST (ToldLatency, DecidesWhatTheHostIsToldAndWhen)
         { "so does a later build that replaced it and ended without a graph, but not an earlier one",
           { restore (2304, 2304), apply (1, 7, { 0, 5 }, none, true), report ({ 0, 5 }, 6, none, true),
             report ({ 0, 5 }, 8, 0, false) } },
+
+        { "a restore that asked for no build, of settings whose build had ended without a graph, ends at once",
+          { restore (2304, 2304), apply (1, 7, { 0, 5 }, 0, false, 7) } },
 
         { "the hold waits for the restore's changes, which were queued, whatever the engine plays",
           { restore (2304, 2304), report ({ 0, 9 }, 9, none, true), engine (0, none, true), apply (1, 9, { 0, 9 }, 0, false) } },
