@@ -97,31 +97,15 @@ function(quorvane_replace_once text_var file_label old new)
     set(${text_var} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(quorvane_patch_vst3_wrapper)
-    if(NOT JUCE_VERSION VERSION_EQUAL QUORVANE_VST3_WRAPPER_JUCE_VERSION)
-        message(FATAL_ERROR "VST3 wrapper patch: written for JUCE ${QUORVANE_VST3_WRAPPER_JUCE_VERSION}, found ${JUCE_VERSION}")
+# Patches the framework's wrapper and shared header into out_dir, after checking that they are the
+# ones of the framework these changes were written for (juce_version: the framework's).
+function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version)
+    if(NOT juce_version VERSION_EQUAL QUORVANE_VST3_WRAPPER_JUCE_VERSION)
+        message(FATAL_ERROR "VST3 wrapper patch: written for JUCE ${QUORVANE_VST3_WRAPPER_JUCE_VERSION}, found ${juce_version}")
     endif()
-
-    get_target_property(wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    set(unit_source "")
-    foreach(source IN LISTS wrapper_sources)
-        if(source MATCHES "/juce_audio_plugin_client_VST3\\.cpp$")
-            set(unit_source "${source}")
-        endif()
-    endforeach()
-    if(unit_source STREQUAL "")
-        message(FATAL_ERROR "VST3 wrapper patch: juce_audio_plugin_client_VST3.cpp not among the wrapper's sources")
-    endif()
-
-    get_filename_component(client_dir "${unit_source}" DIRECTORY)
-    get_filename_component(modules_dir "${client_dir}" DIRECTORY)
-    set(wrapper_file "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
-    set(common_file "${modules_dir}/juce_audio_processors/format_types/juce_VST3Common.h")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper_file}" "${common_file}")
     quorvane_check_juce_file(juce_VST3_Wrapper.cpp "${wrapper_file}")
     quorvane_check_juce_file(juce_VST3Common.h "${common_file}")
 
-    set(out_dir "${CMAKE_BINARY_DIR}/patched-juce")
     file(READ "${common_file}" common)
     file(READ "${wrapper_file}" wrapper)
 
@@ -369,10 +353,46 @@ function(quorvane_patch_vst3_wrapper)
         file(COPY_FILE "${out_dir}/${name}.new" "${out_dir}/${name}" ONLY_IF_DIFFERENT)
         file(REMOVE "${out_dir}/${name}.new")
     endforeach()
+endfunction()
+
+function(quorvane_patch_vst3_wrapper)
+    get_target_property(wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    set(unit_source "")
+    foreach(source IN LISTS wrapper_sources)
+        if(source MATCHES "/juce_audio_plugin_client_VST3\\.cpp$")
+            set(unit_source "${source}")
+        endif()
+    endforeach()
+    if(unit_source STREQUAL "")
+        message(FATAL_ERROR "VST3 wrapper patch: juce_audio_plugin_client_VST3.cpp not among the wrapper's sources")
+    endif()
+
+    get_filename_component(client_dir "${unit_source}" DIRECTORY)
+    get_filename_component(modules_dir "${client_dir}" DIRECTORY)
+    set(wrapper_file "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
+    set(common_file "${modules_dir}/juce_audio_processors/format_types/juce_VST3Common.h")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${wrapper_file}" "${common_file}")
+    # For the test of these checks.
+    set_property(GLOBAL PROPERTY QUORVANE_VST3_WRAPPER_FILES "${wrapper_file}" "${common_file}")
+
+    set(out_dir "${CMAKE_BINARY_DIR}/patched-juce")
+    quorvane_patch_vst3_files("${wrapper_file}" "${common_file}" "${out_dir}" "${JUCE_VERSION}")
 
     list(TRANSFORM wrapper_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
          "${out_dir}/juce_audio_plugin_client_VST3.cpp")
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${wrapper_sources}")
 endfunction()
 
-quorvane_patch_vst3_wrapper()
+if(CMAKE_SCRIPT_MODE_FILE)
+    # cmake -P, for the test of the checks: QUORVANE_CHECK_PATCHED names a patched wrapper to check
+    # alone; otherwise QUORVANE_WRAPPER and QUORVANE_COMMON are patched into QUORVANE_OUT as the
+    # files of JUCE QUORVANE_JUCE_VERSION.
+    if(DEFINED QUORVANE_CHECK_PATCHED)
+        file(READ "${QUORVANE_CHECK_PATCHED}" wrapper)
+        quorvane_check_patched(wrapper "${QUORVANE_CHECK_PATCHED}" QUORVANE_VST3_WRAPPER_FORBIDDEN)
+    else()
+        quorvane_patch_vst3_files("${QUORVANE_WRAPPER}" "${QUORVANE_COMMON}" "${QUORVANE_OUT}" "${QUORVANE_JUCE_VERSION}")
+    endif()
+else()
+    quorvane_patch_vst3_wrapper()
+endif()
