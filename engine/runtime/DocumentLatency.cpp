@@ -15,8 +15,10 @@ std::optional<int> measureDocumentLatency (TarvexDataModel& document, double sam
         return std::nullopt;
 
     {
+        // A structure commit put off (the retire list is full) would leave stale lists.
         const juce::ScopedReadLock reading (document.getLock());
-        document.commitStructureChanges();
+        if (! document.commitStructureChanges())
+            return std::nullopt;
     }
     document.commitChanges (true);
 

@@ -12,7 +12,7 @@ class TarvexDataModel;
 // registered at the engine rate its oversampling gives, the grid compiled and its latency
 // measured and compensated as the document asks. They write the units' build fields, so the
 // document must be one that no runtime builds meanwhile (a runtime never prepared builds
-// nothing). Nothing below the lowest rate a graph is built at, nor for a document whose graph
-// cannot be compiled.
+// nothing). Nothing below the lowest rate a graph is built at, for a document whose graph cannot
+// be compiled, nor while its changes cannot be committed (its retire list full).
 std::optional<int> measureDocumentLatency (TarvexDataModel& document, double sampleRate);
 } // namespace tarvex

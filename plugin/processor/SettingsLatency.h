@@ -27,10 +27,14 @@ struct LatencySettings
 
 // The latency, in whole host-rate samples, with which the plug-in plays settings at a host rate:
 // the mode's document, set up as the processor sets up its own, measured by the engine without a
-// graph being built. It is measured on a document of this object's own, which it keeps for its
-// life: the processor makes it and lets it go with its own document, where the framework allows a
-// document's release timer to go (a document let go on a host's thread could be in its timer's
-// call on the message thread meanwhile).
+// graph being built. Loading a document takes tens of milliseconds, so what is measured is kept
+// for the whole process (it is the same for every instance), and a host's restore or prepare
+// measures only settings and a rate no instance has measured before.
+//
+// It measures on a document of this object's own, made as it first measures and kept for its life:
+// the processor lets it go with its own document, where the framework allows a document's release
+// timer to go (a document let go on a host's thread could be in its timer's call on the message
+// thread meanwhile).
 class SettingsLatency
 {
 public:
@@ -38,23 +42,18 @@ public:
     ~SettingsLatency();
 
     // Any thread but the audio thread; measurements wait for each other. Nothing at a rate no
-    // graph is built at.
+    // graph is built at, nor when the document could not be measured.
     std::optional<int> measure (const LatencySettings& settings, double sampleRate);
 
     SettingsLatency (const SettingsLatency&) = delete;
     SettingsLatency& operator= (const SettingsLatency&) = delete;
 
 private:
-    struct Measured
-    {
-        LatencySettings settings;
-        double sampleRate;
-        std::optional<int> latency;
-    };
+    std::optional<int> measureOnDocument (const LatencySettings& settings, double sampleRate);
 
-    std::mutex lock;
+    std::mutex lock; // the document
     juce::ValueTree tree { "Tarvex" };
-    const std::unique_ptr<tarvex::TarvexDataModel> document;
-    std::optional<Measured> last; // a restore measured again as a prepare holds it costs nothing
+    std::unique_ptr<tarvex::TarvexDataModel> document;
+    std::optional<ModePair> loadedMode;
 };
 } // namespace quorvane
