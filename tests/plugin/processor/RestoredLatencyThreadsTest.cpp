@@ -49,6 +49,16 @@ namespace
         ASSERT_TRUE (playUntilTheGraphOf (processor, processor.getEngineInstance()->runtime->getLastRequest()));
         ASSERT_EQ (processor.getLatencySamples(), 0);
     }
+
+    // Plays one band at 48 kHz, then restores two bands in linear phase while the builder holds
+    // its builds: the restore is told their latency at once, and their build has not begun.
+    void restoreWithBuildsHeld (QuorvaneAudioProcessor& processor)
+    {
+        startPlaying (processor, 48000.0);
+        processor.getEngineInstance()->runtime->getBuilder().holdBuildsForTests (true);
+        restore (processor, linearPhaseState (2304));
+        EXPECT_EQ (processor.getLatencySamples(), 2304);
+    }
 } // namespace
 
 // A restore whose build has an allocation refused on the builder thread: the graph from before the
@@ -57,13 +67,9 @@ namespace
 TEST (RestoredLatencyThreads, ARestoreWhoseBuildFailsIsToldTheGraphThatPlaysOn)
 {
     QuorvaneAudioProcessor processor;
-    startPlaying (processor, 48000.0);
+    restoreWithBuildsHeld (processor);
     auto& runtime = *processor.getEngineInstance()->runtime;
     auto& builder = runtime.getBuilder();
-
-    builder.holdBuildsForTests (true);
-    restore (processor, linearPhaseState (2304));
-    EXPECT_EQ (processor.getLatencySamples(), 2304);
     const auto request = runtime.getLastRequest();
     {
         const test::FailingAllocations failing (linearPhaseBuildAllocationBytes);
@@ -88,18 +94,13 @@ TEST (RestoredLatencyThreads, ARestoreWhoseBuildFailsIsToldTheGraphThatPlaysOn)
 TEST (RestoredLatencyThreads, ARestoreWhoseBuildIsDroppedIsToldTheGraphThatPlaysOn)
 {
     QuorvaneAudioProcessor processor;
-    startPlaying (processor, 48000.0);
+    restoreWithBuildsHeld (processor);
     auto& runtime = *processor.getEngineInstance()->runtime;
-    auto& builder = runtime.getBuilder();
-
-    builder.holdBuildsForTests (true);
-    restore (processor, linearPhaseState (2304));
-    EXPECT_EQ (processor.getLatencySamples(), 2304);
     processor.releaseResources();
     processor.prepareToPlay (22050.0, blockSize);
     EXPECT_EQ (processor.getLatencySamples(), 2304);
     const auto refused = runtime.getLastRequest();
-    builder.holdBuildsForTests (false);
+    runtime.getBuilder().holdBuildsForTests (false);
 
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return runtime.getBuildReport().lastUnbuilt == refused && processor.getLatencySamples() == 0; }));
 
