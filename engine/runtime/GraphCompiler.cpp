@@ -297,7 +297,7 @@ void GraphCompiler::compensateLatency()
 
     // The oversampling filters add their own delay at the host rate.
     const int factor = std::max (1, working.oversamplingFactor);
-    const double hostLatency = staged.oversampler != nullptr ? (double) ((32 - factor) / factor) + engineLatency / factor
+    const double hostLatency = working.oversamplingExponent >= 1 ? (double) ((32 - factor) / factor) + engineLatency / factor
                                                              : engineLatency;
 
     if (mode == 2)

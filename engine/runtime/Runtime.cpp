@@ -40,12 +40,6 @@ namespace
     {
         return (int) std::bit_ceil ((unsigned int) std::max (1, samples));
     }
-
-    // floor(log2(384000 / rate)), and 0 above 384 kHz: such rates run without oversampling.
-    int oversamplingCapFor (double sampleRate) noexcept
-    {
-        return std::max (0, (int) std::floor (std::log2 (Runtime::maxEngineRate / sampleRate)));
-    }
 } // namespace
 
 Runtime::Runtime (TarvexDataModel& doc, int numVoices)
@@ -167,7 +161,7 @@ void Runtime::prepare (double sampleRate, int blockSize, int mainChannels, int s
     stopOfflineWaits (false);
     setNonRealtime (shouldBeNonRealtime);
     // The runtime may have been made before the message manager.
-    latencySignal.startPolling();
+    reportSignal.startPolling();
     builder->startMessageThreadPolling();
 
     const juce::ScopedLock sl (runtimeLock);
@@ -193,7 +187,7 @@ void Runtime::prepare (double sampleRate, int blockSize, int mainChannels, int s
 
             if (sampleRate > 0.0)
             {
-                maxOversamplingExponent = oversamplingCapFor (sampleRate);
+                maxOversamplingExponent = maxOversamplingExponentFor (sampleRate);
                 setOversampling (wantedOversamplingExponent);
             }
 
@@ -366,8 +360,7 @@ void Runtime::invalidated (const InvalidationRecord& record, bool structureChang
 
             case InvalidationChannel::latencyCompensation:
             {
-                const int mode = juce::jlimit (0, 2, document.getLatencyCompensation().getLiveValue());
-                const double ms = document.getManualLatency().getLiveValue();
+                const auto [mode, ms] = latencyCompensationOf (document);
 
                 // Only the manual mode uses the time.
                 if (mode != requestedState.latencyCompensationMode || (mode == 1 && ms != requestedState.latencyCompensationMs))
@@ -386,9 +379,7 @@ void Runtime::invalidated (const InvalidationRecord& record, bool structureChang
 
             case InvalidationChannel::voicing:
             {
-                auto& control = document.getControl();
-                const bool polyphonic = control.getVoicingMode().getLiveValue() == DataModelSynthControl::poly;
-                const int voices = polyphonic ? juce::jlimit (1, maxVoices, control.getPolyphony().getLiveValue()) : 1;
+                const auto [voices, polyphonic] = voicingOf (document, maxVoices);
 
                 if (voices != requestedState.voices || polyphonic != requestedState.polyphonic)
                 {
@@ -426,18 +417,39 @@ void Runtime::requestRebuild()
 bool Runtime::setOversampling (int exponent)
 {
     exponent = juce::jlimit (0, maxOversamplingExponent, exponent);
-    const int factor = 1 << exponent;
-
-    // A fractional host rate is truncated first, so that the engine rate is a whole number.
-    const double engineRate = factor * std::trunc (requestedState.sampleRate);
+    const double engineRate = engineRateFor (requestedState.sampleRate, exponent);
 
     if (exponent == requestedState.oversamplingExponent && engineRate == requestedState.engineRate)
         return false;
 
     requestedState.oversamplingExponent = exponent;
-    requestedState.oversamplingFactor = factor;
+    requestedState.oversamplingFactor = 1 << exponent;
     requestedState.engineRate = engineRate;
     return true;
+}
+
+int Runtime::maxOversamplingExponentFor (double sampleRate) noexcept
+{
+    // Rates above 384 kHz run without oversampling.
+    return std::max (0, (int) std::floor (std::log2 (maxEngineRate / sampleRate)));
+}
+
+double Runtime::engineRateFor (double sampleRate, int exponent) noexcept
+{
+    // A fractional host rate is truncated first, so that the engine rate is a whole number.
+    return (1 << exponent) * std::trunc (sampleRate);
+}
+
+Runtime::LatencyCompensation Runtime::latencyCompensationOf (const TarvexDataModel& doc)
+{
+    return { juce::jlimit (0, 2, doc.getLatencyCompensation().getLiveValue()), doc.getManualLatency().getLiveValue() };
+}
+
+Runtime::Voicing Runtime::voicingOf (const TarvexDataModel& doc, int maxVoices)
+{
+    auto& control = doc.getControl();
+    const bool polyphonic = control.getVoicingMode().getLiveValue() == DataModelSynthControl::poly;
+    return { polyphonic ? juce::jlimit (1, maxVoices, control.getPolyphony().getLiveValue()) : 1, polyphonic };
 }
 
 void Runtime::copyRequestedState (RuntimeState& destination) const
@@ -447,14 +459,22 @@ void Runtime::copyRequestedState (RuntimeState& destination) const
 }
 
 //==============================================================================
-void Runtime::buildFinished (bool ok, bool latencyChanged, int latencySamples)
+void Runtime::buildFinished (bool ok, bool, int latencySamples)
 {
-    // With nothing playing there is no take-over to wait for.
-    if (ok && latencyChanged && (builder->silenced.load() || nonRealtime.load()))
+    // With nothing playing there is no take-over to wait for: the graph about to play is this one,
+    // whether or not its latency is new.
+    if (ok && (builder->silenced.load() || nonRealtime.load()))
         setLatency (latencySamples, stagedState.request);
 }
 
-Runtime::GraphLatency Runtime::getGraphLatency() const noexcept
+void Runtime::buildFailed (std::uint32_t request)
+{
+    // Nothing will be built for the request (until another one): the graph playing plays on.
+    lastUnbuilt.store (request);
+    reportSignal.signal();
+}
+
+GraphLatency Runtime::getGraphLatency() const noexcept
 {
     const auto both = graphLatency.load();
     return { static_cast<int> (static_cast<std::uint32_t> (both)), static_cast<std::uint32_t> (both >> 32) };
@@ -470,31 +490,29 @@ void Runtime::setLatency (int samples, std::uint32_t request)
     if (changed)
         latencyReportPending.exchange (true);
 
-    // On the message thread a waiting report is delivered now, also when the builder thread has
-    // already posted the same value: an offline prepare then returns with the host told the
-    // latency of the graph it took over, whether or not the message loop has run meanwhile.
+    // On the message thread the report is delivered now, also when the builder thread has already
+    // asked for the same one: an offline prepare then returns with the host told the latency of
+    // the graph it took over, whether or not the message loop has run meanwhile. Every graph is
+    // reported, changed latency or not, so that a listener waiting for the graph of a request
+    // hears of it.
     if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (latencyReportPending.load())
-            deliverLatency();
-    }
-    else if (changed)
-    {
-        latencySignal.signal();
-    }
+        deliverReports();
+    else
+        reportSignal.signal();
 }
 
-void Runtime::deliverLatency()
+void Runtime::deliverReports()
 {
-    // Cleared before the value is read: a change arriving meanwhile raises it again.
+    // Cleared before the values are read: a change arriving meanwhile raises it again.
     latencyReportPending.exchange (false);
-    const int latency = getLatency();
+    const auto report = getBuildReport();
 
-    if (latency == reportedLatency.exchange (latency))
-        return;
+    if (report.playing.samples != reportedLatency.exchange (report.playing.samples))
+        for (int i = updateListeners.size(); --i >= 0;)
+            updateListeners.getUnchecked (i)->latencyChanged (report.playing.samples);
 
     for (int i = updateListeners.size(); --i >= 0;)
-        updateListeners.getUnchecked (i)->latencyChanged (latency);
+        updateListeners.getUnchecked (i)->buildsReported (report);
 }
 
 void Runtime::addUpdateListener (RuntimeStateUpdateListener* listener)

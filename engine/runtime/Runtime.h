@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GraphLatency.h"
 #include "MessageThreadSignal.h"
 #include "RuntimeBuilder.h"
 #include "RuntimeBusUnits.h"
@@ -24,7 +25,7 @@ class TarvexDataModel;
 // settings and rebuild requests; finished builds are taken over on the audio thread by copying the
 // staged state into the live one, behind a fade in real-time mode, at once offline; changes the live
 // graph cannot survive are made in silence; latency changes reach the listeners on the message
-// thread before the output fades back in.
+// thread before the output fades back in, and with them what became of each build (BuildReport).
 //
 // Locks, always in this order: the runtime lock (a whole block, prepare, release), then the
 // builder lock (short sections). In real-time mode the audio thread only ever tries either lock and
@@ -40,6 +41,10 @@ public:
 
         // Message thread: the host-rate latency of the graph now playing (or about to play).
         virtual void latencyChanged (int latencySamples) = 0;
+
+        // Message thread, after every take-over and every build that ended without a graph;
+        // after latencyChanged when both come.
+        virtual void buildsReported (const BuildReport&) {}
     };
 
     // The highest engine rate oversampling may reach.
@@ -84,6 +89,30 @@ public:
 
     // Builder thread, under the builder lock.
     void buildFinished (bool ok, bool latencyChanged, int latencySamples) override;
+    void buildFailed (std::uint32_t request) override;
+
+    //==============================================================================
+    // The settings a document asks of its graph, as the requested state carries them; also for
+    // a latency worked out without a build (measureDocumentLatency).
+
+    // The highest oversampling exponent a host rate allows: floor(log2(384 kHz / rate)), 0 above.
+    static int maxOversamplingExponentFor (double sampleRate) noexcept;
+    // The engine rate of a host rate (truncated to whole hertz) oversampled by 2^exponent.
+    static double engineRateFor (double sampleRate, int exponent) noexcept;
+
+    struct LatencyCompensation
+    {
+        int mode = 0; // 0 none, 1 manual, 2 automatic
+        double ms = 0.0;
+    };
+    static LatencyCompensation latencyCompensationOf (const TarvexDataModel& document);
+
+    struct Voicing
+    {
+        int voices = 1;
+        bool polyphonic = false;
+    };
+    static Voicing voicingOf (const TarvexDataModel& document, int maxVoices);
 
     //==============================================================================
     // For observers and tests.
@@ -105,18 +134,10 @@ public:
 
     // The latency of the graph now playing (or about to), and the request it was built for; 0
     // before the first build. Any thread, read as one.
-    struct GraphLatency
-    {
-        int samples = 0;
-        std::uint32_t request = 0;
-
-        // Whether the graph was built for the request given or a later one (numbers wrap around).
-        bool isBuiltFor (std::uint32_t otherRequest) const noexcept
-        {
-            return request != 0 && static_cast<std::int32_t> (request - otherRequest) >= 0;
-        }
-    };
     GraphLatency getGraphLatency() const noexcept;
+
+    // The graph playing now and the last request whose build ended without one. Any thread.
+    BuildReport getBuildReport() const noexcept { return { getGraphLatency(), lastUnbuilt.load() }; }
 
     // How many builds have been taken over; for observers that time blocks against it.
     int getNumTakeOvers() const noexcept { return takeOvers.load (std::memory_order_relaxed); }
@@ -141,8 +162,10 @@ private:
     // A block longer than the built capacity: silence and a rebuild for the next power of two.
     void growBlockCapacity (int numSamples, bool mayWait);
 
+    // Publishes the latency of the graph taken over (or about to be) and has the message thread
+    // report it.
     void setLatency (int samples, std::uint32_t request);
-    void deliverLatency();
+    void deliverReports();
 
     TarvexDataModel& document;
     const int maxVoices;
@@ -170,9 +193,10 @@ private:
     // The graph's latency (low half) and its request (high half), so that no reader pairs one
     // graph's latency with another's request.
     std::atomic<std::uint64_t> graphLatency { 0 };
+    std::atomic<std::uint32_t> lastUnbuilt { 0 };
 
-    // The audio and builder threads reach the latency listeners through this.
-    MessageThreadSignal latencySignal { [this] { deliverLatency(); } };
+    // The audio and builder threads reach the update listeners through this.
+    MessageThreadSignal reportSignal { [this] { deliverReports(); } };
 
     JUCE_DECLARE_NON_COPYABLE (Runtime)
 };

@@ -300,7 +300,7 @@ void RuntimeBuilder::report (bool ok)
         if (ok)
             updateListeners.getUnchecked (i)->buildFinished (true, staged.latencyChanged, BuildRecord::roundToSamples (staged.hostLatency));
         else
-            updateListeners.getUnchecked (i)->buildFailed();
+            updateListeners.getUnchecked (i)->buildFailed (staged.request);
     }
 
     OfflineWait::notify();
@@ -375,20 +375,26 @@ bool RuntimeBuilder::collectUnits()
     }
 
     // The committed lists change only in the structure pass above, which runs only here.
-    auto& sources = workingState.modulationSources;
-    auto& devices = workingState.devices;
+    collectCommittedUnits (document, workingState);
+    return true;
+}
+
+void RuntimeBuilder::collectCommittedUnits (const TarvexDataModel& doc, RuntimeState& state)
+{
+    auto& sources = state.modulationSources;
+    auto& devices = state.devices;
     sources.clear();
     devices.clear();
-    workingState.modulationAssignments.clear();
+    state.modulationAssignments.clear();
 
-    appendCommitted (sources, document.getMacroModSources().getCommittedTyped());
-    appendCommitted (sources, document.getMidiModSources().getCommittedTyped());
+    appendCommitted (sources, doc.getMacroModSources().getCommittedTyped());
+    appendCommitted (sources, doc.getMidiModSources().getCommittedTyped());
 
-    const auto& arSources = document.getArModSources().getCommittedTyped();
+    const auto& arSources = doc.getArModSources().getCommittedTyped();
     appendCommitted (sources, arSources);
-    workingState.voiceEnvelopeSource = arSources.empty() ? nullptr : arSources.front();
+    state.voiceEnvelopeSource = arSources.empty() ? nullptr : arSources.front();
 
-    const auto& general = document.getModSources().getCommittedTyped();
+    const auto& general = doc.getModSources().getCommittedTyped();
 
     for (size_t k = 0; k < general.size(); ++k)
     {
@@ -399,7 +405,7 @@ bool RuntimeBuilder::collectUnits()
         }
     }
 
-    for (auto* device : document.getDevices().getCommittedTyped())
+    for (auto* device : doc.getDevices().getCommittedTyped())
     {
         if (device != nullptr)
         {
@@ -408,11 +414,9 @@ bool RuntimeBuilder::collectUnits()
         }
     }
 
-    for (auto* assignment : document.getModAssignments().getCommittedTyped())
+    for (auto* assignment : doc.getModAssignments().getCommittedTyped())
         if (assignment != nullptr)
-            workingState.modulationAssignments.emplace_back (assignment);
-
-    return true;
+            state.modulationAssignments.emplace_back (assignment);
 }
 
 bool RuntimeBuilder::checkSettings()
@@ -441,8 +445,6 @@ bool RuntimeBuilder::setUpOversampler()
     if (w.oversamplingExponent < 1)
     {
         staged.oversampler = nullptr;
-        setInputBusLatency (w.stereoInBus, 0.0);
-        setInputBusLatency (w.sideChainInBus, 0.0);
     }
     else
     {
@@ -467,17 +469,21 @@ bool RuntimeBuilder::setUpOversampler()
         }
 
         staged.oversampler = oversampler.get();
-
-        // The interpolator delays by 32 host-rate samples.
-        const double filterLatency = 32.0 * w.oversamplingFactor;
-        setInputBusLatency (w.stereoInBus, filterLatency);
-        setInputBusLatency (w.sideChainInBus, filterLatency);
     }
 
+    setOversamplingLatency (w);
     staged.blockCapacity = w.blockCapacity;
     staged.oversamplingExponent = w.oversamplingExponent;
     staged.oversamplingFactor = w.oversamplingFactor;
     return true;
+}
+
+void RuntimeBuilder::setOversamplingLatency (const RuntimeState& state)
+{
+    // The interpolator delays by 32 host-rate samples.
+    const double filterLatency = state.oversamplingExponent < 1 ? 0.0 : 32.0 * state.oversamplingFactor;
+    setInputBusLatency (state.stereoInBus, filterLatency);
+    setInputBusLatency (state.sideChainInBus, filterLatency);
 }
 
 bool RuntimeBuilder::makeRoomForTakeOver()

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tarvex
@@ -40,7 +41,9 @@ public:
         // Builder thread, under the builder lock: a build succeeded; latencySamples is its host
         // latency rounded to whole host-rate samples.
         virtual void buildFinished (bool ok, bool latencyChanged, int latencySamples) = 0;
-        virtual void buildFailed() {}
+        // Likewise: the build for this request ended without a graph (its settings refused, a
+        // stage failed, an allocation refused).
+        virtual void buildFailed (std::uint32_t /*request*/) {}
     };
 
     // How long a build whose structure pass was put off waits before it tries again.
@@ -97,6 +100,13 @@ public:
 
     void addUpdateListener (BuildThreadUpdateListener* listener);
     void removeUpdateListener (BuildThreadUpdateListener* listener);
+
+    // The units a build of the document's committed lists would run (general sources after the
+    // Macro, MIDI and AR ones, then the devices) and its assignments, into the state's lists.
+    static void collectCommittedUnits (const TarvexDataModel& document, RuntimeState& state);
+
+    // The delay of the oversampling filters, as the state's input buses carry it.
+    static void setOversamplingLatency (const RuntimeState& state);
 
     // Held for the request copy, the report, the take-over and the retire release.
     juce::CriticalSection& getLock() noexcept { return lock; }

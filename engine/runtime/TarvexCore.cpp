@@ -148,7 +148,12 @@ bool setMacroValue (InstanceHolder& holder, int modSourceIndex, float value)
 //==============================================================================
 int findDeviceIndex (InstanceHolder& holder, const juce::String& name)
 {
-    return findUnitByName<DataModelDeviceBase> (holder->dataModel->getDevices(), name);
+    return findDeviceIndex (*holder->dataModel, name);
+}
+
+int findDeviceIndex (const TarvexDataModel& document, const juce::String& name)
+{
+    return findUnitByName<DataModelDeviceBase> (document.getDevices(), name);
 }
 
 int findModSourceIndex (InstanceHolder& holder, const juce::String& name)
@@ -182,6 +187,11 @@ int findModTargetIndex (InstanceHolder& holder, int deviceIndex, const juce::Str
 }
 
 int findBoolParameterIndex (InstanceHolder&, DataModelDeviceBase* device, const juce::String& key)
+{
+    return findBoolParameterIndex (device, key);
+}
+
+int findBoolParameterIndex (DataModelDeviceBase* device, const juce::String& key)
 {
     static const juce::StringArray placeAndIdentity { "row", "col", "width", "height", "uuid" };
 

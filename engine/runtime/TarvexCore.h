@@ -10,7 +10,8 @@
 namespace tarvex
 {
 class DataModelDeviceBase;
-}
+class TarvexDataModel;
+} // namespace tarvex
 
 // The engine facade: everything a host program does with an engine goes through these functions,
 // each given the host's owning holder of the instance.
@@ -51,8 +52,9 @@ int getOfflineWaitsUnanswered (InstanceHolder& holder);
 bool setMacroValue (InstanceHolder& holder, int modSourceIndex, float value);
 
 // Editing thread: the index of the first element of "devices" (or "modsources") whose name is the
-// given one; -1 when there is none.
+// given one; -1 when there is none. Also of a document of the host's own.
 int findDeviceIndex (InstanceHolder& holder, const juce::String& name);
+int findDeviceIndex (const tarvex::TarvexDataModel& document, const juce::String& name);
 int findModSourceIndex (InstanceHolder& holder, const juce::String& name);
 
 // Editing thread: the index in modTargets of the device's first modulation target with this key;
@@ -62,6 +64,7 @@ int findModTargetIndex (InstanceHolder& holder, int deviceIndex, const juce::Str
 // The index in the device's child list of its first switch with this key; -1 for none and for the
 // keys of the device's place and identity ("row", "col", "width", "height", "uuid").
 int findBoolParameterIndex (InstanceHolder& holder, tarvex::DataModelDeviceBase* device, const juce::String& key);
+int findBoolParameterIndex (tarvex::DataModelDeviceBase* device, const juce::String& key);
 
 // Editing thread: adds a "Core Macro" source to "modsources" and an assignment of amount 1 from it
 // to the modulation target; returns the new source's index for setMacroValue, or -1 (nothing

@@ -27,4 +27,10 @@ void TarvexInstance::latencyChanged (int latencySamples)
     if (latencyCallback)
         latencyCallback (latencySamples);
 }
+
+void TarvexInstance::buildsReported (const tarvex::BuildReport& report)
+{
+    if (buildCallback)
+        buildCallback (report);
+}
 } // namespace tarvexlib::TarvexCore

@@ -37,6 +37,8 @@ public:
 
     // Message thread: passes the latency on to the host's callback, when there is one.
     void latencyChanged (int latencySamples) override;
+    // Message thread: passes the report on to the host's build callback, when there is one.
+    void buildsReported (const tarvex::BuildReport& report) override;
 
     //==============================================================================
     std::unique_ptr<tarvex::TarvexDataModel> dataModel;
@@ -67,6 +69,10 @@ public:
 
     // Host-rate samples; called on the message thread.
     std::function<void (int)> latencyCallback;
+
+    // What became of the builds, after every take-over and every build that ended without a
+    // graph; called on the message thread, after latencyCallback when both are.
+    std::function<void (const tarvex::BuildReport&)> buildCallback;
 
     // What setMacroValue may write on the audio thread, republished after every load and added
     // control.

@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "ParameterLayouts.h"
 #include "PluginDescriptor.h"
+#include "SplitDevice.h"
 #include "StateChunk.h"
 #include "editor/QuorvaneAudioProcessorEditor.h"
 
@@ -11,7 +12,6 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
 
-#include <algorithm>
 
 namespace quorvane
 {
@@ -28,8 +28,6 @@ namespace
     const char* const bandInputNames[] = { "Src 1", "Src 2", "Src 3" };
     const char* const bandOutputNames[] = { "Gain Low 2", "Gain Mid 2", "Gain High 2" };
     const char* const bandEnvelopeNames[] = { "EnvFol 2 Low", "EnvFol 2 Mid", "EnvFol 2 High" };
-
-    constexpr int latencyResyncIntervalMs = 50;
 
     // The element of a container at an index; null out of range (-1 included) and for an element
     // of another kind.
@@ -49,7 +47,14 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
       engineInstance (std::make_unique<tarvexlib::TarvexCore::TarvexInstance>()),
       controlMapping (hostParameters, internalParameters)
 {
-    engineInstance->latencyCallback = [this] (int latency) { engineLatencyChanged (latency); };
+    engineInstance->latencyCallback = [this] (int latency)
+    {
+        decideLatency ([latency] (ToldLatency& told) { return told.engineLatencyChanged (latency); });
+    };
+    engineInstance->buildCallback = [this] (const tarvex::BuildReport& report)
+    {
+        decideLatency ([&report] (ToldLatency& told) { return told.buildsReported (report); });
+    };
 
     sharedState.hostParameters = &hostParameters;
     sharedState.internalParameters = &internalParameters;
@@ -65,7 +70,6 @@ QuorvaneAudioProcessor::QuorvaneAudioProcessor()
 QuorvaneAudioProcessor::~QuorvaneAudioProcessor()
 {
     cancelPendingUpdate();
-    stopTimer();
     for (const auto* id : listenedParameters)
         internalParameters.removeParameterListener (id, this);
 
@@ -103,7 +107,7 @@ bool QuorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 //==============================================================================
 void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate = newSampleRate;
+    const bool newRate = sampleRate.exchange (newSampleRate) != newSampleRate;
     blockSize = maximumExpectedSamplesPerBlock;
 
     // Offline, the processor has settled when this returns, on whatever thread: what a restore
@@ -112,14 +116,27 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     // reads it right after the call compensates the render it starts. The engine's own report of
     // it follows on the message thread.
     const bool offline = isNonRealtime();
-    engineInstance->runtime->stopOfflineWaits (false); // a release stopped them
+    auto& runtime = *engineInstance->runtime;
+    runtime.stopOfflineWaits (false); // a release stopped them
     takePendingChanges();
 
     const auto inputChannels = [this] (int bus) { return bus < getBusCount (true) ? getChannelCountOfBus (true, bus) : 0; };
-    core::prepare (engineInstance, sampleRate, blockSize, inputChannels (0), inputChannels (1), offline);
+    core::prepare (engineInstance, newSampleRate, blockSize, inputChannels (0), inputChannels (1), offline);
+
+    // At a new rate the graph that played was built for another one, and a restore may have been
+    // told at another rate (or at the saved one): a host that reads the latency as it activates
+    // the plug-in is told that of the settings at this rate, which stands until their graph plays.
+    bool holding = false;
+    {
+        const juce::ScopedLock sl (latencyLock);
+        holding = toldLatency.isHolding();
+    }
+    if (newRate || holding)
+        if (const auto latency = currentSettingsLatency (newSampleRate))
+            decideLatency ([&] (ToldLatency& told) { return told.prepared (*latency, runtime.getLastRequest(), runtime.getBuildReport()); });
 
     if (offline)
-        engineLatencyChanged (engineInstance->runtime->getLatency());
+        decideLatency ([&runtime] (ToldLatency& told) { return told.buildsReported (runtime.getBuildReport()); });
 }
 
 void QuorvaneAudioProcessor::releaseResources()
@@ -190,68 +207,43 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
 }
 
 //==============================================================================
-void QuorvaneAudioProcessor::reportLatency (int newLatency)
+template <typename Input>
+void QuorvaneAudioProcessor::decideLatency (Input&& input)
 {
     // The framework notifies the host only when the value differs; a host that reads the latency
     // as it hears of that reads the new one.
     const juce::ScopedLock sl (latencyLock);
-    latencyForHosts.store (newLatency);
-    setLatencySamples (newLatency);
+    if (const auto answer = input (toldLatency))
+        setLatencySamples (*answer);
 }
 
-void QuorvaneAudioProcessor::engineLatencyChanged (int newLatency)
+std::optional<int> QuorvaneAudioProcessor::currentSettingsLatency (double rate)
 {
-    const juce::ScopedLock sl (latencyLock);
-    if (restoredLatency.isHolding())
-        takeRestoredGraphLatency();
-    else
-        reportLatency (newLatency);
-}
-
-bool QuorvaneAudioProcessor::takeRestoredGraphLatency()
-{
-    const auto graph = engineInstance->runtime->getGraphLatency();
-    if (! restoredLatency.release (graph))
-        return false;
-    reportLatency (graph.samples);
-    return true;
-}
-
-int QuorvaneAudioProcessor::reportedLatency() const
-{
-    return latencyForHosts.load();
-}
-
-void QuorvaneAudioProcessor::timerCallback()
-{
-    // A restored latency stands until the engine plays the restore's graph, whose latency is told
-    // then even when the engine, which compares with its own last report, sees no change in it;
-    // from then on the engine's reports keep the two in step.
-    const juce::ScopedLock sl (latencyLock);
-    if (! restoredLatency.isHolding() || takeRestoredGraphLatency())
-        stopTimer();
+    const auto raw = [this] (const char* id) { return internalParameters.getRawParameterValue (id)->load(); };
+    return settingsLatency.measure ({ modeFromIndex (juce::roundToInt (raw (ParameterIds::mode))),
+                                      raw (ParameterIds::linearPhase) > 0.5f,
+                                      juce::roundToInt (raw (ParameterIds::oversampling)) },
+                                    rate);
 }
 
 //==============================================================================
 void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    StateChunk::write (hostParameters, internalParameters, reportedLatency(), destData);
+    StateChunk::write (hostParameters, internalParameters, getToldLatency(), destData);
 }
 
 void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto latency = StateChunk::read (data, sizeInBytes, hostParameters, internalParameters, reportedLatency()))
+    if (const auto saved = StateChunk::read (data, sizeInBytes, hostParameters, internalParameters, getToldLatency()))
     {
-        {
-            const juce::ScopedLock sl (latencyLock);
-            restoredLatency.begin();
-            reportLatency (*latency);
-        }
+        // The restored settings' latency at the rate the plug-in runs at; the saved one (as it
+        // was at the rate the state was saved at) only while the plug-in has no rate.
+        const auto latency = currentSettingsLatency (sampleRate.load()).value_or (*saved);
+        decideLatency ([latency] (ToldLatency& told) { return told.restored (latency); });
 
         // The restore's changes reach the document here or soon, as they were asked for, and with
         // them the request that its graph is built for.
         applyChangesHereOrSoon();
-        startTimer (latencyResyncIntervalMs);
     }
 }
 
@@ -324,15 +316,16 @@ void QuorvaneAudioProcessor::applyPendingChanges()
     // Whichever thread comes first applies each change once; the host hears of it afterwards,
     // with no lock of ours held.
     bool stateChanged = false;
+    std::uint32_t restores = 0, request = 0;
+    auto& runtime = *engineInstance->runtime;
     {
         const juce::ScopedLock sl (documentLock);
 
         // Every restore counted in by now has queued its changes: those taken below bring it into
         // the document, with the requests its graph is built for.
-        std::uint32_t restores = 0;
         {
             const juce::ScopedLock latency (latencyLock);
-            restores = restoredLatency.restoresBegun();
+            restores = toldLatency.restoresBegun();
         }
 
         if (const auto modeIndex = pendingModeIndex.exchange (-1); modeIndex >= 0)
@@ -342,9 +335,10 @@ void QuorvaneAudioProcessor::applyPendingChanges()
         if (const auto exponent = pendingOversampling.exchange (-1); exponent >= 0)
             stateChanged = applyOversampling (exponent) || stateChanged;
 
-        const juce::ScopedLock latency (latencyLock);
-        restoredLatency.changesApplied (restores, engineInstance->runtime->getLastRequest());
+        request = runtime.getLastRequest();
     }
+
+    decideLatency ([&] (ToldLatency& told) { return told.changesApplied (restores, request, runtime.getBuildReport()); });
 
     if (stateChanged)
         notifyStateChanged();
@@ -381,13 +375,9 @@ bool QuorvaneAudioProcessor::loadFactoryDocument (ModePair mode, const EmbeddedR
 
 void QuorvaneAudioProcessor::findModeElements()
 {
-    const auto twoBandSplit = core::findDeviceIndex (engineInstance, "2 Band Split");
-    const auto threeBandSplit = core::findDeviceIndex (engineInstance, "3 Band Split");
-    splitDeviceIndex = twoBandSplit >= 0 ? twoBandSplit : threeBandSplit;
-
-    linearPhaseParameterIndex = -1;
-    if (auto* split = findSplitDevice())
-        linearPhaseParameterIndex = std::max (-1, core::findBoolParameterIndex (engineInstance, split, "lphase"));
+    const auto split = SplitDevice::find (*engineInstance->dataModel);
+    splitDeviceIndex = split.deviceIndex();
+    linearPhaseParameterIndex = SplitDevice::findLinearPhaseIndex (*engineInstance->dataModel, splitDeviceIndex);
     if (auto* linearPhaseSwitch = findLinearPhaseSwitch())
         linearPhaseSwitch->setValue (linearPhase);
 
@@ -413,11 +403,11 @@ void QuorvaneAudioProcessor::findModeElements()
     sources.wetGain = core::addMacroControl (engineInstance, gainTarget ("Gain Wet"));
 
     std::array<int, 2> crossoverTargets { -1, -1 };
-    if (twoBandSplit >= 0)
-        crossoverTargets = { core::findModTargetIndex (engineInstance, twoBandSplit, "crossfreq"), -1 };
-    else if (threeBandSplit >= 0)
-        crossoverTargets = { core::findModTargetIndex (engineInstance, threeBandSplit, "crossfreqlow"),
-                             core::findModTargetIndex (engineInstance, threeBandSplit, "crossfreqhi") };
+    if (split.twoBandIndex >= 0)
+        crossoverTargets = { core::findModTargetIndex (engineInstance, split.twoBandIndex, "crossfreq"), -1 };
+    else if (split.threeBandIndex >= 0)
+        crossoverTargets = { core::findModTargetIndex (engineInstance, split.threeBandIndex, "crossfreqlow"),
+                             core::findModTargetIndex (engineInstance, split.threeBandIndex, "crossfreqhi") };
 
     for (size_t i = 0; i < crossoverTargets.size(); ++i)
         sources.crossovers[i] = core::addMacroControl (engineInstance, crossoverTargets[i]);
@@ -436,17 +426,9 @@ void QuorvaneAudioProcessor::findModeElements()
     controlSources.publish (sources);
 }
 
-tarvex::DataModelDeviceBase* QuorvaneAudioProcessor::findSplitDevice() const
+tarvex::DataModelBool* QuorvaneAudioProcessor::findLinearPhaseSwitch()
 {
-    return elementAt<tarvex::DataModelDeviceBase> (engineInstance->dataModel->getDevices(), splitDeviceIndex);
-}
-
-tarvex::DataModelBool* QuorvaneAudioProcessor::findLinearPhaseSwitch() const
-{
-    auto* split = findSplitDevice();
-    if (split == nullptr || ! juce::isPositiveAndBelow (linearPhaseParameterIndex, (int) split->getChildren().size()))
-        return nullptr;
-    return dynamic_cast<tarvex::DataModelBool*> (split->getChildren()[(size_t) linearPhaseParameterIndex]);
+    return SplitDevice::linearPhaseSwitch (*engineInstance->dataModel, splitDeviceIndex, linearPhaseParameterIndex);
 }
 
 void QuorvaneAudioProcessor::setLinearPhase (bool on)

@@ -3,10 +3,10 @@
 #include "ControlMapping.h"
 #include "ControlSourceIndices.h"
 #include "DummyAudioProcessor.h"
-#include "GuardedLatency.h"
 #include "ModeSelection.h"
 #include "ProcessorSharedState.h"
-#include "RestoredLatency.h"
+#include "SettingsLatency.h"
+#include "ToldLatency.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,7 +16,6 @@
 namespace tarvex
 {
 class DataModelBool;
-class DataModelDeviceBase;
 } // namespace tarvex
 
 namespace tarvexlib::TarvexCore
@@ -31,10 +30,8 @@ namespace quorvane
 // engine's oversampling and "plinp" linear-phase band splitting; the band links act in the
 // per-block mapping.
 class QuorvaneAudioProcessor final : public juce::AudioProcessor,
-                                     public GuardedLatency,
                                      private juce::AudioProcessorValueTreeState::Listener,
-                                     private juce::AsyncUpdater,
-                                     private juce::Timer
+                                     private juce::AsyncUpdater
 {
 public:
     using EngineHolder = std::unique_ptr<tarvexlib::TarvexCore::TarvexInstance>;
@@ -82,22 +79,21 @@ public:
     EngineHolder& getEngineInstance() noexcept { return engineInstance; }
     ControlSourceIndices::Indices getControlSources() const noexcept { return controlSources.load(); }
 
-    int reportedLatency() const override;
+    // The latency the host is told, for a format wrapper to read on any thread (the framework's
+    // own field is a plain int, written on the threads that decide it).
+    int getToldLatency() const noexcept { return toldLatency.told(); }
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
-    void timerCallback() override;
 
     void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
-    // What hosts read, under latencyLock.
-    void reportLatency (int newLatency);
-    // The engine's latency (reported on the message thread, or taken by an offline prepare),
-    // unless a restored one stands.
-    void engineLatencyChanged (int newLatency);
-    // Under latencyLock: whether the engine plays a graph built for every restore, whose latency
-    // is then told.
-    bool takeRestoredGraphLatency();
+
+    // Hands an input to toldLatency under latencyLock, and tells the host what it answers.
+    template <typename Input>
+    void decideLatency (Input&& input);
+    // The latency of the settings the private parameters hold, at a host rate.
+    std::optional<int> currentSettingsLatency (double rate);
     void notifyStateChanged();
 
     void applyChangesHereOrSoon();
@@ -109,26 +105,26 @@ private:
     bool applyLinearPhase (bool on);
     bool applyOversampling (int exponent);
     void findModeElements();
-    tarvex::DataModelDeviceBase* findSplitDevice() const;
-    tarvex::DataModelBool* findLinearPhaseSwitch() const;
+    tarvex::DataModelBool* findLinearPhaseSwitch();
 
     juce::AudioProcessorValueTreeState hostParameters;
     DummyAudioProcessor dummyProcessor;
     juce::AudioProcessorValueTreeState internalParameters;
     EngineHolder engineInstance;
+    SettingsLatency settingsLatency;
     ProcessorSharedState sharedState;
     const ControlMapping controlMapping;
 
-    double sampleRate = 0.0;
+    // Written by prepares, read by restores on any of the host's threads.
+    std::atomic<double> sampleRate { 0.0 };
     int blockSize = 0;
 
-    // The framework's latency field is a plain int: restores on other threads and the engine's
-    // reports on the message thread write it under this lock, and with it the copy that hosts
-    // read on any thread (reportedLatency), without waiting for a writer that is telling the host.
-    // Taken after documentLock, never before it.
+    // What the host is told is decided under this lock, on the threads of restores and prepares
+    // and the message thread (the engine's reports); the framework's latency field is written
+    // under it too. Taken after documentLock, never before it; held while the host is told, never
+    // while a latency is measured.
     juce::CriticalSection latencyLock;
-    std::atomic<int> latencyForHosts { 0 };
-    RestoredLatency restoredLatency; // under latencyLock
+    ToldLatency toldLatency;
 
     // Loads and the linear-phase and oversampling settings change the document under this, on
     // the message thread or offline on a host's thread; never held across a call to the host.

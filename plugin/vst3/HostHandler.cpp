@@ -55,13 +55,13 @@ void HostHandler::makeGathered (const Target& target, std::int32_t dirtyFlag)
         make (target, gathered, dirtyFlag);
 }
 
-std::function<void()> HostHandler::restart (std::int32_t flags, bool onOwnMessageThread)
+std::function<void()> HostHandler::restart (std::int32_t flags, const juce::Thread* ownMessageThread)
 {
     const std::lock_guard<std::mutex> guard (lock);
     if (target.handler == nullptr || flags == 0)
         return {};
 
-    if (! onOwnMessageThread)
+    if (ownMessageThread == nullptr || juce::Thread::getCurrentThread() != ownMessageThread)
         return [made = target, flags, dirty = dirtyFlag] { make (made, flags, dirty); };
 
     auto& waiting = *target.waiting;

@@ -9,6 +9,11 @@
 #include <memory>
 #include <mutex>
 
+namespace juce
+{
+class Thread;
+}
+
 namespace quorvane
 {
 // The handler a host gives the VST3 edit controller (IComponentHandler), through which the
@@ -40,9 +45,11 @@ public:
     std::int32_t set (Handler* handler);
 
     // The restart these flags ask for, for the handler set now: queued on the host-call thread
-    // when called on the framework's own message thread (nothing is returned), otherwise returned
-    // for the caller to make once it has let go of its own locks. Nothing without a handler.
-    std::function<void()> restart (std::int32_t flags, bool onOwnMessageThread);
+    // when called on the framework's own message thread of the module (ownMessageThread; null
+    // where it has none), as opposed to a host's thread that drives our messages (its run loop),
+    // and nothing is returned; otherwise returned for the caller to make once it has let go of its
+    // own locks. Nothing without a handler.
+    std::function<void()> restart (std::int32_t flags, const juce::Thread* ownMessageThread);
 
     // An edit told to the handler set now: at once, or, while a call from the plug-in is handed on
     // through a link, once that has let go of it (PluginCallbackLink::callHost).

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace quorvane
 {
@@ -62,5 +65,47 @@ private:
     // calls (both sequentially consistent): a call either sees the cut or is waited for.
     std::atomic<bool> isCut { false };
     std::atomic<unsigned> callsHandedOn { 0 };
+};
+
+// The links to a plug-in's listeners, kept for as long as the plug-in lives: its holder owns this,
+// declared before the plug-in, so that the links go after it.
+class PluginCallbackLinks
+{
+public:
+    // A new link to the listener, for the plug-in to call instead of it.
+    template <typename Listener>
+    PluginCallbackLink& add (Listener& listener)
+    {
+        links.push_back (std::make_unique<PluginCallbackLink> (listener));
+        return *links.back();
+    }
+
+private:
+    std::vector<std::unique_ptr<PluginCallbackLink>> links;
+};
+
+// The links one owner of listeners (the edit controller) made to a plug-in. Cutting them orders
+// whatever the calls through them do before the owner lets go of the plug-in, and before its own
+// end; the links stay with the plug-in, inert, and leave its listener lists untouched.
+class LinksToPlugin
+{
+public:
+    template <typename Listener>
+    PluginCallbackLink& make (PluginCallbackLinks& pluginLinks, Listener& listener)
+    {
+        auto& link = pluginLinks.add (listener);
+        made.push_back (&link);
+        return link;
+    }
+
+    // Waits for the calls being handed on through the links, which never wait on the host.
+    void cutAll()
+    {
+        for (auto* link : std::exchange (made, {}))
+            link->cut();
+    }
+
+private:
+    std::vector<PluginCallbackLink*> made; // kept by the plug-in's holder
 };
 } // namespace quorvane

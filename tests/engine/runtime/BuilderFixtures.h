@@ -227,8 +227,9 @@ struct BuildReports : RuntimeBuilder::BuildThreadUpdateListener
         reported.signal();
     }
 
-    void buildFailed() override
+    void buildFailed (std::uint32_t request) override
     {
+        lastFailedRequest = request;
         ++failed;
         reported.signal();
     }
@@ -240,6 +241,7 @@ struct BuildReports : RuntimeBuilder::BuildThreadUpdateListener
     }
 
     std::atomic<int> finished { 0 }, failed { 0 }, lastLatency { 0 };
+    std::atomic<std::uint32_t> lastFailedRequest { 0 };
     std::atomic<bool> lastLatencyChanged { false };
     juce::WaitableEvent reported;
 };

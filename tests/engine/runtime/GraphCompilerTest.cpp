@@ -2,7 +2,6 @@
 
 #include "datamodel/PortConnection.h"
 #include "runtime/GraphCompiler.h"
-#include "units/dsp/Oversampler.h"
 
 #include <gtest/gtest.h>
 
@@ -288,16 +287,14 @@ TEST (GraphCompiler, ManualAndNoCompensationReportTheOversamplingFilters)
         { 1, 10.0f, 1, 480.0, 480.0 },
     };
 
-    Oversampler oversampler;
-
     for (const auto& k : cases)
     {
         Compiler c;
         c.working.latencyCompensationMode = k.mode;
         c.working.latencyCompensationMs = k.ms;
         c.working.oversamplingFactor = k.factor;
+        c.working.oversamplingExponent = k.factor == 4 ? 2 : k.factor == 2 ? 1 : 0;
         c.working.engineRate = 48000.0 * k.factor;
-        c.staged.oversampler = k.factor > 1 ? &oversampler : nullptr;
         ASSERT_TRUE (c.compile());
 
         EXPECT_NEAR (c.staged.engineLatency, k.engineLatency, 1e-9) << k.mode << " " << k.factor;

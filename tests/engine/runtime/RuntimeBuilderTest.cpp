@@ -65,10 +65,13 @@ TEST (RuntimeBuilder, NoGraphIsBuiltBelow44100Hz)
     BuilderHarness engine;
     engine.requested.sampleRate = engine.requested.engineRate = 22050.0;
 
-    for (int attempt = 0; attempt < 2; ++attempt)
+    for (std::uint32_t attempt = 0; attempt < 2; ++attempt)
     {
+        // Reported with the request it was for.
+        engine.requested.request = 5 + attempt;
         EXPECT_FALSE (engine.build());
         EXPECT_EQ (engine.reports.failed, 1);
+        EXPECT_EQ (engine.reports.lastFailedRequest, 5 + attempt);
         EXPECT_TRUE (engine.builder.buildFailed);
         EXPECT_FALSE (engine.builder.buildReady);
         EXPECT_FALSE (engine.staged.builtOk);
@@ -146,11 +149,13 @@ TEST (RuntimeBuilder, ABuildThatCannotAllocateFailsAndTheGraphPlaysOn)
 
     auto& added = engine.addDevice (gainLin, 1, 0);
     const auto outOfMemory = [] { throw std::bad_alloc(); };
+    engine.requested.request = 9;
     for (auto* gate : { &added.onLatencyQuery, &added.onConnectionQuery })
     {
         *gate = outOfMemory;
         EXPECT_FALSE (engine.build());
         EXPECT_EQ (engine.reports.failed, 1);
+        EXPECT_EQ (engine.reports.lastFailedRequest, 9u);
         EXPECT_TRUE (engine.builder.buildFailed);
         EXPECT_FALSE (engine.builder.buildReady);
         EXPECT_FALSE (engine.builder.silenced);

@@ -83,6 +83,7 @@ TEST (RuntimeBuilderThreads, BuildsRunAgainstADocumentWriterAndAnAudioThread)
     const auto macroUuid = uuidOf (*document.getMacroModSources().getCommittedTyped().front());
     std::atomic<bool> writing { true }, written { false }, playing { true };
     std::atomic<int> blocks { 0 }, takeOvers { 0 };
+    std::uint32_t lastRequest = 0;
 
     std::thread audio ([&]
     {
@@ -134,6 +135,7 @@ TEST (RuntimeBuilderThreads, BuildsRunAgainstADocumentWriterAndAnAudioThread)
                     requested.latencyCompensationMode = random.nextInt (3);
                 }
 
+                requested.request = ++lastRequest;
                 engine.builder.requestBuild (requested);
             }
 
@@ -156,8 +158,10 @@ TEST (RuntimeBuilderThreads, BuildsRunAgainstADocumentWriterAndAnAudioThread)
     audio.join();
     quorvane::test::pumpMessages (20);
 
+    // The graph that plays is the last request's, however many builds the others got.
     EXPECT_GT (blocks, 0);
-    EXPECT_GT (takeOvers, 1);
+    EXPECT_GE (takeOvers, 1);
+    EXPECT_EQ (engine.live.request, lastRequest);
     EXPECT_FALSE (engine.builder.buildFailed);
     EXPECT_FALSE (engine.builder.silenced);
     EXPECT_TRUE (engine.live.builtOk);

@@ -353,3 +353,41 @@ TEST_F (RuntimeFixture, AnOfflinePrepareOnTheMessageThreadDeliversTheFirstGraphs
     EXPECT_EQ (engine.latencies, std::vector<int> { 47 });
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+// Every graph taken over is reported on the message thread with the request it was built for, also
+// one whose latency is the one reported before (its latency callback then stays silent); and a
+// build that ends without a graph is reported with its request, the graph before it playing on.
+TEST_F (RuntimeFixture, EveryTakeOverAndEveryBuildWithoutAGraphIsReported)
+{
+    std::vector<BuildReport> reports;
+    bool onMessageThread = true;
+    engine.holder->buildCallback = [&] (const BuildReport& report)
+    {
+        reports.push_back (report);
+        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+    };
+    const auto reported = [&reports] (auto&& what) { return quorvane::test::pumpMessagesUntil ([&] { return ! reports.empty() && what (reports.back()); }); };
+
+    play();
+    const auto first = runtime().getLastRequest();
+    ASSERT_TRUE (reported ([first] (const BuildReport& r) { return r.playing.isBuiltFor (first); }));
+    const auto latencyChanges = engine.latencies.size();
+
+    // Manual compensation of no time: a new graph, with the latency the one before had.
+    document().getLatencyCompensation().setValue (1);
+    const auto request = runtime().getLastRequest();
+    ASSERT_GT (request, first);
+    ASSERT_TRUE (engine.renderUntil ([&] (const auto&) { return runtime().getGraphLatency().isBuiltFor (request); }));
+    EXPECT_TRUE (reported ([request] (const BuildReport& r) { return r.playing.isBuiltFor (request); }));
+    EXPECT_EQ (engine.latencies.size(), latencyChanges);
+
+    // No graph is built below 44.1 kHz.
+    engine.prepare (22050.0);
+    const auto refused = runtime().getLastRequest();
+    EXPECT_TRUE (reported ([refused] (const BuildReport& r) { return r.lastUnbuilt == refused; }));
+    EXPECT_EQ (reports.back().playing.request, request);
+    EXPECT_TRUE (onMessageThread);
+}
+} // namespace tarvex::test

@@ -80,6 +80,19 @@ inline bool processUntilPlaying (QuorvaneAudioProcessor& processor, juce::AudioB
     return false;
 }
 
+// A saved state from its XML.
+inline juce::MemoryBlock chunkOf (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+    return block;
+}
+
+inline void restore (QuorvaneAudioProcessor& processor, const juce::MemoryBlock& chunk)
+{
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+
 // A saved state that names only the private settings: the mode (0..8), oversampling (0..2) and
 // linear phase; everything else restores as its default.
 inline juce::MemoryBlock settingsChunk (int mode, int oversampling, bool linearPhase)

@@ -464,29 +464,32 @@ TEST (QuorvaneAudioProcessor, OfflinePrepareAfterARestoreReturnsWithTheRestoredG
     }
 }
 
+// A chunk whose "lts" is not the latency its settings have here (saved at another rate, or by a
+// host that changed it): the host is told the settings' latency, and the restore holds nothing once
+// their graph plays, which it already does: the engine's next change reaches the host although the
+// engine itself saw no change at the restore.
 TEST (QuorvaneAudioProcessor, RestoredLatencyGivesWayToTheEnginesOwn)
 {
     QuorvaneAudioProcessor processor;
+    setRaw (processor.getInternalParameters(), ids::mode, 1.0f);
     test::prepareOffline (processor);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     buffer.clear();
     ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
-    const auto engineLatency = processor.getLatencySamples();
+    ASSERT_EQ (processor.getLatencySamples(), 0);
 
-    // A chunk whose "lts" no longer matches: it stands until the engine's graph is known, then
-    // the engine's latency returns even though the engine itself saw no change.
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<Quorvane version="2" lts="1234"/>)"), chunk);
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    EXPECT_EQ (processor.getLatencySamples(), 1234);
+    test::restore (processor, test::chunkOf (R"(<Quorvane version="2" lts="1234"><Internal><PARAM id="poperation" value="1"/></Internal></Quorvane>)"));
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    setRaw (processor.getInternalParameters(), ids::linearPhase, 1.0f);
     processor.processBlock (buffer, midi);
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor.getLatencySamples() == engineLatency; }));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor.getLatencySamples() == 2304; }));
 }
 
 // A graph built before a restore and taken over after it (it was finished, waiting for a block,
-// when the host restored) is the earlier state's: the host keeps the restored latency until the
-// restore's own graph plays, and is then told that graph's.
+// when the host restored) is the earlier state's: the host keeps the restored settings' latency
+// until the restore's own graph plays, and is told the engine's changes from then on.
 TEST (QuorvaneAudioProcessor, RestoredLatencyOutlastsAGraphBuiltBeforeTheRestore)
 {
     QuorvaneAudioProcessor processor;
@@ -511,28 +514,34 @@ TEST (QuorvaneAudioProcessor, RestoredLatencyOutlastsAGraphBuiltBeforeTheRestore
         processor.processBlock (buffer, midi);
     }
 
-    // The host restores one band, whose saved latency its graph does not have; no build starts.
+    // The host restores one band, whose latency the graph waiting does not have; no build starts.
     builder.holdBuildsForTests (true);
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (R"(<Quorvane version="2" lts="1234"><Internal>
-                                                                 <PARAM id="poperation" value="0"/><PARAM id="plinp" value="0"/>
-                                                                 </Internal></Quorvane>)"),
-                                           chunk);
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    EXPECT_EQ (processor.getLatencySamples(), 1234);
+    test::restore (processor, test::chunkOf (R"(<Quorvane version="2" lts="1234"><Internal>
+                                                 <PARAM id="poperation" value="0"/><PARAM id="plinp" value="0"/>
+                                                 </Internal></Quorvane>)"));
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    const auto restoreRequest = runtime.getLastRequest();
 
     // The linear-phase graph plays, and the engine reports its latency.
     ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
     ASSERT_EQ (runtime.getReportedLatency(), 2304);
-    EXPECT_EQ (processor.getLatencySamples(), 1234);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
 
+    // Once the restore's graph plays, the hold is over: the engine's next change is told.
     builder.holdBuildsForTests (false);
-    for (int block = 0; block < 1000 && processor.getLatencySamples() != 0; ++block)
+    EXPECT_TRUE (test::pumpMessagesUntil ([&]
     {
         processor.processBlock (buffer, midi);
-        test::pumpMessages (5);
-    }
+        return runtime.getGraphLatency().isBuiltFor (restoreRequest) && runtime.getReportedLatency() == 0;
+    }));
     EXPECT_EQ (processor.getLatencySamples(), 0);
+    setRaw (processor.getInternalParameters(), ids::mode, 2.0f);
+    setRaw (processor.getInternalParameters(), ids::linearPhase, 1.0f);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&]
+    {
+        processor.processBlock (buffer, midi);
+        return processor.getLatencySamples() == 2304;
+    }));
 }
 
 TEST (QuorvaneAudioProcessor, ProcessBlockAllocatesNothingWhileParametersMove)

@@ -9,16 +9,11 @@ namespace quorvane
 {
 namespace
 {
+    using test::chunkOf;
     using test::getRaw;
+    using test::restore;
     using test::setRaw;
     namespace ids = ParameterIds;
-
-    juce::MemoryBlock chunkOf (const juce::String& xml)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
-        return block;
-    }
 
     // The binary form around any text, built without parsing it.
     juce::MemoryBlock rawChunk (const juce::String& text)
@@ -30,11 +25,6 @@ namespace
         out << text;
         out.writeByte (0);
         return block;
-    }
-
-    void restore (QuorvaneAudioProcessor& processor, const juce::MemoryBlock& chunk)
-    {
-        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     }
 
     juce::MemoryBlock stateOf (QuorvaneAudioProcessor& processor)

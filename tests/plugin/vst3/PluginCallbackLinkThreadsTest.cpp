@@ -197,4 +197,28 @@ TEST (PluginCallbackLinkThreads, WhatACallAsksOfTheHostIsMadeOnceItHasLetGoOfThe
     link.parameterValueChanged (passing, 1.0f);
     EXPECT_EQ (listener.passingCalls.load(), 1);
 }
+// The links an owner of listeners made are cut together, and stay with the plug-in: a call
+// through one after the cut hands on nothing, and another owner's links are left as they were.
+TEST (PluginCallbackLinkThreads, AnOwnersLinksAreCutTogetherAndStayWithThePlugIn)
+{
+    PluginCallbackLinks pluginLinks;
+    Listener first, second, other;
+    LinksToPlugin owner, otherOwner;
+    auto& firstLink = owner.make (pluginLinks, first);
+    auto& secondLink = owner.make (pluginLinks, second);
+    auto& otherLink = otherOwner.make (pluginLinks, other);
+
+    owner.cutAll();
+    for (auto* link : { &firstLink, &secondLink, &otherLink })
+        link->parameterValueChanged (passing, 1.0f);
+    EXPECT_EQ (first.passingCalls.load(), 0);
+    EXPECT_EQ (second.passingCalls.load(), 0);
+    EXPECT_EQ (other.passingCalls.load(), 1);
+
+    // Cut once, an owner has nothing left to cut.
+    owner.cutAll();
+    otherOwner.cutAll();
+    otherLink.parameterValueChanged (passing, 1.0f);
+    EXPECT_EQ (other.passingCalls.load(), 1);
+}
 } // namespace quorvane

@@ -395,6 +395,61 @@ TEST (StrictVst3HostThreads, AHandlerSetAgainHearsTheRestartThatWaited)
     }
 }
 
+// A state saved at 48 kHz with linear phase in two bands (2304 samples there) restored where the
+// plug-in runs at another rate: the host reads the latency the restored settings play with at that
+// rate as soon as the restore returns, and so once it has played. Restored while inactive, the
+// state is told at the rate the plug-in last ran at (the saved latency when it never ran), and
+// setActive(true) at once tells it at the rate it is activated at.
+TEST (StrictVst3HostThreads, AStateRestoredAtAnotherRateIsToldItsLatencyThereAtOnce)
+{
+    const auto savedAt48k = []
+    {
+        return stateOf (R"(<Quorvane version="2" lts="2304"><Internal>
+                           <PARAM id="poperation" value="1"/><PARAM id="plinp" value="1"/></Internal></Quorvane>)");
+    };
+
+    for (const auto& [rate, latency] : { std::pair { 44100.0, 2117 }, { 96000.0, 4608 } })
+    {
+        SCOPED_TRACE (rate);
+        DirectVst3Host host ({ true, true, false, false });
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+        ASSERT_TRUE (host.onUiThread ([&, rate = rate, latency = latency]
+        {
+            EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, rate, blockSize));
+            EXPECT_TRUE (host.setActive (true));
+            EXPECT_TRUE (host.restoreState (*savedAt48k()));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.play (16));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.setActive (false));
+
+            // Last run at 48 kHz, set up at the rate, restored, then activated.
+            EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize));
+            EXPECT_TRUE (host.setActive (true));
+            EXPECT_TRUE (host.setActive (false));
+            EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, rate, blockSize));
+            EXPECT_TRUE (host.restoreState (*savedAt48k()));
+            EXPECT_EQ (host.latency(), linearPhaseLatency);
+            EXPECT_TRUE (host.setActive (true));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.setActive (false));
+        }));
+        EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+        expectNoFaults (host);
+    }
+
+    // Never set up: the saved latency, until activated at a rate.
+    DirectVst3Host host;
+    ASSERT_TRUE (host.isLoaded()) << host.error;
+    EXPECT_TRUE (host.restoreState (*savedAt48k()));
+    EXPECT_EQ (host.latency(), linearPhaseLatency);
+    EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, 96000.0, blockSize));
+    EXPECT_TRUE (host.setActive (true));
+    EXPECT_EQ (host.latency(), 4608);
+    EXPECT_TRUE (host.setActive (false));
+    expectNoFaults (host);
+}
+
 // User presets loaded one after another while the instance plays in real time, as Ardour loads
 // them: on the host's thread the state goes to the component and to the edit controller, the
 // component's state is read back and given to the controller again, and the values that changed
@@ -404,8 +459,8 @@ TEST (StrictVst3HostThreads, AHandlerSetAgainHearsTheRestartThatWaited)
 // that state, with its graph's latency, and some change the latency (linear phase on or off).
 // Once a preset is loaded, every latency read is that preset's, never an earlier one's: the graph
 // still playing while the preset's own is built, or one built for an earlier preset and taken
-// over late, is not the preset's. A last preset saved with a latency its graph does not have
-// (saved at another rate) gives way to its graph's, which the host reads last.
+// over late, is not the preset's. A last preset saved at another rate, with the latency it had
+// there, is read with the latency it plays with here from its load on.
 TEST (StrictVst3HostThreads, PresetsLoadedWhilePlayingNeverTakeTheLatencyBack)
 {
     struct Preset
@@ -458,7 +513,7 @@ TEST (StrictVst3HostThreads, PresetsLoadedWhilePlayingNeverTakeTheLatencyBack)
     ASSERT_TRUE (host.waitForHost ([&] { return host.blocksPlayed() >= blocks + blocksBetweenLoads; }));
     spans.back().to = host.latencyReadCount();
 
-    // Saved at 96 kHz: its graph here has half that latency.
+    // Saved at 96 kHz: here it has half that latency.
     EXPECT_TRUE (host.loadPresetAsArdourDoes (*presetState ({ 1, true, 0.4f, 2 * linearPhaseLatency })));
     const auto lastFrom = host.latencyReadCount();
     EXPECT_TRUE (test::waitUntil ([&]
@@ -480,9 +535,7 @@ TEST (StrictVst3HostThreads, PresetsLoadedWhilePlayingNeverTakeTheLatencyBack)
     EXPECT_EQ (otherReads, 0) << "first: " << first;
 
     const std::vector<int> last (reads.begin() + (std::ptrdiff_t) lastFrom, reads.end());
-    const auto graphFrom = std::find (last.begin(), last.end(), linearPhaseLatency);
-    EXPECT_TRUE (std::all_of (last.begin(), graphFrom, [] (int read) { return read == 2 * linearPhaseLatency; }));
-    EXPECT_TRUE (std::all_of (graphFrom, last.end(), [] (int read) { return read == linearPhaseLatency; }));
+    EXPECT_TRUE (std::all_of (last.begin(), last.end(), [] (int read) { return read == linearPhaseLatency; }));
     EXPECT_TRUE (host.setActive (false));
     expectNoFaults (host);
 }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace quorvane
+{
+// How the VST3 edit controller lets go of its reference to the plug-in's holder, which the
+// component holds too. The plug-in's timers and asynchronous updates run on the message thread,
+// so its last reference goes there, never beside them; and never waiting for that thread, which
+// may be inside a call to the host that waits for the very thread letting go (a host's
+// terminate()). While another reference remains (the component's, which it lets go of under the
+// thread's lock), this one goes at once; the last one is handed to the message thread, which lets
+// go of it there. Whoever owns this holds the framework and the message thread until its end: a
+// reference the message thread has not got to by then goes at the end, under the thread's lock.
+//
+// Counted: addRef(), release(), and releaseUnlessLast(), which takes a reference off unless it is
+// the last one (then still held by the caller) and says whether it did.
+template <typename Counted>
+class PluginHandOff
+{
+public:
+    PluginHandOff() = default;
+
+    ~PluginHandOff() { letGoOfHandedOff(); }
+
+    // Lets go of the reference the pointer holds, and clears it.
+    template <typename Pointer>
+    void letGo (Pointer& reference)
+    {
+        auto* counted = reference.get();
+
+        if (counted == nullptr)
+            return;
+
+        counted->addRef(); // counted by hand from here on
+        reference = nullptr;
+
+        if (counted->releaseUnlessLast())
+            return;
+
+        handedOff->store (counted);
+        juce::MessageManager::callAsync ([handed = handedOff]
+        {
+            if (auto* last = handed->exchange (nullptr))
+                last->release();
+        });
+    }
+
+    // At the owner's end, while it still holds the framework and the message thread: a reference
+    // handed to that thread which it has not got to goes now, under the thread's lock.
+    void letGoOfHandedOff()
+    {
+        if (auto* counted = handedOff->exchange (nullptr))
+        {
+           #if JUCE_LINUX || JUCE_BSD
+            const juce::MessageManagerLock lock;
+           #endif
+            counted->release();
+        }
+    }
+
+    PluginHandOff (const PluginHandOff&) = delete;
+    PluginHandOff& operator= (const PluginHandOff&) = delete;
+
+private:
+    // Shared with the message thread's call, which may come after this is gone. (Not made with
+    // make_shared, whose type tag is a unique symbol that keeps the module loaded.)
+    const std::shared_ptr<std::atomic<Counted*>> handedOff { new std::atomic<Counted*> (nullptr) };
+};
+
+// For a Counted's releaseUnlessLast(): takes one off the count unless it is the last one.
+inline bool releaseUnlessLast (std::atomic<int>& count) noexcept
+{
+    for (auto current = count.load(); current > 1;)
+        if (count.compare_exchange_weak (current, current - 1))
+            return true;
+
+    return false;
+}
+} // namespace quorvane
