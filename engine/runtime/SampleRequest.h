@@ -46,9 +46,12 @@ public:
     // request (the file is still taken should it load).
     void waitForAnswer (EngineContext& context);
 
-    // Loader side: offers the entry once it is loaded, fails the request when the entry failed,
-    // and tells a wait that the entry's file does not answer.
-    void serve (const SampleEntry::Ptr& entry);
+    // Loader side, while requested: holds the entry of the current name until it answers (so that
+    // the cache keeps it), then offers it once it is loaded, or fails the request when it failed;
+    // meanwhile tells a wait that the entry's file does not answer. Without an argument, serves
+    // from the entry held.
+    void serve (SampleEntry::Ptr entry);
+    void serve() { serve (waitedFor); }
     void dropHandedBack();
 
     // Loader side, while requested: whether the name was asked for anew since the loader last
@@ -78,6 +81,7 @@ private:
     bool waitGaveUp = false; // audio thread
     juce::String name;
     SampleEntry::Ptr offer;
-    SampleEntry::Ptr answer; // the loader's, written only while requested
+    SampleEntry::Ptr answer;    // the loader's, written only while requested
+    SampleEntry::Ptr waitedFor; // the loader's: the current name's entry, until it answers
 };
 } // namespace tarvex::SampleFileManager

@@ -2,6 +2,7 @@
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/HungShare.h"
+#include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
 
@@ -421,37 +422,45 @@ TEST_F (CacheFixture, LoopsAndRootNoteComeFromTheSamplerChunk)
     EXPECT_FALSE (plain->hasRootNote);
 }
 
-TEST_F (CacheFixture, EntriesAreForgottenOnlyAfterARepeatedRequest)
+// An entry nobody holds is forgotten SampleDataCache::keepAliveMs after it was last asked for,
+// whether it was asked for once or again; one held (by a player or a job that uses it) is never
+// forgotten, and its countdown starts once it is let go.
+TEST_F (CacheFixture, AnEntryNobodyHoldsIsForgottenAWhileAfterItWasLastAskedFor)
 {
-    folder.write ("twice.wav", makeWav ({}));
+    quorvane::test::OfflineWaitClock clock;
     folder.write ("once.wav", makeWav ({}));
-    cache.request (folder.path ("twice.wav"));
-    cache.request (folder.path ("twice.wav"));
+    folder.write ("again.wav", makeWav ({}));
+    folder.write ("held.wav", makeWav ({ .numFrames = 5 }));
     cache.request (folder.path ("once.wav"));
-    const SampleEntry* const twice = cache.find (folder.path ("twice.wav")).get();
+    cache.request (folder.path ("again.wav"));
+    auto held = cache.request (folder.path ("held.wav"));
+    const auto isKnown = [this] (const char* name) { return cache.find (folder.path (name)) != nullptr; };
 
-    for (int pass = 0; pass < SampleDataCache::keepAlivePasses - 1; ++pass)
-        cache.runLoaderPass();
-    EXPECT_EQ (cache.find (folder.path ("twice.wav")).get(), twice);
-
+    clock.advance (SampleDataCache::keepAliveMs - 1);
+    cache.getOrCreate (folder.path ("again.wav"));
     cache.runLoaderPass();
-    EXPECT_EQ (cache.find (folder.path ("twice.wav")), nullptr);
+    EXPECT_TRUE (isKnown ("once.wav"));
 
-    for (int pass = 0; pass < 2 * SampleDataCache::keepAlivePasses; ++pass)
-        cache.runLoaderPass();
-    EXPECT_NE (cache.find (folder.path ("once.wav")), nullptr);
-}
+    clock.advance (1);
+    cache.runLoaderPass();
+    EXPECT_FALSE (isKnown ("once.wav"));
+    EXPECT_TRUE (isKnown ("again.wav"));
 
-TEST_F (CacheFixture, AForgottenEntryLivesOnWhileHeld)
-{
-    const auto held = load ("held.wav", makeWav ({ .numFrames = 5 }));
-    cache.getOrCreate (folder.path ("held.wav"));
-    for (int pass = 0; pass < SampleDataCache::keepAlivePasses; ++pass)
-        cache.runLoaderPass();
-
-    EXPECT_EQ (cache.getNumEntries(), 0);
+    clock.advance (SampleDataCache::keepAliveMs);
+    cache.runLoaderPass();
+    EXPECT_FALSE (isKnown ("again.wav"));
+    EXPECT_TRUE (isKnown ("held.wav"));
     EXPECT_EQ (held->getState(), loaded);
     EXPECT_EQ (held->audio.getNumSamples(), 5);
+
+    held = nullptr;
+    cache.runLoaderPass();
+    clock.advance (SampleDataCache::keepAliveMs - 1);
+    cache.runLoaderPass();
+    EXPECT_TRUE (isKnown ("held.wav"));
+    clock.advance (1);
+    cache.runLoaderPass();
+    EXPECT_EQ (cache.getNumEntries(), 0);
 }
 
 // Whatever the work on a file throws fails its entry (here its opening throws, at the examination

@@ -9,8 +9,8 @@
 #include "engine/runtime/EngineFixtures.h"
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
-#include "support/OfflineWaitControl.h"
 #include "support/MessagePump.h"
+#include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/TestFolder.h"
 #include "support/UnansweringFile.h"
@@ -503,36 +503,34 @@ TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
 }
 
 // A media line tells what the render used, also once the sample cache has forgotten the file (it
-// forgets one nobody has asked for in a while, as in a long real-time render): a Sample device's
-// loaded file, an IR Verb's response, an IR Verb's file that failed. Telling it asks the cache for
-// no file, so none is read again.
+// forgets one nobody holds once nobody has asked for it in a while, and an impulse response's file
+// as soon as the response is made): a Sample device's loaded file, an IR Verb's response, an IR
+// Verb's file that failed. Telling it asks the cache for no file, so none is read again.
 TEST (MediaStates, ALineTellsWhatTheRenderUsedOnceTheCacheHasForgottenTheFile)
 {
     using tarvex::SampleFileManager::SampleDataCache;
     const tarvex::test::TemporaryFolder folder;
-    const auto used = folder.write ("used.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 })).getFullPathName();
+    const auto played = folder.write ("played.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 })).getFullPathName();
+    const auto response = folder.write ("response.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 })).getFullPathName();
     const auto garbage = folder.write ("garbage.wav", juce::MemoryBlock ("not audio at all", 16)).getFullPathName();
 
+    quorvane::test::OfflineWaitClock clock;
     tarvex::test::Engine engine;
-    ASSERT_TRUE (engine.load (tarvex::test::binaryDocument (quorvane::test::mediaDocument ({ used }, { used, garbage }))));
+    ASSERT_TRUE (engine.load (tarvex::test::binaryDocument (quorvane::test::mediaDocument ({ played }, { response, garbage }))));
     engine.prepare (48000.0, 512, 2, true);
     for (int block = 0; block < 4; ++block)
         engine.block (512, 0.1f);
 
     auto* cache = SampleDataCache::getInstance();
-    cache->holdLoaderForTests (true);
-    for (int pass = 0; pass <= SampleDataCache::keepAlivePasses; ++pass)
-        cache->runLoaderPass();
-    cache->holdLoaderForTests (false);
-    ASSERT_EQ (cache->find (used), nullptr);
-    ASSERT_EQ (cache->find (garbage), nullptr);
+    clock.advance (SampleDataCache::keepAliveMs);
+    ASSERT_TRUE (quorvane::test::waitUntil ([&] { return cache->find (response) == nullptr && cache->find (garbage) == nullptr; }));
 
     const auto states = mediaStates (*engine.holder->dataModel);
     ASSERT_EQ (states.size(), 3u);
     EXPECT_EQ (states[0].state, "loaded");
     EXPECT_EQ (states[1].state, "loaded");
     EXPECT_EQ (states[2].state, "unreadable");
-    EXPECT_EQ (cache->find (used), nullptr);
+    EXPECT_EQ (cache->find (response), nullptr);
     EXPECT_EQ (cache->find (garbage), nullptr);
 }
 
@@ -661,7 +659,7 @@ TEST_F (EngineRenderTool, AnOfflineWaitThatGivesUpIsReported)
     const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
     SampleDataCache::getInstance()->holdLoaderForTests (false);
 
-    EXPECT_EQ (result.exitCode, offlineWaitExpired) << result.err;
+    EXPECT_EQ (result.exitCode, outputIncomplete) << result.err;
     EXPECT_NE (result.out.find ("gave up after 10 minutes"), std::string::npos) << result.out;
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
 }
@@ -682,7 +680,7 @@ TEST_F (EngineRenderTool, AFileThatNeverAnswersIsReported)
     clock.advance (tarvex::SampleFileManager::SampleEntry::unansweredMs);
     const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
 
-    EXPECT_EQ (result.exitCode, offlineWaitExpired) << result.err;
+    EXPECT_EQ (result.exitCode, outputIncomplete) << result.err;
     EXPECT_NE (result.out.find ("without a file that did not answer"), std::string::npos) << result.out;
     EXPECT_EQ (result.out.find ("gave up after"), std::string::npos) << result.out;
     EXPECT_NE (result.out.find (file.getFullPathName().toStdString() + ": did not answer: a read of it has not returned in 5 s"),
