@@ -47,11 +47,16 @@ public:
     void waitForAnswer (EngineContext& context);
 
     // Loader side, while requested: holds the entry of the current name until it answers (so that
-    // the cache keeps it), then offers it once it is loaded, or fails the request when it failed;
-    // meanwhile tells a wait that the entry's file does not answer. Without an argument, serves
-    // from the entry held.
+    // the cache keeps it), then offers it once it is loaded, or fails the request when it failed
+    // (or there is none); meanwhile tells a wait that the entry's file does not answer. Without an
+    // argument, serves from the entry held, if any (a name asked for since the loader last looked
+    // has none yet).
     void serve (SampleEntry::Ptr entry);
-    void serve() { serve (waitedFor); }
+    void serve()
+    {
+        if (waitedFor != nullptr)
+            serve (waitedFor);
+    }
     void dropHandedBack();
 
     // Loader side, while requested: whether the name was asked for anew since the loader last

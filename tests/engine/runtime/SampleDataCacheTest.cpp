@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,20 @@ namespace
         {
             if (accessed == file && access == tarvex::FileAccess::open && ++opens == throwAtOpen)
                 throw std::runtime_error ("a fault while reading");
+        }
+    };
+
+    // Has a player ask for a file at the first file access it sees, as the audio thread may at any
+    // moment of a pass.
+    struct AskDuringAccess
+    {
+        static inline SampleRequest* player = nullptr;
+        static inline juce::String name;
+
+        static void onAccess (const juce::File&, tarvex::FileAccess)
+        {
+            if (auto* asking = std::exchange (player, nullptr))
+                asking->request (name, nullptr);
         }
     };
 
@@ -461,6 +476,30 @@ TEST_F (CacheFixture, AnEntryNobodyHoldsIsForgottenAWhileAfterItWasLastAskedFor)
     clock.advance (1);
     cache.runLoaderPass();
     EXPECT_EQ (cache.getNumEntries(), 0);
+}
+
+// A player that asks for a file while a pass is under way is served by a later pass, never failed
+// for want of an entry the pass had not made.
+TEST_F (CacheFixture, APlayersAskDuringAPassIsServedByALaterOne)
+{
+    folder.write ("first.wav", makeWav ({}));
+    folder.write ("asked.wav", makeWav ({}));
+    const SampleRequest::Ptr player (new SampleRequest());
+    cache.addRequest (player);
+    AskDuringAccess::player = player.get();
+    AskDuringAccess::name = folder.path ("asked.wav");
+    tarvex::setFileAccessHookForTests (&AskDuringAccess::onAccess);
+
+    cache.getOrCreate (folder.path ("first.wav"));
+    cache.runLoaderPass();
+    tarvex::setFileAccessHookForTests (nullptr);
+    EXPECT_EQ (AskDuringAccess::player, nullptr);
+    EXPECT_EQ (player->getStatus(), SampleRequest::requested);
+
+    while (cache.runLoaderPass())
+    {
+    }
+    EXPECT_EQ (player->getStatus(), SampleRequest::offered);
 }
 
 // Whatever the work on a file throws fails its entry (here its opening throws, at the examination
