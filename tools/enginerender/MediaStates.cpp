@@ -81,21 +81,28 @@ namespace
         return fileStateText (state) + (waited > 0 ? "; a read of it has not returned in " + juce::String (waited) + " s so far" : juce::String());
     }
 
+    // What the engine had of a file it asked for: its state, and whether the output lacks it.
+    struct Use
+    {
+        juce::String state;
+        bool lacking;
+    };
+
     // What a Sample device's player asked for and was answered with (the cache may have forgotten
     // the file since: the player holds it), or the cache's state of the file it waits for.
-    std::optional<MediaState> playerState (const SynthDebugSampleDevice& unit, const juce::String& path)
+    std::optional<Use> playerState (const SynthDebugSampleDevice& unit, const juce::String& path)
     {
         const auto& request = unit.getRequest();
         if (request.getName() != path)
             return std::nullopt;
         if (const auto answer = request.getAnswer())
-            return MediaState { {}, {}, {}, answerText (*answer), answer->getState() != SampleFileManager::loaded };
-        return MediaState { {}, {}, {}, fileState (path), true };
+            return Use { answerText (*answer), answer->getState() != SampleFileManager::loaded };
+        return Use { fileState (path), true };
     }
 
     // A job's response outlives the cache's entry of its file: the job tells how the file fared,
     // or, while it waits for it, the cache's state of the file.
-    std::optional<MediaState> jobState (const ConvolutionDataManager::ConvolutionJob& job, const juce::String& path)
+    std::optional<Use> jobState (const ConvolutionDataManager::ConvolutionJob& job, const juce::String& path)
     {
         using namespace ConvolutionDataManager;
         if (job.getSampleName() != path)
@@ -103,22 +110,22 @@ namespace
 
         const int state = job.getState();
         if (state == failed && job.ranOutOfMemory())
-            return MediaState { {}, {}, {}, fileStateText (SampleFileManager::outOfMemory), true };
+            return Use { fileStateText (SampleFileManager::outOfMemory), true };
         if (const int fileFailure = job.getFileFailure(); fileFailure != 0)
-            return MediaState { {}, {}, {}, fileStateText (fileFailure, { job.getFileSystemError(), job.getFileStatedFrames(), job.getFileMissingFrames() }), true };
+            return Use { fileStateText (fileFailure, { job.getFileSystemError(), job.getFileStatedFrames(), job.getFileMissingFrames() }), true };
         if (state == requested)
-            return MediaState { {}, {}, {}, fileState (path), true };
+            return Use { fileState (path), true };
         // A prepared response, or one being prepared from the loaded file.
         if (state != ready && state != working)
             return std::nullopt;
         if (job.ranOutOfMemory())
-            return MediaState { {}, {}, {}, "loaded, but out of memory for the convolvers of a voice", true };
-        return MediaState { {}, {}, {}, fileStateText (SampleFileManager::loaded, { 0, job.getFileStatedFrames(), job.getFileMissingFrames() }), false };
+            return Use { "loaded, but out of memory for the convolvers of a voice", true };
+        return Use { fileStateText (SampleFileManager::loaded, { 0, job.getFileStatedFrames(), job.getFileMissingFrames() }), false };
     }
 
     std::optional<MediaState> mediaStateOf (const DataModelDeviceBase& device)
     {
-        std::optional<MediaState> used; // what the engine asked for, and has had of it
+        std::optional<Use> used;
         juce::String path;
 
         if (const auto* convolution = dynamic_cast<const DataModelConvolutionDevice*> (&device))
