@@ -9,6 +9,7 @@
 
 #include "engine/units/OneDeviceDocument.h"
 
+#include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "runtime/ConvolutionDataCache.h"
 #include "support/AudioChecks.h"
 #include "support/OfflineWaitControl.h"
@@ -45,6 +46,25 @@ namespace
     juce::String samplePlayer (const juce::String& file, int column, int row = 1)
     {
         return placedDevice (10010, row, column, 1, node ("spath", "string", file)) + placedDevice (1100, row + 1, column, 1);
+    }
+
+    // Whether the file has loaded in the module-wide cache. A file that answers is waited for so
+    // before the test's clock jumps by seconds, which would judge a read under way unanswered.
+    bool hasLoaded (const juce::File& file)
+    {
+        const auto entry = SampleDataCache::getInstance()->find (file.getFullPathName());
+        return entry != nullptr && entry->getState() == SampleFileManager::loaded;
+    }
+
+    // Whether the engine's IR Verb on the file has its response (likewise).
+    bool hasResponse (Engine& engine, const juce::File& file)
+    {
+        const auto& devices = engine.holder->dataModel->getDevices();
+        for (int i = 0; i < devices.getNumElements(); ++i)
+            if (auto* verb = dynamic_cast<DataModelConvolutionDevice*> (devices.getElement (i)))
+                if (verb->getSampleFile().getValueVar().toString() == file.getFullPathName())
+                    return verb->getJob()->getState() == ConvolutionDataManager::ready;
+        return false;
     }
 
     // Plays blocks in real time until the engine has asked for the files, and count of them are held.
@@ -341,6 +361,7 @@ TEST (UnansweredFileThreads, OfflineADeadFileCostsOneWaitForTheWholeRender)
         OfflineRender render (engine, numBlocks, 0.1f);
         ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
         ASSERT_TRUE (share.waitUntilHeld());
+        ASSERT_TRUE (quorvane::test::waitUntil ([&] { return hasResponse (engine, response); }));
 
         // Once, and never again: the file is judged unanswered as its read has waited that long.
         clock.advance (SampleEntry::unansweredMs);
@@ -422,8 +443,9 @@ TEST (UnansweredFileThreads, FilesWhoseReadsHaveNotReturnedHoldUpNoOtherFileHowe
         const auto bytes = noise (1);
         juce::Array<juce::File> held;
         for (int i = 0; i < count; ++i)
-            held.add (folder.write ("share/held" + juce::String (i) + ".wav", juce::MemoryBlock (bytes.getData(), 4096)));
-        const auto local = folder.write ("local.wav", noise (1, 11));
+            held.add (folder.write ("share/howevermany" + juce::String (count) + "-" + juce::String (i) + ".wav", juce::MemoryBlock (bytes.getData(), 4096)));
+        // Names of their own: the module-wide cache keeps the files of each round.
+        const auto local = folder.write ("howevermany-local" + juce::String (count) + ".wav", noise (1, 11));
 
         quorvane::test::OfflineWaitClock clock;
         UnansweringFile files (held);
@@ -483,7 +505,7 @@ TEST (UnansweredFileThreads, AStuckFolderTakesAllButAFewOfTheWorkersUntilItsRead
     juce::Array<juce::File> held;
     for (int i = 0; i < stuckAtMost + 2 * SampleDataCache::maxWorkersInHand; ++i)
         held.add (folder.write ("share/crawl" + juce::String (i) + ".wav", juce::MemoryBlock (bytes.getData(), 4096)));
-    const auto local = folder.write ("local.wav", noise (1, 11));
+    const auto local = folder.write ("stuck-local.wav", noise (1, 11));
 
     quorvane::test::OfflineWaitClock clock;
     UnansweringFile files (held);
@@ -564,15 +586,12 @@ TEST (UnansweredFileThreads, OfflineFilesThatDoNotAnswerCostOneWaitBetweenThem)
         OfflineRender render (engine, numBlocks, 0.0f);
         const auto started = quorvane::test::waitUntilWaiting (1) ? handOverPast (share, clock, held.size()) : ~0u;
         EXPECT_LT (started, 1000u);
+        EXPECT_TRUE (quorvane::test::waitUntil ([&local] { return hasLoaded (local); }));
 
         // The late file answers within the limit; then the clock passes it for every read, once.
         clock.advance (SampleFileManager::SampleEntry::unansweredMs - 1000);
         share.release (late);
-        EXPECT_TRUE (quorvane::test::waitUntil ([&late]
-        {
-            const auto entry = SampleDataCache::getInstance()->find (late.getFullPathName());
-            return entry != nullptr && entry->getState() == SampleFileManager::loaded;
-        }));
+        EXPECT_TRUE (quorvane::test::waitUntil ([&late] { return hasLoaded (late); }));
         clock.advance (1000);
         ended = quorvane::test::waitUntil ([&render] { return render.done.load(); });
         share.release(); // lets the render end should it still wait
