@@ -454,6 +454,12 @@ int SampleDataCache::msUntilTimedPass() const
         if (entry->getReferenceCount() == 1 && ! entry->isInWork())
             earlier (keepAliveMs - std::min (keepAliveMs, msSince (entry->lastWanted, now)));
 
+    // A player takes an offer on the audio thread, which tells nobody: the entry it hands back is
+    // dropped a hand-over later.
+    for (auto* request : requests)
+        if (const int status = request->getStatus(); status == SampleRequest::offered || status == SampleRequest::handedBack)
+            earlier (handOverMs);
+
     return due == none ? -1 : (int) due;
 }
 } // namespace tarvex::SampleFileManager

@@ -18,9 +18,9 @@ class SampleDataCache;
 // Makes the cache's passes: one whenever something changes that the cache acts on (a file asked
 // for, a worker done, a player's ask, a request going, as OfflineWait is notified), and one when a
 // pass is due by time alone (a worker's access that reaches handOverMs or
-// SampleEntry::unansweredMs, an entry's countdown that ends); otherwise it sleeps, however many
-// workers sit in reads that have not returned. It never touches a file: it hands the file work to
-// workers (SampleFileWorker).
+// SampleEntry::unansweredMs, an entry's countdown that ends, a player's offer or hand-back to look
+// at again a hand-over later); otherwise it sleeps, however many workers sit in reads that have
+// not returned. It never touches a file: it hands the file work to workers (SampleFileWorker).
 class SampleLoaderThread final : public JoinableThread
 {
 public:

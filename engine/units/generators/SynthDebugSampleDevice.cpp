@@ -20,8 +20,12 @@ SynthDebugSampleDevice::SynthDebugSampleDevice (DataModelDebugSampleDevice& devi
 
 SynthDebugSampleDevice::~SynthDebugSampleDevice()
 {
-    // The loader drops the request, and with it the file once nobody else holds it.
+    // The loader drops the request, and with it the file once nobody else holds it: both are let
+    // go of here first, so that the pass this wakes finds the file's last holder gone and starts
+    // its countdown.
     request->removeRequested = true;
+    request = nullptr;
+    sample = nullptr;
     SampleDataCache::wakeLoader();
 }
 

@@ -42,6 +42,9 @@ struct SamplePlayer : RuntimeDevice<DataModelDebugSampleDevice>
 
     const SampleFileManager::SampleEntry* held() const { return dynamic_cast<SynthDebugSampleDevice&> (*unit).getSample(); }
 
+    // What the unit has asked the loader for.
+    const SampleFileManager::SampleRequest& request() const { return dynamic_cast<SynthDebugSampleDevice&> (*unit).getRequest(); }
+
     // Real time: sets the path and plays blocks of 64 frames until the loader has handed the file
     // over (for at most about five seconds); then the frames from the block in which it arrived.
     // The frames played before that go to `before`.
@@ -141,6 +144,7 @@ TEST (SynthDebugSampleDevice, SwitchedOffItPlaysSilenceAndAsksForNoFile)
             player.block();
         }
         EXPECT_EQ (player.held(), nullptr);
+        EXPECT_EQ (player.request().getName(), juce::String());
         EXPECT_EQ (SampleDataCache::getInstance()->find (path), nullptr);
         EXPECT_EQ (player.context.offlineWaitsExpired + player.context.offlineWaitsUnanswered, 0);
 
@@ -305,6 +309,29 @@ TEST (SynthDebugSampleDeviceThreads, AWaitThatGaveUpIsNotRepeatedUntilTheNextFil
     EXPECT_EQ (player.context.offlineWaitsExpired, 2);
 
     SampleDataCache::getInstance()->holdLoaderForTests (false);
+}
+
+// The file a player lets go of as it takes another goes back to the loader, which drops it
+// without waiting for anything else to happen (nothing else is asked for here), so that the
+// file's countdown starts and a quiet host does not keep it.
+TEST (SynthDebugSampleDeviceThreads, TheLoaderDropsTheFileAPlayerLetGoOfUnasked)
+{
+    using SampleFileManager::SampleDataCache;
+    juce::DeletedAtShutdown::deleteAll(); // a fresh cache: no other file's countdown wakes the loader
+    const TemporaryFolder folder;
+    const auto first = folder.write ("let-go.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp })).getFullPathName();
+    const auto second = folder.write ("taken.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp })).getFullPathName();
+    SamplePlayer player;
+    player.context.nonRealtime = false;
+    player.playUntilHandedOver (first, 1);
+    player.playUntilHandedOver (second, 1);
+
+    // Held by the cache and by this look alone.
+    EXPECT_TRUE (quorvane::test::waitUntil ([&first]
+    {
+        const auto entry = SampleDataCache::getInstance()->find (first);
+        return entry != nullptr && entry->getReferenceCount() == 2;
+    }));
 }
 
 TEST (SynthDebugSampleDevice, TakingAFileAndPlayingDoNotAllocate)
