@@ -60,7 +60,7 @@ TEST (MediaLifetimeThreads, DocumentsLoadedAndClosedManyTimesLeaveNoFileAndNoMem
                                                                .sample = [random = juce::Random (3)] (int, int) mutable { return random.nextFloat() - 0.5f; } }));
     quorvane::test::OfflineWaitClock clock;
     constexpr int rounds = 100, warmUp = 10;
-    juce::int64 residentAfterWarmUp = 0;
+    [[maybe_unused]] juce::int64 residentAfterWarmUp = 0;
 
     for (int round = 0; round < rounds; ++round)
     {
@@ -102,6 +102,9 @@ TEST (MediaLifetimeThreads, DocumentsLoadedAndClosedManyTimesLeaveNoFileAndNoMem
     }
 
     // Had the files of the rounds after the warm-up been kept, that would be 450 of them, 768 kB each.
+    // (AddressSanitizer keeps what is freed in its quarantine, resident.)
+#if ! defined(__SANITIZE_ADDRESS__)
     EXPECT_LT (residentBytes() - residentAfterWarmUp, (juce::int64) 64 << 20);
+#endif
 }
 } // namespace tarvex::test
