@@ -96,7 +96,7 @@ int main (int argc, char** argv)
             std::cout << "never heard in " << seconds << " s\n";
         else
             std::cout << "heard " << juce::String ((p.heardAt - p.loadedAt) / 1000.0, 3) << " s after its load\n";
-        quorvane::enginerender::printMediaStates (*p.engine->dataModel, std::cout);
+        quorvane::enginerender::printMediaStates (quorvane::enginerender::mediaStates (*p.engine->dataModel), std::cout);
     }
     return 0;
 }

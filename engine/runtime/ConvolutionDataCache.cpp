@@ -129,8 +129,6 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
         }
         else if (entry->hasNotAnswered())
             job->noteFileUnanswered();
-        else
-            sampleCache.wakeLoader();
     }
 }
 

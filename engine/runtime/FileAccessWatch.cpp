@@ -22,16 +22,13 @@ FileAccessWatch::Timing::~Timing()
 FileAccessWatch::Access::Access() noexcept : watch (timedOn)
 {
     if (watch != nullptr && watch->depth++ == 0)
-    {
-        watch->startedAt.store (OfflineWait::now(), std::memory_order_relaxed);
-        watch->inAccess.store (true, std::memory_order_release);
-    }
+        watch->access.store (((juce::uint64) OfflineWait::now() << 1) | 1u, std::memory_order_release);
 }
 
 FileAccessWatch::Access::~Access()
 {
     if (watch != nullptr && --watch->depth == 0)
-        watch->inAccess.store (false, std::memory_order_release);
+        watch->access.store (0, std::memory_order_release);
 }
 
 void FileAccessWatch::Access::failed (int error) const noexcept
@@ -42,14 +39,22 @@ void FileAccessWatch::Access::failed (int error) const noexcept
 
 juce::uint32 FileAccessWatch::getMsInAccess() const noexcept
 {
-    if (! inAccess.load (std::memory_order_acquire))
-        return 0;
+    for (;;)
+    {
+        const auto seen = access.load (std::memory_order_acquire);
+        if (seen == 0)
+            return 0;
 
-    // Read after the flag: a start written before the flag was set is seen with it.
-    const auto started = startedAt.load (std::memory_order_relaxed);
-    const auto now = OfflineWait::now();
-    // The clock is read after the start was stored, but another thread may see a clock a test
-    // set back; such a reading counts as no time.
-    return now - started < 0x80000000u ? now - started : 0u;
+        // The time counts only if the same access is still under way once the clock has been
+        // read: the access may have ended (and another begun) meanwhile, and the time since its
+        // start would then be taken for the later one's.
+        const auto now = OfflineWait::now();
+        if (access.load (std::memory_order_acquire) != seen)
+            continue;
+
+        // Another thread may see a clock a test set back; such a reading counts as no time.
+        const auto started = (juce::uint32) (seen >> 1);
+        return now - started < 0x80000000u ? now - started : 0u;
+    }
 }
 } // namespace tarvex

@@ -61,8 +61,10 @@ public:
     int takeFailure() noexcept { return std::exchange (failure, 0); }
 
 private:
-    std::atomic<juce::uint32> startedAt { 0 };
-    std::atomic<bool> inAccess { false };
+    // The access under way, in one word so that a reader never pairs one access's start with
+    // another: its start on OfflineWait's clock shifted up by one, and the lowest bit set; 0 while
+    // none is.
+    std::atomic<juce::uint64> access { 0 };
     int depth = 0;   // the timed thread's own
     int failure = 0; // the timed thread's own
 };

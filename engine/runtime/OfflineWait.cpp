@@ -42,10 +42,14 @@ std::uint64_t OfflineWait::generation()
     return n.generation;
 }
 
-void OfflineWait::waitForNotification (std::uint64_t seen)
+void OfflineWait::waitForNotification (std::uint64_t seen, int timeoutMs)
 {
     auto& n = notification();
     std::unique_lock<std::mutex> lock (n.mutex);
-    n.changed.wait_for (lock, std::chrono::milliseconds (recheckMs), [&n, seen] { return n.generation != seen; });
+    const auto notified = [&n, seen] { return n.generation != seen; };
+    if (timeoutMs < 0)
+        n.changed.wait (lock, notified);
+    else
+        n.changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), notified);
 }
 } // namespace tarvex

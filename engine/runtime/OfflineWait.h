@@ -61,7 +61,7 @@ public:
                 return Outcome::expired;
             }
 
-            waitForNotification (seen);
+            waitForNotification (seen, recheckMs);
         }
     }
 
@@ -81,6 +81,12 @@ public:
     // How many threads are in a wait now; for tests that act while one waits.
     static int getNumWaiting() noexcept { return waiting.load(); }
 
+    // For a thread that acts on the changes waits wait for, rather than waiting for one answer
+    // (the sample loader): the count of notifications so far, read before it looks, and a sleep
+    // until a later one, or until timeoutMs has passed (-1: no limit).
+    static std::uint64_t generation();
+    static void waitForNotification (std::uint64_t seen, int timeoutMs);
+
     // The clock the limit (and how long a file has not answered) is measured on, in
     // milliseconds; tests put another in its place to reach the limit without waiting for it.
     using Clock = juce::uint32 (*)() noexcept;
@@ -99,7 +105,5 @@ private:
     static inline std::atomic<int> waiting { 0 };
     static inline std::atomic<bool> everyWaitStopped { false };
     static_assert (std::atomic<bool>::is_always_lock_free); // set from signal handlers
-    static std::uint64_t generation();
-    static void waitForNotification (std::uint64_t seen);
 };
 } // namespace tarvex

@@ -1,6 +1,7 @@
 #include "SampleDataCache.h"
 
 #include "LeftBehindWork.h"
+#include "OfflineWait.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,12 +37,17 @@ void SampleLoaderThread::run()
 {
     while (! threadShouldExit())
     {
+        // Read before the pass, so that a change during it is never slept through.
+        const auto seen = OfflineWait::generation();
         cache.runLoaderThreadPass ([this] { return threadShouldExit(); });
-        wakeUp->wait (10);
+        const int due = cache.isLoaderHeld() ? -1 : cache.msUntilTimedPass();
+        cache.loaderIdle.store (due < 0);
+        OfflineWait::waitForNotification (seen, due);
+        cache.loaderIdle.store (false);
     }
 }
 
-SampleDataCache::SampleDataCache (bool startLoader) : loader (*this, loaderWake), threaded (startLoader)
+SampleDataCache::SampleDataCache (bool startLoader) : loader (*this), threaded (startLoader)
 {
     formats.registerBasicFormats();
 
@@ -54,6 +60,7 @@ SampleDataCache::~SampleDataCache()
     stopLoader();
 
     const juce::ScopedLock sl (lock);
+    entriesByName.clear();
     entries.clear();
     requests.clear();
 }
@@ -139,13 +146,9 @@ void SampleDataCache::holdLoaderForTests (bool shouldHold)
     wakeLoader();
 }
 
-void SampleDataCache::requestSample (const juce::String& name)
+void SampleDataCache::wakeLoader()
 {
-    if (name.isEmpty())
-        return;
-
-    if (auto* cache = getInstance())
-        cache->request (name);
+    OfflineWait::notify();
 }
 
 SampleEntry::Ptr SampleDataCache::request (const juce::String& name)
@@ -158,6 +161,15 @@ SampleEntry::Ptr SampleDataCache::getOrCreate (const juce::String& name)
     return findOrMake (name, false);
 }
 
+namespace
+{
+    // How long since `since` on OfflineWait's clock; a clock a test set back counts as no time.
+    juce::uint32 msSince (juce::uint32 since, juce::uint32 now) noexcept
+    {
+        return now - since < 0x80000000u ? now - since : 0u;
+    }
+} // namespace
+
 SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool readAgainAfterAFailedRead)
 {
     if (name.isEmpty())
@@ -166,44 +178,49 @@ SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool rea
     SampleEntry::Ptr entry;
     {
         const juce::ScopedLock sl (lock);
+        const auto now = OfflineWait::now();
 
-        int index = 0;
-        for (; index < entries.size(); ++index)
+        SampleEntry* existing = nullptr;
+        if (const auto found = entriesByName.find (name); found != entriesByName.end())
+            existing = found->second;
+
+        if (existing != nullptr && (! readAgainAfterAFailedRead || existing->getState() != readFailed))
         {
-            auto* existing = entries.getObjectPointerUnchecked (index);
-            if (existing->name != name)
-                continue;
-            if (! readAgainAfterAFailedRead || existing->getState() != readFailed)
-            {
-                existing->keepAlive = keepAlivePasses;
-                return existing;
-            }
-            break; // replaced below: those who hold the failed entry keep its failure
+            existing->lastWanted = now;
+            return existing;
         }
 
         entry = LeftBehindWork::take (name);
-        if (entry != nullptr)
-            entry->keepAlive = -1; // as a new entry's
-        else
+        if (entry == nullptr)
             entry = new SampleEntry (name);
+        entry->lastWanted = now;
 
-        if (index < entries.size())
-            entries.set (index, entry);
+        // Room first: nothing thrown leaves the map and the list apart.
+        entriesByName.reserve (entriesByName.size() + 1);
+        if (existing != nullptr)
+            entries.set (entries.indexOf (existing), entry); // those who hold the failed entry keep its failure
         else
             entries.add (entry);
+        entriesByName[name] = entry.get();
     }
 
     wakeLoader();
     return entry;
 }
 
+void SampleDataCache::forget (int index)
+{
+    auto* entry = entries.getObjectPointerUnchecked (index);
+    if (const auto found = entriesByName.find (entry->name); found != entriesByName.end() && found->second == entry)
+        entriesByName.erase (found);
+    entries.remove (index);
+}
+
 SampleEntry::Ptr SampleDataCache::find (const juce::String& name) const
 {
     const juce::ScopedLock sl (lock);
-    for (auto* entry : entries)
-        if (entry->name == name)
-            return entry;
-    return nullptr;
+    const auto found = entriesByName.find (name);
+    return found != entriesByName.end() ? found->second : nullptr;
 }
 
 void SampleDataCache::forgetIfUnused (const SampleEntry::Ptr& entry)
@@ -212,16 +229,8 @@ void SampleDataCache::forgetIfUnused (const SampleEntry::Ptr& entry)
 
     // Held by the list and by the caller only.
     if (entry != nullptr && entry->getReferenceCount() == 2)
-        entries.removeObject (entry.get());
-}
-
-SampleEntry::Ptr SampleDataCache::findPlayerAnswer (const juce::String& name) const
-{
-    const juce::ScopedLock sl (lock);
-    for (auto* request : requests)
-        if (auto answer = request->getAnswer(); answer != nullptr && answer->name == name)
-            return answer;
-    return nullptr;
+        if (const int index = entries.indexOf (entry.get()); index >= 0)
+            forget (index);
 }
 
 int SampleDataCache::getNumEntries() const
@@ -237,33 +246,34 @@ void SampleDataCache::addRequest (const SampleRequest::Ptr& request)
     request->setServed (true);
 }
 
-void SampleDataCache::serve (const std::vector<SampleRequest::Ptr>& pending)
-{
-    for (const auto& request : pending)
-        if (request->getStatus() == SampleRequest::requested)
-            if (const auto entry = find (request->getName()); entry != nullptr)
-                request->serve (entry);
-}
-
-std::optional<SampleFileWork> SampleDataCache::nextWork()
+std::optional<SampleFileWork> SampleDataCache::nextWork (const StalledGroups& stalled, bool stalledMayHaveIt)
 {
     // Made before the entry is marked, so that nothing thrown leaves one marked in work.
     SampleFileWork work { nullptr, SampleFileWork::Kind::examine, { searchFolders, archive } };
 
-    // Headers first, so that a file that cannot be read is answered at once, without waiting for
-    // a decode before it.
+    const auto isStalled = [&stalled] (const SampleEntry& entry)
+    { return std::find (stalled.begin(), stalled.end(), entry.group) != stalled.end(); };
+
+    // Files of other folders first; headers before decodes, so that a file that cannot be read is
+    // answered at once, without waiting for a decode before it.
     const juce::ScopedLock sl (lock);
-    for (const auto kind : { SampleFileWork::Kind::examine, SampleFileWork::Kind::decode })
+    for (const bool ofStalled : { false, true })
     {
-        const int wanted = kind == SampleFileWork::Kind::examine ? created : queued;
-        for (auto* entry : entries)
+        if (ofStalled && (! stalledMayHaveIt || stalled.empty()))
+            break;
+
+        for (const auto kind : { SampleFileWork::Kind::examine, SampleFileWork::Kind::decode })
         {
-            if (entry->getState() == wanted && ! entry->isInWork())
+            const int wanted = kind == SampleFileWork::Kind::examine ? created : queued;
+            for (auto* entry : entries)
             {
-                entry->setInWork (true);
-                work.entry = entry;
-                work.kind = kind;
-                return work;
+                if (entry->getState() == wanted && ! entry->isInWork() && isStalled (*entry) == ofStalled)
+                {
+                    entry->setInWork (true);
+                    work.entry = entry;
+                    work.kind = kind;
+                    return work;
+                }
             }
         }
     }
@@ -275,7 +285,8 @@ bool SampleDataCache::doWorkHere (const std::function<bool()>& shouldExit)
     bool worked = false;
 
     // Every new entry, then one decode.
-    for (auto work = nextWork(); work; work = shouldExit() ? std::nullopt : nextWork())
+    const StalledGroups none;
+    for (auto work = nextWork (none, false); work; work = shouldExit() ? std::nullopt : nextWork (none, false))
     {
         work->run (formats, shouldExit);
         work->entry->setInWork (false);
@@ -303,7 +314,7 @@ SampleFileWorker* SampleDataCache::startWorker()
     try
     {
         workers.reserve (workers.size() + 1);
-        auto worker = std::make_unique<SampleFileWorker> (loaderWake);
+        auto worker = std::make_unique<SampleFileWorker>();
         if (! worker->startThread())
             return nullptr;
         workers.push_back (std::move (worker));
@@ -318,21 +329,26 @@ SampleFileWorker* SampleDataCache::startWorker()
 bool SampleDataCache::handOutWork()
 {
     // Busy workers have the queue in hand while the access they are in is short (or they decode
-    // between accesses); one in a longer access leaves the queue to others.
+    // between accesses); one in a longer access leaves the queue to others, and its folder's files
+    // to the last.
     int inHand = 0, undecided = 0;
+    StalledGroups stalled;
     for (const auto& worker : workers)
     {
         if (worker->isIdle())
             continue;
         const auto waited = worker->getMsInAccess();
-        inHand += waited < handOverMs ? 1 : 0;
         undecided += waited < SampleEntry::unansweredMs ? 1 : 0;
+        if (waited < handOverMs)
+            ++inHand;
+        else if (std::find (stalled.begin(), stalled.end(), worker->getGroup()) == stalled.end())
+            stalled.push_back (worker->getGroup());
     }
 
     bool handedOut = false;
     while (inHand < maxWorkersInHand && undecided < maxWorkers)
     {
-        auto work = nextWork();
+        auto work = nextWork (stalled, undecided < maxWorkers - maxWorkersInHand);
         if (! work)
             break;
 
@@ -369,14 +385,21 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
         const juce::ScopedLock sl (lock);
         forgotten.reserve ((size_t) entries.size());
         pending.reserve ((size_t) requests.size());
+        const auto now = OfflineWait::now();
 
         for (int i = entries.size(); --i >= 0;)
         {
             auto* entry = entries.getObjectPointerUnchecked (i);
-            // Not while in work: asked for again, the file would get a second worker, and a
-            // second thread would wait on a file that does not answer.
-            if (entry->keepAlive > 0 && ! entry->isInWork() && --entry->keepAlive == 0)
-                forgotten.emplace_back (entries.removeAndReturn (i));
+            // Held by more than the list: a player, a job or a worker (while in work, asked for
+            // again, the file would get a second worker, and a second thread would wait on a file
+            // that does not answer). The countdown starts once nobody holds it.
+            if (entry->getReferenceCount() > 1 || entry->isInWork())
+                entry->lastWanted = now;
+            else if (msSince (entry->lastWanted, now) >= keepAliveMs)
+            {
+                forgotten.emplace_back (entry);
+                forget (i);
+            }
         }
 
         for (int i = requests.size(); --i >= 0;)
@@ -390,15 +413,53 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
     // Forgotten entries die here, off the lock, unless a reader (or a worker) still holds them.
     forgotten.clear();
 
+    // A player's new name is looked up once; its request holds the entry from then on.
     for (const auto& request : pending)
     {
         request->dropHandedBack();
-        if (request->getStatus() == SampleRequest::requested)
-            request->serve (request->takeNewAsk() ? this->request (request->getName()) : getOrCreate (request->getName()));
+        if (request->getStatus() == SampleRequest::requested && request->takeNewAsk())
+            request->serve (this->request (request->getName()));
     }
 
     const bool worked = shouldExit() ? false : threaded ? handOutWork() : doWorkHere (shouldExit);
-    serve (pending);
+
+    for (const auto& request : pending)
+        request->serve();
+
     return worked;
+}
+
+int SampleDataCache::msUntilTimedPass() const
+{
+    constexpr juce::uint32 none = 0xffffffffu;
+    juce::uint32 due = none;
+    const auto earlier = [&due] (juce::uint32 ms) { due = std::min (due, ms); };
+
+    // A worker's access that will reach a threshold; one between accesses may enter one at any
+    // moment, and is looked at again a hand-over later.
+    for (const auto& worker : workers)
+    {
+        if (worker->isIdle())
+            continue;
+        const auto waited = worker->getMsInAccess();
+        if (waited < handOverMs)
+            earlier (handOverMs - waited);
+        else if (waited < SampleEntry::unansweredMs)
+            earlier (SampleEntry::unansweredMs - waited);
+    }
+
+    const juce::ScopedLock sl (lock);
+    const auto now = OfflineWait::now();
+    for (auto* entry : entries)
+        if (entry->getReferenceCount() == 1 && ! entry->isInWork())
+            earlier (keepAliveMs - std::min (keepAliveMs, msSince (entry->lastWanted, now)));
+
+    // A player takes an offer on the audio thread, which tells nobody: the entry it hands back is
+    // dropped a hand-over later.
+    for (auto* request : requests)
+        if (const int status = request->getStatus(); status == SampleRequest::offered || status == SampleRequest::handedBack)
+            earlier (handOverMs);
+
+    return due == none ? -1 : (int) due;
 }
 } // namespace tarvex::SampleFileManager

@@ -8,46 +8,53 @@
 
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvex::SampleFileManager
 {
 class SampleDataCache;
 
-// Makes the cache's passes, one every 10 ms or as soon as a worker has finished its work. It never
-// touches a file: it hands the file work to workers (SampleFileWorker).
+// Makes the cache's passes: one whenever something changes that the cache acts on (a file asked
+// for, a worker done, a player's ask, a request going, as OfflineWait is notified), and one when a
+// pass is due by time alone (a worker's access that reaches handOverMs or
+// SampleEntry::unansweredMs, an entry's countdown that ends, a player's offer or hand-back to look
+// at again a hand-over later); otherwise it sleeps, however many workers sit in reads that have
+// not returned. It never touches a file: it hands the file work to workers (SampleFileWorker).
 class SampleLoaderThread final : public JoinableThread
 {
 public:
-    SampleLoaderThread (SampleDataCache& owner, std::shared_ptr<juce::WaitableEvent> wake)
-        : JoinableThread ("Tarvex Sample Loader Thread"), cache (owner), wakeUp (std::move (wake))
-    {
-    }
+    explicit SampleLoaderThread (SampleDataCache& owner) : JoinableThread ("Tarvex Sample Loader Thread"), cache (owner) {}
 
 private:
     void run() override;
 
     SampleDataCache& cache;
-    const std::shared_ptr<juce::WaitableEvent> wakeUp;
 };
 
 // The process-wide cache of decoded sample files, keyed by the name they were requested under.
-// Names that are not rooted paths are looked up in `archive` (none is set in this system).
+// Names that are not rooted paths are looked up in `archive` (none is set in this system). Those
+// who play the files ask for them: a Sample device's player, an impulse-response job. Nothing asks
+// for a file because a document names it.
 //
 // Only the loader's workers touch the files (their status, opening, reading), never the threads
 // that ask for them, and never under the lock. No file waits behind others' reads that do not
 // return, or return slowly: a worker has the queue in hand only while the file access it is in
 // has lasted less than handOverMs (or it is between accesses, decoding), and the queue goes to
-// other workers, up to maxWorkersInHand at once, as soon as fewer have it in hand. So dead or slow
-// files cost the files after them handOverMs for each maxWorkersInHand of them (16: 0.2 s); a
-// worker out of hand finishes its file alone if it ever answers. An access that
-// lasts unansweredMs makes the file one that does not answer (SampleEntry::hasNotAnswered).
+// other workers, up to maxWorkersInHand at once, as soon as fewer have it in hand. The files of a
+// folder where a worker sits in such an access (a share that has gone or crawls) wait behind
+// every other file, and may never take the last maxWorkersInHand of the maxWorkers, so that a
+// file elsewhere is read within a hand-over however many files of such folders come first. A
+// worker out of hand finishes its file alone if it ever answers. An access that lasts
+// unansweredMs makes the file one that does not answer (SampleEntry::hasNotAnswered).
+//
+// An entry that nobody holds (a player waiting for it or playing it, a job, a worker) and nobody
+// has asked for in keepAliveMs is forgotten.
 class SampleDataCache final
 {
 public:
-    // Loader passes an entry lives after its last repeated request (passes while it is in work not
-    // counted).
-    static constexpr int keepAlivePasses = 1000;
+    // How long an entry lives once nobody holds it or asks for it (on OfflineWait's clock).
+    static constexpr juce::uint32 keepAliveMs = 10000;
 
     // A worker whose file access has lasted this long no longer holds up the queue.
     static constexpr juce::uint32 handOverMs = 100;
@@ -60,12 +67,13 @@ public:
     static constexpr juce::uint32 leaveBehindMs = 1000;
 
     // Workers at most whose file has not been judged unanswered, to keep the threads of a process
-    // within bounds should documents name hundreds of files on a share that crawls. Each file has
-    // one worker at most (an entry in work is never forgotten, nor given a second worker, and a
-    // cache made later joins a read a worker was left behind in: see LeftBehindWork); a worker on
-    // a file that does not answer (SampleEntry::unansweredMs) no longer counts, so that dead files,
-    // however many, never stop the loading of every other file, each costing its thread until it
-    // answers. Workers that have nothing to do end, but one.
+    // within bounds should documents name hundreds of files on a share that crawls; the files of
+    // folders with a stuck worker take no more than maxWorkers - maxWorkersInHand of them. Each
+    // file has one worker at most (an entry in work is never forgotten, nor given a second worker,
+    // and a cache made later joins a read a worker was left behind in: see LeftBehindWork); a
+    // worker on a file that does not answer (SampleEntry::unansweredMs) no longer counts, so that
+    // dead files, however many, never stop the loading of every other file, each costing its
+    // thread until it answers. Workers that have nothing to do end, but one.
     static constexpr int maxWorkers = 256;
 
     // The singleton starts its loader thread, whose workers do the file work; tests make caches
@@ -87,26 +95,18 @@ public:
     // Idempotent.
     void stopLoader();
 
-    // Preload request of a document sample-file value; an empty name asks for nothing. Safe while
-    // the cache is being made (the request is then dropped).
-    static void requestSample (const juce::String& name);
-
-    // A new ask for the file (a document naming it, a player or an impulse response asking for it
-    // anew): as getOrCreate, but a file whose last read failed (readFailed: a share that dropped)
-    // is read again, in a new entry.
+    // A new ask for the file (a player or an impulse response asking for it anew): as
+    // getOrCreate, but a file whose last read failed (readFailed: a share that dropped) is read
+    // again, in a new entry.
     SampleEntry::Ptr request (const juce::String& name);
 
     // The entry for name, made when new (unexamined: the loader examines it at its next pass,
     // which this wakes), or joining the read a worker of an earlier cache was left behind in; null
-    // for an empty name. Refreshes the entry's countdown. A failure stays as it is.
+    // for an empty name. Restarts the entry's countdown. A failure stays as it is.
     SampleEntry::Ptr getOrCreate (const juce::String& name);
 
     // The entry for name when one exists; nothing is refreshed or made.
     SampleEntry::Ptr find (const juce::String& name) const;
-
-    // The entry a player's request for name was last answered with (loaded, or why it failed), once
-    // answered; null when no player has had an answer for it. Nothing is refreshed or made.
-    SampleEntry::Ptr findPlayerAnswer (const juce::String& name) const;
 
     // For a reader that has taken what it needs from an entry: the cache forgets the entry at once
     // when nobody but the caller holds it, so that its audio goes with the caller's reference
@@ -117,23 +117,28 @@ public:
     // Players' hand-overs (see SampleRequest), served by every pass until they ask to be removed.
     void addRequest (const SampleRequest::Ptr& request);
 
-    // One loader pass: counts down, forgets, serves player requests (telling them of a file that
-    // does not answer), and hands out file work: new entries are examined first (their headers),
-    // in request order, then examined entries are decoded, each file opened anew. A cache with a
-    // loader hands pieces to workers until maxWorkersInHand have the queue in hand (or maxWorkers
-    // are undecided); one without does the examinations and one decode itself. An entry whose file
-    // or audio cannot be allocated for (or for which no worker can be had) fails as outOfMemory.
-    // Returns whether it handed out or did any work.
+    // One loader pass: forgets the entries whose countdown has ended, serves player requests
+    // (telling them of a file that does not answer), and hands out file work: new entries are
+    // examined first (their headers), in request order, then examined entries are decoded, each
+    // file opened anew; files of folders with a stuck worker come after all others. A cache with
+    // a loader hands pieces to workers until maxWorkersInHand have the queue in hand (or the
+    // workers allowed are undecided); one without does the examinations and one decode itself. An
+    // entry whose file or audio cannot be allocated for (or for which no worker can be had) fails
+    // as outOfMemory. Returns whether it handed out or did any work.
     bool runLoaderPass (const std::function<bool()>& shouldExit = [] { return false; });
 
-    // Wakes the loader for an early pass.
-    void wakeLoader() { loaderWake->signal(); }
+    // Wakes the loader for a pass.
+    static void wakeLoader();
 
     // For tests: while held, the loader thread makes no passes, so that a test can keep a file from
     // loading for as long as it needs, or make passes itself. Holding returns once a pass under
     // way has ended.
     void holdLoaderForTests (bool shouldHold);
     bool isLoaderHeld() const noexcept { return loaderHeld.load(); }
+
+    // For tests: whether the loader thread sleeps until something changes, with no pass due by
+    // time alone.
+    bool isLoaderIdle() const noexcept { return loaderIdle.load(); }
 
     juce::StringArray searchFolders;
     std::shared_ptr<juce::ZipFile> archive;
@@ -144,23 +149,29 @@ private:
     // The loader thread's pass, unless the loader is held.
     void runLoaderThreadPass (const std::function<bool()>& shouldExit);
 
+    // The files of groups where a worker sits in an access that has lasted handOverMs.
+    using StalledGroups = std::vector<juce::String>;
+
     SampleEntry::Ptr findOrMake (const juce::String& name, bool readAgainAfterAFailedRead);
-    std::optional<SampleFileWork> nextWork();
+    void forget (int index);
+    std::optional<SampleFileWork> nextWork (const StalledGroups& stalled, bool stalledMayHaveIt);
     bool doWorkHere (const std::function<bool()>& shouldExit);
     bool handOutWork();
     void endIdleWorkersButOne();
     SampleFileWorker* startWorker();
-    void serve (const std::vector<SampleRequest::Ptr>& pending);
     void endOfflineWaits();
 
+    // The loader thread, after its pass: how long until a pass is due by time alone (-1: none is).
+    int msUntilTimedPass() const;
+
     mutable juce::CriticalSection lock;
-    juce::ReferenceCountedArray<SampleEntry> entries; // in request order
+    juce::ReferenceCountedArray<SampleEntry> entries;               // in request order
+    std::unordered_map<juce::String, SampleEntry*> entriesByName; // the same entries
     juce::ReferenceCountedArray<SampleRequest> requests;
-    const std::shared_ptr<juce::WaitableEvent> loaderWake = std::make_shared<juce::WaitableEvent>();
     SampleLoaderThread loader;
     const bool threaded;
     std::vector<std::unique_ptr<SampleFileWorker>> workers; // the loader thread's, then the stopping thread's
-    std::atomic<bool> loaderHeld { false };
+    std::atomic<bool> loaderHeld { false }, loaderIdle { false };
     std::mutex passLock; // the loader thread's across each of its passes
     juce::AudioFormatManager formats; // for the work done by passes themselves
 

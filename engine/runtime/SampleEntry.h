@@ -3,6 +3,7 @@
 #include "FileAccessWatch.h"
 #include "SampleFileReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -16,7 +17,15 @@ class SampleEntry : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SampleEntry>;
 
-    explicit SampleEntry (const juce::String& requestedName) : name (requestedName) {}
+    explicit SampleEntry (const juce::String& requestedName) : name (requestedName), group (groupOf (requestedName)) {}
+
+    // The folder a name is in, as its text says (nothing for a name without one): the files of
+    // one folder are mostly on one disk or share, and a worker stuck in one of them says little
+    // of the files of others.
+    static juce::String groupOf (const juce::String& name)
+    {
+        return name.substring (0, std::max (name.lastIndexOfChar ('/'), name.lastIndexOfChar ('\\')) + 1);
+    }
 
     int getState() const noexcept { return state.load (std::memory_order_acquire); }
     void setState (int newState) noexcept { state.exchange (newState, std::memory_order_acq_rel); }
@@ -69,9 +78,10 @@ public:
     float rootNote = 43.0f;
     juce::int64 dataOffset = 0;
     RwavPoints points;
-    int keepAlive = -1; // loader passes left; -1 = no countdown. Guarded by the cache lock.
+    juce::uint32 lastWanted = 0; // when last asked for or held (OfflineWait's clock). Guarded by the cache lock.
     std::atomic<float> progress { 0.0f };
     const juce::String name;
+    const juce::String group; // groupOf (name)
     juce::String fileName;
 
 private:

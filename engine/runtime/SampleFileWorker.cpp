@@ -5,8 +5,7 @@
 
 namespace tarvex::SampleFileManager
 {
-SampleFileWorker::SampleFileWorker (std::shared_ptr<juce::WaitableEvent> done)
-    : JoinableThread ("Tarvex Sample File Worker"), doneSignal (std::move (done))
+SampleFileWorker::SampleFileWorker() : JoinableThread ("Tarvex Sample File Worker")
 {
     formats.registerBasicFormats();
 }
@@ -15,6 +14,7 @@ void SampleFileWorker::give (SampleFileWork newWork)
 {
     jassert (isIdle());
     watched = newWork.entry->getAccessWatch();
+    group = newWork.entry->group;
     work = std::move (newWork);
     busy.store (true, std::memory_order_release);
     notify();
@@ -41,7 +41,6 @@ void SampleFileWorker::run()
             }
             busy.store (false, std::memory_order_release);
             OfflineWait::notify();
-            doneSignal->signal();
         }
 
         wait (-1);

@@ -12,12 +12,12 @@ namespace tarvex::SampleFileManager
 {
 // A thread of the sample loader that does the file work the loader hands it, one piece at a time,
 // with a format manager of its own. It keeps nothing of the cache: a worker left behind in a read
-// that does not return (at shutdown) holds only its piece of work, and rings done, an event it
-// shares with the loader, each time it finishes one.
+// that does not return (at shutdown) holds only its piece of work. Each time it finishes one it
+// notifies OfflineWait, which the loader (as any offline wait) hears.
 class SampleFileWorker final : public JoinableThread
 {
 public:
-    explicit SampleFileWorker (std::shared_ptr<juce::WaitableEvent> done);
+    SampleFileWorker();
     ~SampleFileWorker() override { stopThread(); }
 
     // Loader: hands work to this idle, started worker.
@@ -29,13 +29,16 @@ public:
     // Loader: how long the worker's access of its file has lasted (0 when it is in none, or idle).
     juce::uint32 getMsInAccess() const noexcept;
 
+    // Loader: the group (SampleEntry::group) of the file of the last work handed.
+    const juce::String& getGroup() const noexcept { return group; }
+
 private:
     void run() override;
 
-    const std::shared_ptr<juce::WaitableEvent> doneSignal;
     juce::AudioFormatManager formats;
     std::atomic<bool> busy { false };
     std::shared_ptr<const FileAccessWatch> watched; // the loader's: that of the last work handed
+    juce::String group;                             // the loader's
     SampleFileWork work;                            // the worker's while it is busy
 };
 } // namespace tarvex::SampleFileManager

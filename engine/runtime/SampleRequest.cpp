@@ -54,7 +54,7 @@ void SampleRequest::setServed (bool isServedNow)
     OfflineWait::notify();
 }
 
-void SampleRequest::serve (const SampleEntry::Ptr& entry)
+void SampleRequest::serve (SampleEntry::Ptr entry)
 {
     if (getStatus() != requested)
         return;
@@ -65,6 +65,7 @@ void SampleRequest::serve (const SampleEntry::Ptr& entry)
     {
         offer = entry;
         answer = entry;
+        waitedFor = nullptr;
         status.store (offered, std::memory_order_release);
         OfflineWait::notify();
     }
@@ -72,12 +73,15 @@ void SampleRequest::serve (const SampleEntry::Ptr& entry)
     {
         offer = nullptr;
         answer = entry;
+        waitedFor = nullptr;
         status.store (failed, std::memory_order_release);
         OfflineWait::notify();
     }
-    else if (entry->hasNotAnswered() && ! fileUnanswered.exchange (true, std::memory_order_acq_rel))
+    else
     {
-        OfflineWait::notify();
+        if (entry->hasNotAnswered() && ! fileUnanswered.exchange (true, std::memory_order_acq_rel))
+            OfflineWait::notify();
+        waitedFor = std::move (entry);
     }
 }
 

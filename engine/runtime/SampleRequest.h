@@ -46,9 +46,17 @@ public:
     // request (the file is still taken should it load).
     void waitForAnswer (EngineContext& context);
 
-    // Loader side: offers the entry once it is loaded, fails the request when the entry failed,
-    // and tells a wait that the entry's file does not answer.
-    void serve (const SampleEntry::Ptr& entry);
+    // Loader side, while requested: holds the entry of the current name until it answers (so that
+    // the cache keeps it), then offers it once it is loaded, or fails the request when it failed
+    // (or there is none); meanwhile tells a wait that the entry's file does not answer. Without an
+    // argument, serves from the entry held, if any (a name asked for since the loader last looked
+    // has none yet).
+    void serve (SampleEntry::Ptr entry);
+    void serve()
+    {
+        if (waitedFor != nullptr)
+            serve (waitedFor);
+    }
     void dropHandedBack();
 
     // Loader side, while requested: whether the name was asked for anew since the loader last
@@ -78,6 +86,7 @@ private:
     bool waitGaveUp = false; // audio thread
     juce::String name;
     SampleEntry::Ptr offer;
-    SampleEntry::Ptr answer; // the loader's, written only while requested
+    SampleEntry::Ptr answer;    // the loader's, written only while requested
+    SampleEntry::Ptr waitedFor; // the loader's: the current name's entry, until it answers
 };
 } // namespace tarvex::SampleFileManager

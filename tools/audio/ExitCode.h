@@ -10,6 +10,6 @@ enum ExitCode : int
     unusableInput = 2,   // a file, plug-in or document that cannot be used, an unknown name, a refused value
     outputNotWritten = 3,
     nonFiniteOutput = 4, // rendered and written, but the output holds NaN or infinite samples
-    offlineWaitExpired = 5 // rendered and written, but the engine played on without a build or file it waited for too long (or that did not answer)
+    outputIncomplete = 5 // rendered and written, but the output lacks a file the document plays that did not load, or what an offline wait gave up on
 };
 } // namespace quorvane::tools

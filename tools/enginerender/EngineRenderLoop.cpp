@@ -84,14 +84,9 @@ int buildOnce (core::InstanceHolder& engine, const EngineRenderOptions& options,
     engine->latencyCallback = [&latency] (int samples) { latency = samples; };
 
     // Offline whatever the options say: the prepare waits for the build, and on this, the message
-    // thread, its latency is delivered before the call returns; the block lets the units ask for
-    // their files and waits for them.
+    // thread, its latency is delivered before the call returns. Nothing plays, so no unit asks for
+    // its file: a listing reads none.
     core::prepare (engine, options.sampleRate, options.blockSize, options.channels, sideChainChannels, true);
-    writeControlValues (*engine, options);
-    juce::AudioBuffer<float> block (options.channels + sideChainChannels, options.blockSize);
-    block.clear();
-    juce::MidiBuffer midi;
-    core::process (engine, block, midi);
     core::release (engine);
 
     engine->latencyCallback = nullptr;

@@ -38,7 +38,7 @@ EngineRenderResult renderThroughEngine (tarvexlib::TarvexCore::InstanceHolder& e
 // How many engine-rate samples a probe must hold for one block at any oversampling.
 int probeCapacity (const EngineRenderOptions& options);
 
-// Prepares offline with the options' rate and block size and plays one silent block, so that the
-// graph is built, its latency reported and its files loaded; returns the latency.
+// Prepares offline with the options' rate and block size, so that the graph is built and its
+// latency reported, and plays nothing (no file is read); returns the latency.
 int buildOnce (tarvexlib::TarvexCore::InstanceHolder& engine, const EngineRenderOptions& options, int sideChainChannels);
 } // namespace quorvane::enginerender

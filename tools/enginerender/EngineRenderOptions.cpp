@@ -217,7 +217,7 @@ const char* usageText()
            "             without it the output is delayed by the document's latency) --quiet (no progress line)\n"
            "             --list (grid, values, sources, assignments, latency, types without a runtime class)\n"
            "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written (or interrupted),\n"
-           "             4 output holds NaN or infinite samples, 5 an offline wait for a build, file or response gave up\n"
-           "             (or ended on a file that did not answer)\n";
+           "             4 output holds NaN or infinite samples, 5 the output lacks a file the document plays that did not\n"
+           "             load (its media line says why), or an offline wait for a build, file or response gave up\n";
 }
 } // namespace quorvane::enginerender

@@ -14,6 +14,7 @@
 #include "runtime/OfflineWait.h"
 #include "runtime/RuntimeBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvane::enginerender
@@ -97,13 +98,13 @@ namespace
                 const auto latency = buildOnce (engine, options, sideChain != nullptr ? sideChain->getNumChannels() : 0);
                 if (tools::stopRequested())
                 {
-                    printMediaStates (*engine->dataModel, out);
+                    printMediaStates (mediaStates (*engine->dataModel), out);
                     return Failure { outputNotWritten, "interrupted" };
                 }
                 listDocument (*engine->dataModel, out);
                 out << "latency: " << latency << " samples\n";
-                printMediaStates (*engine->dataModel, out);
-                reportExpiredWaits();
+                printMediaStates (mediaStates (*engine->dataModel), out);
+                reportWhatTheOutputLacks ({});
                 return std::nullopt;
             }
 
@@ -201,7 +202,7 @@ namespace
             if (result.stopped)
             {
                 // What the render may have been waiting for when it was stopped.
-                printMediaStates (*engine->dataModel, out);
+                printMediaStates (mediaStates (*engine->dataModel), out);
                 return Failure { outputNotWritten, "interrupted: nothing written" };
             }
             if (output != nullptr && ! output->finish (error))
@@ -217,7 +218,8 @@ namespace
                 << "non-finite:   " << figures.nonFiniteSamples << " samples\n"
                 << "real-time:    " << juce::String (result.realTimeFactor, 1) << "x\n"
                 << "worst block:  " << juce::String (100.0 * result.worstBlockShare, 1) << " % of its duration\n";
-            printMediaStates (*engine->dataModel, out);
+            const auto media = mediaStates (*engine->dataModel);
+            printMediaStates (media, out);
             // A failed build leaves no graph (memory that cannot be had fails a build, too).
             if (! engine->runtime->getLiveState().builtOk.load())
                 out << "warning:      the engine could not build the document's graph (as when memory runs out): the output is silence\n";
@@ -240,25 +242,33 @@ namespace
 
             if (figures.nonFiniteSamples > 0)
                 exitCode = nonFiniteOutput;
-            reportExpiredWaits();
+            reportWhatTheOutputLacks (media);
             return std::nullopt;
         }
 
         // A wait that reached its limit, or ended on a file that does not answer, left the engine
-        // playing without what it waited for: the output is not the document's.
-        void reportExpiredWaits()
+        // playing without what it waited for, and a file that did not load is not in the output
+        // at all: the output is not the document's.
+        void reportWhatTheOutputLacks (const std::vector<MediaState>& media)
         {
+            const auto lacking = std::count_if (media.begin(), media.end(), [] (const MediaState& m) { return m.lacking; });
+            if (lacking > 0)
+            {
+                out << "warning:      the output lacks " << (lacking == 1 ? juce::String ("a file") : juce::String (lacking) + " files")
+                    << " the document plays (" << (lacking == 1 ? "its media line says" : "their media lines say") << " why)\n";
+                exitCode = outputIncomplete;
+            }
             if (const auto expired = core::getOfflineWaitsExpired (engine); expired > 0)
             {
                 out << "warning:      " << expired << (expired == 1 ? " offline wait" : " offline waits")
                     << " for a build, a file or an impulse response gave up after " << tarvex::OfflineWait::limitMs / 60000
                     << " minutes: the output lacks what it waited for\n";
-                exitCode = offlineWaitExpired;
+                exitCode = outputIncomplete;
             }
             if (core::getOfflineWaitsUnanswered (engine) > 0)
             {
                 out << "warning:      the engine played on without a file that did not answer (its media line says which): the output lacks it\n";
-                exitCode = offlineWaitExpired;
+                exitCode = outputIncomplete;
             }
         }
 

@@ -3,6 +3,7 @@
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "datamodel/TarvexDataModel.h"
+#include "units/generators/SynthDebugSampleDevice.h"
 #include "runtime/OfflineWait.h"
 #include "runtime/SampleDataCache.h"
 
@@ -80,18 +81,28 @@ namespace
         return fileStateText (state) + (waited > 0 ? "; a read of it has not returned in " + juce::String (waited) + " s so far" : juce::String());
     }
 
-    // The file a Sample device's player was answered with, which the cache may have forgotten
-    // since (the player holds it).
-    std::optional<juce::String> playerState (const juce::String& path)
+    // What the engine had of a file it asked for: its state, and whether the output lacks it.
+    struct Use
     {
-        auto* cache = SampleFileManager::SampleDataCache::getInstanceWithoutCreating();
-        if (const auto answer = cache == nullptr ? nullptr : cache->findPlayerAnswer (path))
-            return answerText (*answer);
-        return std::nullopt;
+        juce::String state;
+        bool lacking;
+    };
+
+    // What a Sample device's player asked for and was answered with (the cache may have forgotten
+    // the file since: the player holds it), or the cache's state of the file it waits for.
+    std::optional<Use> playerState (const SynthDebugSampleDevice& unit, const juce::String& path)
+    {
+        const auto& request = unit.getRequest();
+        if (request.getName() != path)
+            return std::nullopt;
+        if (const auto answer = request.getAnswer())
+            return Use { answerText (*answer), answer->getState() != SampleFileManager::loaded };
+        return Use { fileState (path), true };
     }
 
-    // A job's response outlives the cache's entry of its file: the job tells how the file fared.
-    std::optional<juce::String> jobState (const ConvolutionDataManager::ConvolutionJob& job, const juce::String& path)
+    // A job's response outlives the cache's entry of its file: the job tells how the file fared,
+    // or, while it waits for it, the cache's state of the file.
+    std::optional<Use> jobState (const ConvolutionDataManager::ConvolutionJob& job, const juce::String& path)
     {
         using namespace ConvolutionDataManager;
         if (job.getSampleName() != path)
@@ -99,41 +110,51 @@ namespace
 
         const int state = job.getState();
         if (state == failed && job.ranOutOfMemory())
-            return fileStateText (SampleFileManager::outOfMemory);
+            return Use { fileStateText (SampleFileManager::outOfMemory), true };
         if (const int fileFailure = job.getFileFailure(); fileFailure != 0)
-            return fileStateText (fileFailure, { job.getFileSystemError(), job.getFileStatedFrames(), job.getFileMissingFrames() });
+            return Use { fileStateText (fileFailure, { job.getFileSystemError(), job.getFileStatedFrames(), job.getFileMissingFrames() }), true };
+        if (state == requested)
+            return Use { fileState (path), true };
         // A prepared response, or one being prepared from the loaded file.
         if (state != ready && state != working)
             return std::nullopt;
         if (job.ranOutOfMemory())
-            return "loaded, but out of memory for the convolvers of a voice";
-        return fileStateText (SampleFileManager::loaded, { 0, job.getFileStatedFrames(), job.getFileMissingFrames() });
+            return Use { "loaded, but out of memory for the convolvers of a voice", true };
+        return Use { fileStateText (SampleFileManager::loaded, { 0, job.getFileStatedFrames(), job.getFileMissingFrames() }), false };
     }
 
     std::optional<MediaState> mediaStateOf (const DataModelDeviceBase& device)
     {
-        MediaState media { device.getNameValue().getValueVar().toString(), device.getUuidValue().getUuid().toString(), {}, "no file" };
-        std::optional<juce::String> used; // what the engine used
+        std::optional<Use> used;
+        juce::String path;
 
         if (const auto* convolution = dynamic_cast<const DataModelConvolutionDevice*> (&device))
         {
-            media.path = convolution->getSampleFile().getValueVar().toString();
-            if (const auto* job = convolution->getJob(); job != nullptr && media.path.isNotEmpty())
-                used = jobState (*job, media.path);
+            path = convolution->getSampleFile().getValueVar().toString();
+            if (const auto* job = convolution->getJob(); job != nullptr && path.isNotEmpty())
+                used = jobState (*job, path);
         }
         else if (const auto* sample = dynamic_cast<const DataModelDebugSampleDevice*> (&device))
         {
-            media.path = sample->getPath().getValueVar().toString();
-            if (media.path.isNotEmpty())
-                used = playerState (media.path);
+            path = sample->getPath().getValueVar().toString();
+            if (const auto* unit = dynamic_cast<const SynthDebugSampleDevice*> (sample->getRuntimeInstance (0)); unit != nullptr && path.isNotEmpty())
+                used = playerState (*unit, path);
         }
         else
         {
             return std::nullopt;
         }
 
-        if (media.path.isNotEmpty())
-            media.state = used ? *used : fileState (media.path);
+        MediaState media { device.getNameValue().getValueVar().toString(), device.getUuidValue().getUuid().toString(), path, "no file" };
+        if (used)
+        {
+            media.state = used->state;
+            media.lacking = used->lacking;
+        }
+        else if (path.isNotEmpty())
+        {
+            media.state = (bool) device.getOn().getValueVar() ? "not read: not played" : "not read: switched off";
+        }
         return media;
     }
 } // namespace
@@ -151,9 +172,9 @@ std::vector<MediaState> mediaStates (const TarvexDataModel& document)
     return states;
 }
 
-void printMediaStates (const TarvexDataModel& document, std::ostream& out)
+void printMediaStates (const std::vector<MediaState>& states, std::ostream& out)
 {
-    for (const auto& media : mediaStates (document))
+    for (const auto& media : states)
         out << "media:        " << media.unitName.quoted() << " " << media.unitUuid << ": "
             << (media.path.isEmpty() ? juce::String() : media.path + ": ") << media.state << "\n";
 }

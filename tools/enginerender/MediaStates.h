@@ -14,13 +14,15 @@ namespace quorvane::enginerender
 {
 // A file a device of the document plays (an IR Verb's "sfile", a Sample's "spath") and how the
 // engine has fared with it: loaded, still waiting, did not answer (a read of it has not returned
-// in SampleEntry::unansweredMs), or why it failed.
+// in SampleEntry::unansweredMs), why it failed, or that the engine did not ask for it (the device
+// is switched off, or has not played).
 struct MediaState
 {
     juce::String unitName;
     juce::String unitUuid;
     juce::String path;
     juce::String state;
+    bool lacking = false; // the engine asked for the file and has not had it (yet): the output lacks it
 };
 
 // What the sample cache knows of a file besides its state.
@@ -34,11 +36,12 @@ struct FileDetails
 // How a media line tells a sample-cache state (SampleFileManager::SampleState), with the details.
 juce::String fileStateText (int state, const FileDetails& details = {});
 
-// One entry per such device, in grid order: what the engine used (the file a Sample device's
-// player was answered with, an IR Verb's prepared response or why it failed), else what the
-// sample cache knows of the file now. Nothing is read for it, and no file is asked for.
+// One entry per such device, in grid order: what this engine used (the file its Sample device's
+// player was answered with, its IR Verb's prepared response or why it failed), else, for a file it
+// has asked for and is still waiting for, what the sample cache knows of the file now. Nothing is
+// read for it, and no file is asked for.
 std::vector<MediaState> mediaStates (const tarvex::TarvexDataModel& document);
 
 // One line per such device: name, uuid, path and state.
-void printMediaStates (const tarvex::TarvexDataModel& document, std::ostream& out);
+void printMediaStates (const std::vector<MediaState>& states, std::ostream& out);
 } // namespace quorvane::enginerender

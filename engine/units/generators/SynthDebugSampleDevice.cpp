@@ -11,7 +11,8 @@ using namespace SampleFileManager;
 SynthDebugSampleDevice::SynthDebugSampleDevice (DataModelDebugSampleDevice& device)
     : SynthDeviceBase (device, device.portMeters),
       document (device),
-      path (device.getPath().committedValue)
+      path (device.getPath().committedValue),
+      on (device.getOn().committedValue)
 {
     if (auto* cache = SampleDataCache::getInstance())
         cache->addRequest (request);
@@ -19,7 +20,13 @@ SynthDebugSampleDevice::SynthDebugSampleDevice (DataModelDebugSampleDevice& devi
 
 SynthDebugSampleDevice::~SynthDebugSampleDevice()
 {
+    // The loader drops the request, and with it the file once nobody else holds it: both are let
+    // go of here first, so that the pass this wakes finds the file's last holder gone and starts
+    // its countdown.
     request->removeRequested = true;
+    request = nullptr;
+    sample = nullptr;
+    SampleDataCache::wakeLoader();
 }
 
 void SynthDebugSampleDevice::resetState()
@@ -31,16 +38,24 @@ void SynthDebugSampleDevice::resetState()
 
 void SynthDebugSampleDevice::update()
 {
+    answerAwaited = false;
+    if (! on)
+        return;
+
     const bool offline = context != nullptr && context->nonRealtime;
 
     if (path != request->getName() && request->request (path, document.getRetireList(), offline))
-        if (auto* cache = SampleDataCache::getInstanceWithoutCreating())
-            cache->wakeLoader();
+        SampleDataCache::wakeLoader();
 
     // Offline the block plays the file from its first frame, however long the loader takes.
-    if (offline)
-        request->waitForAnswer (*context);
+    if (offline && request->getStatus() == SampleRequest::requested)
+        answerAwaited = true;
+    else
+        takeOffered();
+}
 
+void SynthDebugSampleDevice::takeOffered() noexcept
+{
     // In real time the loader answers some blocks after the voice has started: a file that arrives
     // before anything has played since the reset starts at once. One replacing a file in play
     // stops playback until the next reset.
@@ -53,14 +68,24 @@ void SynthDebugSampleDevice::update()
 
 void SynthDebugSampleDevice::process()
 {
+    outputLeft[0] = 0.0f;
+    outputRight[0] = 0.0f;
+
+    if (! on)
+        return;
+
+    if (answerAwaited)
+    {
+        answerAwaited = false;
+        request->waitForAnswer (*context);
+        takeOffered();
+    }
+
     if (! started)
     {
         position = 0;
         started = true;
     }
-
-    outputLeft[0] = 0.0f;
-    outputRight[0] = 0.0f;
 
     if (! playing)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodel/CommittedValue.h"
 #include "runtime/SampleRequest.h"
 #include "runtime/SynthDeviceBase.h"
 
@@ -12,7 +13,9 @@ class DataModelDebugSampleDevice;
 // finished file at a block boundary. A file taken before anything has played since the last reset
 // plays from its start at once; one taken later stops playback until the next reset. A path that
 // does not load keeps the file held before. Offline, a block waits until the loader has loaded
-// the file or failed.
+// the file or failed: the wait comes with the block's first frame, so that every unit of the
+// block has asked for its file by then and the files load side by side. Switched off, it plays
+// silence and asks for no file.
 class SynthDebugSampleDevice final : public SynthDeviceBase
 {
 public:
@@ -26,13 +29,20 @@ public:
     // The file in play; null until one has loaded.
     const SampleFileManager::SampleEntry* getSample() const noexcept { return sample.get(); }
 
+    // The unit's hand-over with the loader: the name it last asked for, and the answer it had.
+    const SampleFileManager::SampleRequest& getRequest() const noexcept { return *request; }
+
 private:
+    void takeOffered() noexcept;
+
     DataModelDebugSampleDevice& document;
     const juce::String& path;
+    const CommittedValue<bool>& on; // gated: changes only in silence
     SampleFileManager::SampleRequest::Ptr request { new SampleFileManager::SampleRequest() };
     SampleFileManager::SampleEntry::Ptr sample;
     int position = 0;
     bool started = false, playing = false;
     bool playedSinceReset = false; // a frame of a file has been played since the last reset
+    bool answerAwaited = false;    // offline: the block's first frame waits for the loader's answer
 };
 } // namespace tarvex

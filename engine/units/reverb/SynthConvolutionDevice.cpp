@@ -70,30 +70,42 @@ void SynthConvolutionDevice::computePreDelay() noexcept
 void SynthConvolutionDevice::update()
 {
     convolversReady = false;
+    answerAwaited = false;
 
     if (job != nullptr)
     {
         claimVoiceSlot();
-        const int slot = claimedSlot;
-        const ConvolutionRequest request { context->engineRate, document.getSampleFile().committedValue,
-                                           document.getReverse().committedValue, document.getNormalise().committedValue,
-                                           document.getPeakNormalise().committedValue, document.getStartOffset().committedValue };
-        job->requestUpdate (request, slot, document.getRetireList());
 
-        // Offline the block waits however long the preparation takes, so that a render never
-        // depends on the machine's load.
-        if (context->nonRealtime)
-            job->waitForAnswer (slot, *context);
-
-        if (auto* set = job->getReadySet (slot))
+        // Switched off, it asks for nothing (and waits for nothing), but plays on a response it
+        // has, so that switching off fades the wet path out.
+        if (on)
         {
-            left = &set->getLeft (slot);
-            right = &set->getRight (slot);
-            convolversReady = true;
+            const ConvolutionRequest request { context->engineRate, document.getSampleFile().committedValue,
+                                               document.getReverse().committedValue, document.getNormalise().committedValue,
+                                               document.getPeakNormalise().committedValue, document.getStartOffset().committedValue };
+            job->requestUpdate (request, claimedSlot, document.getRetireList());
+
+            // Offline the block waits however long the preparation takes, so that a render never
+            // depends on the machine's load; the wait comes with the block's first frame, so that
+            // every unit of the block has asked for its file by then.
+            answerAwaited = context->nonRealtime;
         }
+
+        if (! answerAwaited)
+            takeReadySet();
     }
 
     computePreDelay();
+}
+
+void SynthConvolutionDevice::takeReadySet() noexcept
+{
+    if (auto* set = job->getReadySet (claimedSlot))
+    {
+        left = &set->getLeft (claimedSlot);
+        right = &set->getRight (claimedSlot);
+        convolversReady = true;
+    }
 }
 
 // A device publishes once per block, after every voice has played it: a set the job replaced in
@@ -135,6 +147,13 @@ void SynthConvolutionDevice::readDelayed (const float* ringL, const float* ringR
 
 void SynthConvolutionDevice::process()
 {
+    if (answerAwaited)
+    {
+        answerAwaited = false;
+        job->waitForAnswer (claimedSlot, *context);
+        takeReadySet();
+    }
+
     const float inL = inputLeft[0], inR = inputRight[0];
     float wetL = 0.0f, wetR = 0.0f;
 

@@ -16,8 +16,10 @@ class PartitionedConvolver;
 // the pre-delay (gliding at speed 4, read with cubic interpolation) and mixed with the dry input:
 // dry = min(2 - 2x, 1), wet = min(2x, 1) for the smoothed "on" x "drywet" x. Until the job is
 // ready with this slot's pair, and when it failed, the wet path is silent; offline, each block
-// waits for that. The convolvers restart at the first ready sample after each reset. The unit
-// claims its voice slot in the job while it lives, so that only the slots that play get convolvers.
+// waits for that, from its first frame. Switched off, it asks for no response (nor waits for one)
+// and plays on the one it has. The convolvers restart at the first ready sample after each reset.
+// The unit claims its voice slot in the job while it lives, so that only the slots that play get
+// convolvers.
 class SynthConvolutionDevice final : public SynthDeviceBase
 {
 public:
@@ -42,6 +44,7 @@ public:
 
 private:
     void claimVoiceSlot() noexcept;
+    void takeReadySet() noexcept;
     void computePreDelay() noexcept;
     void readDelayed (const float* ringL, const float* ringR, float delay, float& outL, float& outR) const noexcept;
 
@@ -54,6 +57,7 @@ private:
     ParameterSmoother preDelaySmoother;
     float preDelaySeconds = 0.0f;
     bool convolversReset = false, convolversReady = false;
+    bool answerAwaited = false; // offline: the block's first frame waits for the job's answer
 
     juce::AudioBuffer<float> delayBuffer;
     int delayLength = 0, writeIndex = 0;

@@ -33,7 +33,7 @@ TEST (DataModelSampleFile, CommitsItsPathAndRestoresOnlyFromItsOwnKind)
     juce::ValueTree path ("sfile");
     path.setProperty (DataModelIds::type, "samplefile", nullptr).setProperty (DataModelIds::value, "snare.wav", nullptr);
     file.restoreFromTree (path);
-    file.setValue (""); // an empty path asks the cache for nothing
+    file.setValue ("");
     file.commitValueChanges();
     EXPECT_EQ (file.committedValue, "");
     quorvane::test::deliverPostedMessages();

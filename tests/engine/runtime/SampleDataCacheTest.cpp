@@ -2,6 +2,7 @@
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/HungShare.h"
+#include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/WatchedFifo.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +142,20 @@ namespace
         {
             if (accessed == file && access == tarvex::FileAccess::open && ++opens == throwAtOpen)
                 throw std::runtime_error ("a fault while reading");
+        }
+    };
+
+    // Has a player ask for a file at the first file access it sees, as the audio thread may at any
+    // moment of a pass.
+    struct AskDuringAccess
+    {
+        static inline SampleRequest* player = nullptr;
+        static inline juce::String name;
+
+        static void onAccess (const juce::File&, tarvex::FileAccess)
+        {
+            if (auto* asking = std::exchange (player, nullptr))
+                asking->request (name, nullptr);
         }
     };
 
@@ -421,37 +437,69 @@ TEST_F (CacheFixture, LoopsAndRootNoteComeFromTheSamplerChunk)
     EXPECT_FALSE (plain->hasRootNote);
 }
 
-TEST_F (CacheFixture, EntriesAreForgottenOnlyAfterARepeatedRequest)
+// An entry nobody holds is forgotten SampleDataCache::keepAliveMs after it was last asked for,
+// whether it was asked for once or again; one held (by a player or a job that uses it) is never
+// forgotten, and its countdown starts once it is let go.
+TEST_F (CacheFixture, AnEntryNobodyHoldsIsForgottenAWhileAfterItWasLastAskedFor)
 {
-    folder.write ("twice.wav", makeWav ({}));
+    quorvane::test::OfflineWaitClock clock;
     folder.write ("once.wav", makeWav ({}));
-    cache.request (folder.path ("twice.wav"));
-    cache.request (folder.path ("twice.wav"));
+    folder.write ("again.wav", makeWav ({}));
+    folder.write ("held.wav", makeWav ({ .numFrames = 5 }));
     cache.request (folder.path ("once.wav"));
-    const SampleEntry* const twice = cache.find (folder.path ("twice.wav")).get();
+    cache.request (folder.path ("again.wav"));
+    auto held = cache.request (folder.path ("held.wav"));
+    const auto isKnown = [this] (const char* name) { return cache.find (folder.path (name)) != nullptr; };
 
-    for (int pass = 0; pass < SampleDataCache::keepAlivePasses - 1; ++pass)
-        cache.runLoaderPass();
-    EXPECT_EQ (cache.find (folder.path ("twice.wav")).get(), twice);
-
+    clock.advance (SampleDataCache::keepAliveMs - 1);
+    cache.getOrCreate (folder.path ("again.wav"));
     cache.runLoaderPass();
-    EXPECT_EQ (cache.find (folder.path ("twice.wav")), nullptr);
+    EXPECT_TRUE (isKnown ("once.wav"));
 
-    for (int pass = 0; pass < 2 * SampleDataCache::keepAlivePasses; ++pass)
-        cache.runLoaderPass();
-    EXPECT_NE (cache.find (folder.path ("once.wav")), nullptr);
-}
+    clock.advance (1);
+    cache.runLoaderPass();
+    EXPECT_FALSE (isKnown ("once.wav"));
+    EXPECT_TRUE (isKnown ("again.wav"));
 
-TEST_F (CacheFixture, AForgottenEntryLivesOnWhileHeld)
-{
-    const auto held = load ("held.wav", makeWav ({ .numFrames = 5 }));
-    cache.getOrCreate (folder.path ("held.wav"));
-    for (int pass = 0; pass < SampleDataCache::keepAlivePasses; ++pass)
-        cache.runLoaderPass();
-
-    EXPECT_EQ (cache.getNumEntries(), 0);
+    clock.advance (SampleDataCache::keepAliveMs);
+    cache.runLoaderPass();
+    EXPECT_FALSE (isKnown ("again.wav"));
+    EXPECT_TRUE (isKnown ("held.wav"));
     EXPECT_EQ (held->getState(), loaded);
     EXPECT_EQ (held->audio.getNumSamples(), 5);
+
+    held = nullptr;
+    cache.runLoaderPass();
+    clock.advance (SampleDataCache::keepAliveMs - 1);
+    cache.runLoaderPass();
+    EXPECT_TRUE (isKnown ("held.wav"));
+    clock.advance (1);
+    cache.runLoaderPass();
+    EXPECT_EQ (cache.getNumEntries(), 0);
+}
+
+// A player that asks for a file while a pass is under way is served by a later pass, never failed
+// for want of an entry the pass had not made.
+TEST_F (CacheFixture, APlayersAskDuringAPassIsServedByALaterOne)
+{
+    folder.write ("first.wav", makeWav ({}));
+    folder.write ("asked.wav", makeWav ({}));
+    const SampleRequest::Ptr player (new SampleRequest());
+    cache.addRequest (player);
+    AskDuringAccess::player = player.get();
+    AskDuringAccess::name = folder.path ("asked.wav");
+    tarvex::setFileAccessHookForTests (&AskDuringAccess::onAccess);
+
+    cache.getOrCreate (folder.path ("first.wav"));
+    cache.runLoaderPass();
+    tarvex::setFileAccessHookForTests (nullptr);
+    EXPECT_EQ (AskDuringAccess::player, nullptr);
+    EXPECT_EQ (player->getStatus(), SampleRequest::requested);
+
+    while (cache.runLoaderPass())
+    {
+    }
+    EXPECT_EQ (player->getStatus(), SampleRequest::offered);
 }
 
 // Whatever the work on a file throws fails its entry (here its opening throws, at the examination

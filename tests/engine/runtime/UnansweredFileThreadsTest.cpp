@@ -1,14 +1,15 @@
 // A file on a network share that stops answering (here UnansweringFile: the loader's open or read of
 // it does not return until the test lets it): nothing but the loader's worker in it may wait for
-// it. The document that names it loads, engines play and go, other files load and play, and the
-// module-wide caches go at the framework's shutdown, while the worker sits in the read; offline, a
-// render waits for the file once, as long as it takes to call it unanswered, or until a stop. A
-// file whose reads all return, however long each takes, is never called unanswered. The waits and
-// the judgement are timed on OfflineWaitClock. Meant for the sanitizers too (scripts/sanitize,
-// scripts/sanitize thread).
+// it. The document that names it loads, engines play (and so ask for it) and go, other files load
+// and play, and the module-wide caches go at the framework's shutdown, while the worker sits in the
+// read; offline, a render waits for the file once, as long as it takes to call it unanswered, or
+// until a stop. A file whose reads all return, however long each takes, is never called
+// unanswered. The waits and the judgement are timed on OfflineWaitClock. Meant for the sanitizers
+// too (scripts/sanitize, scripts/sanitize thread).
 
 #include "engine/units/OneDeviceDocument.h"
 
+#include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "runtime/ConvolutionDataCache.h"
 #include "support/AudioChecks.h"
 #include "support/OfflineWaitControl.h"
@@ -29,6 +30,7 @@ namespace
     using quorvane::test::UnansweringFile;
     using SampleFileManager::SampleDataCache;
     using SampleFileManager::SampleEntry;
+    using SampleFileManager::SampleRequest;
     using oneDevice::placedDevice;
 
     // The main input through an IR Verb on the file to the output, and a Sample device playing the
@@ -46,11 +48,29 @@ namespace
         return placedDevice (10010, row, column, 1, node ("spath", "string", file)) + placedDevice (1100, row + 1, column, 1);
     }
 
-    // An IR Verb on the file, at its place on the grid, playing nothing: its file is asked for as
-    // the document loads.
-    juce::String idleIrVerb (const juce::String& file, int index)
+    // Whether the file has loaded in the module-wide cache. A file that answers is waited for so
+    // before the test's clock jumps by seconds, which would judge a read under way unanswered.
+    bool hasLoaded (const juce::File& file)
     {
-        return placedDevice (8000, 3 + index / 6, index % 6, 1, node ("sfile", "samplefile", file));
+        const auto entry = SampleDataCache::getInstance()->find (file.getFullPathName());
+        return entry != nullptr && entry->getState() == SampleFileManager::loaded;
+    }
+
+    // Whether the engine's IR Verb on the file has its response (likewise).
+    bool hasResponse (Engine& engine, const juce::File& file)
+    {
+        const auto& devices = engine.holder->dataModel->getDevices();
+        for (int i = 0; i < devices.getNumElements(); ++i)
+            if (auto* verb = dynamic_cast<DataModelConvolutionDevice*> (devices.getElement (i)))
+                if (verb->getSampleFile().getValueVar().toString() == file.getFullPathName())
+                    return verb->getJob()->getState() == ConvolutionDataManager::ready;
+        return false;
+    }
+
+    // Plays blocks in real time until the engine has asked for the files, and count of them are held.
+    bool playUntilHeld (Engine& engine, const UnansweringFile& share, int count = 1)
+    {
+        return engine.renderUntil ([&share, count] (const auto&) { return share.getNumHeld() >= count; }, 256);
     }
 
     // The sample loader's worker threads ("Tarvex Sample File Worker", as the system shows it).
@@ -124,6 +144,22 @@ namespace
         return moved;
     }
 
+    // Moves the clock on by SampleEntry::unansweredMs each time the workers that took the queue sit
+    // in reads of held files (the reads judged, the loader hands the queue on), until count files
+    // are held and judged unanswered.
+    bool judgeAll (UnansweringFile& share, quorvane::test::OfflineWaitClock& clock, int count)
+    {
+        while (share.getNumHeld() < count)
+        {
+            const int before = share.getNumHeld();
+            clock.advance (SampleEntry::unansweredMs);
+            if (! quorvane::test::waitUntil ([&share, before] { return share.getNumHeld() > before; }))
+                return false;
+        }
+        clock.advance (SampleEntry::unansweredMs);
+        return true;
+    }
+
     // Runs work on a thread of its own and waits for it under the hang guard: false when it has not
     // returned by then (the thread is joined once the file answers, so that the test can end).
     template <typename Work>
@@ -171,12 +207,12 @@ TEST (UnansweredFileThreads, NothingButTheLoaderWaitsForAFileThatDoesNotAnswer)
             // the worker sits in the read.
             Engine engine;
             ASSERT_TRUE (engine.load (mediaDocument (file.getFullPathName())));
-            ASSERT_TRUE (share.waitUntilHeld());
+            engine.prepare (48000.0, 256, 2, false);
+            ASSERT_TRUE (playUntilHeld (engine, share));
             entry = SampleDataCache::getInstance()->find (file.getFullPathName());
             ASSERT_NE (entry, nullptr);
             EXPECT_EQ (entry->getState(), c.stateWhileHeld);
 
-            engine.prepare (48000.0, 256, 2, false);
             for (int block = 0; block < 50; ++block)
                 EXPECT_TRUE (quorvane::test::allFinite (engine.block (256, 0.1f)));
             quorvane::test::pumpMessages (0);
@@ -265,11 +301,11 @@ TEST (UnansweredFileThreads, ADeadFileHoldsUpNoOtherFileOfAnyEngine)
     quorvane::test::OfflineWaitClock clock;
     UnansweringFile share (dead);
 
-    // The document asks for its files as it loads, the dead one first.
+    // The engine asks for its files as it plays, the dead one first.
     Engine first;
     ASSERT_TRUE (first.load (oneDevice::documentOf (wetIrVerb (dead.getFullPathName(), 0) + wetIrVerb (response.getFullPathName(), 1))));
-    ASSERT_TRUE (share.waitUntilHeld());
     first.prepare (48000.0, 256, 2, false);
+    ASSERT_TRUE (playUntilHeld (first, share));
 
     Engine second;
     ASSERT_TRUE (second.load (oneDevice::documentOf (samplePlayer (other.getFullPathName(), 0))));
@@ -320,11 +356,12 @@ TEST (UnansweredFileThreads, OfflineADeadFileCostsOneWaitForTheWholeRender)
     Engine engine;
     ASSERT_TRUE (engine.load (oneDevice::documentOf (wetIrVerb (deadPath, 0) + samplePlayer (deadPath, 1) + samplePlayer (deadPath, 2)
                                                      + samplePlayer (deadPath, 3) + wetIrVerb (response.getFullPathName(), 4))));
-    ASSERT_TRUE (share.waitUntilHeld());
     bool ended = false;
     {
         OfflineRender render (engine, numBlocks, 0.1f);
         ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
+        ASSERT_TRUE (share.waitUntilHeld());
+        ASSERT_TRUE (quorvane::test::waitUntil ([&] { return hasResponse (engine, response); }));
 
         // Once, and never again: the file is judged unanswered as its read has waited that long.
         clock.advance (SampleEntry::unansweredMs);
@@ -388,55 +425,124 @@ TEST (UnansweredFileThreads, AFileWhoseReadsReturnIsNeverTakenForOneThatDoesNotA
         EXPECT_EQ (std::memcmp (out.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) out.getNumSamples()), 0);
 }
 // Many files whose reads have not returned ahead of a local one in the loader's queue, as on a
-// share that has gone or one so slow that each read takes seconds: a worker whose read has lasted
-// SampleDataCache::handOverMs leaves the queue to others, maxWorkersInHand at a time, so the local
-// file is heard once the clock has moved on by a fraction of a second, however many there are, long
-// before any of them is judged unanswered. Answering at last, they load, and the workers they held
-// end but one.
+// share that has gone or one so slow that each read takes seconds (here asked for by players of
+// other engines): one pass hands the queue to SampleDataCache::maxWorkersInHand workers at once;
+// once their reads have lasted SampleDataCache::handOverMs, the local file, in a folder of its
+// own, is read next, however many come before it, long before any of them is judged unanswered.
+// Judged so, they cost the loader nothing while nothing changes: it waits for a change, with no
+// pass due. Answering at last, they load, and the workers they held end but one.
 TEST (UnansweredFileThreads, FilesWhoseReadsHaveNotReturnedHoldUpNoOtherFileHoweverMany)
 {
-    for (const int count : { 16, 40 })
+    for (const int count : { 16, 300 })
     {
         SCOPED_TRACE (count);
+        juce::DeletedAtShutdown::deleteAll(); // fresh caches: nothing else of the process counts down
         const TemporaryFolder folder;
+        const auto share = folder.folder.getChildFile ("share");
+        ASSERT_TRUE (share.createDirectory());
+        const auto bytes = noise (1);
         juce::Array<juce::File> held;
-        juce::String devices;
         for (int i = 0; i < count; ++i)
-        {
-            // Names of their own: the module-wide cache keeps the files of each round.
-            held.add (folder.write ("held" + juce::String (count) + "-" + juce::String (i) + ".wav", noise (1, 100 + i)));
-            devices += idleIrVerb (held.getLast().getFullPathName(), i);
-        }
-        const auto local = folder.write ("local" + juce::String (count) + ".wav", noise (1, 11));
+            held.add (folder.write ("share/howevermany" + juce::String (count) + "-" + juce::String (i) + ".wav", juce::MemoryBlock (bytes.getData(), 4096)));
+        // Names of their own: the module-wide cache keeps the files of each round.
+        const auto local = folder.write ("howevermany-local" + juce::String (count) + ".wav", noise (1, 11));
 
         quorvane::test::OfflineWaitClock clock;
-        UnansweringFile share (held);
-        Engine engine;
-        ASSERT_TRUE (engine.load (oneDevice::documentOf (devices + wetIrVerb (local.getFullPathName(), 0))));
-        engine.prepare (48000.0, 256, 2, false);
+        UnansweringFile files (held);
+        auto* cache = SampleDataCache::getInstance();
 
-        EXPECT_LT (handOverPast (share, clock, count), 1000u);
-        EXPECT_TRUE (engine.renderUntil (heard, 256));
-        std::vector<SampleEntry::Ptr> entries;
+        // One pass takes the queue in hand as far as it may.
+        cache->holdLoaderForTests (true);
+        std::vector<SampleRequest::Ptr> players;
         for (const auto& file : held)
-            entries.push_back (SampleDataCache::getInstance()->find (file.getFullPathName()));
-        ASSERT_NE (entries.front(), nullptr);
-        EXPECT_FALSE (entries.front()->hasNotAnswered());
-
-        share.release();
-        EXPECT_TRUE (quorvane::test::waitUntil ([&entries]
         {
-            return std::all_of (entries.begin(), entries.end(), [] (const auto& e) { return e != nullptr && e->getState() == SampleFileManager::loaded; });
-        }));
+            players.emplace_back (new SampleRequest());
+            cache->addRequest (players.back());
+            players.back()->request (file.getFullPathName(), nullptr);
+        }
+        cache->runLoaderPass();
+        const auto inWork = std::count_if (held.begin(), held.end(), [cache] (const auto& file)
+                                           { return cache->find (file.getFullPathName())->isInWork(); });
+        EXPECT_EQ (inWork, SampleDataCache::maxWorkersInHand);
+        cache->holdLoaderForTests (false);
+        ASSERT_TRUE (files.waitUntilHeld (SampleDataCache::maxWorkersInHand));
+
+        // The local file is asked for while the queue is in hand: it is read once that has been
+        // for a hand-over.
+        Engine engine;
+        ASSERT_TRUE (engine.load (oneDevice::documentOf (samplePlayer (local.getFullPathName(), 0))));
+        engine.prepare (48000.0, 256, 2, false);
+        ASSERT_TRUE (engine.renderUntil ([&] (const auto&) { return cache->find (local.getFullPathName()) != nullptr; }, 256));
+        clock.advance (SampleDataCache::handOverMs);
+        EXPECT_TRUE (engine.renderUntil (heard, 256));
+
+        // Every file in a read, judged unanswered; then nothing changes.
+        EXPECT_TRUE (judgeAll (files, clock, count));
+        EXPECT_TRUE (quorvane::test::waitUntil ([cache] { return cache->isLoaderIdle(); }));
+
+        files.release();
+        EXPECT_TRUE (quorvane::test::waitUntil ([&players]
+                                                { return std::all_of (players.begin(), players.end(), [] (const auto& p)
+                                                                      { return p->getStatus() == SampleRequest::offered; }); }));
         EXPECT_TRUE (quorvane::test::waitUntil ([] { return numFileWorkers() <= 1; }));
-        EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+        EXPECT_EQ (files.getAccessesFromTestThread(), 0);
+        for (const auto& player : players)
+            player->removeRequested = true;
     }
 }
 
+// A folder of files that answer only after seconds (a share that crawls) takes no more than
+// SampleDataCache::maxWorkers - maxWorkersInHand workers however many files it has, so that the
+// threads of the process stay within bounds and a file elsewhere still finds one at once; workers
+// whose reads have been judged unanswered no longer count, and the folder's further files are read.
+TEST (UnansweredFileThreads, AStuckFolderTakesAllButAFewOfTheWorkersUntilItsReadsAreJudged)
+{
+    juce::DeletedAtShutdown::deleteAll();
+    const TemporaryFolder folder;
+    ASSERT_TRUE (folder.folder.getChildFile ("share").createDirectory());
+    const auto bytes = noise (1);
+    constexpr int stuckAtMost = SampleDataCache::maxWorkers - SampleDataCache::maxWorkersInHand;
+    juce::Array<juce::File> held;
+    for (int i = 0; i < stuckAtMost + 2 * SampleDataCache::maxWorkersInHand; ++i)
+        held.add (folder.write ("share/crawl" + juce::String (i) + ".wav", juce::MemoryBlock (bytes.getData(), 4096)));
+    const auto local = folder.write ("stuck-local.wav", noise (1, 11));
+
+    quorvane::test::OfflineWaitClock clock;
+    UnansweringFile files (held);
+    auto* cache = SampleDataCache::getInstance();
+    std::vector<SampleRequest::Ptr> players;
+    for (const auto& file : held)
+    {
+        players.emplace_back (new SampleRequest());
+        cache->addRequest (players.back());
+        players.back()->request (file.getFullPathName(), nullptr);
+    }
+    SampleDataCache::wakeLoader();
+
+    // Each hand-over puts the next workers on the folder, up to its share.
+    EXPECT_LT (handOverPast (files, clock, stuckAtMost), SampleEntry::unansweredMs);
+    Engine engine;
+    ASSERT_TRUE (engine.load (oneDevice::documentOf (samplePlayer (local.getFullPathName(), 0))));
+    engine.prepare (48000.0, 256, 2, false);
+    EXPECT_TRUE (engine.renderUntil (heard, 256));
+    EXPECT_EQ (files.getNumHeld(), stuckAtMost);
+
+    // Judged unanswered, they leave the folder's further files room.
+    clock.advance (SampleEntry::unansweredMs);
+    EXPECT_TRUE (files.waitUntilHeld (stuckAtMost + SampleDataCache::maxWorkersInHand));
+
+    files.release();
+    EXPECT_TRUE (quorvane::test::waitUntil ([&players]
+                                            { return std::all_of (players.begin(), players.end(), [] (const auto& p)
+                                                                  { return p->getStatus() == SampleRequest::offered; }); }));
+    for (const auto& player : players)
+        player->removeRequested = true;
+}
+
 // Offline, files that do not answer cost a render one wait between them, however many Sample
-// devices name them, each its own file: their files are asked for as the document loads, so their
-// reads start together, and once the clock has passed the point that judges those reads
-// unanswered, the render plays to its end. A file that answers within that time plays, and so does
+// devices name them, each its own file: every device of a block asks for its file before any
+// waits (from the block's first frame), so their reads start together, and once the clock has
+// passed the point that judges those reads unanswered, the render plays to its end. A file that answers within that time plays, and so does
 // a local one, bit for bit as they do alone.
 TEST (UnansweredFileThreads, OfflineFilesThatDoNotAnswerCostOneWaitBetweenThem)
 {
@@ -480,15 +586,12 @@ TEST (UnansweredFileThreads, OfflineFilesThatDoNotAnswerCostOneWaitBetweenThem)
         OfflineRender render (engine, numBlocks, 0.0f);
         const auto started = quorvane::test::waitUntilWaiting (1) ? handOverPast (share, clock, held.size()) : ~0u;
         EXPECT_LT (started, 1000u);
+        EXPECT_TRUE (quorvane::test::waitUntil ([&local] { return hasLoaded (local); }));
 
         // The late file answers within the limit; then the clock passes it for every read, once.
         clock.advance (SampleFileManager::SampleEntry::unansweredMs - 1000);
         share.release (late);
-        EXPECT_TRUE (quorvane::test::waitUntil ([&late]
-        {
-            const auto entry = SampleDataCache::getInstance()->find (late.getFullPathName());
-            return entry != nullptr && entry->getState() == SampleFileManager::loaded;
-        }));
+        EXPECT_TRUE (quorvane::test::waitUntil ([&late] { return hasLoaded (late); }));
         clock.advance (1000);
         ended = quorvane::test::waitUntil ([&render] { return render.done.load(); });
         share.release(); // lets the render end should it still wait
@@ -527,6 +630,8 @@ TEST (UnansweredFileThreads, ACacheMadeAgainJoinsTheReadLeftBehind)
         {
             Engine engine;
             ASSERT_TRUE (engine.load (document));
+            engine.prepare (48000.0, 256, 2, false);
+            ASSERT_TRUE (engine.renderUntil ([&dead] (const auto&) { return SampleDataCache::getInstance()->find (dead.getFullPathName()) != nullptr; }, 256));
             ASSERT_TRUE (share.waitUntilHeld());
             const auto entry = SampleDataCache::getInstance()->find (dead.getFullPathName());
             ASSERT_NE (entry, nullptr);
@@ -536,7 +641,6 @@ TEST (UnansweredFileThreads, ACacheMadeAgainJoinsTheReadLeftBehind)
 
             // The local file behind it loads: the loader has gone past the dead one.
             clock.advance (SampleDataCache::handOverMs);
-            engine.prepare (48000.0, 256, 2, false);
             EXPECT_TRUE (engine.renderUntil (heard, 256));
             EXPECT_EQ (share.getNumHeld(), 1);
         }
@@ -552,11 +656,12 @@ TEST (UnansweredFileThreads, ACacheMadeAgainJoinsTheReadLeftBehind)
 
     Engine engine;
     ASSERT_TRUE (engine.load (document));
-    EXPECT_TRUE (quorvane::test::waitUntil ([&dead]
+    engine.prepare (48000.0, 256, 2, false);
+    EXPECT_TRUE (engine.renderUntil ([&dead] (const auto&)
     {
         const auto entry = SampleDataCache::getInstance()->find (dead.getFullPathName());
         return entry != nullptr && entry->getState() == SampleFileManager::loaded;
-    }));
+    }, 256));
     EXPECT_EQ (share.getAccessesFromTestThread(), 0);
 }
 } // namespace tarvex::test

@@ -9,8 +9,9 @@
 #include "engine/runtime/EngineFixtures.h"
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
-#include "support/OfflineWaitControl.h"
+#include "support/HungShare.h"
 #include "support/MessagePump.h"
+#include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/TestFolder.h"
 #include "support/UnansweringFile.h"
@@ -422,8 +423,9 @@ TEST_F (EngineRenderTool, SideChainInputReachesASidechainInDevice)
     }
 }
 // A FIFO or a folder named as an impulse response or a sample fails as a missing file does: the
-// listing and the render finish at once, offline and in real time, say so, and play what a missing
-// file gives (IR Verb its dry half at "drywet" 0.5, which is the input; Sample silence).
+// render finishes at once, offline and in real time, says so, plays what a missing file gives (IR
+// Verb its dry half at "drywet" 0.5, which is the input; Sample silence) and exits with 5, for the
+// output lacks the file. A listing plays nothing and reads no file.
 TEST_F (EngineRenderTool, MediaThatIsNoRegularFileFailsAsAMissingFileDoes)
 {
     const tarvex::test::WatchedFifo fifo (folder.getChildFile ("pipe.wav"));
@@ -461,12 +463,16 @@ TEST_F (EngineRenderTool, MediaThatIsNoRegularFileFailsAsAMissingFileDoes)
                 if (juce::String (mode) != "--offline")
                     args.add (mode);
                 const auto result = run (args);
-                ASSERT_EQ (result.exitCode, success) << result.err;
+                const bool listing = juce::String (mode) == "--list";
+                ASSERT_EQ (result.exitCode, listing ? success : outputIncomplete) << result.err;
 
-                const auto expected = "media:        \"" + juce::String (device.name) + "\" " + device.uuid + ": " + file + ": missing (or not a regular file)";
+                const auto expected = "media:        \"" + juce::String (device.name) + "\" " + device.uuid + ": " + file + ": "
+                                    + (listing ? "not read: not played\n" : "missing (or not a regular file)\n");
                 EXPECT_NE (result.out.find (expected.toStdString()), std::string::npos) << result.out;
+                EXPECT_EQ (result.out.find ("warning:      the output lacks a file the document plays (its media line says why)\n") != std::string::npos,
+                           ! listing) << result.out;
 
-                if (juce::String (mode) == "--list")
+                if (listing)
                     continue;
                 const auto output = readOutput ("out.wav", 48000.0);
                 const auto sineRms = juce::Decibels::decibelsToGain (-6.0f) / std::sqrt (2.0f);
@@ -503,42 +509,79 @@ TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
 }
 
 // A media line tells what the render used, also once the sample cache has forgotten the file (it
-// forgets one nobody has asked for in a while, as in a long real-time render): a Sample device's
-// loaded file, an IR Verb's response, an IR Verb's file that failed. Telling it asks the cache for
-// no file, so none is read again.
+// forgets one nobody holds once nobody has asked for it in a while, and an impulse response's file
+// as soon as the response is made): a Sample device's loaded file, an IR Verb's response, an IR
+// Verb's file that failed. Telling it asks the cache for no file, so none is read again.
 TEST (MediaStates, ALineTellsWhatTheRenderUsedOnceTheCacheHasForgottenTheFile)
 {
     using tarvex::SampleFileManager::SampleDataCache;
     const tarvex::test::TemporaryFolder folder;
-    const auto used = folder.write ("used.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 })).getFullPathName();
+    const auto played = folder.write ("played.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 })).getFullPathName();
+    const auto response = folder.write ("response.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 })).getFullPathName();
     const auto garbage = folder.write ("garbage.wav", juce::MemoryBlock ("not audio at all", 16)).getFullPathName();
 
+    quorvane::test::OfflineWaitClock clock;
     tarvex::test::Engine engine;
-    ASSERT_TRUE (engine.load (tarvex::test::binaryDocument (quorvane::test::mediaDocument ({ used }, { used, garbage }))));
+    ASSERT_TRUE (engine.load (tarvex::test::binaryDocument (quorvane::test::mediaDocument ({ played }, { response, garbage }))));
     engine.prepare (48000.0, 512, 2, true);
     for (int block = 0; block < 4; ++block)
         engine.block (512, 0.1f);
 
     auto* cache = SampleDataCache::getInstance();
-    cache->holdLoaderForTests (true);
-    for (int pass = 0; pass <= SampleDataCache::keepAlivePasses; ++pass)
-        cache->runLoaderPass();
-    cache->holdLoaderForTests (false);
-    ASSERT_EQ (cache->find (used), nullptr);
-    ASSERT_EQ (cache->find (garbage), nullptr);
+    clock.advance (SampleDataCache::keepAliveMs);
+    ASSERT_TRUE (quorvane::test::waitUntil ([&] { return cache->find (response) == nullptr && cache->find (garbage) == nullptr; }));
 
     const auto states = mediaStates (*engine.holder->dataModel);
     ASSERT_EQ (states.size(), 3u);
     EXPECT_EQ (states[0].state, "loaded");
     EXPECT_EQ (states[1].state, "loaded");
     EXPECT_EQ (states[2].state, "unreadable");
-    EXPECT_EQ (cache->find (used), nullptr);
+    EXPECT_EQ (cache->find (response), nullptr);
     EXPECT_EQ (cache->find (garbage), nullptr);
+}
+
+// Each engine's media line tells what that engine used: one engine's read of a file failed (a share
+// that dropped), and another, asking for the file anew once the share was back, read it again and
+// played it. (On a FUSE share: skipped where none can be mounted.)
+TEST (MediaStates, EachEngineTellsWhatItUsed)
+{
+    const tarvex::test::TemporaryFolder folder;
+    const auto files = folder.folder.getChildFile ("share");
+    ASSERT_TRUE (files.createDirectory());
+    const auto wav = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 48000,
+                                              .sample = [random = juce::Random (3)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
+    ASSERT_TRUE (files.getChildFile ("drops.wav").replaceWithData (wav.getData(), wav.getSize()));
+    // Dropped past a tenth of the audio, until it comes back.
+    quorvane::test::HungShare share (files, { juce::String (44 + 4 * 4800), "--drops" });
+    if (! share.isAvailable())
+        GTEST_SKIP() << "FUSE cannot be mounted here: " << share.whyNot();
+    const auto document = tarvex::test::binaryDocument (quorvane::test::mediaDocument ({ share.path ("drops.wav") }, {}));
+
+    const auto played = [&document]
+    {
+        auto engine = std::make_unique<tarvex::test::Engine>();
+        EXPECT_TRUE (engine->load (document));
+        engine->prepare (48000.0, 512, 2, true);
+        engine->block (512, 0.0f);
+        return engine;
+    };
+
+    const auto first = played();
+    ASSERT_TRUE (share.comeBack());
+    const auto second = played();
+
+    const auto firstLines = mediaStates (*first->holder->dataModel), secondLines = mediaStates (*second->holder->dataModel);
+    ASSERT_EQ (firstLines.size(), 1u);
+    ASSERT_EQ (secondLines.size(), 1u);
+    EXPECT_EQ (firstLines[0].state, "a read of it failed: Input/output error");
+    EXPECT_TRUE (firstLines[0].lacking);
+    EXPECT_EQ (secondLines[0].state, "loaded");
+    EXPECT_FALSE (secondLines[0].lacking);
 }
 
 // An IR Verb and a Sample device on a file cut short play what it holds, and their media lines say
 // how much it lacks; on a file whose audio does not fit in memory, both fail as out of memory and
-// the render goes on as for any file that failed: its offline waits end.
+// the render goes on as for any file that failed: its offline waits end, and it exits with 5.
 TEST_F (EngineRenderTool, MediaLinesTellOfAFileCutShortOrOutOfMemory)
 {
     const auto both = [] (const juce::String& file)
@@ -562,9 +605,10 @@ TEST_F (EngineRenderTool, MediaLinesTellOfAFileCutShortOrOutOfMemory)
         juce::File file;
         std::optional<std::size_t> failFrom;
         const char* state;
+        int exitCode;
     } cases[] {
-        { cut, std::nullopt, "loaded, but it ends 3800 samples before the 4800 its header states" },
-        { large, std::size_t (4) << 20, "out of memory" },
+        { cut, std::nullopt, "loaded, but it ends 3800 samples before the 4800 its header states", success },
+        { large, std::size_t (4) << 20, "out of memory", outputIncomplete },
     };
 
     for (const auto& c : cases)
@@ -577,7 +621,7 @@ TEST_F (EngineRenderTool, MediaLinesTellOfAFileCutShortOrOutOfMemory)
             failing.emplace (*c.failFrom);
         const auto result = run ({ doc, "--signal", "sine", "--seconds", "0.5" });
         failing.reset();
-        ASSERT_EQ (result.exitCode, success) << result.err;
+        ASSERT_EQ (result.exitCode, c.exitCode) << result.err;
 
         for (const auto* device : { "\"IR Verb\" 1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e1e", "\"Sample\" 5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a" })
         {
@@ -661,7 +705,7 @@ TEST_F (EngineRenderTool, AnOfflineWaitThatGivesUpIsReported)
     const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
     SampleDataCache::getInstance()->holdLoaderForTests (false);
 
-    EXPECT_EQ (result.exitCode, offlineWaitExpired) << result.err;
+    EXPECT_EQ (result.exitCode, outputIncomplete) << result.err;
     EXPECT_NE (result.out.find ("gave up after 10 minutes"), std::string::npos) << result.out;
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
 }
@@ -682,7 +726,7 @@ TEST_F (EngineRenderTool, AFileThatNeverAnswersIsReported)
     clock.advance (tarvex::SampleFileManager::SampleEntry::unansweredMs);
     const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
 
-    EXPECT_EQ (result.exitCode, offlineWaitExpired) << result.err;
+    EXPECT_EQ (result.exitCode, outputIncomplete) << result.err;
     EXPECT_NE (result.out.find ("without a file that did not answer"), std::string::npos) << result.out;
     EXPECT_EQ (result.out.find ("gave up after"), std::string::npos) << result.out;
     EXPECT_NE (result.out.find (file.getFullPathName().toStdString() + ": did not answer: a read of it has not returned in 5 s"),
@@ -691,38 +735,122 @@ TEST_F (EngineRenderTool, AFileThatNeverAnswersIsReported)
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
 }
 
-// A stop (what tarvex_render does on SIGINT, SIGTERM or SIGHUP) ends a render, or a listing,
-// waiting offline for a file however long the wait has left: it says what it waited for.
+// A stop (what tarvex_render does on SIGINT, SIGTERM or SIGHUP) ends a render waiting offline for
+// a file however long the wait has left: it says what it waited for.
 TEST_F (EngineRenderTool, AStopEndsARenderWaitingOffline)
 {
-    using tarvex::SampleFileManager::SampleDataCache;
+    // A file on a share that does not answer: the render waits for it once it has asked for it.
+    const auto file = folder.getChildFile ("held.wav");
+    const auto doc = writeSampleDocument (file);
+    quorvane::test::UnansweringFile share (file);
 
-    for (const auto* mode : { "--offline", "--list" })
+    ToolRun result;
+    std::thread render ([&] { result = run ({ doc, "--signal", "silence", "--seconds", "1", "--output", path ("out.wav") }); });
+    ASSERT_TRUE (share.waitUntilHeld());
+    ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
+    tools::requestStop();
+    stopWaiting();
+    render.join();
+    tools::requestStop (false);
+    tarvex::OfflineWait::stopEveryWait (false);
+
+    EXPECT_EQ (result.exitCode, outputNotWritten) << result.err;
+    EXPECT_NE (result.err.find ("interrupted"), std::string::npos) << result.err;
+    EXPECT_NE (result.out.find ("media:        \"Sample\" 5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a: " + file.getFullPathName().toStdString() + ": not examined"),
+               std::string::npos) << result.out;
+    EXPECT_FALSE (folder.getChildFile ("out.wav").existsAsFile());
+}
+
+// Neither a listing nor a switched-off device reads a file. Here the files are on a share that does
+// not answer (UnansweringFile): a listing of a document whose Sample device and IR Verb name them
+// plays nothing, and a render in which the devices that name them are switched off asks for none
+// of them. Both end by themselves, with lines that say the files were not read and no warning, as
+// if those devices were not there; the render's output is that of the document without them, bit
+// for bit; and the cache is asked for none of the files.
+TEST_F (EngineRenderTool, NeitherAListingNorASwitchedOffDeviceReadsAFile)
+{
+    using quorvane::test::mediaDocument;
+    using quorvane::test::mediaLine;
+
+    const auto noise = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 9600,
+                                                .sample = [random = juce::Random (5)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
+    const auto local = folder.getChildFile ("local.wav");
+    const auto dead = folder.getChildFile ("dead.wav");
+    ASSERT_TRUE (local.replaceWithData (noise.getData(), noise.getSize()));
+    ASSERT_TRUE (dead.replaceWithData (noise.getData(), noise.getSize()));
+    // Switched off, an IR Verb passes its input dry: the same without files.
+    const auto alone = run ({ write ("alone.xml", mediaDocument ({ local.getFullPathName() }, { local.getFullPathName() }, { "", "", "" }, { "" })),
+                              "--signal", "noise", "--seconds", "0.5", "--output", path ("alone.wav") });
+    ASSERT_EQ (alone.exitCode, success) << alone.err;
+
+    quorvane::test::UnansweringFile share (dead);
+    const auto deadPath = dead.getFullPathName();
+    // On a thread of its own, so that a run that waits for the file fails rather than hangs.
+    const auto runWithoutTheFile = [&share] (const juce::StringArray& args)
     {
-        SCOPED_TRACE (mode);
-        // A file of its own: one the cache has not seen, which its held loader leaves unexamined.
-        const auto file = folder.getChildFile (juce::String ("held") + mode + ".wav");
-        const auto doc = writeSampleDocument (file);
-        juce::StringArray args { doc, "--signal", "silence", "--seconds", "1", "--output", path ("out.wav") };
-        if (juce::String (mode) == "--list")
-            args.add (mode);
-
-        SampleDataCache::getInstance()->holdLoaderForTests (true);
         ToolRun result;
-        std::thread render ([&] { result = run (args); });
-        ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
-        tools::requestStop();
-        stopWaiting();
+        std::atomic<bool> done { false };
+        std::thread render ([&] { result = run (args); done = true; });
+        EXPECT_TRUE (quorvane::test::waitUntil ([&done, &share] { return done.load() || share.getNumHeld() > 0; }));
+        if (! done.load())
+            share.release(); // it was held after all: the run may end
         render.join();
-        tools::requestStop (false);
-        tarvex::OfflineWait::stopEveryWait (false);
-        SampleDataCache::getInstance()->holdLoaderForTests (false);
+        return result;
+    };
 
-        EXPECT_EQ (result.exitCode, outputNotWritten) << result.err;
-        EXPECT_NE (result.err.find ("interrupted"), std::string::npos) << result.err;
-        EXPECT_NE (result.out.find ("media:        \"Sample\" 5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a: " + file.getFullPathName().toStdString() + ": not examined"),
-                   std::string::npos) << result.out;
-        EXPECT_FALSE (folder.getChildFile ("out.wav").existsAsFile());
+    const auto listed = runWithoutTheFile ({ write ("listed.xml", mediaDocument ({ deadPath }, { deadPath })), "--list" });
+    EXPECT_EQ (listed.exitCode, success) << listed.err;
+    for (const auto* kind : { "Sample", "IR Verb" })
+        EXPECT_NE (listed.out.find ((mediaLine (kind, 1, deadPath) + "not read: not played\n").toStdString()), std::string::npos) << listed.out;
+
+    const auto rendered = runWithoutTheFile ({ write ("off.xml", mediaDocument ({ local.getFullPathName() }, { local.getFullPathName() },
+                                                                                { deadPath, deadPath, deadPath }, { deadPath })),
+                                               "--signal", "noise", "--seconds", "0.5", "--output", path ("off.wav") });
+    EXPECT_EQ (rendered.exitCode, success) << rendered.err;
+    for (int number = 1; number <= 3; ++number)
+        EXPECT_NE (rendered.out.find ((mediaLine ("Off Sample", number, deadPath) + "not read: switched off\n").toStdString()), std::string::npos)
+            << rendered.out;
+    EXPECT_NE (rendered.out.find ((mediaLine ("Off IR Verb", 1, deadPath) + "not read: switched off\n").toStdString()), std::string::npos)
+        << rendered.out;
+    EXPECT_EQ (rendered.out.find ("warning:"), std::string::npos) << rendered.out;
+
+    const auto expected = readOutput ("alone.wav", 48000.0), output = readOutput ("off.wav", 48000.0);
+    ASSERT_EQ (output.getNumSamples(), expected.getNumSamples());
+    EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (output.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) output.getNumSamples()), 0);
+
+    EXPECT_EQ (tarvex::SampleFileManager::SampleDataCache::getInstance()->find (deadPath), nullptr);
+    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+}
+
+// A Sample device's file is one of its values: the listing shows it, and --set plays another.
+TEST_F (EngineRenderTool, ASampleDevicesFileIsListedAndSet)
+{
+    const auto first = folder.getChildFile ("first.wav"), second = folder.getChildFile ("second.wav");
+    const auto doc = writeSampleDocument (first, { .numChannels = 1, .numFrames = 4800, .sample = [] (int, int) { return 0.5f; } });
+    const auto secondBytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800, .sample = [] (int, int) { return 0.25f; } });
+    ASSERT_TRUE (second.replaceWithData (secondBytes.getData(), secondBytes.getSize()));
+    const auto setting = "Sample/spath=" + second.getFullPathName();
+
+    for (const auto& [set, file] : { std::pair { false, first }, std::pair { true, second } })
+    {
+        juce::StringArray args { doc, "--list" };
+        if (set)
+            args.addArray ({ "--set", setting });
+        const auto listed = run (args);
+        ASSERT_EQ (listed.exitCode, success) << listed.err;
+        EXPECT_NE (listed.out.find (("spath = \"" + file.getFullPathName() + "\"\n").toStdString()), std::string::npos) << listed.out;
+    }
+
+    const auto played = run ({ doc, "--set", setting, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
+    ASSERT_EQ (played.exitCode, success) << played.err;
+    EXPECT_NE (played.out.find ((second.getFullPathName() + ": loaded\n").toStdString()), std::string::npos) << played.out;
+    const auto output = readOutput ("out.wav", 48000.0);
+    for (int channel = 0; channel < output.getNumChannels(); ++channel)
+    {
+        EXPECT_EQ (output.getSample (channel, 0), 0.25f);
+        EXPECT_EQ (output.getSample (channel, 4799), 0.25f);
     }
 }
 

@@ -105,48 +105,51 @@ protected:
 } // namespace
 
 // In real time nothing waits for the file: the render plays its two seconds without the response
-// and ends, leaving its loader behind in the read.
+// and ends, leaving its loader behind in the read, and exits with 5, for the output lacks it.
 TEST_F (TarvexRenderHungShare, ARealTimeRenderEnds)
 {
     ToolProcess render (TARVEX_RENDER_EXECUTABLE, arguments ({ "--realtime" }));
     ASSERT_TRUE (render.finishWithin (quorvane::test::hangGuardMs)) << render.output;
-    EXPECT_EQ (render.exitCode(), 0) << render.output;
+    EXPECT_EQ (render.exitCode(), 5) << render.output;
+    EXPECT_TRUE (render.output.contains ("warning:      the output lacks a file the document plays")) << render.output;
     EXPECT_TRUE (render.output.contains (mediaLine())) << render.output;
     EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
 }
 
-// Offline a render (or a listing, which plays one block) waits for the file until it is judged not
-// to answer; a stop signal before then ends it at once, with the media line saying what it waited
-// for.
-TEST_F (TarvexRenderHungShare, AnOfflineRenderOrListingEndsOnAStopSignal)
+// Offline a render waits for the file until it is judged not to answer; a stop signal before then
+// ends it at once, with the media line saying what it waited for. A listing plays nothing, reads
+// no file, and ends by itself.
+TEST_F (TarvexRenderHungShare, AnOfflineRenderEndsOnAStopSignalAndAListingReadsNoFile)
 {
-    for (const auto* mode : { "--offline", "--list" })
-    {
-        SCOPED_TRACE (mode);
-        ToolProcess render (TARVEX_RENDER_EXECUTABLE, arguments (juce::String (mode) == "--list" ? juce::StringArray { "--list" } : juce::StringArray {}));
-        ASSERT_TRUE (share->waitUntilGone());
+    ToolProcess render (TARVEX_RENDER_EXECUTABLE, arguments ({}));
+    ASSERT_TRUE (share->waitUntilGone());
 
-        render.kill (SIGTERM);
-        ASSERT_TRUE (render.finishWithin (quorvane::test::hangGuardMs)) << render.output;
+    render.kill (SIGTERM);
+    ASSERT_TRUE (render.finishWithin (quorvane::test::hangGuardMs)) << render.output;
 
-        EXPECT_EQ (render.exitCode(), 3) << render.output;
-        EXPECT_TRUE (render.output.contains ("interrupted")) << render.output;
-        EXPECT_TRUE (render.output.contains (mediaLine() + "not examined")) << render.output;
-        EXPECT_FALSE (folder.getChildFile ("out.wav").existsAsFile());
+    EXPECT_EQ (render.exitCode(), 3) << render.output;
+    EXPECT_TRUE (render.output.contains ("interrupted")) << render.output;
+    EXPECT_TRUE (render.output.contains (mediaLine() + "not examined")) << render.output;
+    EXPECT_FALSE (folder.getChildFile ("out.wav").existsAsFile());
 
-        // A fresh share for the next mode: this one is gone for good (and is let go first, since
-        // even a look at its mount point would wait).
-        share.reset();
-        share = std::make_unique<HungShare> (files);
-        ASSERT_TRUE (share->isAvailable());
-        ASSERT_TRUE (document.replaceWithText (quorvane::test::irVerbDocument (share->path ("response.wav"))));
-    }
+    // A fresh share: this one is gone for good (and is let go first, since even a look at its
+    // mount point would wait).
+    share.reset();
+    share = std::make_unique<HungShare> (files);
+    ASSERT_TRUE (share->isAvailable());
+    ASSERT_TRUE (document.replaceWithText (quorvane::test::irVerbDocument (share->path ("response.wav"))));
+
+    ToolProcess listing (TARVEX_RENDER_EXECUTABLE, { document.getFullPathName(), "--list" });
+    ASSERT_TRUE (listing.finishWithin (quorvane::test::hangGuardMs)) << listing.output;
+    EXPECT_EQ (listing.exitCode(), 0) << listing.output;
+    EXPECT_TRUE (listing.output.contains (mediaLine() + "not read: not played\n")) << listing.output;
 }
 
 // Three Sample devices and an IR Verb on the dead file, then an IR Verb on a local file: offline
 // the render waits once for the dead file, until its read is judged unanswered, and ends by itself
 // with exit 5; the IR Verb on the local file plays as if it were alone, bit for bit. In real time
-// nothing waits, and the local file plays once its response is ready.
+// nothing waits, the local file plays once its response is ready, and the render exits with 5 as
+// well: its output lacks the dead file.
 TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
 {
     using quorvane::test::mediaDocument;
@@ -168,7 +171,7 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
                                  realTime ? juce::StringArray { "--realtime", "--seconds", "7" } : juce::StringArray {});
         ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
 
-        EXPECT_EQ (run->exitCode(), realTime ? 0 : 5) << run->output;
+        EXPECT_EQ (run->exitCode(), 5) << run->output;
         // In real time the render may end before the read is judged: the line then says how long
         // it has waited so far.
         const auto saysTheReadHasNotReturned = [&] (const juce::String& line)
@@ -197,10 +200,35 @@ TEST_F (TarvexRenderHungShare, ADeadFileHoldsUpNoOtherFile)
     }
 }
 
+// Devices switched off on the dead file (three Sample devices and an IR Verb), beside an IR Verb on
+// a local file: offline nothing reads or waits for the dead file, the render exits with 0, the
+// lines say the file was not read, and the output is that of the document without the file, bit
+// for bit (a switched-off IR Verb passes its input dry).
+TEST_F (TarvexRenderHungShare, ASwitchedOffDeviceOnADeadFileIsNeitherReadNorWaitedFor)
+{
+    using quorvane::test::mediaDocument;
+    using quorvane::test::mediaLine;
+
+    const auto local = writeLocalFile();
+    const auto dead = share->path ("response.wav");
+    const auto alone = render (mediaDocument ({}, { local }, { "", "", "" }, { "" }), "alone.wav");
+    ASSERT_TRUE (alone->finishWithin (quorvane::test::hangGuardMs)) << alone->output;
+    ASSERT_EQ (alone->exitCode(), 0) << alone->output;
+
+    const auto run = render (mediaDocument ({}, { local }, { dead, dead, dead }, { dead }), "off.wav");
+    ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
+    EXPECT_EQ (run->exitCode(), 0) << run->output;
+    for (int number = 1; number <= 3; ++number)
+        EXPECT_TRUE (run->output.contains (mediaLine ("Off Sample", number, dead) + "not read: switched off\n")) << run->output;
+    EXPECT_TRUE (run->output.contains (mediaLine ("Off IR Verb", 1, dead) + "not read: switched off\n")) << run->output;
+    EXPECT_FALSE (run->output.contains ("warning:")) << run->output;
+    EXPECT_TRUE (sameSamples (readOutput ("off.wav"), readOutput ("alone.wav")));
+}
+
 // More dead files than workers may have the loader's queue in hand at once, all asked for as the
-// document loads: a worker whose read has not returned leaves the queue to others, so the last
-// dead file and the local file after them are still read, and the render ends by itself, the local
-// file played as if it were alone.
+// render's first block plays: a worker whose read has not returned leaves the queue to others, so
+// the last dead file and the local file after them are still read, and the render ends by itself,
+// the local file played as if it were alone.
 TEST_F (TarvexRenderHungShare, MoreDeadFilesThanWorkersHoldUpNoOtherFile)
 {
     using quorvane::test::mediaDocument;
@@ -257,7 +285,8 @@ TEST_F (TarvexRenderHungShare, ASlowShareIsNeverTakenForADeadOne)
 }
 
 // A share that drops in the middle of a read (and stays down): the media line says the read failed
-// and why, rather than take the failure for the file's end, and nothing of the file plays.
+// and why, rather than take the failure for the file's end, nothing of the file plays, and the
+// render exits with 5, as for any file its output lacks.
 TEST_F (TarvexRenderHungShare, AReadThatFailsSaysWhy)
 {
     using quorvane::test::mediaDocument;
@@ -271,8 +300,9 @@ TEST_F (TarvexRenderHungShare, AReadThatFailsSaysWhy)
     const auto run = render (mediaDocument ({ dropped }, {}), "dropped.wav");
     ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
 
-    EXPECT_EQ (run->exitCode(), 0) << run->output;
+    EXPECT_EQ (run->exitCode(), 5) << run->output;
     EXPECT_TRUE (run->output.contains (mediaLine ("Sample", 1, dropped) + "a read of it failed: Input/output error\n")) << run->output;
+    EXPECT_TRUE (run->output.contains ("warning:      the output lacks a file the document plays (its media line says why)\n")) << run->output;
     const auto out = readOutput ("dropped.wav");
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
 }

@@ -10,7 +10,8 @@
 // tarvex_render under an address-space limit (ulimit -v), as sandboxes and plug-in bridges set one.
 // Where the limit falls decides what fails for want of memory (the graph's build, the decoded
 // file, the prepared response, its convolvers), and it falls differently on every machine: the
-// render must end with a code of its own at each, never an abort.
+// render must end with a code of its own at each, never an abort (5 when its output lacks the
+// response).
 TEST (TarvexRenderMemoryLimit, ARenderEndsWithItsOwnCodeAtEveryLimit)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -36,12 +37,12 @@ TEST (TarvexRenderMemoryLimit, ARenderEndsWithItsOwnCodeAtEveryLimit)
                                               folder.getChildFile ("out.wav").getFullPathName() },
                                             options);
         ASSERT_TRUE (render.finishWithin (quorvane::test::hangGuardMs)) << render.output;
-        EXPECT_EQ (render.exitCode(), 0) << render.output;
+        EXPECT_EQ (render.exitCode(), render.output.contains (mediaLine + "out of memory") ? 5 : 0) << render.output;
         EXPECT_FALSE (render.output.contains ("terminate called")) << render.output;
         // The response either played or failed for want of memory, and the line says which; a
         // graph that could not be built asked for no response at all.
         EXPECT_TRUE (render.output.contains (mediaLine + "loaded") || render.output.contains (mediaLine + "out of memory")
-                     || render.output.contains ("could not build the document's graph"))
+                     || (render.output.contains ("could not build the document's graph") && render.output.contains (mediaLine + "not read: not played")))
             << render.output;
     }
     folder.deleteRecursively();

@@ -19,7 +19,7 @@ namespace tarvex::test
 {
 namespace
 {
-// Offline, so that each block waits for the sample loader as a render does.
+// Offline, so that each block waits for the sample loader as a render does (from its first frame).
 struct SamplePlayer : RuntimeDevice<DataModelDebugSampleDevice>
 {
     SamplePlayer() : RuntimeDevice (10010) { context.nonRealtime = true; }
@@ -41,6 +41,9 @@ struct SamplePlayer : RuntimeDevice<DataModelDebugSampleDevice>
     }
 
     const SampleFileManager::SampleEntry* held() const { return dynamic_cast<SynthDebugSampleDevice&> (*unit).getSample(); }
+
+    // What the unit has asked the loader for.
+    const SampleFileManager::SampleRequest& request() const { return dynamic_cast<SynthDebugSampleDevice&> (*unit).getRequest(); }
 
     // Real time: sets the path and plays blocks of 64 frames until the loader has handed the file
     // over (for at most about five seconds); then the frames from the block in which it arrived.
@@ -84,10 +87,10 @@ TEST (SynthDebugSampleDevice, PlaysOnceFromEachReset)
     folder.write ("s.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp }));
     SamplePlayer player;
     player.load (folder.path ("s.wav"));
-    ASSERT_NE (player.held(), nullptr);
 
     // Initialising the unit reset it, and nothing has played since: the file starts at once.
     expectRamp (player.play (150), 100, false);
+    ASSERT_NE (player.held(), nullptr);
 
     player.reset();
     expectRamp (player.play (150), 100, false);
@@ -116,6 +119,48 @@ TEST (SynthDebugSampleDevice, NewPathStopsPlaybackAndMissingPathKeepsTheOldFile)
     player.load ({});
     player.reset();
     expectRamp (player.play (60), 40, true);
+}
+
+// Switched off (its switch changes only in silence), the device plays silence and asks the loader
+// for no file, offline as in real time, so that nothing reads or waits for it; switched on, it
+// asks for its file and plays it.
+TEST (SynthDebugSampleDevice, SwitchedOffItPlaysSilenceAndAsksForNoFile)
+{
+    using SampleFileManager::SampleDataCache;
+    const TemporaryFolder folder;
+    for (const bool offline : { true, false })
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        // A file of its own: the module-wide cache keeps the other for a while.
+        const auto path = folder.write (offline ? "offline.wav" : "realtime.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp }))
+                              .getFullPathName();
+        SamplePlayer player;
+        player.context.nonRealtime = offline;
+        player.set (player.device.getOn(), false);
+        player.load (path);
+        for (int block = 0; block < 3; ++block)
+        {
+            EXPECT_EQ (player.play (64), std::vector<Frame> (64));
+            player.block();
+        }
+        EXPECT_EQ (player.held(), nullptr);
+        EXPECT_EQ (player.request().getName(), juce::String());
+        EXPECT_EQ (SampleDataCache::getInstance()->find (path), nullptr);
+        EXPECT_EQ (player.context.offlineWaitsExpired + player.context.offlineWaitsUnanswered, 0);
+
+        player.set (player.device.getOn(), true);
+        player.reset();
+        if (offline)
+        {
+            player.block();
+            expectRamp (player.play (150), 100, false);
+        }
+        else
+        {
+            expectRamp (player.playUntilHandedOver (path, 150), 100, false);
+        }
+        EXPECT_NE (SampleDataCache::getInstance()->find (path), nullptr);
+    }
 }
 
 // In real time the loader answers some blocks after a voice has started ("always on" starts it
@@ -157,9 +202,14 @@ TEST (SynthDebugSampleDevice, SpecialFilesKeepTheHeldFileAndAreNotOpened)
         SamplePlayer player;
         player.context.nonRealtime = offline;
         if (offline)
+        {
             player.load (folder.path ("a.wav"));
+            player.play (1);
+        }
         else
+        {
             player.playUntilHandedOver (folder.path ("a.wav"), 1);
+        }
         ASSERT_NE (player.held(), nullptr);
 
         for (const auto& path : { fifo.getPath(), folder.path ("folder.wav") })
@@ -167,7 +217,10 @@ TEST (SynthDebugSampleDevice, SpecialFilesKeepTheHeldFileAndAreNotOpened)
             SCOPED_TRACE ((offline ? "offline " : "real time ") + path);
             player.load (path);
             for (int block = 0; block < 5; ++block)
+            {
                 player.block();
+                player.play (1);
+            }
             player.reset();
             expectRamp (player.play (120), 100, false);
         }
@@ -192,7 +245,12 @@ TEST (SynthDebugSampleDeviceThreads, OfflineBlockWaitsForTheLoaderUntilItAnswers
         SamplePlayer player;
         SampleDataCache::getInstance()->holdLoaderForTests (true);
 
-        std::thread audio ([&] { player.load (folder.path ("late.wav")); });
+        std::vector<Frame> played;
+        std::thread audio ([&]
+        {
+            player.load (folder.path ("late.wav"));
+            played = player.play (150);
+        });
         ASSERT_TRUE (quorvane::test::waitUntilWaiting (1));
         if (loaderStops)
         {
@@ -213,7 +271,7 @@ TEST (SynthDebugSampleDeviceThreads, OfflineBlockWaitsForTheLoaderUntilItAnswers
         else
         {
             ASSERT_NE (player.held(), nullptr);
-            expectRamp (player.play (150), 100, false);
+            expectRamp (played, 100, false);
         }
     }
 }
@@ -233,9 +291,13 @@ TEST (SynthDebugSampleDeviceThreads, AWaitThatGaveUpIsNotRepeatedUntilTheNextFil
     SampleDataCache::getInstance()->holdLoaderForTests (true);
 
     player.load (folder.path ("a.wav"));
+    player.play (1);
     EXPECT_EQ (player.context.offlineWaitsExpired, 1);
     for (int block = 0; block < 3; ++block)
+    {
         player.block();
+        player.play (1);
+    }
     EXPECT_EQ (player.context.offlineWaitsExpired, 1);
 
     // Once the file has come at last, the next one is waited for again.
@@ -243,9 +305,33 @@ TEST (SynthDebugSampleDeviceThreads, AWaitThatGaveUpIsNotRepeatedUntilTheNextFil
     EXPECT_TRUE (quorvane::test::waitUntil ([&player] { player.block(); return player.held() != nullptr; }));
     SampleDataCache::getInstance()->holdLoaderForTests (true);
     player.load (folder.path ("b.wav"));
+    player.play (1);
     EXPECT_EQ (player.context.offlineWaitsExpired, 2);
 
     SampleDataCache::getInstance()->holdLoaderForTests (false);
+}
+
+// The file a player lets go of as it takes another goes back to the loader, which drops it
+// without waiting for anything else to happen (nothing else is asked for here), so that the
+// file's countdown starts and a quiet host does not keep it.
+TEST (SynthDebugSampleDeviceThreads, TheLoaderDropsTheFileAPlayerLetGoOfUnasked)
+{
+    using SampleFileManager::SampleDataCache;
+    juce::DeletedAtShutdown::deleteAll(); // a fresh cache: no other file's countdown wakes the loader
+    const TemporaryFolder folder;
+    const auto first = folder.write ("let-go.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp })).getFullPathName();
+    const auto second = folder.write ("taken.wav", makeWav ({ .numChannels = 2, .numFrames = 100, .sample = ramp })).getFullPathName();
+    SamplePlayer player;
+    player.context.nonRealtime = false;
+    player.playUntilHandedOver (first, 1);
+    player.playUntilHandedOver (second, 1);
+
+    // Held by the cache and by this look alone.
+    EXPECT_TRUE (quorvane::test::waitUntil ([&first]
+    {
+        const auto entry = SampleDataCache::getInstance()->find (first);
+        return entry != nullptr && entry->getReferenceCount() == 2;
+    }));
 }
 
 TEST (SynthDebugSampleDevice, TakingAFileAndPlayingDoNotAllocate)
@@ -255,10 +341,12 @@ TEST (SynthDebugSampleDevice, TakingAFileAndPlayingDoNotAllocate)
     folder.write ("b.wav", makeWav ({ .numChannels = 2, .numFrames = 200 }));
     SamplePlayer player;
     const juce::String a = folder.path ("a.wav"), b = folder.path ("b.wav");
-    player.load (a);
     // Warm the hand-over: both files known to the cache before counting.
-    player.load (b);
-    player.load (a);
+    for (const auto& path : { a, b, a })
+    {
+        player.load (path);
+        player.play (1);
+    }
 
     float peak = 0.0f;
     const quorvane::test::AllocationCounter counter;

@@ -2,6 +2,7 @@
 #include "engine/units/RuntimeDeviceFixture.h"
 
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
+#include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/SampleFileFixtures.h"
@@ -18,7 +19,8 @@ namespace
 {
 using ConvolutionDataManager::ready;
 
-// Offline unless told otherwise, so that each block waits for the job as a render does.
+// Offline unless told otherwise, so that each block waits for the job as a render does (from its
+// first frame).
 struct IrVerb : RuntimeDevice<DataModelConvolutionDevice>
 {
     explicit IrVerb (bool offline = true) : RuntimeDevice (8000) { context.nonRealtime = offline; }
@@ -88,8 +90,8 @@ TEST (SynthConvolutionDevice, UnitResponseMakesTheWetPathTheInput)
         verb.set (verb.device.getSampleFile(), path);
         verb.set (verb.device.getDryWet().generic, x);
         verb.block();
-        ASSERT_EQ (verb.device.getJob()->getState(), ready);
         verb.settle (4800);
+        ASSERT_EQ (verb.device.getJob()->getState(), ready);
 
         for (int i = 0; i < 100; ++i)
         {
@@ -160,10 +162,44 @@ TEST (SynthConvolutionDevice, EachVoiceUsesTheConvolversOfItsSlot)
     {
         verb.unit->voiceIndex = voice;
         verb.block();
+        verb.sample ({});
         auto* const set = verb.device.getJob()->getReadySet (voice);
         ASSERT_NE (set, nullptr) << voice;
         EXPECT_EQ (verb.verb().getLeftConvolver(), &set->getLeft (voice));
     }
+}
+
+// Switched off, the device asks for no response, so nothing reads or waits for its file, and the
+// input passes dry; switched on it asks (offline, waiting from the first frame) and plays the
+// response, and switched off again it plays on the response it has while the wet path fades out.
+TEST (SynthConvolutionDevice, SwitchedOffItAsksForNoResponseAndPlaysOnTheOneItHas)
+{
+    const TemporaryFolder folder;
+    IrVerb verb;
+    verb.set (verb.device.getOn(), false);
+    playWetUnitResponse (verb, folder, 0.0f);
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto out = verb.sample ({ 0.5f, -0.25f });
+        ASSERT_EQ (out.left, 0.5f) << i;
+        ASSERT_EQ (out.right, -0.25f) << i;
+    }
+    verb.block();
+    verb.settle (100);
+    EXPECT_EQ (verb.device.getJob()->getState(), ConvolutionDataManager::idle);
+    EXPECT_EQ (SampleFileManager::SampleDataCache::getInstance()->find (unitResponse (folder)), nullptr);
+
+    verb.set (verb.device.getOn(), true);
+    verb.block();
+    verb.sample ({});
+    EXPECT_EQ (verb.device.getJob()->getState(), ready);
+    verb.settle (4800);
+
+    // All wet, and the wet share stays whole while the mix fades past half: the impulse comes back
+    // through the response, not the dry share alone.
+    verb.set (verb.device.getOn(), false);
+    verb.block();
+    EXPECT_GT (verb.sample ({ 1.0f, 0.0f }).left, 0.9f);
 }
 
 TEST (SynthConvolutionDevice, EachDeviceHasItsOwnJob)
@@ -239,6 +275,17 @@ juce::MemoryBlock irVerbDocument (const juce::String& response, int polyphony)
     return binaryDocument ("<Tarvex VERSION=\"58\">" + document + "</Tarvex>");
 }
 
+// One block of silence in which the given number of voices play, from the first frame (a note each).
+void playVoices (Engine& engine, int count)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    for (int voice = 0; voice < count; ++voice)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + voice, 1.0f), 0);
+    tarvexlib::TarvexCore::process (engine.holder, buffer, midi);
+}
+
 ConvolutionDataManager::ConvolutionJob& jobOf (Engine& engine)
 {
     const auto& devices = engine.holder->dataModel->getDevices();
@@ -252,7 +299,7 @@ ConvolutionDataManager::ConvolutionJob& jobOf (Engine& engine)
 
 // Convolvers are set up for the voices a document plays: one voice costs one slot, four cost four.
 // Voices added while playing get theirs from the convolution thread while the audio thread plays
-// on without allocating; offline, the first block of the new voices waits for theirs.
+// on without allocating; offline, the first block in which the new voices play waits for theirs.
 TEST (SynthConvolutionDevice, ADocumentGetsConvolversForTheVoicesItPlays)
 {
     const TemporaryFolder folder;
@@ -279,11 +326,11 @@ TEST (SynthConvolutionDevice, ADocumentGetsConvolversForTheVoicesItPlays)
         ASSERT_TRUE (engine.load (irVerbDocument (response, 1)));
         engine.prepare (48000.0, 512, 2, true);
         auto& job = jobOf (engine);
-        engine.block();
+        playVoices (engine, 1);
         ASSERT_NE (job.getReadySet (0), nullptr);
 
         engine.holder->dataModel->getControl().getPolyphony().setValue (4);
-        engine.block();
+        playVoices (engine, 4);
         EXPECT_TRUE (hasAllSlots (job));
     }
 

@@ -1,0 +1,110 @@
+// Media files live as long as an engine plays them: an engine that loads a document asks for none
+// of its files until it plays it, and once the engines that played a file are gone (and nothing
+// else holds it), the sample cache lets it go a while later (SampleDataCache::keepAliveMs, timed
+// on OfflineWaitClock). A host that browses documents, or opens songs again and again, keeps no
+// file, and no memory, of those it closed. Meant for the sanitizers too.
+
+#include "engine/units/OneDeviceDocument.h"
+
+#include "runtime/SampleDataCache.h"
+#include "support/OfflineWaitControl.h"
+#include "support/SampleFileFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tarvex::test
+{
+namespace
+{
+    using oneDevice::placedDevice;
+    using SampleFileManager::SampleDataCache;
+
+    int numEntries()
+    {
+        auto* cache = SampleDataCache::getInstanceWithoutCreating();
+        return cache != nullptr ? cache->getNumEntries() : 0;
+    }
+
+    // The process's resident memory.
+    juce::int64 residentBytes()
+    {
+        const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), false);
+        return fields[1].getLargeIntValue() * (juce::int64) ::sysconf (_SC_PAGESIZE);
+    }
+
+    // Nine Sample devices on the files, each to the output below it, and the main input through an
+    // IR Verb on the tenth.
+    juce::MemoryBlock tenFileDocument (const juce::StringArray& files)
+    {
+        juce::String devices;
+        for (int i = 0; i < 9; ++i)
+            devices += placedDevice (10010, 2 * (i / 6), i % 6, 1, node ("spath", "string", files[i])) + placedDevice (1100, 2 * (i / 6) + 1, i % 6, 1);
+        devices += placedDevice (1000, 4, 0, 1) + placedDevice (8000, 5, 0, 1, node ("sfile", "samplefile", files[9]))
+                 + placedDevice (1100, 6, 0, 1);
+        return oneDevice::documentOf (devices);
+    }
+} // namespace
+
+// A hundred documents of ten files each, under names of their own (links to one file of two
+// seconds), loaded through the engine's facade and closed: those only loaded ask for no file; those
+// played a few blocks leave their files to the cache, which lets every one go once nothing has
+// asked for it in a while. Neither entries nor memory pile up.
+TEST (MediaLifetimeThreads, DocumentsLoadedAndClosedManyTimesLeaveNoFileAndNoMemoryBehind)
+{
+    juce::DeletedAtShutdown::deleteAll(); // fresh caches: only this test's files count
+    const TemporaryFolder folder;
+    const auto source = folder.write ("source.wav", makeWav ({ .numChannels = 2,
+                                                               .numFrames = 96000,
+                                                               .sample = [random = juce::Random (3)] (int, int) mutable { return random.nextFloat() - 0.5f; } }));
+    quorvane::test::OfflineWaitClock clock;
+    constexpr int rounds = 100, warmUp = 10;
+    [[maybe_unused]] juce::int64 residentAfterWarmUp = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE (round);
+        juce::StringArray files;
+        for (int i = 0; i < 10; ++i)
+        {
+            const auto link = folder.folder.getChildFile ("r" + juce::String (round) + "-" + juce::String (i) + ".wav");
+            ASSERT_TRUE (source.createSymbolicLink (link, true));
+            files.add (link.getFullPathName());
+        }
+
+        const bool played = round % 2 == 1;
+        {
+            Engine engine;
+            ASSERT_TRUE (engine.load (tenFileDocument (files)));
+            if (played)
+            {
+                engine.prepare (48000.0, 512, 2, true);
+                for (int block = 0; block < 3; ++block)
+                    engine.block (512, 0.1f);
+                EXPECT_GE (numEntries(), 9);
+            }
+            else
+            {
+                EXPECT_EQ (numEntries(), 0);
+            }
+        }
+
+        // Once nothing has asked for them in a while, the files go.
+        ASSERT_TRUE (quorvane::test::waitUntil ([&clock]
+        {
+            clock.advance (SampleDataCache::keepAliveMs);
+            return numEntries() == 0;
+        }));
+
+        if (round == warmUp)
+            residentAfterWarmUp = residentBytes();
+    }
+
+    // Had the files of the rounds after the warm-up been kept, that would be 450 of them, 768 kB each.
+    // (AddressSanitizer keeps what is freed in its quarantine, resident.)
+#if ! defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT (residentBytes() - residentAfterWarmUp, (juce::int64) 64 << 20);
+#endif
+}
+} // namespace tarvex::test
