@@ -446,7 +446,8 @@ TEST (OscSystemHostLookup, KeepsABoundedNumberInTheLibraryAndPutsFirstLookUpsFir
 TEST (OscHostLookup, FindsNamesInAHostsFile)
 {
     const TemporaryFolder folder;
-    const std::string text = "# name   address\n"
+    // Appended rather than joined with +: g++ 12 warns falsely about the joined temporaries.
+    std::string text = "# name   address\n"
                              "::1\tlocalhost ip6-localhost\n"
                              "127.0.0.1 localhost\n"
                              "   \n"
@@ -455,8 +456,9 @@ TEST (OscHostLookup, FindsNamesInAHostsFile)
                              "192.0.2.7#commented\n"
                              "fe80::1 sixonly\n"
                              "not-an-address broken\n"
-                             "192.0.2.8 " + std::string (5000, 'x') + " afterlong\n"
-                             "192.0.2.9 last";
+                             "192.0.2.8 ";
+    text.append (5000, 'x').append (" afterlong\n"
+                                    "192.0.2.9 last");
     const auto hosts = folder.write ("hosts", juce::MemoryBlock (text.data(), text.size())).getFullPathName();
 
     struct Case { const char* host; const char* address; };
