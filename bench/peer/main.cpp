@@ -10,6 +10,8 @@
 //
 // scripts/bench-peer builds it (CMake option QUORVANE_PEER_BENCH) and runs it. Peers that are not
 // installed are named and left out; the exit code is still 0.
+#include "CommandLineFiles.h"
+#include "CommandLineText.h"
 #include "InterleavedRounds.h"
 #include "PeerPlugins.h"
 #include "RenderHost.h"
@@ -26,7 +28,7 @@ using namespace quorvane::peerbench;
 
 int fail (const juce::String& message)
 {
-    std::cerr << "quorvane_peer_bench: " << message << std::endl;
+    std::cerr << "quorvane_peer_bench: " << tools::shownArgument (message) << std::endl;
     return 1;
 }
 
@@ -40,8 +42,9 @@ struct QuorvaneSetup
 
 struct Arguments
 {
-    juce::File plugin = render::builtPluginBundle();
-    juce::File input;
+    // Names as typed, found as the render hosts find them (see tools::FoundFile).
+    juce::String plugin = render::builtPluginBundle().getFullPathName();
+    juce::String input;
     tools::TestSignal signal = tools::TestSignal::noise;
     juce::String signalName = "noise";
     double seconds = 10.0;
@@ -79,8 +82,14 @@ std::optional<Arguments> parse (const juce::StringArray& args, juce::String& err
         }
         const auto value = args[++i];
 
-        if (option == "--plugin") parsed.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--input") parsed.input = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        if (option == "--plugin" || option == "--input")
+        {
+            const auto kind = option == "--plugin" ? tools::FileOptionKind::bundle : tools::FileOptionKind::file;
+            const auto name = tools::readFileOption (option, value, error, kind);
+            if (! name)
+                return std::nullopt;
+            (option == "--plugin" ? parsed.plugin : parsed.input) = *name;
+        }
         else if (option == "--rate") parsed.rounds.sampleRate = value.getDoubleValue();
         else if (option == "--block") parsed.rounds.blockSize = value.getIntValue();
         else if (option == "--rounds") parsed.rounds.rounds = value.getIntValue();
@@ -135,7 +144,7 @@ std::optional<Arguments> parse (const juce::StringArray& args, juce::String& err
         }
         else
         {
-            error = "unknown option " + option;
+            error = "unknown option " + tools::shownArgument (option);
             return std::nullopt;
         }
     }
@@ -160,14 +169,17 @@ std::optional<juce::AudioBuffer<float>> makeRoundSignal (const Arguments& argume
     const auto blocks = std::max (1, (int) std::ceil (arguments.seconds * settings.sampleRate / settings.blockSize));
     const auto length = blocks * settings.blockSize;
 
-    if (arguments.input == juce::File())
+    if (arguments.input.isEmpty())
         return tools::makeTestSignal (arguments.signal, 2, length, settings.sampleRate);
 
     auto fileRate = settings.sampleRate;
-    const auto audio = tools::readAudioFile (arguments.input, fileRate);
-    if (! audio || audio->getNumSamples() == 0 || audio->getNumChannels() == 0)
+    const auto file = tools::FoundFile::find (arguments.input, tools::FileOptionKind::file);
+    const auto audio = tools::readAudioFile (file, fileRate, error);
+    if (! audio)
+        return std::nullopt;
+    if (audio->getNumSamples() == 0)
     {
-        error = "cannot read " + arguments.input.getFullPathName();
+        error = "cannot read " + file.getName() + ": it holds no audio";
         return std::nullopt;
     }
     juce::AudioBuffer<float> signal (2, length);
@@ -183,10 +195,11 @@ std::optional<int> modeIndexFromText (const juce::StringArray& modeNames, const 
     return juce::isPositiveAndBelow (index, modeNames.size()) ? std::optional<int> (index) : std::nullopt;
 }
 
-// Every requested mode x oversampling x linear phase, each in an instance of its own.
-std::optional<std::vector<Contender>> loadQuorvaneSetups (const Arguments& arguments, juce::String& error)
+// Every requested mode x oversampling x linear phase, each in an instance of its own, of the
+// plug-in found (which must outlive them).
+std::optional<std::vector<Contender>> loadQuorvaneSetups (const Arguments& arguments, const render::FoundPlugin& plugin, juce::String& error)
 {
-    auto probe = render::loadPlugin (arguments.plugin, arguments.rounds.sampleRate, arguments.rounds.blockSize);
+    auto probe = render::loadPlugin (plugin, arguments.rounds.sampleRate, arguments.rounds.blockSize);
     if (probe.instance == nullptr)
     {
         error = probe.error;
@@ -217,7 +230,7 @@ std::optional<std::vector<Contender>> loadQuorvaneSetups (const Arguments& argum
         for (const auto oversampling : arguments.oversamplings)
             for (const auto& linearPhase : arguments.linearPhases)
             {
-                auto loaded = render::loadPlugin (arguments.plugin, arguments.rounds.sampleRate, arguments.rounds.blockSize);
+                auto loaded = render::loadPlugin (plugin, arguments.rounds.sampleRate, arguments.rounds.blockSize);
                 if (loaded.instance == nullptr)
                 {
                     error = loaded.error;
@@ -336,9 +349,10 @@ int run (const juce::StringArray& args)
         return fail (error);
     const auto audioSecondsPerRound = signal->getNumSamples() / settings.sampleRate;
 
-    // Made before the plug-ins, so that it outlives the peers it loads.
+    // Made before the plug-ins, so that they outlive the peers and instances they load.
     juce::LV2PluginFormat lv2Format;
-    auto setups = loadQuorvaneSetups (*arguments, error);
+    const auto plugin = render::FoundPlugin::find (arguments->plugin);
+    auto setups = loadQuorvaneSetups (*arguments, plugin, error);
     if (! setups)
         return fail (error);
     auto contenders = std::move (*setups);
@@ -375,7 +389,7 @@ int run (const juce::StringArray& args)
     std::cout << "timing " << contenders.size() << " plug-ins: stereo " << settings.sampleRate << " Hz, "
               << settings.blockSize << "-sample blocks, " << settings.rounds << " interleaved rounds of "
               << audioSecondsPerRound << " s of "
-              << (arguments->input == juce::File() ? arguments->signalName : arguments->input.getFileName()) << "\n";
+              << (arguments->input.isEmpty() ? arguments->signalName : tools::shownArgument (arguments->input)) << "\n";
     runInterleavedRounds (contenders, *signal, settings);
     printTable (contenders, audioSecondsPerRound, settings);
 
@@ -391,6 +405,6 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (tools::argumentText (argv[i])); // file names as the bytes given
     return run (args);
 }

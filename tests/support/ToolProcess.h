@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -75,7 +77,25 @@ struct ToolOptions
     int workingFolder = -1;                     // a descriptor of the folder it starts in, instead of the test's
     std::optional<rlim_t> fileSizeLimit {};     // as "ulimit -f" sets it, in bytes
     std::optional<rlim_t> addressSpaceLimit {}; // as "ulimit -v" sets it, in bytes
+
+    // A folder mounted over /proc, in a mount namespace of the tool's own, as a sandbox or build
+    // root without the kernel's /proc has it; empty for an empty one (a new tmpfs). Needs root (see
+    // canMountOverProc); the tool exits with 125 where it cannot be made.
+    std::optional<std::string> procFolder {};
 };
+
+// Whether ToolOptions::procFolder can be had here (the tests run as root, or may make mount namespaces).
+inline bool canMountOverProc()
+{
+    const auto child = ::fork();
+    if (child == 0)
+        ::_exit (::unshare (CLONE_NEWNS) == 0 && ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                         && ::mount ("none", "/proc", "tmpfs", 0, nullptr) == 0
+                     ? 0
+                     : 1);
+    int status = -1;
+    return child > 0 && ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
 
 // A built tool run as its own process, its standard output and error read together, either
 // through a pipe or through a terminal (where the tools show their progress line). It starts with
@@ -85,10 +105,15 @@ class ToolProcess
 {
 public:
     ToolProcess (const juce::String& program, const juce::StringArray& args, const ToolOptions& options = {})
+        : ToolProcess (program, bytesOf (args), options)
+    {
+    }
+
+    // The arguments as bytes, UTF-8 or not, as a shell passes them.
+    ToolProcess (const juce::String& program, std::vector<std::string> args, const ToolOptions& options)
     {
         std::vector<std::string> strings { program.toStdString() };
-        for (const auto& arg : args)
-            strings.push_back (arg.toStdString());
+        strings.insert (strings.end(), std::make_move_iterator (args.begin()), std::make_move_iterator (args.end()));
         std::vector<char*> argv;
         for (auto& s : strings)
             argv.push_back (s.data());
@@ -154,6 +179,12 @@ public:
             if (const rlimit limit { options.addressSpaceLimit.value_or (0), options.addressSpaceLimit.value_or (0) };
                 options.addressSpaceLimit && ::setrlimit (RLIMIT_AS, &limit) != 0)
                 ::_exit (126);
+            if (options.procFolder
+                && (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || (options.procFolder->empty() ? ::mount ("none", "/proc", "tmpfs", 0, nullptr)
+                                                    : ::mount (options.procFolder->c_str(), "/proc", nullptr, MS_BIND, nullptr))
+                           != 0))
+                ::_exit (125);
             // Taken before the user is: the folder's way may be closed to that user.
             if (options.workingFolder >= 0 && ::fchdir (options.workingFolder) != 0)
                 ::_exit (126);
@@ -272,6 +303,14 @@ public:
     juce::String output; // standard output and error, as far as read
 
 private:
+    static std::vector<std::string> bytesOf (const juce::StringArray& args)
+    {
+        std::vector<std::string> bytes;
+        for (const auto& arg : args)
+            bytes.push_back (arg.toStdString());
+        return bytes;
+    }
+
     void notStarted (const char* what)
     {
         startFailure = juce::String ("not started: no ") + what + " for it (" + juce::String (std::strerror (errno)) + ")";
@@ -310,13 +349,26 @@ struct ToolRun
     juce::String output;
 };
 
-inline ToolRun runTool (const juce::String& program, const juce::StringArray& args, const ToolOptions& options = {})
+// Runs process to its end.
+inline ToolRun finishRun (ToolProcess& process, const juce::String& program)
 {
-    ToolProcess process (program, args, options);
     if (! process.started())
         return { -1, process.whyNoExitCode() };
     const auto exitCode = process.finish();
     const auto why = process.whyNoExitCode();
     return { exitCode, why.isEmpty() ? process.output : process.output + "[" + program + " " + why + "]\n" };
+}
+
+inline ToolRun runTool (const juce::String& program, const juce::StringArray& args, const ToolOptions& options = {})
+{
+    ToolProcess process (program, args, options);
+    return finishRun (process, program);
+}
+
+// The same with the arguments as bytes, UTF-8 or not (file names as a shell passes them).
+inline ToolRun runToolOnBytes (const juce::String& program, std::vector<std::string> args, const ToolOptions& options = {})
+{
+    ToolProcess process (program, std::move (args), options);
+    return finishRun (process, program);
 }
 } // namespace quorvane::test

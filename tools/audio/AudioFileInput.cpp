@@ -1,13 +1,13 @@
 #include "AudioFileInput.h"
 
-#include "runtime/RegularFileInputStream.h"
 #include "runtime/RewrittenHeaderStream.h"
 #include "runtime/SampleFileReader.h"
 #include "runtime/ShortfallCountingStream.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
-#include <system_error>
 
 namespace quorvane::tools
 {
@@ -81,10 +81,9 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open (const FoundFile& file, juc
     if (file.getProblem() != FoundFile::Problem::none)
         return cannot (file.getReason());
 
-    int openError = 0;
-    auto fileStream = tarvex::openRegularFile (file.getPath(), openError);
+    std::unique_ptr<juce::InputStream> fileStream = file.createInputStream();
     if (fileStream == nullptr)
-        return cannot (openError != 0 ? juce::String (std::generic_category().message (openError)) : juce::String());
+        return cannot (std::strerror (errno));
 
     // A FLAC file's stated length is not trusted: its reader counts the samples it really holds.
     const auto flacLength = statedFlacLength (*fileStream);

@@ -10,9 +10,19 @@ namespace quorvane::tools
 std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& sampleRate)
 {
     juce::String error;
+    return readAudioFile (FoundFile::find (file.getFullPathName(), FileOptionKind::file), sampleRate, error);
+}
+
+std::optional<juce::AudioBuffer<float>> readAudioFile (const FoundFile& file, double& sampleRate, juce::String& error)
+{
     const auto input = AudioFileInput::open (file, error);
-    if (input == nullptr || input->getLength() > std::numeric_limits<int>::max())
+    if (input == nullptr)
         return std::nullopt;
+    if (input->getLength() > std::numeric_limits<int>::max())
+    {
+        error = file.getName() + " is too long to be read whole";
+        return std::nullopt;
+    }
 
     // Grown as the audio comes, not sized from the stated length: a header may claim far more.
     const auto stated = (int) input->getLength();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FoundFile.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -13,6 +15,9 @@ namespace quorvane::tools
 // Reads a whole audio file as AudioFileInput does (its checks, its end where the audio ends); the
 // rate comes back in sampleRate (left alone on failure).
 std::optional<juce::AudioBuffer<float>> readAudioFile (const juce::File& file, double& sampleRate);
+
+// The same for a file found, with the reason in error when it cannot be read.
+std::optional<juce::AudioBuffer<float>> readAudioFile (const FoundFile& file, double& sampleRate, juce::String& error);
 
 // Writes 32-bit float WAV, replacing the file only once it is written whole.
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);

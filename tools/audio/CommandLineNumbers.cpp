@@ -1,5 +1,7 @@
 #include "CommandLineNumbers.h"
 
+#include "CommandLineText.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -35,6 +37,6 @@ std::optional<double> NumberOption::read (const juce::String& text) const
 
 juce::String optionError (const juce::String& option, const juce::String& value, const juce::String& expected)
 {
-    return option + " " + value.quoted() + ": " + expected;
+    return option + " " + shownArgument (value).quoted() + ": " + expected;
 }
 } // namespace quorvane::tools

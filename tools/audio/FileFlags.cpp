@@ -1,5 +1,7 @@
 #include "FileFlags.h"
 
+#include "ProcEntry.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -50,15 +52,23 @@ namespace
         return flags;
     }
 
-    // The file open in file opened anew through its entry under /proc (the same file, whatever
-    // its name leads to now), for reading or, a file the user may only write, for writing.
+    // The file open in file (as a path only) opened anew, the same file whatever its name leads to
+    // now: a folder through itself, a file through its entry under /proc, for reading or, a file the
+    // user may only write, for writing.
     int reopen (int file, mode_t type)
     {
-        const auto entry = "/proc/self/fd/" + std::to_string (file);
-        const auto opened = ::open (entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (type == S_IFDIR)
+            return ::openat (file, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto entry = procEntry (file);
+        if (! entry)
+        {
+            errno = ENOENT;
+            return -1;
+        }
+        const auto opened = ::open (entry->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (opened >= 0 || errno != EACCES || type != S_IFREG)
             return opened;
-        return ::open (entry.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        return ::open (entry->c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     }
 } // namespace
 
@@ -69,13 +79,19 @@ std::optional<int> fileFlagsOf (int file, int wanted)
     if ((wanted & ~status.shown) == 0 || (status.type != S_IFREG && status.type != S_IFDIR))
         return status.set & wanted;
 
-    const auto opened = reopen (file, status.type);
-    if (opened < 0)
-        return std::nullopt;
+    // Asked of the descriptor itself where it was opened for reading or writing.
     int found = 0;
-    const auto asked = ::ioctl (opened, FS_IOC_GETFLAGS, &found) == 0;
-    const auto error = errno;
-    ::close (opened);
+    auto asked = ::ioctl (file, FS_IOC_GETFLAGS, &found) == 0;
+    auto error = errno;
+    if (! asked && error == EBADF) // opened as a path only
+    {
+        const auto opened = reopen (file, status.type);
+        if (opened < 0)
+            return std::nullopt;
+        asked = ::ioctl (opened, FS_IOC_GETFLAGS, &found) == 0;
+        error = errno;
+        ::close (opened);
+    }
     if (asked)
         return found & wanted;
     if (error == ENOTTY || error == EOPNOTSUPP || error == EINVAL)

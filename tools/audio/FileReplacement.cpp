@@ -2,14 +2,18 @@
 
 #include "FileFlags.h"
 #include "PathWalk.h"
+#include "ProcEntry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,16 +68,47 @@ namespace
         return (flags & FS_IMMUTABLE_FL) != 0 ? "immutable (chattr +i)" : "append-only (chattr +a)";
     }
 
-    // The permissions a new file gets: 0666 less the process's umask, read without changing it
-    // (setting it to read it back would touch what other threads create meanwhile).
+    // The process's umask, read without changing it (setting it to read it back would touch what
+    // other threads create meanwhile): from /proc where it is the kernel's, or else from a child
+    // process, whose umask is this one's, and whose change of it touches nothing here.
+    std::optional<mode_t> processUmask()
+    {
+        if (const auto status = ::open ("/proc/self/status", O_RDONLY | O_CLOEXEC); status >= 0)
+        {
+            struct statfs system {};
+            std::string text;
+            char buffer[4096];
+            ssize_t got = 0;
+            const auto isProc = ::fstatfs (status, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+            while (isProc && (got = ::read (status, buffer, sizeof (buffer))) > 0)
+                text.append (buffer, (size_t) got);
+            ::close (status);
+            if (const auto line = text.find ("\nUmask:"); line != std::string::npos)
+                return (mode_t) std::strtoul (text.c_str() + line + 7, nullptr, 8);
+        }
+
+        int ends[2];
+        if (::pipe2 (ends, O_CLOEXEC) != 0)
+            return std::nullopt;
+        const auto child = ::fork();
+        if (child == 0)
+        {
+            const auto mask = ::umask (0);
+            ::_exit (::write (ends[1], &mask, sizeof (mask)) == sizeof (mask) ? 0 : 1);
+        }
+        ::close (ends[1]);
+        mode_t mask = 0;
+        const auto got = child > 0 ? ::read (ends[0], &mask, sizeof (mask)) : -1;
+        ::close (ends[0]);
+        if (child > 0)
+            ::waitpid (child, nullptr, 0);
+        return got == (ssize_t) sizeof (mask) ? std::optional<mode_t> (mask) : std::nullopt;
+    }
+
+    // The permissions a new file gets: 0666 less the process's umask.
     mode_t newFileModeFromUmask()
     {
-        juce::StringArray lines;
-        lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
-        for (const auto& line : lines)
-            if (line.startsWith ("Umask:"))
-                return 0666 & ~(mode_t) std::strtoul (line.fromFirstOccurrenceOf (":", false, false).trim().toRawUTF8(), nullptr, 8);
-        return 0644;
+        return 0666 & ~processUmask().value_or (022);
     }
 
     // Hidden names are short whatever the target's name, so that any name the file system takes
@@ -273,8 +308,7 @@ bool FileReplacement::openUnnamed()
         return false;
     // The name comes by linking the file's entry under /proc; without it there is no way to name it.
     struct stat status {};
-    const auto procEntry = "/proc/self/fd/" + std::to_string (fd);
-    if (::fstat (fd, &status) != 0 || ::access (procEntry.c_str(), F_OK) != 0)
+    if (::fstat (fd, &status) != 0 || ! procEntry (fd))
     {
         ::close (std::exchange (fd, -1));
         return false;
@@ -330,18 +364,23 @@ bool FileReplacement::takeTargetName()
 {
     // In an append-only folder by a link of its own, which never replaces a file there.
     if (namedInPlace)
-        return ::linkat (AT_FDCWD, ("/proc/self/fd/" + std::to_string (fd)).c_str(), folder, target.getName().c_str(), AT_SYMLINK_FOLLOW) == 0;
+    {
+        const auto entry = procEntry (fd);
+        return entry && ::linkat (AT_FDCWD, entry->c_str(), folder, target.getName().c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
     return (! isUnnamed() || link()) && ::renameat (folder, hiddenName.c_str(), folder, target.getName().c_str()) == 0;
 }
 
 bool FileReplacement::link()
 {
-    const auto procEntry = "/proc/self/fd/" + std::to_string (fd);
+    const auto entry = procEntry (fd);
+    if (! entry)
+        return false;
     const auto prefix = hiddenNamePrefix (target.getName());
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt)
     {
         auto name = prefix + randomHex();
-        if (::linkat (AT_FDCWD, procEntry.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        if (::linkat (AT_FDCWD, entry->c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         {
             hiddenName = std::move (name);
             return true;

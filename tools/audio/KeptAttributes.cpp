@@ -1,6 +1,7 @@
 #include "KeptAttributes.h"
 
 #include "FileFlags.h"
+#include "ProcEntry.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -69,6 +70,61 @@ namespace
         return std::nullopt;
     }
 
+    // The file whose attributes are read, the one found (its status earlier) however it is named now:
+    // through its entry under /proc, without opening it (the user may write it yet not read it);
+    // without /proc, opened anew by its name for reading or, where the user may only write it, for
+    // writing (which changes nothing in it), and kept only as the file found.
+    class TheFile
+    {
+    public:
+        TheFile (int folder, const std::string& name, const struct stat& earlier)
+        {
+            path = ::openat (folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            entry = path >= 0 ? procEntry (path) : std::nullopt;
+            if (path >= 0 && ! entry)
+            {
+                constexpr auto flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+                opened = ::openat (folder, name.c_str(), O_RDONLY | flags);
+                if (opened < 0 && errno == EACCES)
+                    opened = ::openat (folder, name.c_str(), O_WRONLY | flags);
+            }
+            struct stat status {};
+            if (getDescriptor() < 0)
+                error = errorText (errno);
+            else if (::fstat (getDescriptor(), &status) != 0 || status.st_dev != earlier.st_dev || status.st_ino != earlier.st_ino)
+                error = "it was replaced meanwhile";
+        }
+
+        ~TheFile()
+        {
+            for (const auto descriptor : { path, opened })
+                if (descriptor >= 0)
+                    ::close (descriptor);
+        }
+
+        TheFile (const TheFile&) = delete;
+        TheFile& operator= (const TheFile&) = delete;
+
+        bool isOpen() const { return error.isEmpty(); }
+        const juce::String& getError() const { return error; }
+        int getDescriptor() const { return opened >= 0 ? opened : entry ? path : -1; }
+
+        ssize_t listAttributes (char* into, size_t size) const
+        {
+            return entry ? ::listxattr (entry->c_str(), into, size) : ::flistxattr (opened, into, size);
+        }
+
+        ssize_t getAttribute (const char* attribute, char* into, size_t size) const
+        {
+            return entry ? ::getxattr (entry->c_str(), attribute, into, size) : ::fgetxattr (opened, attribute, into, size);
+        }
+
+    private:
+        int path = -1, opened = -1;
+        std::optional<std::string> entry;
+        juce::String error;
+    };
+
     juce::String attributeText (const std::string& name)
     {
         return name == "system.posix_acl_access" ? juce::String ("access control list (system.posix_acl_access)")
@@ -83,33 +139,24 @@ std::optional<KeptAttributes> KeptAttributes::read (int folder, const std::strin
     kept.group = earlier.st_gid;
     kept.mode = modeAfterWriting (earlier.st_mode);
 
-    // Read through the file's entry under /proc, which leads to the file itself however it is
-    // named, without opening it (the user may write it yet not read it).
-    const auto file = ::openat (folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0)
+    const TheFile file (folder, name, earlier);
+    if (! file.isOpen())
     {
-        error = errorText (errno);
+        error = file.getError();
         return std::nullopt;
     }
-    const auto entry = "/proc/self/fd/" + std::to_string (file);
-    struct stat status {};
-    const auto same = ::fstat (file, &status) == 0 && status.st_dev == earlier.st_dev && status.st_ino == earlier.st_ino;
-    const auto names = same ? readGrowing ([&entry] (char* into, size_t size) { return ::listxattr (entry.c_str(), into, size); })
-                            : std::optional<std::string>();
-    const auto listError = errno;
-    if (! same || (! names && listError != ENOTSUP))
+    const auto names = readGrowing ([&file] (char* into, size_t size) { return file.listAttributes (into, size); });
+    if (! names && errno != ENOTSUP)
     {
-        ::close (file);
-        error = same ? "its extended attributes cannot be listed: " + errorText (listError) : juce::String ("it was replaced meanwhile");
+        error = "its extended attributes cannot be listed: " + errorText (errno);
         return std::nullopt;
     }
 
     // Of the file itself: the user may write it yet not read it.
-    const auto flags = fileFlagsOf (file, keptFlags);
+    const auto flags = fileFlagsOf (file.getDescriptor(), keptFlags);
     if (! flags)
     {
         error = "its file flags (chattr) cannot be read: " + errorText (errno);
-        ::close (file);
         return std::nullopt;
     }
     kept.flags = *flags;
@@ -118,7 +165,7 @@ std::optional<KeptAttributes> KeptAttributes::read (int folder, const std::strin
     {
         if (std::strcmp (attribute, droppedByWriting) == 0)
             continue;
-        const auto value = readGrowing ([&entry, attribute] (char* into, size_t size) { return ::getxattr (entry.c_str(), attribute, into, size); });
+        const auto value = readGrowing ([&file, attribute] (char* into, size_t size) { return file.getAttribute (attribute, into, size); });
         if (! value)
         {
             if (errno == ENODATA)
@@ -128,12 +175,10 @@ std::optional<KeptAttributes> KeptAttributes::read (int folder, const std::strin
             error = "its " + attributeText (attribute) + " cannot be read"
                   + (unreadable ? juce::String (" by a user who may write the file but not read it") : ": " + errorText (errno))
                   + ", and a new file in its place would not have it";
-            ::close (file);
             return std::nullopt;
         }
         kept.extendedAttributes.emplace_back (attribute, *value);
     }
-    ::close (file);
     return kept;
 }
 

@@ -1,9 +1,16 @@
 #include "OutputPath.h"
 
+#include "CommandLineText.h"
+
 namespace quorvane::tools
 {
 OutputPath::OutputPath (const juce::String& name) : path (name)
 {
+}
+
+juce::String OutputPath::getName() const
+{
+    return shownArgument (path);
 }
 
 juce::String OutputPath::getFolderName() const

@@ -10,6 +10,7 @@ namespace quorvane::tools
 // may lead elsewhere by the time it is walked (a folder renamed, or swapped for a link), and a
 // removed folder, or one deeper than the kernel names, has none. A juce::File would join the name
 // to the folder's text, and collapse "alias/.." as text, which is not where a link "alias" leads.
+// The text keeps the bytes given, UTF-8 or not (see CommandLineText).
 class OutputPath
 {
 public:
@@ -20,8 +21,8 @@ public:
     bool isEmpty() const { return path.isEmpty(); }
     bool isRelative() const { return ! path.startsWithChar ('/'); }
 
-    // As typed, as messages name it.
-    const juce::String& getName() const { return path; }
+    // As typed, as messages name it (bytes that are not UTF-8 as \xNN, see CommandLineText).
+    juce::String getName() const;
 
     // The text before the last "/" ("/" for a file at the top, "." for a name in the working folder).
     juce::String getFolderName() const;

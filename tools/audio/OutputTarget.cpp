@@ -1,5 +1,6 @@
 #include "OutputTarget.h"
 
+#include "CommandLineText.h"
 #include "PathWalk.h"
 
 #include <fcntl.h>
@@ -39,6 +40,31 @@ namespace
         return std::nullopt;
     }
 
+    // Whether folder is the folder whose status is given, or inside it: its parents are walked up
+    // by "..", as the kernel finds them, to the root.
+    bool isWithin (int folder, const struct stat& outer)
+    {
+        auto current = ::openat (folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat status {};
+        while (current >= 0 && ::fstat (current, &status) == 0)
+        {
+            if (sameFile (status, outer))
+            {
+                ::close (current);
+                return true;
+            }
+            const auto parent = ::openat (current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            struct stat parentStatus {};
+            const auto atRoot = parent < 0 || ::fstat (parent, &parentStatus) != 0 || sameFile (parentStatus, status);
+            ::close (std::exchange (current, parent));
+            if (atRoot)
+                break;
+        }
+        if (current >= 0)
+            ::close (current);
+        return false;
+    }
+
     juce::String loopText (const juce::String& what)
     {
         return what + " leads through a loop of links, or through more than " + juce::String (PathWalk::maxLinks) + " links in a row ("
@@ -47,7 +73,7 @@ namespace
 
     juce::String refusedLinkText (const juce::String& sharedFolder)
     {
-        return "a link that another user made in " + sharedFolder
+        return "a link that another user made in " + shownArgument (sharedFolder)
              + ", a folder anyone may add to (as /tmp): such a link is not followed (the kernel's rule for links in shared folders), "
                "and nothing is written";
     }
@@ -67,15 +93,15 @@ OutputTarget::OutputTarget (OutputTarget&& other) noexcept
 
 juce::String OutputTarget::describeFolder() const
 {
-    return folderName == "." ? juce::String ("the working folder") : "its folder " + folderName;
+    return folderName == "." ? juce::String ("the working folder") : "its folder " + shownArgument (folderName);
 }
 
 OutputTarget OutputTarget::find (const OutputPath& path)
 {
     OutputTarget target;
     target.folderName = path.getFolderName();
-    target.name = path.getFileName().toStdString();
-    auto folderText = target.folderName.toStdString(); // from the folder before, or absolute
+    target.name = argumentBytes (path.getFileName());
+    auto folderText = argumentBytes (target.folderName); // from the folder before, or absolute
     const auto fail = [&target] (Problem why, const juce::String& text)
     {
         target.problem = why;
@@ -96,7 +122,7 @@ OutputTarget OutputTarget::find (const OutputPath& path)
             const auto& why = walk.getFailure();
             const auto folder = target.describeFolder();
             if (why.refusedLink.isNotEmpty())
-                return fail (Problem::unreachable, folder + (why.refusedLink == target.folderName ? " is " : " is reached through " + why.refusedLink + ", ")
+                return fail (Problem::unreachable, folder + (why.refusedLink == target.folderName ? " is " : " is reached through " + shownArgument (why.refusedLink) + ", ")
                                                        + refusedLinkText (why.refusedIn));
             if (why.error == ELOOP)
                 return fail (Problem::notAFile, loopText (folder));
@@ -156,7 +182,8 @@ OutputTarget OutputTarget::find (const OutputPath& path)
         const auto here = PathWalk::nameOf (target.folder, target.folderName);
         folderText = slash == std::string::npos ? "." : slash == 0 ? "/" : linked.substr (0, slash);
         target.name = slash == std::string::npos ? linked : linked.substr (slash + 1);
-        target.folderName = linked.front() == '/' ? juce::String (folderText) : folderText == "." ? here : here + "/" + folderText;
+        const auto linkedFolder = argumentText (folderText.c_str());
+        target.folderName = linked.front() == '/' ? linkedFolder : folderText == "." ? here : here + "/" + linkedFolder;
     }
 }
 
@@ -166,10 +193,17 @@ juce::String outputTargetError (const OutputPath& output, const std::vector<File
     if (target.getProblem() == OutputTarget::Problem::notAFile)
         return output.getName() + ": " + target.getReason();
 
-    if (const auto& existing = target.getExisting(); existing && target.getProblem() == OutputTarget::Problem::none)
-        for (const auto& [file, role] : filesRead)
-            if (file != nullptr && file->getStatus() && sameFile (*file->getStatus(), *existing))
-                return output.getName() + ": it is " + role + " (" + file->getName() + "): the render would replace what it reads";
+    if (target.getProblem() != OutputTarget::Problem::none)
+        return {};
+    const auto& existing = target.getExisting();
+    for (const auto& [file, role] : filesRead)
+    {
+        const auto& read = file != nullptr ? file->getStatus() : std::nullopt;
+        if (read && existing && sameFile (*read, *existing))
+            return output.getName() + ": it is " + role + " (" + file->getName() + "): the render would replace what it reads";
+        if (read && S_ISDIR (read->st_mode) && isWithin (target.getFolder(), *read))
+            return output.getName() + ": it is in " + role + " (" + file->getName() + "): the render would change what it reads";
+    }
     return {};
 }
 } // namespace quorvane::tools

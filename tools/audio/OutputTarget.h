@@ -65,7 +65,7 @@ private:
 };
 
 // A file a render reads (null, or found empty, for none), and what it reads it as ("the input",
-// "the document").
+// "the document"); or a folder whose files it reads (a plug-in's bundle).
 struct FileRead
 {
     const FoundFile* file;
@@ -76,6 +76,6 @@ struct FileRead
 // as far as can be told before writing: it must be a regular file (or not exist yet), reached
 // through no loop of links and not through /proc, and none of the files the render reads, nor where
 // the tool's own output goes, compared by identity (device and inode) with what was found, so that
-// another path to the same file is caught too.
+// another path to the same file is caught too, nor in a folder read (however deep).
 juce::String outputTargetError (const OutputPath& output, const std::vector<FileRead>& filesRead);
 } // namespace quorvane::tools

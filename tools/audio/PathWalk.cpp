@@ -1,5 +1,8 @@
 #include "PathWalk.h"
 
+#include "CommandLineText.h"
+#include "ProcEntry.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -40,9 +43,13 @@ bool PathWalk::mayFollow (const struct stat& linkFolder, const struct stat& link
 
 juce::String PathWalk::nameOf (int descriptor, const juce::String& otherwise)
 {
+    const auto entry = procEntry (descriptor);
     char text[PATH_MAX];
-    const auto length = ::readlink (("/proc/self/fd/" + std::to_string (descriptor)).c_str(), text, sizeof (text));
-    return length > 0 && (size_t) length < sizeof (text) ? juce::String::fromUTF8 (text, (int) length) : otherwise;
+    const auto length = entry ? ::readlink (entry->c_str(), text, sizeof (text) - 1) : -1;
+    if (length <= 0 || (size_t) length >= sizeof (text) - 1)
+        return otherwise;
+    text[length] = '\0';
+    return argumentText (text);
 }
 
 bool PathWalk::isOnProc (int folder)

@@ -38,7 +38,8 @@ public:
     // planted there.
     static bool mayFollow (const struct stat& linkFolder, const struct stat& link);
 
-    // Where a descriptor leads, as the kernel names it (for messages), or otherwise.
+    // Where a descriptor leads, as the kernel names it (for messages; its bytes kept, see
+    // CommandLineText), or otherwise (also without /proc).
     static juce::String nameOf (int descriptor, const juce::String& otherwise);
 
     static bool isOnProc (int folder);

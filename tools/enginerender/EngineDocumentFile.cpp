@@ -3,8 +3,8 @@
 #include "datamodel/EngineDocumentFormat.h"
 #include "datamodel/XmlElementNamePool.h"
 #include "datamodel/XmlTextCheck.h"
-#include "runtime/RegularFileInputStream.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace quorvane::enginerender
@@ -51,10 +51,9 @@ std::optional<juce::MemoryBlock> readDocumentFile (const tools::FoundFile& file,
         return cannot (file.getReason());
 
     juce::MemoryBlock bytes;
-    int openError = 0;
-    const auto stream = tarvex::openRegularFile (file.getPath(), openError);
+    const auto stream = file.createInputStream();
     if (stream == nullptr)
-        return cannot (openError != 0 ? juce::String (std::strerror (openError)) : juce::String());
+        return cannot (std::strerror (errno));
     if (stream->readIntoMemoryBlock (bytes) != (size_t) stream->getTotalLength())
         return cannot ({});
     return documentFromFileBytes (bytes, file.getFileName(), error);

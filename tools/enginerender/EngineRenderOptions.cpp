@@ -2,6 +2,7 @@
 
 #include "CommandLineFiles.h"
 #include "CommandLineNumbers.h"
+#include "CommandLineText.h"
 
 #include <cmath>
 
@@ -76,7 +77,7 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
     {
         if (documentGiven)
         {
-            error = "one document only: " + name;
+            error = "one document only: " + tools::shownArgument (name);
             return false;
         }
         const auto file = tools::readFileOption ("--document", name, error);
@@ -108,7 +109,7 @@ std::optional<EngineRenderOptions> parseOptions (const juce::StringArray& args, 
         }
 
         if (! valueOptions.contains (option))
-            return fail ("unknown option " + option);
+            return fail ("unknown option " + tools::shownArgument (option));
         if (i + 1 >= args.size())
             return fail (option + " needs a value");
         const auto value = args[++i];
@@ -216,7 +217,8 @@ const char* usageText()
            "             --align (the output starts at the input's first sample and runs to its end, the tail flushed;\n"
            "             without it the output is delayed by the document's latency) --quiet (no progress line)\n"
            "             --list (grid, values, sources, assignments, latency, types without a runtime class)\n"
-           "  exit:      0 done, 1 bad command line, 2 unusable file, document or name, 3 output not written (or interrupted),\n"
+           "  exit:      0 done, 1 bad command line, 2 unusable file, document or name,\n"
+           "             3 output not written (or interrupted, or a relative name read from a working folder that was removed),\n"
            "             4 output holds NaN or infinite samples, 5 the output lacks a file the document plays that did not\n"
            "             load (its media line says why), or an offline wait for a build, file or response gave up\n";
 }

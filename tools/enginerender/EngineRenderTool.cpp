@@ -1,6 +1,7 @@
 #include "EngineRenderTool.h"
 
 #include "AudioFileInput.h"
+#include "CommandLineText.h"
 #include "DocumentListing.h"
 #include "DocumentValues.h"
 #include "EngineDocumentFile.h"
@@ -208,7 +209,7 @@ namespace
             if (output != nullptr && ! output->finish (error))
                 return Failure { outputNotWritten, error };
 
-            out << "document:     " << options.document << "\n"
+            out << "document:     " << tools::shownArgument (options.document) << "\n"
                 << "rendered:     " << input->getNumChannels() << " ch" << (sideChain != nullptr ? " + side-chain " + juce::String (sideChain->getNumChannels()) + " ch" : juce::String())
                 << ", " << result.inputSamples << " samples at " << options.sampleRate << " Hz in blocks of " << options.blockSize
                 << (options.realtime ? ", real-time" : ", offline") << "\n"
@@ -299,7 +300,7 @@ int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostr
     const auto options = parseOptions (args, error);
     if (! options)
     {
-        err << "tarvex_render: " << error << "\n" << usageText();
+        err << "tarvex_render: " << tools::shownArgument (error) << "\n" << usageText();
         return badCommandLine;
     }
 
@@ -312,7 +313,7 @@ int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostr
     Session session (*options, out, errIsTerminal && ! options->quiet ? &err : nullptr);
     if (const auto failure = session.run())
     {
-        err << "tarvex_render: " << failure->message << "\n";
+        err << "tarvex_render: " << tools::shownArgument (failure->message) << "\n";
         return failure->code;
     }
     return session.exitCode;

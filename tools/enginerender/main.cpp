@@ -1,6 +1,7 @@
 // tarvex_render: plays an engine document from the command line through the engine's facade, as
 // the plug-in does. Run without arguments for the options; tools/enginerender/EngineRenderOptions.cpp
 // lists them too.
+#include "CommandLineText.h"
 #include "EngineRenderTool.h"
 #include "RenderStream.h"
 
@@ -17,6 +18,6 @@ int main (int argc, char** argv)
     quorvane::tools::stopOnSignals (quorvane::enginerender::stopWaiting);
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (quorvane::tools::argumentText (argv[i])); // file names as the bytes given
     return quorvane::enginerender::runEngineRender (args, std::cout, std::cerr, ::isatty (STDERR_FILENO) != 0);
 }

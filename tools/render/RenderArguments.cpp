@@ -2,6 +2,7 @@
 
 #include "CommandLineFiles.h"
 #include "CommandLineNumbers.h"
+#include "CommandLineText.h"
 
 namespace quorvane::render
 {
@@ -37,9 +38,9 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
             continue;
         }
         if (! option.startsWith ("--"))
-            return fail ("unexpected " + option.quoted() + " (options start with --)");
+            return fail ("unexpected " + tools::shownArgument (option).quoted() + " (options start with --)");
         if (! valueOptions.contains (option))
-            return fail ("unknown option " + option);
+            return fail ("unknown option " + tools::shownArgument (option));
         if (i + 1 >= args.size())
             return fail (option + " needs a value");
 
@@ -124,6 +125,7 @@ const char* usageText()
            "             without it the output is delayed by the latency the plug-in reports)\n"
            "             --list (the parameters the host sees, with their texts as --mode and --set leave them)\n"
            "  exit:      0 done, 1 bad command line, 2 unusable file, plug-in, mode or parameter value,\n"
-           "             3 output not written, 4 output holds NaN or infinite samples\n";
+           "             3 output not written (or interrupted, or a relative name read from a working folder that was removed),\n"
+           "             4 output holds NaN or infinite samples\n";
 }
 } // namespace quorvane::render

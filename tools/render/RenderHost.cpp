@@ -103,23 +103,36 @@ LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockS
 
 LoadedPlugin loadPlugin (const juce::String& bundleName, double sampleRate, int blockSize)
 {
+    auto found = FoundPlugin::find (bundleName);
+    auto loaded = loadPlugin (found, sampleRate, blockSize);
+    loaded.found = std::move (found);
+    return loaded;
+}
+
+LoadedPlugin loadPlugin (const FoundPlugin& plugin, double sampleRate, int blockSize)
+{
     LoadedPlugin loaded;
-    loaded.bundle = tools::FoundFile::find (bundleName, tools::FileOptionKind::bundle);
-    if (loaded.bundle.getProblem() != tools::FoundFile::Problem::none)
+    if (! plugin.wasFound())
     {
-        loaded.error = "no VST3 plug-in found in " + bundleName + ": " + loaded.bundle.getReason();
-        loaded.exitCode = loaded.bundle.failureCode();
+        loaded.error = plugin.getError();
+        loaded.exitCode = plugin.getExitCode();
+        return loaded;
+    }
+    const auto name = plugin.getBundle().getName();
+    juce::String why;
+    const auto module = plugin.load (why);
+    if (module == nullptr)
+    {
+        loaded.error = "cannot load the plug-in in " + name + ": " + why;
         return loaded;
     }
 
-    // The framework loads a module by a path it makes from the bundle's: given the bundle through
-    // its folder held open, it loads what was found there, wherever the name leads by then.
     const KeptWorkingFolder workingFolder;
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, loaded.bundle.getPath().getFullPathName());
+    format.findAllTypesForFile (types, module->getBundlePath());
     if (types.isEmpty())
-        loaded.error = "no VST3 plug-in found in " + bundleName;
+        loaded.error = "no VST3 plug-in found in " + name;
     else
         loaded.instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
 

@@ -3,6 +3,7 @@
 #include "AudioFiles.h"
 #include "ExitCode.h"
 #include "FoundFile.h"
+#include "FoundPlugin.h"
 #include "ParameterTextEntry.h"
 #include "RenderStream.h"
 #include "TestSignals.h"
@@ -24,14 +25,17 @@ juce::File builtPluginBundle();
 
 struct LoadedPlugin
 {
-    tools::FoundFile bundle; // held while the module's path, made from it, names it
+    FoundPlugin found; // when found here: held while JUCE's path to the bundle, made from it, names it
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::String error;                              // why instance is null
     tools::ExitCode exitCode = tools::unusableInput; // what a render that needed it exits with then
 };
 
-// The plug-in in the bundle a name gives, found as the kernel finds the name (a relative one from
-// the working folder itself, see tools::FoundFile), the module in it loaded from what was found.
+// The plug-in found (see FoundPlugin), its module loaded from what was found; the plug-in found
+// must outlive the instance.
+LoadedPlugin loadPlugin (const FoundPlugin& plugin, double sampleRate, int blockSize);
+
+// The same for the bundle a name gives, found first (a relative name from the working folder itself).
 LoadedPlugin loadPlugin (const juce::String& bundle, double sampleRate, int blockSize);
 LoadedPlugin loadPlugin (const juce::File& bundle, double sampleRate, int blockSize);
 

@@ -6,6 +6,7 @@
 #include "RenderArguments.h"
 
 #include "AudioFileInput.h"
+#include "CommandLineText.h"
 #include "WavFileOutput.h"
 
 #include <unistd.h>
@@ -19,7 +20,7 @@ namespace tools = quorvane::tools;
 
 int fail (const juce::String& message, tools::ExitCode code = tools::unusableInput)
 {
-    std::cerr << "quorvane_render: " << message << std::endl;
+    std::cerr << "quorvane_render: " << tools::shownArgument (message) << std::endl;
     return code;
 }
 
@@ -46,7 +47,7 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     if (output != nullptr && ! output->finish (error))
         return fail (error, tools::outputNotWritten);
 
-    std::cout << "plug-in:        " << plugin.getName() << " (" << arguments.plugin << ")\n"
+    std::cout << "plug-in:        " << plugin.getName() << " (" << tools::shownArgument (arguments.plugin) << ")\n"
               << "mode:           " << modeName << "\n"
               << "rendered:       " << input.getNumChannels() << " ch, " << result.inputSamples << " samples at "
               << options.sampleRate << " Hz in blocks of " << options.blockSize << (options.realtime ? ", real-time" : ", offline")
@@ -124,11 +125,16 @@ int run (const juce::StringArray& args)
     if (input == nullptr)
         return fail (error, exitCode);
 
+    // Found before the output is looked at, which may be neither its module nor in its bundle.
+    const auto found = FoundPlugin::find (arguments->plugin);
     if (! arguments->output.isEmpty())
-        if (const auto outputError = tools::outputTargetError (arguments->output, { { &inputFile, "the input" } }); outputError.isNotEmpty())
+        if (const auto outputError = tools::outputTargetError (arguments->output, { { &inputFile, "the input" },
+                                                                                    { &found.getModule(), "the plug-in's module" },
+                                                                                    { &found.getBundle(), "the plug-in's bundle" } });
+            outputError.isNotEmpty())
             return fail ("--output: " + outputError, tools::badCommandLine);
 
-    auto loaded = loadPlugin (arguments->plugin, options.sampleRate, options.blockSize);
+    auto loaded = loadPlugin (found, options.sampleRate, options.blockSize);
     if (loaded.instance == nullptr)
         return fail (loaded.error, loaded.exitCode);
     auto& plugin = *loaded.instance;
@@ -176,6 +182,6 @@ int main (int argc, char** argv)
     tools::stopOnSignals();
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+        args.add (tools::argumentText (argv[i])); // file names as the bytes given
     return run (args);
 }
