@@ -152,7 +152,8 @@ juce::String FoundFile::getPath (juce::String& why) const
     }
     else if (relative)
     {
-        why = "a relative name is found through /proc (/proc/self/fd), which is not there: name it by its absolute path";
+        why = "a relative name needs the kernel's /proc (its /proc/self/fd leads to the folder found), and /proc here is not it: "
+              "name it by its absolute path";
         return {};
     }
     else if (! holdsBytesThatAreNotText (name))

@@ -144,6 +144,8 @@ TEST_F (RenderInputFiles, RelativeInputsAreFoundFromTheWorkingFolderItself)
                 EXPECT_NE (runTool ("/bin/cat", { file.name }, options).exitCode, 0);
             }
 
+            EXPECT_TRUE (runTool (host.program, { "--help" }).output.contains ("3 output not written (or interrupted, or a relative name read from a working folder that was removed)"));
+
             // Through /proc's link to it, the folder is named as typed.
             auto args = readingArguments (host, output, &readFiles[0]);
             args.set (args.indexOf ("in.wav"), "/proc/self/cwd/in.wav");
@@ -171,5 +173,131 @@ TEST_F (RenderInputFiles, RelativeInputsStayInAWorkingFolderSwappedForALink)
             };
             renderInAWorkingFolderSwappedForALink (runner, host, rendersEach, fill,
                                                    [&host] (const juce::String& output) { return readingArguments (host, output); });
+        }
+}
+
+// In a sandbox without the kernel's /proc (a mount namespace of the render's own, with an empty
+// tmpfs on /proc, or a folder there whose self/fd/N are files no render can use), both hosts read
+// what they found through descriptors of their own: absolute and relative documents and inputs
+// render as with /proc, bit for bit, and the build's module loads by its absolute name; a relative
+// --plugin is refused, saying that it needs /proc. Nothing at /proc/self/fd/N is read.
+TEST_F (RenderInputFiles, WithoutTheKernelsProcWhatWasFoundIsRead)
+{
+    if (! quorvane::test::canMountOverProc())
+        GTEST_SKIP() << "no mount namespace can be made here (it needs root): renders without /proc are not tried";
+
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            Playground p (defaultFileSystem, runner);
+            putReadFiles (p.root.getFullPathName(), runner.uid);
+            p.folder ("planted");
+            p.folder ("planted/self");
+            p.folder ("planted/self/fd");
+            for (int descriptor = 0; descriptor < 64; ++descriptor)
+                p.write ("planted/self/fd/" + juce::String (descriptor), "private");
+            const OpenFolder here (p.root);
+
+            // Every file the host reads but the plug-in (the build's own, by its absolute name).
+            const auto readingEach = [&] (bool absolute)
+            {
+                juce::StringArray args;
+                for (const auto& file : readFiles)
+                    if (reads (host, file) && juce::String (file.option) != "--plugin")
+                        args.addArray ({ file.option, absolute ? p.path (file.name) : juce::String (file.name) });
+                args.addArray ({ "--output", "out.wav" });
+                return args;
+            };
+            auto options = runner.options;
+            options.workingFolder = here.fd;
+            ASSERT_EQ (runTool (host.program, readingEach (false), options).exitCode, 0);
+            juce::MemoryBlock withProc;
+            ASSERT_TRUE (p.file ("out.wav").loadFileAsData (withProc) && p.file ("out.wav").deleteFile());
+
+            for (const auto& [what, proc] : { std::pair ("an empty /proc", std::string()), std::pair ("files at /proc/self/fd/N", p.path ("planted").toStdString()) })
+            {
+                options.procFolder = proc;
+                for (const auto absolute : { false, true })
+                {
+                    SCOPED_TRACE (juce::String (what) + (absolute ? ", absolute names" : ", relative names"));
+                    const auto run = runTool (host.program, readingEach (absolute), options);
+                    EXPECT_EQ (run.exitCode, 0) << run.output;
+                    juce::MemoryBlock written;
+                    EXPECT_TRUE (p.file ("out.wav").loadFileAsData (written) && written == withProc);
+                    p.file ("out.wav").deleteFile();
+                }
+                if (host.lead.isEmpty())
+                {
+                    SCOPED_TRACE (what);
+                    auto args = readingEach (false);
+                    args.addArray ({ "--plugin", "Quorvane.vst3" });
+                    const auto run = runTool (host.program, args, options);
+                    EXPECT_EQ (run.exitCode, 2) << run.output;
+                    EXPECT_TRUE (run.output.contains ("cannot load the plug-in in Quorvane.vst3: a relative name needs the kernel's /proc")) << run.output;
+                    EXPECT_FALSE (p.file ("out.wav").exists());
+                }
+            }
+        }
+}
+
+// Names are the bytes given, UTF-8 or not, as `cat` and `>` take them: files in a folder whose name
+// is not UTF-8 are read and written by relative and absolute names, a plug-in's bundle among them;
+// a bundle whose own name is not UTF-8, which the framework cannot take, is refused before anything
+// is rendered. Messages show such bytes as \xNN.
+TEST_F (RenderInputFiles, NamesAreTheBytesGiven)
+{
+    const std::string folder = "d\xff", bundle = "\xfe.vst3";
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            Playground p (defaultFileSystem, runner);
+            p.folder ("files");
+            putReadFiles (p.path ("files"), runner.uid);
+            const OpenFolder here (p.root);
+            ASSERT_EQ (::renameat (here.fd, "files", here.fd, folder.c_str()), 0);
+            ASSERT_EQ (::symlinkat (quorvane::render::builtPluginBundle().getFullPathName().toRawUTF8(), here.fd, bundle.c_str()), 0);
+            // The framework, which removes the playground, cannot name these.
+            const juce::ScopeGuard renamedBack { [&]
+            {
+                ::renameat (here.fd, folder.c_str(), here.fd, "files");
+                ::unlinkat (here.fd, bundle.c_str(), 0);
+            } };
+            auto options = runner.options;
+            options.workingFolder = here.fd;
+
+            for (const auto& base : { std::string(), p.root.getFullPathName().toStdString() + "/" })
+            {
+                SCOPED_TRACE (base.empty() ? "relative names" : "absolute names");
+                std::vector<std::string> args;
+                for (const auto& file : readFiles)
+                    if (reads (host, file))
+                        args.insert (args.end(), { file.option, base + folder + "/" + file.name });
+                args.insert (args.end(), { "--output", base + folder + "/out.wav" });
+                const auto run = quorvane::test::runToolOnBytes (host.program, args, options);
+                EXPECT_EQ (run.exitCode, 0) << run.output;
+                EXPECT_TRUE (run.output.contains ("d\\xff/out.wav")) << run.output;
+                const auto writtenIn = ::openat (here.fd, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                EXPECT_TRUE (isWavOf2400Samples (juce::File ("/proc/self/fd/" + juce::String (writtenIn) + "/out.wav")));
+                ::unlinkat (writtenIn, "out.wav", 0);
+                ::close (writtenIn);
+            }
+
+            // Named, not read: the name shown as given.
+            const auto missing = host.lead.isEmpty() ? std::vector<std::string> { "--input", folder + "/missing.wav", "--output", "out.wav" }
+                                                     : std::vector<std::string> { folder + "/missing.xml", "--output", "out.wav" };
+            const auto notFound = quorvane::test::runToolOnBytes (host.program, missing, options);
+            EXPECT_EQ (notFound.exitCode, 2) << notFound.output;
+            EXPECT_TRUE (notFound.output.contains (host.lead.isEmpty() ? "cannot read the audio file d\\xff/missing.wav: No such file or directory"
+                                                                       : "cannot read the document d\\xff/missing.xml: No such file or directory"))
+                << notFound.output;
+            if (host.lead.isEmpty())
+            {
+                const auto refused = quorvane::test::runToolOnBytes (host.program, { "--plugin", bundle, "--output", "out.wav" }, options);
+                EXPECT_EQ (refused.exitCode, 2) << refused.output;
+                EXPECT_TRUE (refused.output.contains ("cannot load the plug-in in \\xfe.vst3: its name holds bytes that are not UTF-8")) << refused.output;
+            }
+            EXPECT_FALSE (p.file ("out.wav").exists());
         }
 }
