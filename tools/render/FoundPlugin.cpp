@@ -30,10 +30,11 @@ namespace
         return copy;
     }
 
-    juce::String loaderError()
+    // Why the C library would not load the module, naming it as found rather than by the entry loaded.
+    juce::String loaderError (const std::string& entry, const juce::String& module)
     {
         const auto* text = ::dlerror();
-        return text != nullptr ? juce::String::fromUTF8 (text) : juce::String ("the module could not be loaded");
+        return text != nullptr ? juce::String::fromUTF8 (text).replace (entry, module) : module + " could not be loaded";
     }
 
     // Where JUCE's VST3 hosting (JUCE 7.0.5, DLLHandleCache::getDLLFileFromBundle) looks for the
@@ -115,7 +116,7 @@ std::unique_ptr<FoundPlugin::Hold> FoundPlugin::load (juce::String& why) const
     ::close (copy);
     if (loaded == nullptr)
     {
-        why = loaderError();
+        why = loaderError (*entry, module.getName());
         return nullptr;
     }
     auto* const byPath = ::dlopen (modulePath.toRawUTF8(), RTLD_LOCAL | RTLD_NOW | RTLD_NOLOAD);

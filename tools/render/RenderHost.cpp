@@ -132,7 +132,7 @@ LoadedPlugin loadPlugin (const FoundPlugin& plugin, double sampleRate, int block
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, module->getBundlePath());
     if (types.isEmpty())
-        loaded.error = "no VST3 plug-in found in " + name;
+        loaded.error = "no VST3 plug-in found in " + name + ": its module " + plugin.getModule().getName() + " offers no audio effect (or no VST3 factory)";
     else
         loaded.instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, loaded.error);
 
