@@ -375,7 +375,10 @@ bool FileReplacement::link()
 {
     const auto entry = procEntry (fd);
     if (! entry)
+    {
+        errno = ENOENT; // /proc went
         return false;
+    }
     const auto prefix = hiddenNamePrefix (target.getName());
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt)
     {

@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -39,6 +40,13 @@ struct ReadFile
 };
 
 const ReadFile readFiles[] { { "in.wav", "--input" }, { "sc.wav", "--sidechain" }, { "doc.xml", "--document" }, { "Quorvane.vst3", "--plugin" } };
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat status {};
+    ::stat (file.getFullPathName().toRawUTF8(), &status);
+    return status.st_mode & 07777;
+}
 
 bool reads (const Host& host, const ReadFile& file)
 {
@@ -180,7 +188,8 @@ TEST_F (RenderInputFiles, RelativeInputsStayInAWorkingFolderSwappedForALink)
 // tmpfs on /proc, or a folder there whose self/fd/N are files no render can use), both hosts read
 // what they found through descriptors of their own: absolute and relative documents and inputs
 // render as with /proc, bit for bit, and the build's module loads by its absolute name; a relative
-// --plugin is refused, saying that it needs /proc. Nothing at /proc/self/fd/N is read.
+// --plugin is refused, saying that it needs /proc. Nothing at /proc/self/fd/N is read. The output
+// gets its permissions as with /proc: from the umask, or from the file it replaces.
 TEST_F (RenderInputFiles, WithoutTheKernelsProcWhatWasFoundIsRead)
 {
     if (! quorvane::test::canMountOverProc())
@@ -197,6 +206,7 @@ TEST_F (RenderInputFiles, WithoutTheKernelsProcWhatWasFoundIsRead)
             p.folder ("planted/self/fd");
             for (int descriptor = 0; descriptor < 64; ++descriptor)
                 p.write ("planted/self/fd/" + juce::String (descriptor), "private");
+            p.write ("planted/self/status", "Name:\tx\nUmask:\t0000\n");
             const OpenFolder here (p.root);
 
             // Every file the host reads but the plug-in (the build's own, by its absolute name).
@@ -227,6 +237,19 @@ TEST_F (RenderInputFiles, WithoutTheKernelsProcWhatWasFoundIsRead)
                     EXPECT_TRUE (p.file ("out.wav").loadFileAsData (written) && written == withProc);
                     p.file ("out.wav").deleteFile();
                 }
+
+                // The output gets the permissions the umask gives, and keeps those of a file it replaces.
+                const auto mask = ::umask (027);
+                const auto made = runTool (host.program, readingEach (false), options);
+                EXPECT_EQ (made.exitCode, 0) << made.output;
+                EXPECT_EQ (modeOf (p.file ("out.wav")), 0640);
+                ::chmod (p.path ("out.wav").toRawUTF8(), 0604);
+                const auto replaced = runTool (host.program, readingEach (false), options);
+                EXPECT_EQ (replaced.exitCode, 0) << replaced.output;
+                EXPECT_EQ (modeOf (p.file ("out.wav")), 0604);
+                ::umask (mask);
+                p.file ("out.wav").deleteFile();
+
                 if (host.lead.isEmpty())
                 {
                     SCOPED_TRACE (what);
