@@ -39,6 +39,9 @@
 # 7. The edit controller's parameter values were plain doubles, while a host without a run loop of
 #    ours reads them on the thread that brings it a restart as its own thread, or the plug-in's,
 #    sets them (AnyThreadValue).
+# 8. setupProcessing prepares the plug-in only when the host activates it, while hosts (JUCE's own
+#    VST3 hosting among them) read the latency in between: the plug-in hears of the rate set up
+#    (PluginLatency) and tells the latency it will have there.
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -353,6 +356,13 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     }
 
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+")
+
+    # 8
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+        "        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);\n"
+"        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+        quorvane::tellRateSetUp (getPluginInstance(), processSetup.sampleRate);
 ")
 
     quorvane_check_patched(common juce_VST3Common.h QUORVANE_VST3_COMMON_FORBIDDEN)
