@@ -264,6 +264,27 @@ TEST (RestoredLatencyThreads, ARestoreBesideAPrepareOrAChangeIsToldOnlyWhatPlays
     }
 }
 
+// A restore while the one before it still holds (its graph not built yet), on the message thread:
+// it writes its settings one by one (mode, linear phase, oversampling), each applied as it comes.
+// The host is told the latency of all of them together, never that of a mix of the two states.
+TEST (RestoredLatencyThreads, ARestoreIsToldOnlyOnceAllItsSettingsAreIn)
+{
+    QuorvaneAudioProcessor processor;
+    restoreWithBuildsHeld (processor);
+    ToldLatencies told (processor);
+    restore (processor, test::settingsChunk (2, 1, false)); // three bands, 2x oversampling
+    const auto expected = processor.getSettingsLatency().measure ({ modeFromIndex (2), false, 1 }, 48000.0);
+    ASSERT_TRUE (expected.has_value());
+    EXPECT_EQ (told.values(), std::vector<int> { *expected });
+
+    auto& runtime = *processor.getEngineInstance()->runtime;
+    runtime.getBuilder().holdBuildsForTests (false);
+    ASSERT_TRUE (playUntilTheGraphOf (processor, runtime.getLastRequest()));
+    EXPECT_EQ (runtime.getLatency(), *expected);
+    EXPECT_EQ (processor.getLatencySamples(), *expected);
+    EXPECT_EQ (told.values(), std::vector<int> { *expected });
+}
+
 // A linear-phase or oversampling change made while the plug-in is inactive, whose graph is not
 // built yet when the host activates it again at the same rate: the activation tells the latency
 // the settings have, as a restore does, and it stands once their graph plays.
