@@ -88,6 +88,7 @@ public:
     // have at that rate, as it reads it before it activates the plug-in. Not on the audio thread.
     void rateSetUp (double sampleRate);
 
+    // Where the settings' latencies this instance tells are measured; for tests.
     SettingsLatency& getSettingsLatency() noexcept { return settingsLatency; }
 
 private:
