@@ -39,12 +39,17 @@
 # 7. The edit controller's parameter values were plain doubles, while a host without a run loop of
 #    ours reads them on the thread that brings it a restart as its own thread, or the plug-in's,
 #    sets them (AnyThreadValue).
+# 8. setupProcessing prepares the plug-in only when the host activates it, while hosts (JUCE's own
+#    VST3 hosting among them) read the latency in between: the plug-in hears of the rate set up
+#    (PluginLatency) and tells the latency it will have there.
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
 
-# The framework these changes were written for, and the files they change as it has them.
+# The framework these changes were written for, the Debian packages that bring it (the files come
+# with the -data one), and the files they change as it has them.
 set(QUORVANE_VST3_WRAPPER_JUCE_VERSION 7.0.5)
+set(QUORVANE_VST3_WRAPPER_DEBIAN_VERSION 7.0.5+ds-1)
 set(QUORVANE_VST3_WRAPPER_DIGESTS
     juce_VST3_Wrapper.cpp 394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9
     juce_VST3Common.h bd22209c331dda6a1bc7eab610a440a581bf24058db16fab9312563893bb80ac)
@@ -59,14 +64,25 @@ set(QUORVANE_VST3_WRAPPER_FORBIDDEN
     "(add|remove)Listener *\\(this\\)"    "has the plug-in call the edit controller directly"
     "v != valueNormalized"                "reads a parameter's value as a plain double")
 
+# What the patch was written for, and what to do about a framework that is not it.
+function(quorvane_refuse_framework what)
+    set(version ${QUORVANE_VST3_WRAPPER_DEBIAN_VERSION})
+    message(FATAL_ERROR "VST3 wrapper patch: ${what}\n"
+        "The patch (${CMAKE_CURRENT_FUNCTION_LIST_FILE}) was written for JUCE ${QUORVANE_VST3_WRAPPER_JUCE_VERSION} "
+        "as Debian's juce-modules-source ${version} has it. Either install that version "
+        "(apt-get install --reinstall juce-modules-source=${version} juce-modules-source-data=${version}) "
+        "and configure again, or, to build with this JUCE, "
+        "check every change in the patch against that JUCE's juce_VST3_Wrapper.cpp and juce_VST3Common.h, "
+        "then set the version and the SHA-256 digests at the top of the patch to theirs.")
+endfunction()
+
 function(quorvane_check_juce_file label file)
     list(FIND QUORVANE_VST3_WRAPPER_DIGESTS "${label}" at)
     math(EXPR at "${at} + 1")
     list(GET QUORVANE_VST3_WRAPPER_DIGESTS ${at} expected)
     file(SHA256 "${file}" digest)
     if(NOT digest STREQUAL expected)
-        message(FATAL_ERROR "VST3 wrapper patch: ${file} is not the one of JUCE ${QUORVANE_VST3_WRAPPER_JUCE_VERSION} "
-                            "the patch was written for (SHA-256 ${digest}); look at the changes again for this JUCE")
+        quorvane_refuse_framework("${file} differs from the ${label} the patch was written for: its SHA-256 is ${digest}, not ${expected}.")
     endif()
 endfunction()
 
@@ -101,7 +117,7 @@ endfunction()
 # ones of the framework these changes were written for (juce_version: the framework's).
 function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version)
     if(NOT juce_version VERSION_EQUAL QUORVANE_VST3_WRAPPER_JUCE_VERSION)
-        message(FATAL_ERROR "VST3 wrapper patch: written for JUCE ${QUORVANE_VST3_WRAPPER_JUCE_VERSION}, found ${juce_version}")
+        quorvane_refuse_framework("this is JUCE ${juce_version}, not ${QUORVANE_VST3_WRAPPER_JUCE_VERSION}.")
     endif()
     quorvane_check_juce_file(juce_VST3_Wrapper.cpp "${wrapper_file}")
     quorvane_check_juce_file(juce_VST3Common.h "${common_file}")
@@ -340,6 +356,13 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     }
 
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+")
+
+    # 8
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+        "        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);\n"
+"        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+        quorvane::tellRateSetUp (getPluginInstance(), processSetup.sampleRate);
 ")
 
     quorvane_check_patched(common juce_VST3Common.h QUORVANE_VST3_COMMON_FORBIDDEN)

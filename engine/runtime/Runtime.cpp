@@ -194,7 +194,7 @@ void Runtime::prepare (double sampleRate, int blockSize, int mainChannels, int s
             rebuild = true;
         }
 
-        if (rebuild)
+        if (rebuild || lastBuildFailed())
             requestRebuild();
 
         const int largestExponent = std::min (maxOversamplingExponent, document.getOversampling().getMaxValue());
@@ -221,6 +221,21 @@ void Runtime::release()
         document.engineSilenced = true;
         builder->silenced.exchange (true);
     }
+}
+
+bool Runtime::requestFailedBuildAgain()
+{
+    const juce::ScopedLock bl (builder->getLock());
+    if (! lastBuildFailed())
+        return false;
+
+    requestRebuild();
+    return true;
+}
+
+bool Runtime::lastBuildFailed() const noexcept
+{
+    return builder->buildFailed.load() && ! builder->buildRequested.load() && ! builder->buildRunning.load();
 }
 
 bool Runtime::attachProbe (ModSourceProbe& probe)

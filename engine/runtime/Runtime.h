@@ -72,6 +72,12 @@ public:
     // thread. Destruction and release do it first.
     void stopOfflineWaits (bool stop = true);
 
+    // Asks again for a build of the requested settings when the last one ended without a graph
+    // (an allocation refused on the builder thread, or its settings refused) and no other is asked
+    // for or under way, so that what plays follows the settings once they can be built. Returns
+    // whether it asked. Any thread but the audio thread; a prepare does it itself.
+    bool requestFailedBuildAgain();
+
     // The engine processor is reset before the next block.
     void requestReset() noexcept;
     void setNonRealtime (bool shouldBeNonRealtime) noexcept;
@@ -151,6 +157,7 @@ private:
     // Callers hold the builder lock: the requested state is only ever written and copied under it.
     void requestRebuild();
     bool setOversampling (int exponent);
+    bool lastBuildFailed() const noexcept;
 
     // Takes a finished build over and leaves silence when the live graph fits the requested
     // settings. mayWait: the builder lock may be waited for (offline, or outside the audio thread).

@@ -12,6 +12,8 @@
 #include "datamodel/TarvexDataModel.h"
 #include "runtime/TarvexCore.h"
 
+#include <utility>
+
 
 namespace quorvane
 {
@@ -107,7 +109,7 @@ bool QuorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 //==============================================================================
 void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const bool newRate = sampleRate.exchange (newSampleRate) != newSampleRate;
+    hostRate.store (newSampleRate);
     blockSize = maximumExpectedSamplesPerBlock;
 
     // Offline, the processor has settled when this returns, on whatever thread: what a restore
@@ -123,17 +125,22 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     const auto inputChannels = [this] (int bus) { return bus < getBusCount (true) ? getChannelCountOfBus (true, bus) : 0; };
     core::prepare (engineInstance, newSampleRate, blockSize, inputChannels (0), inputChannels (1), offline);
 
-    // At a new rate the graph that played was built for another one, and a restore may have been
-    // told at another rate (or at the saved one): a host that reads the latency as it activates
-    // the plug-in is told that of the settings at this rate, which stands until their graph plays.
-    bool holding = false;
-    {
-        const juce::ScopedLock sl (latencyLock);
-        holding = toldLatency.isHolding();
-    }
-    if (newRate || holding)
-        if (const auto latency = currentSettingsLatency (newSampleRate))
-            decideLatency ([&] (ToldLatency& told) { return told.prepared (*latency, runtime.getLastRequest(), runtime.getBuildReport()); });
+    // At a new rate the graph that played was built for another one, a restore may have been told
+    // at another rate (or at the saved one), and settings changed while inactive may not have
+    // their graph yet: a host that reads the latency as it activates the plug-in is told that of
+    // the settings at this rate, which stands until their graph plays.
+    decideWithSettingsLatency ([&] (const ToldLatency& told)
+                               {
+                                   // A restore writing its settings decides after this, at this rate.
+                                   return ! told.isRestoring()
+                                       && (newSampleRate != preparedRate || told.isHolding()
+                                           || ! runtime.getBuildReport().playing.isBuiltFor (runtime.getLastRequest()));
+                               },
+                               [&] (ToldLatency& told, std::optional<int> latency)
+                               {
+                                   preparedRate = newSampleRate;
+                                   return told.prepared (latency, runtime.getLastRequest(), runtime.getBuildReport());
+                               });
 
     if (offline)
         decideLatency ([&runtime] (ToldLatency& told) { return told.buildsReported (runtime.getBuildReport()); });
@@ -206,6 +213,22 @@ void QuorvaneAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buf
     sharedState.muted.store (controls.muted);
 }
 
+void QuorvaneAudioProcessor::rateSetUp (double sampleRate)
+{
+    if (hostRate.exchange (sampleRate) == sampleRate)
+        return;
+
+    // Back at the rate the engine is prepared at, its requests are for this rate again.
+    auto& runtime = *engineInstance->runtime;
+    decideWithSettingsLatency ([] (const ToldLatency& told) { return ! told.isRestoring(); },
+                               [this, &runtime] (ToldLatency& told, std::optional<int> latency)
+                               {
+                                   if (hostRate.load() == preparedRate)
+                                       return told.prepared (latency, runtime.getLastRequest(), runtime.getBuildReport());
+                                   return told.rateSetUp (latency);
+                               });
+}
+
 //==============================================================================
 template <typename Input>
 void QuorvaneAudioProcessor::decideLatency (Input&& input)
@@ -217,13 +240,37 @@ void QuorvaneAudioProcessor::decideLatency (Input&& input)
         setLatencySamples (*answer);
 }
 
-std::optional<int> QuorvaneAudioProcessor::currentSettingsLatency (double rate)
+template <typename Needed, typename Input>
+void QuorvaneAudioProcessor::decideWithSettingsLatency (Needed&& needed, Input&& input)
+{
+    // Whoever changes the settings or the rate decides after the change, so whoever decides last
+    // sees the last of them.
+    std::optional<SettingsAtRate> measuredFor;
+    std::optional<int> latency;
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (latencyLock);
+            const auto current = currentSettings();
+            const bool wanted = needed (std::as_const (toldLatency));
+            if (! wanted || measuredFor == current)
+            {
+                if (const auto answer = input (toldLatency, wanted ? latency : std::nullopt))
+                    setLatencySamples (*answer);
+                return;
+            }
+            measuredFor = current;
+        }
+        latency = settingsLatency.measure (measuredFor->settings, measuredFor->rate);
+    }
+}
+
+QuorvaneAudioProcessor::SettingsAtRate QuorvaneAudioProcessor::currentSettings() const
 {
     const auto raw = [this] (const char* id) { return internalParameters.getRawParameterValue (id)->load(); };
-    return settingsLatency.measure ({ modeFromIndex (juce::roundToInt (raw (ParameterIds::mode))),
-                                      raw (ParameterIds::linearPhase) > 0.5f,
-                                      juce::roundToInt (raw (ParameterIds::oversampling)) },
-                                    rate);
+    return { { modeFromIndex (juce::roundToInt (raw (ParameterIds::mode))), raw (ParameterIds::linearPhase) > 0.5f,
+               juce::roundToInt (raw (ParameterIds::oversampling)) },
+             hostRate.load() };
 }
 
 //==============================================================================
@@ -234,12 +281,17 @@ void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto saved = StateChunk::read (data, sizeInBytes, hostParameters, internalParameters, getToldLatency()))
+    const auto restoreBegins = [this]
     {
-        // The restored settings' latency at the rate the plug-in runs at; the saved one (as it
-        // was at the rate the state was saved at) only while the plug-in has no rate.
-        const auto latency = currentSettingsLatency (sampleRate.load()).value_or (*saved);
-        decideLatency ([latency] (ToldLatency& told) { return told.restored (latency); });
+        const juce::ScopedLock sl (latencyLock);
+        toldLatency.restoreBegins();
+    };
+    if (const auto saved = StateChunk::read (data, sizeInBytes, hostParameters, internalParameters, getToldLatency(), restoreBegins))
+    {
+        // The restored settings' latency at the host's rate; the saved one (as it was at the rate
+        // the state was saved at) only while the plug-in has no rate.
+        decideWithSettingsLatency ([] (const ToldLatency&) { return true; },
+                                   [saved] (ToldLatency& told, std::optional<int> latency) { return told.restored (latency.value_or (*saved)); });
 
         // The restore's changes reach the document here or soon, as they were asked for, and with
         // them the request that its graph is built for.
@@ -256,22 +308,32 @@ void QuorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, 
         if (modeIndex != requestedModeIndex.load())
             notifyStateChanged();
         pendingModeIndex.store (modeIndex);
-        applyChangesHereOrSoon();
+        settingChanged();
     }
     else if (parameterID == ParameterIds::linearPhase)
     {
         pendingLinearPhase.store (newValue > 0.5f ? 1 : 0);
-        applyChangesHereOrSoon();
+        settingChanged();
     }
     else if (parameterID == ParameterIds::oversampling)
     {
         pendingOversampling.store (juce::roundToInt (newValue));
-        applyChangesHereOrSoon();
+        settingChanged();
     }
     else if (parameterID == ParameterIds::band12Link || parameterID == ParameterIds::band23Link)
     {
         notifyStateChanged();
     }
+}
+
+void QuorvaneAudioProcessor::settingChanged()
+{
+    // Counted in once queued, so that no hold ends on a graph built without it.
+    {
+        const juce::ScopedLock sl (latencyLock);
+        toldLatency.settingChanged();
+    }
+    applyChangesHereOrSoon();
 }
 
 void QuorvaneAudioProcessor::applyChangesHereOrSoon()
@@ -316,16 +378,18 @@ void QuorvaneAudioProcessor::applyPendingChanges()
     // Whichever thread comes first applies each change once; the host hears of it afterwards,
     // with no lock of ours held.
     bool stateChanged = false;
-    std::uint32_t restores = 0, request = 0;
+    std::uint32_t changes = 0, request = 0;
     auto& runtime = *engineInstance->runtime;
     {
         const juce::ScopedLock sl (documentLock);
 
-        // Every restore counted in by now has queued its changes: those taken below bring it into
-        // the document, with the requests its graph is built for.
+        // Every restore and setting change counted in by now has queued its changes: those taken
+        // below bring it into the document, with the requests its graph is built for.
+        bool bringsIn = false;
         {
             const juce::ScopedLock latency (latencyLock);
-            restores = toldLatency.restoresBegun();
+            changes = toldLatency.changesBegun();
+            bringsIn = toldLatency.hasChangesToApply();
         }
 
         if (const auto modeIndex = pendingModeIndex.exchange (-1); modeIndex >= 0)
@@ -335,10 +399,18 @@ void QuorvaneAudioProcessor::applyPendingChanges()
         if (const auto exponent = pendingOversampling.exchange (-1); exponent >= 0)
             stateChanged = applyOversampling (exponent) || stateChanged;
 
+        // A restore or a change whose settings ask for no new graph (the same state restored
+        // again) still gets the graph of settings whose last build ended without one.
+        if (bringsIn)
+            runtime.requestFailedBuildAgain();
+
         request = runtime.getLastRequest();
     }
 
-    decideLatency ([&] (ToldLatency& told) { return told.changesApplied (restores, request, runtime.getBuildReport()); });
+    // While a hold stands, what is held follows the settings.
+    decideWithSettingsLatency ([] (const ToldLatency& told) { return told.isHolding() && ! told.isRestoring(); },
+                               [&] (ToldLatency& told, std::optional<int> latency)
+                               { return told.changesApplied (changes, request, runtime.getBuildReport(), latency); });
 
     if (stateChanged)
         notifyStateChanged();

@@ -83,6 +83,14 @@ public:
     // own field is a plain int, written on the threads that decide it).
     int getToldLatency() const noexcept { return toldLatency.told(); }
 
+    // A format wrapper's host set up processing at this rate, to prepare the plug-in at it later
+    // (the VST3 wrapper's setupProcessing): from now on the host is told the latency the settings
+    // have at that rate, as it reads it before it activates the plug-in. Not on the audio thread.
+    void rateSetUp (double sampleRate);
+
+    // Where the settings' latencies this instance tells are measured; for tests.
+    SettingsLatency& getSettingsLatency() noexcept { return settingsLatency; }
+
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
@@ -92,8 +100,26 @@ private:
     // Hands an input to toldLatency under latencyLock, and tells the host what it answers.
     template <typename Input>
     void decideLatency (Input&& input);
-    // The latency of the settings the private parameters hold, at a host rate.
-    std::optional<int> currentSettingsLatency (double rate);
+
+    // The same for an input that needs the latency of the settings the private parameters hold at
+    // the host's rate, when `needed` says so under the lock: measured outside the lock (the first
+    // measurement of settings takes tens of milliseconds) and then, under it, handed to the input
+    // only if the settings and the rate are still the ones measured, else measured again. So the
+    // last to decide always decides with what is current, and none tells a latency of settings
+    // or a rate that were replaced meanwhile. Nothing at a rate no graph is built at.
+    template <typename Needed, typename Input>
+    void decideWithSettingsLatency (Needed&& needed, Input&& input);
+
+    struct SettingsAtRate
+    {
+        LatencySettings settings;
+        double rate = 0.0;
+
+        bool operator== (const SettingsAtRate&) const = default;
+    };
+    SettingsAtRate currentSettings() const;
+
+    void settingChanged();
     void notifyStateChanged();
 
     void applyChangesHereOrSoon();
@@ -115,16 +141,18 @@ private:
     ProcessorSharedState sharedState;
     const ControlMapping controlMapping;
 
-    // Written by prepares, read by restores on any of the host's threads.
-    std::atomic<double> sampleRate { 0.0 };
+    // The rate the host set up or prepared last, which the settings' latency is told at; written
+    // by set-ups and prepares, read by restores and changes on any of the host's threads.
+    std::atomic<double> hostRate { 0.0 };
     int blockSize = 0;
 
-    // What the host is told is decided under this lock, on the threads of restores and prepares
-    // and the message thread (the engine's reports); the framework's latency field is written
-    // under it too. Taken after documentLock, never before it; held while the host is told, never
-    // while a latency is measured.
+    // What the host is told is decided under this lock, on the threads of restores, changes,
+    // set-ups and prepares and the message thread (the engine's reports); the framework's latency
+    // field is written under it too. Taken after documentLock, never before it; held while the
+    // host is told, never while a latency is measured.
     juce::CriticalSection latencyLock;
     ToldLatency toldLatency;
+    double preparedRate = 0.0; // the engine's, from the prepare's decision on; under latencyLock
 
     // Loads and the linear-phase and oversampling settings change the document under this, on
     // the message thread or offline on a host's thread; never held across a call to the host.

@@ -58,6 +58,14 @@ SettingsLatency::~SettingsLatency() = default;
 
 std::optional<int> SettingsLatency::measure (const LatencySettings& settings, double sampleRate)
 {
+    const auto latency = measureOrFind (settings, sampleRate);
+    if (measuredForTests)
+        measuredForTests();
+    return latency;
+}
+
+std::optional<int> SettingsLatency::measureOrFind (const LatencySettings& settings, double sampleRate)
+{
     if (! (sampleRate >= tarvex::RuntimeBuilder::minimumSampleRate))
         return std::nullopt;
 

@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,15 +46,21 @@ public:
     // graph is built at, nor when the document could not be measured.
     std::optional<int> measure (const LatencySettings& settings, double sampleRate);
 
+    // For tests: called on the measuring thread after each measurement, before what it measured
+    // is used; set while nothing measures.
+    void onMeasuredForTests (std::function<void()> callback) { measuredForTests = std::move (callback); }
+
     SettingsLatency (const SettingsLatency&) = delete;
     SettingsLatency& operator= (const SettingsLatency&) = delete;
 
 private:
+    std::optional<int> measureOrFind (const LatencySettings& settings, double sampleRate);
     std::optional<int> measureOnDocument (const LatencySettings& settings, double sampleRate);
 
     std::mutex lock; // the document
     juce::ValueTree tree { "Tarvex" };
     std::unique_ptr<tarvex::TarvexDataModel> document;
     std::optional<ModePair> loadedMode;
+    std::function<void()> measuredForTests;
 };
 } // namespace quorvane

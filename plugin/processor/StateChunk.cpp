@@ -123,7 +123,8 @@ std::optional<int> read (const void* data,
                          int sizeInBytes,
                          juce::AudioProcessorValueTreeState& hostParameters,
                          juce::AudioProcessorValueTreeState& internalParameters,
-                         int currentLatency)
+                         int currentLatency,
+                         const std::function<void()>& beforeRestoring)
 {
     // Checked before the framework's parser sees it: that parser trusts its input.
     const auto text = checkedText (data, sizeInBytes);
@@ -149,6 +150,9 @@ std::optional<int> read (const void* data,
     if (! (version >= formatVersion))
         migrateMode (hostTree, internalTree);
     sanitiseValues (internalTree, internalParameters);
+
+    if (beforeRestoring)
+        beforeRestoring();
 
     // The private set first: its mode load then runs before the host values arrive.
     internalParameters.replaceState (internalTree);

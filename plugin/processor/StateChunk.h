@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <optional>
 
 namespace quorvane::StateChunk
@@ -21,10 +22,12 @@ void write (juce::AudioProcessorValueTreeState& hostParameters,
 
 // Restores both parameter sets from a chunk and returns the latency it names (its "lts" clamped,
 // or currentLatency when it has none). Data that is no readable chunk changes nothing and gives
-// nothing. Values that are not finite numbers restore as the parameter's default.
+// nothing. Values that are not finite numbers restore as the parameter's default. beforeRestoring
+// is called once the chunk is found readable, just before the first parameter changes.
 std::optional<int> read (const void* data,
                          int sizeInBytes,
                          juce::AudioProcessorValueTreeState& hostParameters,
                          juce::AudioProcessorValueTreeState& internalParameters,
-                         int currentLatency);
+                         int currentLatency,
+                         const std::function<void()>& beforeRestoring = {});
 } // namespace quorvane::StateChunk

@@ -4,31 +4,47 @@ namespace quorvane
 {
 ToldLatency::Answer ToldLatency::restored (int latency)
 {
+    restoring = restoring > 0 ? restoring - 1 : 0;
     ++begun;
     holding = true;
     return tell (latency);
 }
 
-ToldLatency::Answer ToldLatency::changesApplied (std::uint32_t restores, std::uint32_t request, const BuildReport& engine)
+ToldLatency::Answer ToldLatency::changesApplied (std::uint32_t changes, std::uint32_t request, const BuildReport& engine, std::optional<int> settings)
 {
-    // An application that brought in no restore the hold waits for changes nothing; one that ran
-    // beside a later one and reports after it brings in nothing new.
-    if (restores == applied || ! tarvex::isAtOrAfter (restores, applied))
-        return {};
+    // An application that ran beside a later one and reports after it brings in nothing new.
+    if (changes != applied && tarvex::isAtOrAfter (changes, applied))
+    {
+        applied = changes;
+        holdUntil (request);
+    }
 
-    applied = restores;
-    holdUntil (request);
-    return settle (engine);
+    if (! holding)
+        return {};
+    return settleOrTell (engine, settings);
 }
 
-ToldLatency::Answer ToldLatency::prepared (int latency, std::uint32_t request, const BuildReport& engine)
+ToldLatency::Answer ToldLatency::rateSetUp (std::optional<int> latency)
 {
+    awaitingPrepare = true;
+    if (! latency.has_value())
+        return {};
+
     holding = true;
+    return tell (*latency);
+}
+
+ToldLatency::Answer ToldLatency::prepared (std::optional<int> latency, std::uint32_t request, const BuildReport& engine)
+{
+    awaitingPrepare = false;
+    if (latency.has_value())
+        holding = true;
+    if (! holding)
+        return {};
+
     holdUntil (request);
-    const auto answer = tell (latency);
     // Offline, or with no rebuild to wait for, the graph for the request may be playing already.
-    const auto settled = settle (engine);
-    return settled.has_value() ? settled : answer;
+    return settleOrTell (engine, latency);
 }
 
 ToldLatency::Answer ToldLatency::engineLatencyChanged (int latency)
@@ -41,7 +57,7 @@ ToldLatency::Answer ToldLatency::engineLatencyChanged (int latency)
 ToldLatency::Answer ToldLatency::buildsReported (const BuildReport& engine)
 {
     if (holding)
-        return settle (engine);
+        return settleOrTell (engine, {});
     return tell (engine.playing.samples);
 }
 
@@ -52,19 +68,25 @@ ToldLatency::Answer ToldLatency::tell (int latency)
     return latency;
 }
 
-ToldLatency::Answer ToldLatency::settle (const BuildReport& engine)
+ToldLatency::Answer ToldLatency::settleOrTell (const BuildReport& engine, std::optional<int> settings)
 {
-    // Every restore begun must be in the document first: the request of one still queued is not
-    // known yet.
-    if (! holding || applied != begun)
-        return {};
+    if (canSettle (engine))
+    {
+        holding = false;
+        return tell (engine.playing.samples);
+    }
+    return settings.has_value() ? tell (*settings) : Answer();
+}
+
+bool ToldLatency::canSettle (const BuildReport& engine) const noexcept
+{
+    // Every change begun must be in the document first, every restore's settings written, and a
+    // rate set up asked of the engine: the request of each is not known yet.
+    if (! holding || applied != begun || awaitingPrepare || restoring != 0)
+        return false;
 
     // Changes that asked for no build hold on to a request whose build may have ended already.
-    if (! engine.playing.isBuiltFor (holdRequest) && ! engine.endedUnbuilt (holdRequest))
-        return {};
-
-    holding = false;
-    return tell (engine.playing.samples);
+    return engine.playing.isBuiltFor (holdRequest) || engine.endedUnbuilt (holdRequest);
 }
 
 void ToldLatency::holdUntil (std::uint32_t request)

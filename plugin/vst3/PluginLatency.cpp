@@ -8,4 +8,9 @@ int toldLatencyOf (const juce::AudioProcessor& plugin)
 {
     return static_cast<const QuorvaneAudioProcessor&> (plugin).getToldLatency();
 }
+
+void tellRateSetUp (juce::AudioProcessor& plugin, double sampleRate)
+{
+    static_cast<QuorvaneAudioProcessor&> (plugin).rateSetUp (sampleRate);
+}
 } // namespace quorvane

@@ -9,4 +9,9 @@ namespace quorvane
 // told (ToldLatency), never the framework's latency field, a plain int that the plug-in writes on
 // the threads that decide it. The module makes no other plug-in.
 int toldLatencyOf (const juce::AudioProcessor& plugin);
+
+// The host set up processing at this rate (setupProcessing, which prepares the plug-in only when
+// the host activates it): hosts read the latency between the two, and are told the one the
+// plug-in will have at that rate.
+void tellRateSetUp (juce::AudioProcessor& plugin, double sampleRate);
 } // namespace quorvane

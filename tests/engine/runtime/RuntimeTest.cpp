@@ -391,3 +391,47 @@ TEST_F (RuntimeFixture, EveryTakeOverAndEveryBuildWithoutAGraphIsReported)
     EXPECT_TRUE (onMessageThread);
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+// A build that ended without a graph is asked for again when asked to, once per failure, and by a
+// prepare with unchanged settings; a build asked for, under way, or ended with a graph is not.
+TEST_F (RuntimeFixture, ABuildThatEndedWithoutAGraphIsAskedForAgain)
+{
+    play();
+    const auto built = runtime().getLastRequest();
+    EXPECT_FALSE (runtime().requestFailedBuildAgain());
+    EXPECT_EQ (runtime().getLastRequest(), built);
+
+    // No graph is built below 44.1 kHz.
+    const auto endsUnbuilt = [this] (std::uint32_t request)
+    {
+        return quorvane::test::waitUntil ([this, request] { return ! buildPending() && runtime().getBuildReport().lastUnbuilt == request; });
+    };
+    engine.prepare (22050.0);
+    ASSERT_TRUE (endsUnbuilt (runtime().getLastRequest()));
+
+    // Held before it starts: asked for once.
+    engine.builder().holdBuildsForTests (true);
+    const auto refused = runtime().getLastRequest();
+    EXPECT_TRUE (runtime().requestFailedBuildAgain());
+    const auto again = runtime().getLastRequest();
+    EXPECT_EQ (again, refused + 1);
+    EXPECT_FALSE (runtime().requestFailedBuildAgain());
+    EXPECT_EQ (runtime().getLastRequest(), again);
+    engine.builder().holdBuildsForTests (false);
+    ASSERT_TRUE (endsUnbuilt (again));
+
+    engine.prepare (22050.0);
+    const auto prepared = runtime().getLastRequest();
+    EXPECT_EQ (prepared, again + 1);
+    ASSERT_TRUE (endsUnbuilt (prepared));
+
+    engine.prepare (48000.0);
+    ASSERT_TRUE (engine.renderUntil ([&] (const auto&) { return runtime().getGraphLatency().isBuiltFor (runtime().getLastRequest()); }));
+    const auto last = runtime().getLastRequest();
+    EXPECT_FALSE (runtime().requestFailedBuildAgain());
+    engine.prepare (48000.0);
+    EXPECT_EQ (runtime().getLastRequest(), last);
+}
+} // namespace tarvex::test

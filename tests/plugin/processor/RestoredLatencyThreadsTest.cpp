@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace quorvane
 {
 namespace
@@ -59,6 +65,61 @@ namespace
         restore (processor, linearPhaseState (2304));
         EXPECT_EQ (processor.getLatencySamples(), 2304);
     }
+
+    // Lets the held build go with allocations of its size refused: it ends without a graph, and
+    // the host is told the graph that plays on (none with latency).
+    void failTheHeldBuild (QuorvaneAudioProcessor& processor)
+    {
+        auto& runtime = *processor.getEngineInstance()->runtime;
+        const auto request = runtime.getLastRequest();
+        {
+            const test::FailingAllocations failing (linearPhaseBuildAllocationBytes);
+            runtime.getBuilder().holdBuildsForTests (false);
+            ASSERT_TRUE (test::waitUntil ([&] { return runtime.getBuildReport().lastUnbuilt == request; }));
+            EXPECT_GT (failing.failures(), 0);
+        }
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor.getLatencySamples() == 0; }));
+        EXPECT_FALSE (runtime.getGraphLatency().isBuiltFor (request));
+    }
+
+    // Every latency the host is told, on whatever thread it is told, in order.
+    struct ToldLatencies : juce::AudioProcessorListener
+    {
+        explicit ToldLatencies (QuorvaneAudioProcessor& p) : processor (p) { processor.addListener (this); }
+        ~ToldLatencies() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (! details.latencyChanged)
+                return;
+            const std::lock_guard<std::mutex> guard (lock);
+            told.push_back (processor.getToldLatency());
+        }
+
+        std::vector<int> values()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return told;
+        }
+
+        QuorvaneAudioProcessor& processor;
+        std::mutex lock;
+        std::vector<int> told;
+    };
+
+    // Runs work on a thread of its own the first time the processor has measured a settings'
+    // latency, before what it measured is used; the measuring thread waits for it.
+    void onFirstMeasurement (QuorvaneAudioProcessor& processor, std::function<void()> work)
+    {
+        auto done = std::make_shared<bool> (false);
+        processor.getSettingsLatency().onMeasuredForTests ([done, work = std::move (work)]
+        {
+            if (std::exchange (*done, true))
+                return;
+            std::thread (work).join();
+        });
+    }
 } // namespace
 
 // A restore whose build has an allocation refused on the builder thread: the graph from before the
@@ -68,18 +129,9 @@ TEST (RestoredLatencyThreads, ARestoreWhoseBuildFailsIsToldTheGraphThatPlaysOn)
 {
     QuorvaneAudioProcessor processor;
     restoreWithBuildsHeld (processor);
-    auto& runtime = *processor.getEngineInstance()->runtime;
-    auto& builder = runtime.getBuilder();
-    const auto request = runtime.getLastRequest();
-    {
-        const test::FailingAllocations failing (linearPhaseBuildAllocationBytes);
-        builder.holdBuildsForTests (false);
-        ASSERT_TRUE (test::waitUntil ([&] { return runtime.getBuildReport().lastUnbuilt == request; }));
-        EXPECT_GT (failing.failures(), 0);
-    }
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor.getLatencySamples() == 0; }));
+    failTheHeldBuild (processor);
     EXPECT_EQ (processor.getToldLatency(), 0);
-    EXPECT_FALSE (runtime.getGraphLatency().isBuiltFor (request));
+    auto& runtime = *processor.getEngineInstance()->runtime;
 
     // Asked for again (2x oversampling), the settings build and play, and are told.
     test::setRaw (processor.getInternalParameters(), ParameterIds::oversampling, 1.0f);
@@ -152,6 +204,157 @@ TEST (RestoredLatencyThreads, AStateRestoredAtAnotherRateIsToldItsLatencyThereAt
                 EXPECT_EQ (ranElsewhere.getLatencySamples(), latency);
             }
         }
+    }
+}
+} // namespace quorvane
+
+namespace quorvane
+{
+// Two of the host's threads: one restores two bands in linear phase while the other prepares at a
+// new rate or changes a private setting, the second coming in between the first's measurement of
+// the latency of what it saw and its decision (the first measurement of settings at a rate takes
+// tens of milliseconds). Whichever decides last decides with the settings and the rate current
+// then: the host is told nothing but the latency that plays at the end, and it is told that.
+TEST (RestoredLatencyThreads, ARestoreBesideAPrepareOrAChangeIsToldOnlyWhatPlays)
+{
+    enum class Second { prepareAt96k, changeLinearPhaseOff };
+    const struct
+    {
+        const char* what;
+        Second second;
+        bool restoreFirst; // whose measurement the second thread comes in after
+        bool playing;      // at 48 kHz, else released after playing there
+        int latency;       // what plays at the end
+    } cases[] = {
+        { "a prepare at 96 kHz while the restore measures", Second::prepareAt96k, true, false, 4608 },
+        { "a restore while the prepare at 96 kHz measures", Second::prepareAt96k, false, false, 4608 },
+        { "linear phase switched off while the restore measures", Second::changeLinearPhaseOff, true, true, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuorvaneAudioProcessor processor;
+        startPlaying (processor, 48000.0);
+        if (! c.playing)
+            processor.releaseResources();
+
+        ToldLatencies told (processor);
+        const auto restoreState = [&processor] { restore (processor, linearPhaseState (2304)); };
+        const auto second = [&processor, &c]
+        {
+            if (c.second == Second::prepareAt96k)
+                processor.prepareToPlay (96000.0, blockSize);
+            else
+                test::setRaw (processor.getInternalParameters(), ParameterIds::linearPhase, 0.0f);
+        };
+
+        onFirstMeasurement (processor, c.restoreFirst ? std::function<void()> (second) : std::function<void()> (restoreState));
+        std::thread (c.restoreFirst ? std::function<void()> (restoreState) : std::function<void()> (second)).join();
+        processor.getSettingsLatency().onMeasuredForTests ({});
+
+        // The changes the other threads queued reach the document on the message thread.
+        ASSERT_TRUE (test::deliverPostedMessages());
+        ASSERT_TRUE (playUntilTheGraphOf (processor, processor.getEngineInstance()->runtime->getLastRequest()));
+        EXPECT_EQ (processor.getEngineInstance()->runtime->getLatency(), c.latency);
+        EXPECT_EQ (processor.getLatencySamples(), c.latency);
+        EXPECT_EQ (processor.getSharedState().loadedBandIndex, 1);
+        for (const auto latency : told.values())
+            EXPECT_EQ (latency, c.latency);
+    }
+}
+
+// A restore while the one before it still holds (its graph not built yet), on the message thread:
+// it writes its settings one by one (mode, linear phase, oversampling), each applied as it comes.
+// The host is told the latency of all of them together, never that of a mix of the two states.
+TEST (RestoredLatencyThreads, ARestoreIsToldOnlyOnceAllItsSettingsAreIn)
+{
+    QuorvaneAudioProcessor processor;
+    restoreWithBuildsHeld (processor);
+    ToldLatencies told (processor);
+    restore (processor, test::settingsChunk (2, 1, false)); // three bands, 2x oversampling
+    const auto expected = processor.getSettingsLatency().measure ({ modeFromIndex (2), false, 1 }, 48000.0);
+    ASSERT_TRUE (expected.has_value());
+    EXPECT_EQ (told.values(), std::vector<int> { *expected });
+
+    auto& runtime = *processor.getEngineInstance()->runtime;
+    runtime.getBuilder().holdBuildsForTests (false);
+    ASSERT_TRUE (playUntilTheGraphOf (processor, runtime.getLastRequest()));
+    EXPECT_EQ (runtime.getLatency(), *expected);
+    EXPECT_EQ (processor.getLatencySamples(), *expected);
+    EXPECT_EQ (told.values(), std::vector<int> { *expected });
+}
+
+// A linear-phase or oversampling change made while the plug-in is inactive, whose graph is not
+// built yet when the host activates it again at the same rate: the activation tells the latency
+// the settings have, as a restore does, and it stands once their graph plays.
+TEST (RestoredLatencyThreads, SettingsChangedWhileInactiveAreToldAtActivationAtOnce)
+{
+    const struct
+    {
+        const char* id;
+        float value;
+        LatencySettings settings;
+    } changes[] = {
+        { ParameterIds::linearPhase, 1.0f, { modeFromIndex (1), true, 0 } },
+        { ParameterIds::oversampling, 1.0f, { modeFromIndex (1), false, 1 } },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.id);
+        QuorvaneAudioProcessor processor;
+        startPlaying (processor, 48000.0);
+        restore (processor, test::settingsChunk (1, 0, false));
+        auto& runtime = *processor.getEngineInstance()->runtime;
+        ASSERT_TRUE (playUntilTheGraphOf (processor, runtime.getLastRequest()));
+        ASSERT_EQ (processor.getLatencySamples(), 0);
+
+        processor.releaseResources();
+        runtime.getBuilder().holdBuildsForTests (true);
+        test::setRaw (processor.getInternalParameters(), change.id, change.value);
+        EXPECT_EQ (processor.getLatencySamples(), 0);
+
+        const auto expected = processor.getSettingsLatency().measure (change.settings, 48000.0);
+        ASSERT_TRUE (expected.has_value());
+        ASSERT_GT (*expected, 0);
+        processor.prepareToPlay (48000.0, blockSize);
+        EXPECT_EQ (processor.getLatencySamples(), *expected);
+
+        runtime.getBuilder().holdBuildsForTests (false);
+        ASSERT_TRUE (playUntilTheGraphOf (processor, runtime.getLastRequest()));
+        EXPECT_EQ (runtime.getLatency(), *expected);
+        EXPECT_EQ (processor.getLatencySamples(), *expected);
+    }
+}
+
+// A restore whose build had an allocation refused, the earlier graph playing on: restoring the same
+// state again, or activating the plug-in again, asks for the build again, and once allocations
+// succeed, the restored settings play and are told.
+TEST (RestoredLatencyThreads, ARestoreWhoseBuildFailedIsBuiltAgainOnceAllocationSucceeds)
+{
+    for (const bool restoreAgain : { true, false })
+    {
+        SCOPED_TRACE (restoreAgain ? "restored again" : "activated again");
+        QuorvaneAudioProcessor processor;
+        restoreWithBuildsHeld (processor);
+        failTheHeldBuild (processor);
+
+        if (restoreAgain)
+        {
+            restore (processor, linearPhaseState (2304));
+        }
+        else
+        {
+            processor.releaseResources();
+            processor.prepareToPlay (48000.0, blockSize);
+        }
+        EXPECT_EQ (processor.getLatencySamples(), 2304);
+
+        auto& runtime = *processor.getEngineInstance()->runtime;
+        ASSERT_TRUE (playUntilTheGraphOf (processor, runtime.getLastRequest()));
+        EXPECT_EQ (runtime.getLatency(), 2304);
+        EXPECT_EQ (processor.getLatencySamples(), 2304);
     }
 }
 } // namespace quorvane

@@ -1,5 +1,6 @@
-// What the host is told of the plug-in's latency, decided from plain inputs: restores, changes
-// applied, prepares, and the engine's reports of its latency and of its builds.
+// What the host is told of the plug-in's latency, decided from plain inputs: restores, changes of
+// settings and their application, rates set up, prepares, and the engine's reports of its latency
+// and of its builds.
 
 #include "processor/ToldLatency.h"
 
@@ -20,9 +21,9 @@ namespace
     // ended without a graph.
     struct Step
     {
-        enum Kind { restored, applied, prepared, engine, report } kind;
-        int latency = 0;             // restored, prepared, engine
-        std::uint32_t restores = 0;  // applied
+        enum Kind { restoring, restored, changed, applied, setUp, prepared, engine, report } kind;
+        std::optional<int> latency;  // restored, applied (the settings'), set up, prepared, engine
+        std::uint32_t changes = 0;   // applied
         std::uint32_t request = 0;   // applied, prepared
         tarvex::BuildReport builds;  // applied, prepared, report
         Answer answer;
@@ -30,29 +31,37 @@ namespace
     };
 
     Step restore (int latency, Answer answer) { return { Step::restored, latency, 0, 0, {}, answer, true }; }
-    Step apply (std::uint32_t restores, std::uint32_t request, Graph playing, Answer answer, bool holding, std::uint32_t unbuilt = 0)
+    // A restore that begins to write its settings, and a setting changed; they answer nothing.
+    Step restoring (bool holding) { return { Step::restoring, {}, 0, 0, {}, {}, holding }; }
+    Step change (bool holding) { return { Step::changed, {}, 0, 0, {}, {}, holding }; }
+    Step apply (std::uint32_t changes, std::uint32_t request, Graph playing, Answer answer, bool holding, std::uint32_t unbuilt = 0,
+                std::optional<int> settings = {})
     {
-        return { Step::applied, 0, restores, request, { playing, unbuilt }, answer, holding };
+        return { Step::applied, settings, changes, request, { playing, unbuilt }, answer, holding };
     }
-    Step prepare (int latency, std::uint32_t request, Graph playing, Answer answer, bool holding)
+    Step setUp (std::optional<int> latency, Answer answer, bool holding) { return { Step::setUp, latency, 0, 0, {}, answer, holding }; }
+    Step prepare (std::optional<int> latency, std::uint32_t request, Graph playing, Answer answer, bool holding)
     {
         return { Step::prepared, latency, 0, request, { playing, 0 }, answer, holding };
     }
     Step engine (int latency, Answer answer, bool holding) { return { Step::engine, latency, 0, 0, {}, answer, holding }; }
     Step report (Graph playing, std::uint32_t unbuilt, Answer answer, bool holding)
     {
-        return { Step::report, 0, 0, 0, { playing, unbuilt }, answer, holding };
+        return { Step::report, {}, 0, 0, { playing, unbuilt }, answer, holding };
     }
 
     Answer run (ToldLatency& told, const Step& step)
     {
         switch (step.kind)
         {
-            case Step::restored: return told.restored (step.latency);
-            case Step::applied:  return told.changesApplied (step.restores, step.request, step.builds);
-            case Step::prepared: return told.prepared (step.latency, step.request, step.builds);
-            case Step::engine:   return told.engineLatencyChanged (step.latency);
-            case Step::report:   return told.buildsReported (step.builds);
+            case Step::restoring: told.restoreBegins(); return {};
+            case Step::restored:  return told.restored (*step.latency);
+            case Step::changed:   told.settingChanged(); return {};
+            case Step::applied:   return told.changesApplied (step.changes, step.request, step.builds, step.latency);
+            case Step::setUp:     return told.rateSetUp (step.latency);
+            case Step::prepared:  return told.prepared (step.latency, step.request, step.builds);
+            case Step::engine:    return told.engineLatencyChanged (*step.latency);
+            case Step::report:    return told.buildsReported (step.builds);
         }
         return {};
     }
@@ -127,6 +136,42 @@ TEST (ToldLatency, DecidesWhatTheHostIsToldAndWhen)
 
         { "a restore of the latency already told tells nothing",
           { engine (2304, 2304, false), restore (2304, none), apply (1, 2, { 2304, 2 }, none, false) } },
+
+        { "a rate set up tells the settings' latency there, held until a prepare asks for it and its graph plays",
+          { report ({ 2304, 4 }, 0, 2304, false), setUp (4608, 4608, true), report ({ 2304, 4 }, 0, none, true),
+            engine (2304, none, true), prepare (4608, 6, { 2304, 4 }, none, true), report ({ 2304, 5 }, 0, none, true),
+            report ({ 4608, 6 }, 0, none, false) } },
+
+        { "a restore after a rate set up holds until a prepare too",
+          { setUp (4608, 4608, true), restore (2304, 2304), apply (1, 5, { 0, 5 }, none, true), report ({ 0, 5 }, 0, none, true),
+            prepare (4608, 6, { 0, 5 }, 4608, true), report ({ 4608, 6 }, 0, none, false) } },
+
+        { "a rate set up back at the one prepared holds until the graph of the last request, which may play already",
+          { report ({ 2304, 4 }, 0, 2304, false), setUp (4608, 4608, true), prepare (2304, 4, { 2304, 4 }, 2304, false) } },
+
+        { "a rate set up at which no graph is built tells nothing, and a later hold waits for a prepare",
+          { setUp ({}, none, false), restore (2304, 2304), apply (1, 5, { 2304, 5 }, none, true), prepare ({}, 6, { 2304, 5 }, none, true),
+            report ({ 2304, 5 }, 6, none, false) } },
+
+        { "a prepare whose settings' graph plays holds nothing",
+          { report ({ 7, 5 }, 0, 7, false), prepare ({}, 5, { 7, 5 }, none, false) } },
+
+        { "settings changed while inactive are held at the prepare until their graph plays",
+          { report ({ 0, 5 }, 0, none, false), change (false), apply (1, 6, { 0, 5 }, none, false),
+            prepare (2304, 6, { 0, 5 }, 2304, true), report ({ 0, 5 }, 0, none, true), report ({ 2304, 6 }, 0, none, false) } },
+
+        { "a change still queued at the prepare holds until it is applied and its graph plays",
+          { change (false), prepare (2304, 5, { 0, 5 }, 2304, true), report ({ 0, 5 }, 0, none, true),
+            apply (1, 6, { 0, 5 }, none, true, 0, 2304), report ({ 2304, 6 }, 0, none, false) } },
+
+        { "while a hold stands, a change applied tells the settings' latency it leaves",
+          { restore (2304, 2304), apply (1, 7, { 0, 5 }, none, true, 0, 2304), change (true), apply (2, 8, { 0, 5 }, 0, true, 0, 0),
+            report ({ 0, 7 }, 0, none, true), report ({ 0, 8 }, 0, none, false) } },
+
+        { "while a restore writes its settings no hold ends; the restore then decides",
+          { restore (2304, 2304), apply (1, 7, { 0, 5 }, none, true), restoring (true), change (true),
+            apply (2, 7, { 2304, 7 }, none, true), report ({ 2304, 7 }, 0, none, true), restore (47, 47),
+            apply (3, 8, { 2304, 7 }, none, true), report ({ 47, 8 }, 0, none, false) } },
     };
 
     for (const auto& c : cases)

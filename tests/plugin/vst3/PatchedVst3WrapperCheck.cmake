@@ -34,13 +34,16 @@ expect_accepted("JUCE 7.0.5's own files"
     -D QUORVANE_WRAPPER=${WRAPPER} -D QUORVANE_COMMON=${COMMON} -D QUORVANE_OUT=${WORK}/patched -D QUORVANE_JUCE_VERSION=7.0.5)
 expect_accepted("the copy patched from them" -D QUORVANE_CHECK_PATCHED=${WORK}/patched/juce_VST3_Wrapper.cpp)
 
-expect_refused("another version" "written for JUCE 7.0.5, found 7.0.6"
+# The refusal names what the patch was written for, the Debian package version that has it, and
+# what to do.
+set(written_for "written for JUCE 7.0.5 as Debian's juce-modules-source 7.0.5\\+ds-1 has it.*apt-get install --reinstall juce-modules-source=7.0.5\\+ds-1.*check every change")
+expect_refused("another version" "this is JUCE 7.0.6, not 7.0.5.*${written_for}"
     -D QUORVANE_WRAPPER=${WRAPPER} -D QUORVANE_COMMON=${COMMON} -D QUORVANE_OUT=${WORK}/updated -D QUORVANE_JUCE_VERSION=7.0.6)
 
 # An update that keeps every text the patch looks for, and adds a path it does not cover.
 file(READ "${WRAPPER}" wrapper)
 file(WRITE "${WORK}/updated/juce_VST3_Wrapper.cpp" "${wrapper}\nstatic int added (juce::AudioProcessor& p) { return p.getLatencySamples(); }\n")
-expect_refused("a wrapper with a path added" "is not the one of JUCE 7.0.5"
+expect_refused("a wrapper with a path added" "updated/juce_VST3_Wrapper.cpp differs from the juce_VST3_Wrapper.cpp the patch was written for: its SHA-256 is [0-9a-f]+, not 394b2e7f.*${written_for}"
     -D QUORVANE_WRAPPER=${WORK}/updated/juce_VST3_Wrapper.cpp -D QUORVANE_COMMON=${COMMON} -D QUORVANE_OUT=${WORK}/updated
     -D QUORVANE_JUCE_VERSION=7.0.5)
 

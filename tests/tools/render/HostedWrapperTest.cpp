@@ -277,6 +277,29 @@ TEST (HostedWrapper, RestoringStatesIntoTwoInstancesKeepsBothWorking)
     first->releaseResources();
 }
 
+// JUCE's own VST3 hosting reads the latency as it prepares the plug-in, after setupProcessing and
+// before setActive(true): prepared again at another rate, it reads the latency the settings have
+// there at once, not the one of the rate it ran at before.
+TEST (HostedWrapper, PreparedAtAnotherRateTheHostReadsTheLatencyThereAtOnce)
+{
+    const auto plugin = loadStereo();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (applyPrivateSettings (*plugin, { 1, 0, true })); // two bands, linear phase
+    plugin->prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (plugin->getLatencySamples(), 2304);
+    EXPECT_TRUE (processFinite (*plugin, 4));
+
+    for (const auto& [rate, latency] : { std::pair { 96000.0, 4608 }, { 44100.0, 2117 }, { sampleRate, 2304 } })
+    {
+        SCOPED_TRACE (rate);
+        plugin->releaseResources();
+        plugin->prepareToPlay (rate, blockSize);
+        EXPECT_EQ (plugin->getLatencySamples(), latency);
+        EXPECT_TRUE (processFinite (*plugin, 4));
+    }
+    plugin->releaseResources();
+}
+
 // Hosts may restore a state while holding a lock that their restartComponent waits for (Ardour
 // loading a user preset). With the editor open the host's run loop drives the module's messages,
 // and the restart comes from there once the restore has returned, never from within it.

@@ -398,8 +398,8 @@ TEST (StrictVst3HostThreads, AHandlerSetAgainHearsTheRestartThatWaited)
 // A state saved at 48 kHz with linear phase in two bands (2304 samples there) restored where the
 // plug-in runs at another rate: the host reads the latency the restored settings play with at that
 // rate as soon as the restore returns, and so once it has played. Restored while inactive, the
-// state is told at the rate the plug-in last ran at (the saved latency when it never ran), and
-// setActive(true) at once tells it at the rate it is activated at.
+// state is told at the rate last set up (the saved latency when none was), which setActive(true)
+// at that rate keeps.
 TEST (StrictVst3HostThreads, AStateRestoredAtAnotherRateIsToldItsLatencyThereAtOnce)
 {
     const auto savedAt48k = []
@@ -429,7 +429,7 @@ TEST (StrictVst3HostThreads, AStateRestoredAtAnotherRateIsToldItsLatencyThereAtO
             EXPECT_TRUE (host.setActive (false));
             EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, rate, blockSize));
             EXPECT_TRUE (host.restoreState (*savedAt48k()));
-            EXPECT_EQ (host.latency(), linearPhaseLatency);
+            EXPECT_EQ (host.latency(), latency);
             EXPECT_TRUE (host.setActive (true));
             EXPECT_EQ (host.latency(), latency);
             EXPECT_TRUE (host.setActive (false));
@@ -444,10 +444,66 @@ TEST (StrictVst3HostThreads, AStateRestoredAtAnotherRateIsToldItsLatencyThereAtO
     EXPECT_TRUE (host.restoreState (*savedAt48k()));
     EXPECT_EQ (host.latency(), linearPhaseLatency);
     EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, 96000.0, blockSize));
+    EXPECT_EQ (host.latency(), 4608);
     EXPECT_TRUE (host.setActive (true));
     EXPECT_EQ (host.latency(), 4608);
     EXPECT_TRUE (host.setActive (false));
     expectNoFaults (host);
+}
+
+// setupProcessing at another rate than the plug-in last ran at, and a read before setActive(true),
+// as JUCE's own VST3 hosting reads the latency there: from setupProcessing on, the host reads the
+// latency the settings have at the rate set up, also for a state restored before the activation;
+// the activation and the blocks played keep it. Back at the rate it ran at, it is that rate's again.
+TEST (StrictVst3HostThreads, TheLatencyReadBeforeActivationIsTheOneAtTheRateSetUp)
+{
+    const auto linearPhase = []
+    {
+        return stateOf (R"(<Quorvane version="2" lts="2304"><Internal>
+                           <PARAM id="poperation" value="1"/><PARAM id="plinp" value="1"/></Internal></Quorvane>)");
+    };
+    const auto oneBand = [] { return stateOf (R"(<Quorvane version="2" lts="0"><Internal><PARAM id="poperation" value="0"/></Internal></Quorvane>)"); };
+
+    for (const auto& [rate, latency] : { std::pair { 44100.0, 2117 }, { 96000.0, 4608 } })
+    {
+        SCOPED_TRACE (rate);
+        DirectVst3Host host ({ true, true, false, false });
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+        ASSERT_TRUE (host.onUiThread ([&, rate = rate, latency = latency]
+        {
+            EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize));
+            EXPECT_TRUE (host.setActive (true));
+            EXPECT_TRUE (host.restoreState (*linearPhase()));
+            EXPECT_TRUE (host.play (16));
+            EXPECT_EQ (host.latency(), linearPhaseLatency);
+            EXPECT_TRUE (host.setActive (false));
+
+            EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, rate, blockSize));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.setActive (true));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.play (16));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.setActive (false));
+
+            // Set up back at 48 kHz, then at the rate with one band, and a state restored then.
+            EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize));
+            EXPECT_EQ (host.latency(), linearPhaseLatency);
+            EXPECT_TRUE (host.restoreState (*oneBand()));
+            EXPECT_EQ (host.latency(), 0);
+            EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, rate, blockSize));
+            EXPECT_EQ (host.latency(), 0);
+            EXPECT_TRUE (host.restoreState (*linearPhase()));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.setActive (true));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.play (16));
+            EXPECT_EQ (host.latency(), latency);
+            EXPECT_TRUE (host.setActive (false));
+        }));
+        EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+        expectNoFaults (host);
+    }
 }
 
 // User presets loaded one after another while the instance plays in real time, as Ardour loads
