@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AwaitedAnswers.h"
 #include "HostValues.h"
 #include "OfflineWait.h"
 #include "TransportInfo.h"
@@ -68,6 +69,10 @@ public:
     // While set, the engine's offline waits end without their answer: set by any thread when the
     // engine is released or goes, cleared when it is prepared.
     std::atomic<bool> offlineWaitsStopped { false };
+
+    // Offline, the units that asked for a file or a response in this block's update; the engine
+    // processor has them wait once every update has run.
+    AwaitedAnswers awaitedAnswers;
 
     // An offline wait of this engine for answered(): see OfflineWait::wait. One that reaches the
     // limit is counted.

@@ -93,6 +93,9 @@ bool RuntimeProcessor::processBlock (juce::AudioBuffer<float>& buffer, bool nonR
     for (int v = 0; v < inUse; ++v)
         liveState.voiceStates[(size_t) v].blockUpdateList.run();
 
+    // Offline, every unit has asked for its files by now, those of silent voices too.
+    context.awaitedAnswers.awaitAll();
+
     runSamples (working, mainChannels, sideChainChannels);
 
     const int displayed = voices.getDisplayedVoice();

@@ -56,83 +56,58 @@ namespace
         return fileStateText (entry.getState(), { entry.systemError, entry.statedLength, entry.missingFrames });
     }
 
-    // What the sample cache knows of the file: a file being examined is waited for as an offline
-    // block would, unless a read of it has not returned in readToldAfterMs. One the cache does not
-    // hold is not asked for.
-    juce::String fileState (const juce::String& path)
+    // A file the engine asked for and had not had when the render ended (in real time, or offline
+    // once a wait for it gave up): the output lacks it, and the line says what the sample cache
+    // knows of it. A file being examined is waited for as an offline block would, unless a read
+    // of it has not returned in readToldAfterMs; one the cache does not hold is not asked for;
+    // one it has loaded is one the device had not taken up yet, as notTakenUp says.
+    FileUse notHad (const juce::String& path, const char* notTakenUp)
     {
         using namespace SampleFileManager;
         auto* cache = SampleDataCache::getInstanceWithoutCreating();
         const auto entry = cache == nullptr ? nullptr : cache->find (path);
         if (entry == nullptr)
-            return "not examined";
+            return { "not examined", true };
 
         int expired = 0;
         OfflineWait::until ([&] { return entry->getState() != created || entry->getMsWithoutAnswer() >= readToldAfterMs; }, expired);
 
         const int state = entry->getState(); // before the details, which it publishes
         const auto waited = entry->getMsWithoutAnswer() / 1000u;
-        if (state == loaded || isFailure (state))
-            return answerText (*entry);
+        if (state == loaded)
+            return { answerText (*entry) + "; " + notTakenUp, true };
+        if (isFailure (state))
+            return { answerText (*entry), true };
         if (entry->hasNotAnswered())
-            return "did not answer: a read of it has not returned in " + juce::String (waited) + " s";
+            return { "did not answer: a read of it has not returned in " + juce::String (waited) + " s", true };
         // A read under way for a while, that may still answer (a real-time render's end comes
         // before the file is judged).
-        return fileStateText (state) + (waited > 0 ? "; a read of it has not returned in " + juce::String (waited) + " s so far" : juce::String());
+        return { fileStateText (state) + (waited > 0 ? "; a read of it has not returned in " + juce::String (waited) + " s so far" : juce::String()),
+                 true };
     }
 
-    // What the engine had of a file it asked for: its state, and whether the output lacks it.
-    struct Use
-    {
-        juce::String state;
-        bool lacking;
-    };
-
     // What a Sample device's player asked for and was answered with (the cache may have forgotten
-    // the file since: the player holds it), or the cache's state of the file it waits for.
-    std::optional<Use> playerState (const SynthDebugSampleDevice& unit, const juce::String& path)
+    // the file since: the player holds it), or, while it waits, the cache's state of the file.
+    std::optional<FileUse> playerState (const SynthDebugSampleDevice& unit, const juce::String& path)
     {
         const auto& request = unit.getRequest();
         if (request.getName() != path)
             return std::nullopt;
         if (const auto answer = request.getAnswer())
-            return Use { answerText (*answer), answer->getState() != SampleFileManager::loaded };
-        return Use { fileState (path), true };
-    }
-
-    // A job's response outlives the cache's entry of its file: the job tells how the file fared,
-    // or, while it waits for it, the cache's state of the file.
-    std::optional<Use> jobState (const ConvolutionDataManager::ConvolutionJob& job, const juce::String& path)
-    {
-        using namespace ConvolutionDataManager;
-        if (job.getSampleName() != path)
-            return std::nullopt;
-
-        const int state = job.getState();
-        if (state == failed && job.ranOutOfMemory())
-            return Use { fileStateText (SampleFileManager::outOfMemory), true };
-        if (const int fileFailure = job.getFileFailure(); fileFailure != 0)
-            return Use { fileStateText (fileFailure, { job.getFileSystemError(), job.getFileStatedFrames(), job.getFileMissingFrames() }), true };
-        if (state == requested)
-            return Use { fileState (path), true };
-        // A prepared response, or one being prepared from the loaded file.
-        if (state != ready && state != working)
-            return std::nullopt;
-        if (job.ranOutOfMemory())
-            return Use { "loaded, but out of memory for the convolvers of a voice", true };
-        return Use { fileStateText (SampleFileManager::loaded, { 0, job.getFileStatedFrames(), job.getFileMissingFrames() }), false };
+            return FileUse { answerText (*answer), answer->getState() != SampleFileManager::loaded };
+        return notHad (path, "the device had not taken it when the render ended");
     }
 
     std::optional<MediaState> mediaStateOf (const DataModelDeviceBase& device)
     {
-        std::optional<Use> used;
+        std::optional<FileUse> used;
         juce::String path;
 
         if (const auto* convolution = dynamic_cast<const DataModelConvolutionDevice*> (&device))
         {
             path = convolution->getSampleFile().getValueVar().toString();
             if (const auto* job = convolution->getJob(); job != nullptr && path.isNotEmpty())
-                used = jobState (*job, path);
+                used = responseUse (*job, path);
         }
         else if (const auto* sample = dynamic_cast<const DataModelDebugSampleDevice*> (&device))
         {
@@ -158,6 +133,38 @@ namespace
         return media;
     }
 } // namespace
+
+std::optional<FileUse> responseUse (const tarvex::ConvolutionDataManager::ConvolutionJob& job, const juce::String& path)
+{
+    using namespace tarvex;
+    using namespace ConvolutionDataManager;
+    if (job.getSampleName() != path)
+        return std::nullopt;
+
+    constexpr const char* notPrepared = "its response was not prepared when the render ended";
+    const int state = job.getState(); // before the details, which it publishes
+    const FileDetails details { 0, job.getFileStatedFrames(), job.getFileMissingFrames() };
+
+    switch (state)
+    {
+        case ready:
+            if (job.ranOutOfMemory())
+                return FileUse { "loaded, but out of memory for the convolvers of a voice", true };
+            return FileUse { fileStateText (SampleFileManager::loaded, details), false };
+        case failed:
+            if (job.ranOutOfMemory())
+                return FileUse { fileStateText (SampleFileManager::outOfMemory), true };
+            if (const int fileFailure = job.getFileFailure(); fileFailure != 0)
+                return FileUse { fileStateText (fileFailure, { job.getFileSystemError(), details.statedFrames, details.missingFrames }), true };
+            return FileUse { fileStateText (SampleFileManager::loaded, details) + "; no response could be prepared from it", true };
+        case working: // the file has loaded (the cache may have let go of it since)
+            return FileUse { fileStateText (SampleFileManager::loaded, details) + "; " + notPrepared, true };
+        case requested:
+            return notHad (path, notPrepared);
+        default: // never asked
+            return std::nullopt;
+    }
+}
 
 std::vector<MediaState> mediaStates (const TarvexDataModel& document)
 {

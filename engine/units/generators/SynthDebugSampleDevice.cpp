@@ -38,7 +38,6 @@ void SynthDebugSampleDevice::resetState()
 
 void SynthDebugSampleDevice::update()
 {
-    answerAwaited = false;
     if (! on)
         return;
 
@@ -49,9 +48,15 @@ void SynthDebugSampleDevice::update()
 
     // Offline the block plays the file from its first frame, however long the loader takes.
     if (offline && request->getStatus() == SampleRequest::requested)
-        answerAwaited = true;
+        context->awaitedAnswers.add (*this);
     else
         takeOffered();
+}
+
+void SynthDebugSampleDevice::awaitAnswer()
+{
+    request->waitForAnswer (*context);
+    takeOffered();
 }
 
 void SynthDebugSampleDevice::takeOffered() noexcept
@@ -73,13 +78,6 @@ void SynthDebugSampleDevice::process()
 
     if (! on)
         return;
-
-    if (answerAwaited)
-    {
-        answerAwaited = false;
-        request->waitForAnswer (*context);
-        takeOffered();
-    }
 
     if (! started)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/CommittedValue.h"
+#include "runtime/AwaitedAnswers.h"
 #include "runtime/SampleRequest.h"
 #include "runtime/SynthDeviceBase.h"
 
@@ -13,10 +14,9 @@ class DataModelDebugSampleDevice;
 // finished file at a block boundary. A file taken before anything has played since the last reset
 // plays from its start at once; one taken later stops playback until the next reset. A path that
 // does not load keeps the file held before. Offline, a block waits until the loader has loaded
-// the file or failed: the wait comes with the block's first frame, so that every unit of the
-// block has asked for its file by then and the files load side by side. Switched off, it plays
-// silence and asks for no file.
-class SynthDebugSampleDevice final : public SynthDeviceBase
+// the file or failed, whether or not the unit's voice plays in it (see AwaitedAnswers). Switched
+// off, it plays silence and asks for no file.
+class SynthDebugSampleDevice final : public SynthDeviceBase, private AwaitedAnswers::Awaiting
 {
 public:
     explicit SynthDebugSampleDevice (DataModelDebugSampleDevice& device);
@@ -33,6 +33,7 @@ public:
     const SampleFileManager::SampleRequest& getRequest() const noexcept { return *request; }
 
 private:
+    void awaitAnswer() override;
     void takeOffered() noexcept;
 
     DataModelDebugSampleDevice& document;
@@ -43,6 +44,5 @@ private:
     int position = 0;
     bool started = false, playing = false;
     bool playedSinceReset = false; // a frame of a file has been played since the last reset
-    bool answerAwaited = false;    // offline: the block's first frame waits for the loader's answer
 };
 } // namespace tarvex

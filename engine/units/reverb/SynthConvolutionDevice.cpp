@@ -70,7 +70,6 @@ void SynthConvolutionDevice::computePreDelay() noexcept
 void SynthConvolutionDevice::update()
 {
     convolversReady = false;
-    answerAwaited = false;
 
     if (job != nullptr)
     {
@@ -84,18 +83,23 @@ void SynthConvolutionDevice::update()
                                                document.getReverse().committedValue, document.getNormalise().committedValue,
                                                document.getPeakNormalise().committedValue, document.getStartOffset().committedValue };
             job->requestUpdate (request, claimedSlot, document.getRetireList());
-
-            // Offline the block waits however long the preparation takes, so that a render never
-            // depends on the machine's load; the wait comes with the block's first frame, so that
-            // every unit of the block has asked for its file by then.
-            answerAwaited = context->nonRealtime;
         }
 
-        if (! answerAwaited)
+        // Offline the block waits however long the preparation takes, so that a render never
+        // depends on the machine's load.
+        if (on && context->nonRealtime)
+            context->awaitedAnswers.add (*this);
+        else
             takeReadySet();
     }
 
     computePreDelay();
+}
+
+void SynthConvolutionDevice::awaitAnswer()
+{
+    job->waitForAnswer (claimedSlot, *context);
+    takeReadySet();
 }
 
 void SynthConvolutionDevice::takeReadySet() noexcept
@@ -147,13 +151,6 @@ void SynthConvolutionDevice::readDelayed (const float* ringL, const float* ringR
 
 void SynthConvolutionDevice::process()
 {
-    if (answerAwaited)
-    {
-        answerAwaited = false;
-        job->waitForAnswer (claimedSlot, *context);
-        takeReadySet();
-    }
-
     const float inL = inputLeft[0], inR = inputRight[0];
     float wetL = 0.0f, wetR = 0.0f;
 

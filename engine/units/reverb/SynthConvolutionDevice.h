@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/CommittedValue.h"
+#include "runtime/AwaitedAnswers.h"
 #include "runtime/ConvolutionJob.h"
 #include "runtime/SynthDeviceBase.h"
 #include "units/modtargets/SynthLinearModTarget.h"
@@ -16,11 +17,11 @@ class PartitionedConvolver;
 // the pre-delay (gliding at speed 4, read with cubic interpolation) and mixed with the dry input:
 // dry = min(2 - 2x, 1), wet = min(2x, 1) for the smoothed "on" x "drywet" x. Until the job is
 // ready with this slot's pair, and when it failed, the wet path is silent; offline, each block
-// waits for that, from its first frame. Switched off, it asks for no response (nor waits for one)
-// and plays on the one it has. The convolvers restart at the first ready sample after each reset.
-// The unit claims its voice slot in the job while it lives, so that only the slots that play get
-// convolvers.
-class SynthConvolutionDevice final : public SynthDeviceBase
+// waits for that, whether or not the unit's voice plays in it (see AwaitedAnswers). Switched off,
+// it asks for no response (nor waits for one) and plays on the one it has. The convolvers restart
+// at the first ready sample after each reset. The unit claims its voice slot in the job while it
+// lives, so that only the slots that play get convolvers.
+class SynthConvolutionDevice final : public SynthDeviceBase, private AwaitedAnswers::Awaiting
 {
 public:
     static constexpr double maxPreDelaySeconds = 5.0;
@@ -43,6 +44,7 @@ public:
     SynthGenericModTarget dryWet;
 
 private:
+    void awaitAnswer() override;
     void claimVoiceSlot() noexcept;
     void takeReadySet() noexcept;
     void computePreDelay() noexcept;
@@ -57,7 +59,6 @@ private:
     ParameterSmoother preDelaySmoother;
     float preDelaySeconds = 0.0f;
     bool convolversReset = false, convolversReady = false;
-    bool answerAwaited = false; // offline: the block's first frame waits for the job's answer
 
     juce::AudioBuffer<float> delayBuffer;
     int delayLength = 0, writeIndex = 0;

@@ -541,7 +541,7 @@ TEST (UnansweredFileThreads, AStuckFolderTakesAllButAFewOfTheWorkersUntilItsRead
 
 // Offline, files that do not answer cost a render one wait between them, however many Sample
 // devices name them, each its own file: every device of a block asks for its file before any
-// waits (from the block's first frame), so their reads start together, and once the clock has
+// waits (before the block's first frame), so their reads start together, and once the clock has
 // passed the point that judges those reads unanswered, the render plays to its end. A file that answers within that time plays, and so does
 // a local one, bit for bit as they do alone.
 TEST (UnansweredFileThreads, OfflineFilesThatDoNotAnswerCostOneWaitBetweenThem)
@@ -604,6 +604,36 @@ TEST (UnansweredFileThreads, OfflineFilesThatDoNotAnswerCostOneWaitBetweenThem)
     }
 
     EXPECT_TRUE (ended);
+    EXPECT_GE (tarvexlib::TarvexCore::getOfflineWaitsUnanswered (engine.holder), 1);
+    EXPECT_EQ (tarvexlib::TarvexCore::getOfflineWaitsExpired (engine.holder), 0);
+    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+}
+
+// The voices of a document that do not sound wait for its files as those that sound do, and a file
+// that does not answer costs them one wait between them: a polyphonic document played without a
+// note, whose IR Verb and Sample device (in each of four voices) name a file that does not answer,
+// renders to its end once the clock has judged the file's read unanswered.
+TEST (UnansweredFileThreads, VoicesThatDoNotSoundWaitOnceForAFileThatDoesNotAnswer)
+{
+    const TemporaryFolder folder;
+    const auto dead = folder.write ("silent-voices-dead.wav", noise (1, 41));
+    const auto path = dead.getFullPathName();
+
+    quorvane::test::OfflineWaitClock clock;
+    UnansweringFile share (dead);
+    Engine engine;
+    ASSERT_TRUE (engine.load (oneDevice::documentOf (placedDevice (1000, 0, 0, 1) + placedDevice (8000, 1, 0, 1, node ("sfile", "samplefile", path))
+                                                         + placedDevice (1100, 2, 0, 1) + samplePlayer (path, 1),
+                                                     0, {}, oneDevice::polyphonic)));
+    OfflineRender render (engine, 20, 0.0f);
+    EXPECT_TRUE (quorvane::test::waitUntil ([&] { return render.done.load() || (share.getNumHeld() > 0 && OfflineWait::getNumWaiting() > 0); }));
+    EXPECT_FALSE (render.done.load()) << "the render did not wait";
+
+    clock.advance (SampleEntry::unansweredMs);
+    EXPECT_TRUE (quorvane::test::waitUntil ([&render] { return render.done.load(); }));
+    share.release(); // lets the render end should it still wait
+    render.join();
+
     EXPECT_GE (tarvexlib::TarvexCore::getOfflineWaitsUnanswered (engine.holder), 1);
     EXPECT_EQ (tarvexlib::TarvexCore::getOfflineWaitsExpired (engine.holder), 0);
     EXPECT_EQ (share.getAccessesFromTestThread(), 0);

@@ -4,6 +4,8 @@
 
 #include "catalogue/DeviceTypeRegistry.h"
 
+#include <gtest/gtest.h>
+
 // Engine documents of one device between the main input and output, played offline, for the
 // family tests that check a type through the whole engine.
 namespace tarvex::test::oneDevice
@@ -18,12 +20,23 @@ inline juce::String placedDevice (int typeId, int row, int col, int width, const
                      + node ("on", "bool", on ? "1" : "0") + values);
 }
 
-// A document of the placed devices (and modulation sources), with full latency compensation and
-// no limiter.
-inline juce::MemoryBlock documentOf (const juce::String& devices, int oversampling = 0, const juce::String& sources = {})
+// How a document's voices play (MIDI on either way): one voice always on, or polyphonic voices
+// that sound only while a note plays.
+struct Voicing
+{
+    int mode = 0; // 0 always on, 1 poly
+    int polyphony = 1;
+};
+
+inline constexpr Voicing polyphonic { 1, 4 };
+
+// The text of a document of the placed devices (and modulation sources), with full latency
+// compensation and no limiter.
+inline juce::String documentText (const juce::String& devices, int oversampling = 0, const juce::String& sources = {}, Voicing voicing = {})
 {
     const auto control = node ("control", "synthctrl", "0",
-                               node ("ctrlmidion", "bool", "1") + node ("voicingmode", "int", "0") + node ("polyphony", "int", "1"));
+                               node ("ctrlmidion", "bool", "1") + node ("voicingmode", "int", juce::String (voicing.mode))
+                                   + node ("polyphony", "int", juce::String (voicing.polyphony)));
 
     const auto document = node ("tarvex", "tarvexpreset", "1",
                                 node ("enable", "bool", "1") + node ("oversampling", "int", juce::String (oversampling))
@@ -31,7 +44,13 @@ inline juce::MemoryBlock documentOf (const juce::String& devices, int oversampli
                                     + node ("limiter", "int", "0") + control + container ("modsources", "modsource", sources)
                                     + container ("devices", "device", devices) + container ("modassignments", "modassignment", {}));
 
-    return binaryDocument ("<Tarvex VERSION=\"58\">" + document + "</Tarvex>");
+    return "<Tarvex VERSION=\"58\">" + document + "</Tarvex>";
+}
+
+// The same document in binary form.
+inline juce::MemoryBlock documentOf (const juce::String& devices, int oversampling = 0, const juce::String& sources = {}, Voicing voicing = {})
+{
+    return binaryDocument (documentText (devices, oversampling, sources, voicing));
 }
 
 // The main input through one device of the type to the main output. A two-input type spans two

@@ -50,8 +50,8 @@ void setCommitted (Value& value, T newValue)
 
 // A device or modulation source made by its factory with its runtime unit bound to an engine
 // context (48 kHz unless given), prepared and initialised. The unit is driven through its command
-// table in the order the command lists use: per block the targets' update and the unit's update,
-// per sample the targets' process and then the unit's process, the inputs added into its
+// table in the order the command lists use: per block the targets' update and the unit's update
+// (and the offline waits the update asked for), per sample the targets' process and then the unit's process, the inputs added into its
 // accumulators beforehand as routes add them.
 template <typename Document, typename Base>
 struct RuntimeUnit
@@ -74,7 +74,12 @@ struct RuntimeUnit
         setCommitted (value, newValue);
     }
 
-    void block() { runWithTargets (*unit, CommandIndex::update); }
+    // The update, then the offline waits it asked for, as the engine processor runs them.
+    void block()
+    {
+        runWithTargets (*unit, CommandIndex::update);
+        context.awaitedAnswers.awaitAll();
+    }
 
     // Adds the frames into input ports 0 and 1, processes one sample and returns output port `out`.
     Frame sample (Frame in0, Frame in1 = {}, int out = 0)

@@ -7,6 +7,8 @@
 #include "TestSignals.h"
 #include "catalogue/RegisteredTypes.h"
 #include "engine/runtime/EngineFixtures.h"
+#include "engine/units/OneDeviceDocument.h"
+#include "runtime/ConvolutionDataCache.h"
 #include "runtime/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/HungShare.h"
@@ -508,6 +510,60 @@ TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
         EXPECT_EQ (fileStateText (c.state, c.details), c.text);
 }
 
+// An IR Verb's line and whether the output lacks its file come from one look at its job: until the
+// response is ready the output lacks it, and a line whose file the sample cache has loaded then
+// says what it waits for rather than "loaded" alone. Here the jobs are in a convolution cache
+// without a thread, so that nothing prepares the one left requested while its file is loaded in
+// the module-wide cache.
+TEST (MediaStates, AnIrVerbsLineAndWhetherTheOutputLacksItsFileAgree)
+{
+    using namespace tarvex::ConvolutionDataManager;
+    using tarvex::SampleFileManager::SampleDataCache;
+    const tarvex::test::TemporaryFolder folder;
+    const auto loadedByOthers = folder.write ("waiting.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 480 })).getFullPathName();
+    const auto response = folder.write ("ready.wav", tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 480 })).getFullPathName();
+    // One frame at four times the engine rate: nothing is left to convolve with.
+    const auto tooShort = folder.write ("short.wav", tarvex::test::makeWav ({ .numFrames = 1, .sampleRate = 192000 })).getFullPathName();
+    const auto missing = folder.path ("missing.wav");
+
+    auto* singleton = SampleDataCache::getInstance();
+    singleton->request (loadedByOthers);
+    ASSERT_TRUE (quorvane::test::waitUntil ([&] { return singleton->find (loadedByOthers)->getState() == tarvex::SampleFileManager::loaded; }));
+
+    tarvex::SampleFileManager::SampleDataCache samples { false };
+    ConvolutionDataCache convolution { samples, false };
+    const struct
+    {
+        juce::String file;
+        bool prepared; // passes run
+        const char* state;
+        bool lacking;
+    } cases[] {
+        { loadedByOthers, false, "loaded; its response was not prepared when the render ended", true },
+        { response, true, "loaded", false },
+        { tooShort, true, "loaded; no response could be prepared from it", true },
+        { missing, true, "missing (or not a regular file)", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto job = convolution.createJob();
+        job->claimSlot (0);
+        job->requestUpdate ({ 48000.0, c.file, false, false, false, 0.0f }, 0, nullptr);
+        for (int pass = 0; c.prepared && pass < 3; ++pass)
+        {
+            samples.runLoaderPass();
+            convolution.runPass();
+        }
+
+        const auto use = responseUse (*job, c.file);
+        ASSERT_TRUE (use.has_value());
+        EXPECT_EQ (use->state, c.state);
+        EXPECT_EQ (use->lacking, c.lacking);
+        EXPECT_FALSE (responseUse (*job, c.file + "x").has_value()); // not what the job was asked for
+    }
+}
+
 // A media line tells what the render used, also once the sample cache has forgotten the file (it
 // forgets one nobody holds once nobody has asked for it in a while, and an impulse response's file
 // as soon as the response is made): a Sample device's loaded file, an IR Verb's response, an IR
@@ -655,6 +711,63 @@ TEST_F (EngineRenderTool, AGraphThatCannotBeBuiltIsNamed)
     ASSERT_EQ (failed.exitCode, success) << failed.err;
     EXPECT_NE (failed.out.find (warning), std::string::npos) << failed.out;
     EXPECT_NE (failed.out.find ("warning:      the whole output is silent"), std::string::npos) << failed.out;
+}
+
+// Offline, a render waits for the files of every voice of its document, whether or not the voice
+// sounds: a polyphonic document rendered without a note has its Sample device's file and its IR
+// Verb's response as one that plays them, says "loaded" for both and exits with 0, however long
+// the files take to load. Here the loader is held until the render has asked for them and waits
+// (or has ended), as on a machine too busy to load them before a short render ends.
+TEST_F (EngineRenderTool, ARenderHasTheFilesOfVoicesThatDoNotPlay)
+{
+    using tarvex::SampleFileManager::SampleDataCache;
+    namespace oneDevice = tarvex::test::oneDevice;
+    using oneDevice::placedDevice;
+    const struct
+    {
+        const char* what;
+        oneDevice::Voicing voicing;
+        juce::StringArray notes;
+    } cases[] {
+        { "always on", {}, {} },
+        { "poly, a note", oneDevice::polyphonic, { "--note", "0,60,100,0.05" } },
+        { "poly, no note", oneDevice::polyphonic, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Files of their own: the module-wide cache keeps those it has loaded.
+        const auto sample = folder.getChildFile ("sample-" + juce::String (c.what) + ".wav").getFullPathName();
+        const auto response = folder.getChildFile ("response-" + juce::String (c.what) + ".wav").getFullPathName();
+        for (const auto& file : { sample, response })
+        {
+            const auto bytes = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 4800 });
+            ASSERT_TRUE (juce::File (file).replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+        const auto devices = placedDevice (1000, 0, 0, 1) + placedDevice (8000, 1, 0, 1, node ("sfile", "samplefile", response))
+                           + placedDevice (1100, 2, 0, 1) + placedDevice (10010, 1, 1, 1, node ("spath", "string", sample))
+                           + placedDevice (1100, 2, 1, 1);
+        const auto doc = write ("voiced.xml", oneDevice::documentText (devices, 0, {}, c.voicing));
+
+        auto* cache = SampleDataCache::getInstance();
+        cache->holdLoaderForTests (true);
+        ToolRun result;
+        std::atomic<bool> done { false };
+        auto args = c.notes;
+        args.addArray ({ doc, "--signal", "noise", "--seconds", "0.2", "--output", path ("out.wav") });
+        std::thread render ([&] { result = run (args); done = true; });
+        // The IR Verb's job asks the cache for its file once a block has asked for the response.
+        EXPECT_TRUE (quorvane::test::waitUntil ([&]
+                                                { return done.load() || (tarvex::OfflineWait::getNumWaiting() > 0 && cache->find (response) != nullptr); }));
+        cache->holdLoaderForTests (false);
+        render.join();
+
+        EXPECT_EQ (result.exitCode, success) << result.out;
+        EXPECT_NE (result.out.find ((sample + ": loaded\n").toStdString()), std::string::npos) << result.out;
+        EXPECT_NE (result.out.find ((response + ": loaded\n").toStdString()), std::string::npos) << result.out;
+        EXPECT_EQ (result.out.find ("warning:      the output lacks"), std::string::npos) << result.out;
+    }
 }
 
 // With the default voicing ("always on") the voice starts with the graph, before the loader has

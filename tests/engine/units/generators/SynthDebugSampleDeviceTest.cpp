@@ -19,7 +19,7 @@ namespace tarvex::test
 {
 namespace
 {
-// Offline, so that each block waits for the sample loader as a render does (from its first frame).
+// Offline, so that each block waits for the sample loader as a render does (once it has asked).
 struct SamplePlayer : RuntimeDevice<DataModelDebugSampleDevice>
 {
     SamplePlayer() : RuntimeDevice (10010) { context.nonRealtime = true; }

@@ -19,8 +19,8 @@ namespace
 {
 using ConvolutionDataManager::ready;
 
-// Offline unless told otherwise, so that each block waits for the job as a render does (from its
-// first frame).
+// Offline unless told otherwise, so that each block waits for the job as a render does (once it
+// has asked).
 struct IrVerb : RuntimeDevice<DataModelConvolutionDevice>
 {
     explicit IrVerb (bool offline = true) : RuntimeDevice (8000) { context.nonRealtime = offline; }
@@ -170,7 +170,7 @@ TEST (SynthConvolutionDevice, EachVoiceUsesTheConvolversOfItsSlot)
 }
 
 // Switched off, the device asks for no response, so nothing reads or waits for its file, and the
-// input passes dry; switched on it asks (offline, waiting from the first frame) and plays the
+// input passes dry; switched on it asks (offline, waiting before the first frame) and plays the
 // response, and switched off again it plays on the response it has while the wet path fades out.
 TEST (SynthConvolutionDevice, SwitchedOffItAsksForNoResponseAndPlaysOnTheOneItHas)
 {
