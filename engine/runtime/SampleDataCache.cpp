@@ -168,9 +168,16 @@ namespace
     {
         return now - since < 0x80000000u ? now - since : 0u;
     }
+
+    // Whether the entry's file has been read, to its end or to a failure.
+    bool hasBeenRead (const SampleEntry& entry) noexcept
+    {
+        const int state = entry.getState();
+        return state == loaded || isFailure (state);
+    }
 } // namespace
 
-SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool readAgainAfterAFailedRead)
+SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool isNewAsk)
 {
     if (name.isEmpty())
         return nullptr;
@@ -184,7 +191,8 @@ SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool rea
         if (const auto found = entriesByName.find (name); found != entriesByName.end())
             existing = found->second;
 
-        if (existing != nullptr && (! readAgainAfterAFailedRead || existing->getState() != readFailed))
+        // A file being read is as new as an ask can find it.
+        if (existing != nullptr && (! isNewAsk || ! hasBeenRead (*existing)))
         {
             existing->lastWanted = now;
             return existing;
@@ -192,13 +200,13 @@ SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool rea
 
         entry = LeftBehindWork::take (name);
         if (entry == nullptr)
-            entry = new SampleEntry (name);
+            entry = existing != nullptr ? new SampleEntry (name, existing) : new SampleEntry (name);
         entry->lastWanted = now;
 
         // Room first: nothing thrown leaves the map and the list apart.
         entriesByName.reserve (entriesByName.size() + 1);
         if (existing != nullptr)
-            entries.set (entries.indexOf (existing), entry); // those who hold the failed entry keep its failure
+            entries.set (entries.indexOf (existing), entry); // those who hold the earlier entry keep what it has
         else
             entries.add (entry);
         entriesByName[name] = entry.get();
@@ -246,15 +254,20 @@ void SampleDataCache::addRequest (const SampleRequest::Ptr& request)
     request->setServed (true);
 }
 
-std::optional<SampleFileWork> SampleDataCache::nextWork (const StalledGroups& stalled, bool stalledMayHaveIt)
+std::optional<SampleFileWork> SampleDataCache::nextWork (const FileSystemPlaces& stalled, bool stalledMayHaveIt)
 {
-    // Made before the entry is marked, so that nothing thrown leaves one marked in work.
-    SampleFileWork work { nullptr, SampleFileWork::Kind::examine, { searchFolders, archive } };
+    // Made before the entry is marked, so that nothing thrown leaves one marked in work. Files not
+    // known to lie on a stalled file system are walked to with the stalled ones avoided: the walk
+    // stops before one, at once, and its file joins the others behind it.
+    SampleFileWork work { nullptr, SampleFileWork::Kind::examine, { searchFolders, archive }, stalled };
 
     const auto isStalled = [&stalled] (const SampleEntry& entry)
-    { return std::find (stalled.begin(), stalled.end(), entry.group) != stalled.end(); };
+    {
+        const auto place = entry.getPlace();
+        return place != FileAccessWatch::unknownPlace && std::find (stalled.begin(), stalled.end(), place) != stalled.end();
+    };
 
-    // Files of other folders first; headers before decodes, so that a file that cannot be read is
+    // Files elsewhere first; headers before decodes, so that a file that cannot be read is
     // answered at once, without waiting for a decode before it.
     const juce::ScopedLock sl (lock);
     for (const bool ofStalled : { false, true })
@@ -272,6 +285,8 @@ std::optional<SampleFileWork> SampleDataCache::nextWork (const StalledGroups& st
                     entry->setInWork (true);
                     work.entry = entry;
                     work.kind = kind;
+                    if (ofStalled)
+                        work.avoid.clear(); // its own worker, to wait on the file system
                     return work;
                 }
             }
@@ -285,7 +300,7 @@ bool SampleDataCache::doWorkHere (const std::function<bool()>& shouldExit)
     bool worked = false;
 
     // Every new entry, then one decode.
-    const StalledGroups none;
+    const FileSystemPlaces none;
     for (auto work = nextWork (none, false); work; work = shouldExit() ? std::nullopt : nextWork (none, false))
     {
         work->run (formats, shouldExit);
@@ -329,20 +344,20 @@ SampleFileWorker* SampleDataCache::startWorker()
 bool SampleDataCache::handOutWork()
 {
     // Busy workers have the queue in hand while the access they are in is short (or they decode
-    // between accesses); one in a longer access leaves the queue to others, and its folder's files
-    // to the last.
+    // between accesses); one in a longer access leaves the queue to others, and the file system it
+    // sits on is stalled: its files go to the last.
     int inHand = 0, undecided = 0;
-    StalledGroups stalled;
+    FileSystemPlaces stalled;
     for (const auto& worker : workers)
     {
         if (worker->isIdle())
             continue;
-        const auto waited = worker->getMsInAccess();
-        undecided += waited < SampleEntry::unansweredMs ? 1 : 0;
-        if (waited < handOverMs)
+        const auto access = worker->getAccess();
+        undecided += access.ms < SampleEntry::unansweredMs ? 1 : 0;
+        if (access.ms < handOverMs)
             ++inHand;
-        else if (std::find (stalled.begin(), stalled.end(), worker->getGroup()) == stalled.end())
-            stalled.push_back (worker->getGroup());
+        else if (access.place != FileAccessWatch::unknownPlace && std::find (stalled.begin(), stalled.end(), access.place) == stalled.end())
+            stalled.push_back (access.place);
     }
 
     bool handedOut = false;

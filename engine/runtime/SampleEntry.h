@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileAccessWatch.h"
+#include "RegularFileInputStream.h"
 #include "SampleFileReader.h"
 
 #include <algorithm>
@@ -17,14 +18,14 @@ class SampleEntry : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SampleEntry>;
 
-    explicit SampleEntry (const juce::String& requestedName) : name (requestedName), group (groupOf (requestedName)) {}
+    explicit SampleEntry (const juce::String& requestedName) : name (requestedName) {}
 
-    // The folder a name is in, as its text says (nothing for a name without one): the files of
-    // one folder are mostly on one disk or share, and a worker stuck in one of them says little
-    // of the files of others.
-    static juce::String groupOf (const juce::String& name)
+    // For a new ask of a name whose entry has been read (loaded, or failed): an entry that reads
+    // the file again unless it is the one read before, in which case it takes the outcome of
+    // earlier (its audio shared, not copied). Made by the cache, before any worker sees it.
+    SampleEntry (const juce::String& requestedName, const Ptr& readBefore) : name (requestedName), earlier (readBefore)
     {
-        return name.substring (0, std::max (name.lastIndexOfChar ('/'), name.lastIndexOfChar ('\\')) + 1);
+        place.store (readBefore->getPlace(), std::memory_order_relaxed);
     }
 
     int getState() const noexcept { return state.load (std::memory_order_acquire); }
@@ -48,6 +49,53 @@ public:
     // the work out, cleared by whoever did the work once it is done.
     bool isInWork() const noexcept { return inWork.load (std::memory_order_acquire); }
     void setInWork (bool working) noexcept { inWork.store (working, std::memory_order_release); }
+
+    // The file system the loader last found the file on, or last stopped before on its way to it
+    // (see FilePathWalk); unknown until then. The loader puts the files of stalled file systems
+    // behind all others.
+    FileAccessWatch::Place getPlace() const noexcept { return place.load (std::memory_order_acquire); }
+    void setPlace (FileAccessWatch::Place where) noexcept { place.store (where, std::memory_order_release); }
+
+    // The worker examining an entry made for a new ask: the entry read before, should the file
+    // opened be the one it read and its outcome stand (any but a read that failed), and null
+    // otherwise. Whichever, the entry lets go of it once the examination has found the file.
+    Ptr takeEarlierIfUnchanged (const FileIdentity& opened)
+    {
+        auto readBefore = std::move (earlier);
+        if (readBefore != nullptr && opened.isKnown() && readBefore->identity == opened && readBefore->getState() != readFailed)
+            return readBefore;
+        return nullptr;
+    }
+
+    // Takes what the worker of the unchanged file's earlier entry found, its audio shared with the
+    // entry that holds it (held by this one from then on); the caller sets the state.
+    void takeOutcomeOf (const Ptr& unchanged)
+    {
+        length = unchanged->length;
+        numChannels = unchanged->numChannels;
+        statedLength = unchanged->statedLength;
+        missingFrames = unchanged->missingFrames;
+        systemError = unchanged->systemError;
+        sampleRate = unchanged->sampleRate;
+        hasLoop = unchanged->hasLoop;
+        loopStart = unchanged->loopStart;
+        loopEnd = unchanged->loopEnd;
+        loopType = unchanged->loopType;
+        hasRootNote = unchanged->hasRootNote;
+        rootNote = unchanged->rootNote;
+        dataOffset = unchanged->dataOffset;
+        points = unchanged->points;
+        overview.makeCopyOf (unchanged->overview);
+        fileName = unchanged->fileName;
+        identity = unchanged->identity;
+        progress = unchanged->progress.load();
+
+        // The audio is never written once loaded: it is shared as it is.
+        audioHolder = unchanged->audioHolder != nullptr ? unchanged->audioHolder : unchanged;
+        const auto& shared = audioHolder->audio;
+        if (shared.getNumChannels() > 0)
+            audio.setDataToReferTo (const_cast<float* const*> (shared.getArrayOfReadPointers()), shared.getNumChannels(), shared.getNumSamples());
+    }
 
     void setProperties (const SampleProperties& p) noexcept
     {
@@ -81,10 +129,13 @@ public:
     juce::uint32 lastWanted = 0; // when last asked for or held (OfflineWait's clock). Guarded by the cache lock.
     std::atomic<float> progress { 0.0f };
     const juce::String name;
-    const juce::String group; // groupOf (name)
     juce::String fileName;
+    FileIdentity identity; // of the file as its loader last opened it (unknown: none was)
 
 private:
+    Ptr earlier;     // see takeEarlierIfUnchanged
+    Ptr audioHolder; // the entry whose audio `audio` refers to, when not its own
+    std::atomic<juce::uint64> place { FileAccessWatch::unknownPlace };
     std::atomic<int> state { created };
     std::atomic<bool> inWork { false };
     const std::shared_ptr<FileAccessWatch> accessWatch = std::make_shared<FileAccessWatch>();

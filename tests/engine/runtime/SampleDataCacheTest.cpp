@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,34 @@ namespace
                 asking->request (name, nullptr);
         }
     };
+
+    // Counts the accesses of one file: its openings and reads.
+    struct CountedAccesses
+    {
+        static inline juce::File file;
+        static inline int opens = 0, reads = 0;
+
+        static void onAccess (const juce::File& accessed, tarvex::FileAccess access)
+        {
+            if (accessed == file)
+                ++(access == tarvex::FileAccess::open ? opens : reads);
+        }
+    };
+
+    // Writes bytes over the file, as an editor saving in place does: the same inode.
+    void writeInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        EXPECT_EQ (::write (fd, bytes.getData(), bytes.getSize()), (ssize_t) bytes.getSize());
+        ::close (fd);
+    }
+
+    void setModified (const juce::File& file, time_t seconds)
+    {
+        const timespec times[2] { { seconds, 0 }, { seconds, 0 } };
+        EXPECT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    }
 
     struct CacheFixture : ::testing::Test
     {
@@ -578,6 +607,89 @@ TEST_F (CacheFixture, AReadThatFailsFailsTheFileWithWhyUntilItIsAskedForAnew)
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (std::memcmp (again->audio.getReadPointer (ch), local->audio.getReadPointer (ch), sizeof (float) * (size_t) local->length), 0);
     EXPECT_EQ (failed->getState(), readFailed);
+}
+
+// A new ask of a file read before (a player or an impulse response asking for it anew) reads it
+// again once it has changed on disk: written over in place with other bytes of the same size
+// (another modification time), written over with another size (the same modification time put
+// back), another file renamed into its place (same size and time, another inode), or a file there
+// that was missing. Unchanged, the new entry takes what was read, the audio shared, opening the
+// file but reading none of it. The look is the loader's (here the pass's), never the asking
+// thread's, and a look-up (getOrCreate) keeps what was read; whoever holds the earlier entry keeps
+// its audio.
+TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
+{
+    const auto level = [] (float value) { return makeWav ({ .numFrames = 100, .sample = [value] (int, int) { return value; } }); };
+    const auto before = level (0.25f), after = level (-0.5f);
+    constexpr time_t then = 1600000000;
+
+    const struct
+    {
+        const char* what;
+        bool existedBefore;
+        std::function<void (const juce::File&)> change;
+        bool readAgain;
+    } cases[] {
+        { "unchanged", true, [] (const juce::File&) {}, false },
+        { "written over in place", true, [&] (const juce::File& f) { writeInPlace (f, after); setModified (f, then + 1); }, true },
+        { "written over with another size", true,
+          [&] (const juce::File& f) { writeInPlace (f, makeWav ({ .numFrames = 150, .sample = [] (int, int) { return -0.5f; } })); setModified (f, then); }, true },
+        { "another file in its place", true,
+          [&] (const juce::File& f)
+          {
+              const auto other = f.getSiblingFile ("other.wav");
+              ASSERT_TRUE (other.replaceWithData (after.getData(), after.getSize()));
+              setModified (other, then);
+              ASSERT_TRUE (other.moveFileTo (f));
+          }, true },
+        { "there now", false, [&] (const juce::File& f) { ASSERT_TRUE (f.replaceWithData (after.getData(), after.getSize())); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.folder.getChildFile (juce::String (c.what).replace (" ", "-") + ".wav");
+        if (c.existedBefore)
+        {
+            folder.write (file.getFileName(), before);
+            setModified (file, then);
+        }
+        const auto earlier = cache.request (file.getFullPathName());
+        while (cache.runLoaderPass())
+        {
+        }
+        ASSERT_EQ (earlier->getState(), c.existedBefore ? loaded : fileMissing);
+
+        c.change (file);
+        CountedAccesses::file = file;
+        CountedAccesses::opens = CountedAccesses::reads = 0;
+        tarvex::setFileAccessHookForTests (&CountedAccesses::onAccess);
+
+        EXPECT_EQ (cache.getOrCreate (file.getFullPathName()), earlier);
+        const auto again = cache.request (file.getFullPathName());
+        EXPECT_NE (again, earlier);
+        EXPECT_EQ (again->getState(), created);
+        EXPECT_EQ (CountedAccesses::opens + CountedAccesses::reads, 0);
+        while (cache.runLoaderPass())
+        {
+        }
+        tarvex::setFileAccessHookForTests (nullptr);
+
+        ASSERT_EQ (again->getState(), loaded);
+        EXPECT_EQ (cache.find (file.getFullPathName()), again);
+        EXPECT_EQ (again->audio.getSample (0, 0), c.readAgain ? -0.5f : 0.25f);
+        EXPECT_GE (CountedAccesses::opens, 1);
+        EXPECT_EQ (CountedAccesses::reads > 0, c.readAgain);
+        if (! c.readAgain)
+        {
+            EXPECT_EQ (again->audio.getReadPointer (0), earlier->audio.getReadPointer (0));
+            EXPECT_EQ (again->length, earlier->length);
+        }
+        else if (c.existedBefore)
+        {
+            EXPECT_EQ (earlier->audio.getSample (0, 0), 0.25f);
+        }
+    }
 }
 
 // A file that exists but may not be read is told from a missing one by why it did not open (in a
