@@ -58,11 +58,12 @@ public:
 
     // The worker examining an entry made for a new ask: the entry read before, should the file
     // opened be the one it read and its outcome stand (any but a read that failed), and null
-    // otherwise. Whichever, the entry lets go of it once the examination has found the file.
+    // otherwise. Asked once, when the examination has looked for the file: the entry lets go of
+    // it either way.
     Ptr takeEarlierIfUnchanged (const FileIdentity& opened)
     {
         auto readBefore = std::move (earlier);
-        if (readBefore != nullptr && opened.isKnown() && readBefore->identity == opened && readBefore->getState() != readFailed)
+        if (readBefore != nullptr && readBefore->getState() != readFailed && opened.isKnown() && readBefore->identity == opened)
             return readBefore;
         return nullptr;
     }

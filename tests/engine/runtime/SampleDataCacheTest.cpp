@@ -283,6 +283,68 @@ TEST_F (CacheFixture, OnlyRegularFilesAreOpened)
     EXPECT_FALSE (fifo.wasOpenedForReading());
 }
 
+// Links lead where the kernel leads them: by their text, relative ones from their own folder, at
+// most 40 on one path; /proc's links to open files by the
+// kernel's own means (a file removed since it was opened is still read there). A link in a sticky
+// folder that anyone may write to (as /tmp) is followed only when the reader or the folder's owner
+// owns it, whatever the system's setting: no other user steers a render to a file of the reader's
+// through a link planted there (the other user only where the tests run as root).
+TEST_F (CacheFixture, LinksAreFollowedAsTheKernelFollowsThem)
+{
+    const auto& root = folder.folder;
+    folder.write ("real.wav", makeWav ({}));
+    ASSERT_TRUE (root.getChildFile ("sub").createDirectory());
+    const auto link = [&root] (const char* text, const char* name) { EXPECT_EQ (::symlink (text, root.getChildFile (name).getFullPathName().toRawUTF8()), 0); };
+    link ("../real.wav", "sub/up.wav");
+    link ("sub/up.wav", "chained.wav");
+    link ("loop.wav", "loop.wav");
+    std::string chain = "real.wav";
+    for (int i = 0; i <= 40; ++i)
+    {
+        const auto name = "chain" + std::to_string (i) + ".wav";
+        link (chain.c_str(), name.c_str());
+        chain = name;
+    }
+
+    const auto removed = folder.write ("removed.wav", makeWav ({}));
+    const int open = ::open (removed.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (open, 0);
+    ASSERT_TRUE (removed.deleteFile());
+
+    ASSERT_TRUE (root.getChildFile ("shared").createDirectory());
+    ASSERT_EQ (::chmod (folder.path ("shared").toRawUTF8(), 01777), 0);
+    link ((folder.path ("real.wav")).toRawUTF8(), "shared/planted.wav");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+    {
+        ASSERT_EQ (::lchown (folder.path ("shared/planted.wav").toRawUTF8(), 4242, 4242), 0);
+    }
+
+    const struct
+    {
+        juce::String name;
+        int state;
+    } cases[] {
+        { folder.path ("sub/up.wav"), loaded },
+        { folder.path ("chained.wav"), loaded },
+        { folder.path ("chain39.wav"), loaded },      // 40 links
+        { folder.path ("chain40.wav"), fileMissing }, // 41
+        { folder.path ("loop.wav"), fileMissing },
+        { "/proc/self/fd/" + juce::String (open), ::access ("/proc/self/fd", F_OK) == 0 ? loaded : fileMissing },
+        { folder.path ("shared/planted.wav"), asRoot ? fileMissing : loaded },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entry = cache.getOrCreate (c.name);
+        while (cache.runLoaderPass())
+        {
+        }
+        EXPECT_EQ (entry->getState(), c.state) << c.name;
+    }
+    ::close (open);
+}
+
 // The loader resolves the name again to decode the file: a file that became a FIFO after it was
 // examined (here as the loader opens it the second time) is not opened then either.
 TEST_F (CacheFixture, AFileReplacedByAFifoBeforeLoadingIsNotOpened)
