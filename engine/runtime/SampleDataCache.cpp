@@ -187,11 +187,9 @@ SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool isN
         const juce::ScopedLock sl (lock);
         const auto now = OfflineWait::now();
 
-        SampleEntry* existing = nullptr;
-        if (const auto found = entriesByName.find (name); found != entriesByName.end())
-            existing = found->second;
+        auto* existing = findListed (name);
 
-        // A file being read is as new as an ask can find it.
+        // A file being read (or looked at again) is as new as an ask can find it.
         if (existing != nullptr && (! isNewAsk || ! hasBeenRead (*existing)))
         {
             existing->lastWanted = now;
@@ -216,6 +214,28 @@ SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool isN
     return entry;
 }
 
+SampleEntry* SampleDataCache::findListed (const juce::String& name)
+{
+    const auto found = entriesByName.find (name);
+    if (found == entriesByName.end())
+        return nullptr;
+    if (found->second->getUnchangedEarlier() != nullptr)
+        putBackEarlier (entries.indexOf (found->second));
+    return found->second;
+}
+
+void SampleDataCache::putBackEarlier (int index)
+{
+    // The entry made for a new ask found the file unchanged: the earlier one, which answered that
+    // ask, takes its place again (so that those who hold it and those who ask later share it).
+    auto* asked = entries.getObjectPointerUnchecked (index);
+    const auto earlier = asked->getUnchangedEarlier();
+    earlier->lastWanted = asked->lastWanted;
+    if (const auto found = entriesByName.find (asked->name); found != entriesByName.end() && found->second == asked)
+        found->second = earlier.get();
+    entries.set (index, earlier);
+}
+
 void SampleDataCache::forget (int index)
 {
     auto* entry = entries.getObjectPointerUnchecked (index);
@@ -228,7 +248,10 @@ SampleEntry::Ptr SampleDataCache::find (const juce::String& name) const
 {
     const juce::ScopedLock sl (lock);
     const auto found = entriesByName.find (name);
-    return found != entriesByName.end() ? found->second : nullptr;
+    if (found == entriesByName.end())
+        return nullptr;
+    auto earlier = found->second->getUnchangedEarlier();
+    return earlier != nullptr ? earlier : SampleEntry::Ptr (found->second);
 }
 
 void SampleDataCache::forgetIfUnused (const SampleEntry::Ptr& entry)
@@ -280,7 +303,8 @@ std::optional<SampleFileWork> SampleDataCache::nextWork (const FileSystemPlaces&
             const int wanted = kind == SampleFileWork::Kind::examine ? created : queued;
             for (auto* entry : entries)
             {
-                if (entry->getState() == wanted && ! entry->isInWork() && isStalled (*entry) == ofStalled)
+                if (entry->getState() == wanted && ! entry->isInWork() && isStalled (*entry) == ofStalled
+                    && entry->getUnchangedEarlier() == nullptr)
                 {
                     entry->setInWork (true);
                     work.entry = entry;
@@ -404,6 +428,9 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
 
         for (int i = entries.size(); --i >= 0;)
         {
+            if (entries.getObjectPointerUnchecked (i)->getUnchangedEarlier() != nullptr)
+                putBackEarlier (i);
+
             auto* entry = entries.getObjectPointerUnchecked (i);
             // Held by more than the list: a player, a job or a worker (while in work, asked for
             // again, the file would get a second worker, and a second thread would wait on a file

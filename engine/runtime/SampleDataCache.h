@@ -105,8 +105,9 @@ public:
     // getOrCreate, but an entry whose file has been read (loaded, or failed) is followed by a new
     // one, which a worker examines: the file is read again when it is another file than the one
     // read, or has another size or modification time since, or when that read failed (readFailed:
-    // a share that dropped); otherwise the new entry takes the earlier one's outcome, its audio
-    // shared. Those who hold the earlier entry keep it. An entry in work is returned as it is.
+    // a share that dropped), and those who hold the earlier entry keep it. Otherwise the new entry
+    // stands for the earlier one (SampleEntry::getUnchangedEarlier), which those who asked take
+    // instead, and which the cache lists again. An entry in work is returned as it is.
     SampleEntry::Ptr request (const juce::String& name);
 
     // The entry for name, made when new (unexamined: the loader examines it at its next pass,
@@ -114,7 +115,8 @@ public:
     // for an empty name. Restarts the entry's countdown. A failure stays as it is.
     SampleEntry::Ptr getOrCreate (const juce::String& name);
 
-    // The entry for name when one exists; nothing is refreshed or made.
+    // The entry for name when one exists (the earlier one, for one made for a new ask that has
+    // found the file unchanged); nothing is refreshed or made.
     SampleEntry::Ptr find (const juce::String& name) const;
 
     // For a reader that has taken what it needs from an entry: the cache forgets the entry at once
@@ -159,6 +161,11 @@ private:
     void runLoaderThreadPass (const std::function<bool()>& shouldExit);
 
     SampleEntry::Ptr findOrMake (const juce::String& name, bool isNewAsk);
+
+    // Under the lock: the listed entry of name (the earlier one put back, should the one made for
+    // a new ask have found the file unchanged), or null.
+    SampleEntry* findListed (const juce::String& name);
+    void putBackEarlier (int index);
     void forget (int index);
 
     // Work on the next file, those of stalled file systems (where a worker sits in an access that

@@ -21,8 +21,8 @@ public:
     explicit SampleEntry (const juce::String& requestedName) : name (requestedName) {}
 
     // For a new ask of a name whose entry has been read (loaded, or failed): an entry that reads
-    // the file again unless it is the one read before, in which case it takes the outcome of
-    // earlier (its audio shared, not copied). Made by the cache, before any worker sees it.
+    // the file again, unless its examination finds the very file readBefore read, unchanged (see
+    // checkAgainstEarlier). Made by the cache, before any worker sees it.
     SampleEntry (const juce::String& requestedName, const Ptr& readBefore) : name (requestedName), earlier (readBefore)
     {
         place.store (readBefore->getPlace(), std::memory_order_relaxed);
@@ -56,47 +56,26 @@ public:
     FileAccessWatch::Place getPlace() const noexcept { return place.load (std::memory_order_acquire); }
     void setPlace (FileAccessWatch::Place where) noexcept { place.store (where, std::memory_order_release); }
 
-    // The worker examining an entry made for a new ask: the entry read before, should the file
-    // opened be the one it read and its outcome stand (any but a read that failed), and null
-    // otherwise. Asked once, when the examination has looked for the file: the entry lets go of
-    // it either way.
-    Ptr takeEarlierIfUnchanged (const FileIdentity& opened)
+    // The worker examining an entry made for a new ask, once it has opened the file (or found
+    // none): whether it is the file the earlier entry read, as it was then (its outcome standing,
+    // unless that was a read that failed). If so the entry is done with, standing for the earlier
+    // one (getUnchangedEarlier); otherwise it lets go of the earlier one and reads the file anew.
+    bool checkAgainstEarlier (const FileIdentity& opened)
     {
-        auto readBefore = std::move (earlier);
-        if (readBefore != nullptr && readBefore->getState() != readFailed && opened.isKnown() && readBefore->identity == opened)
-            return readBefore;
-        return nullptr;
+        if (earlier == nullptr)
+            return false;
+        if (earlier->getState() != readFailed && opened.isKnown() && earlier->identity == opened)
+        {
+            unchanged.store (true, std::memory_order_release);
+            return true;
+        }
+        earlier = nullptr;
+        return false;
     }
 
-    // Takes what the worker of the unchanged file's earlier entry found, its audio shared with the
-    // entry that holds it (held by this one from then on); the caller sets the state.
-    void takeOutcomeOf (const Ptr& unchanged)
-    {
-        length = unchanged->length;
-        numChannels = unchanged->numChannels;
-        statedLength = unchanged->statedLength;
-        missingFrames = unchanged->missingFrames;
-        systemError = unchanged->systemError;
-        sampleRate = unchanged->sampleRate;
-        hasLoop = unchanged->hasLoop;
-        loopStart = unchanged->loopStart;
-        loopEnd = unchanged->loopEnd;
-        loopType = unchanged->loopType;
-        hasRootNote = unchanged->hasRootNote;
-        rootNote = unchanged->rootNote;
-        dataOffset = unchanged->dataOffset;
-        points = unchanged->points;
-        overview.makeCopyOf (unchanged->overview);
-        fileName = unchanged->fileName;
-        identity = unchanged->identity;
-        progress = unchanged->progress.load();
-
-        // The audio is never written once loaded: it is shared as it is.
-        audioHolder = unchanged->audioHolder != nullptr ? unchanged->audioHolder : unchanged;
-        const auto& shared = audioHolder->audio;
-        if (shared.getNumChannels() > 0)
-            audio.setDataToReferTo (const_cast<float* const*> (shared.getArrayOfReadPointers()), shared.getNumChannels(), shared.getNumSamples());
-    }
+    // Any thread: for an entry found to stand for its earlier one, that one (which those who asked
+    // take instead, and the cache puts back in its place); null otherwise.
+    Ptr getUnchangedEarlier() const noexcept { return unchanged.load (std::memory_order_acquire) ? earlier : nullptr; }
 
     void setProperties (const SampleProperties& p) noexcept
     {
@@ -134,8 +113,8 @@ public:
     FileIdentity identity; // of the file as its loader last opened it (unknown: none was)
 
 private:
-    Ptr earlier;     // see takeEarlierIfUnchanged
-    Ptr audioHolder; // the entry whose audio `audio` refers to, when not its own
+    Ptr earlier; // see checkAgainstEarlier: written only until `unchanged` is set
+    std::atomic<bool> unchanged { false };
     std::atomic<juce::uint64> place { FileAccessWatch::unknownPlace };
     std::atomic<int> state { created };
     std::atomic<bool> inWork { false };

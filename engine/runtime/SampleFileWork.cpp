@@ -134,18 +134,15 @@ namespace
         if (resolved.stopped)
             return;
 
+        // Asked for anew, a file read before and unchanged since is not read again: the entry
+        // read before answers.
+        if (entry.checkAgainstEarlier (resolved.identity))
+            return;
+
         entry.length = 0;
         entry.numChannels = 0;
         entry.fileName = resolved.fileName;
         entry.identity = resolved.identity;
-
-        // Asked for anew, a file read before and unchanged since is not read again.
-        if (const auto unchanged = entry.takeEarlierIfUnchanged (resolved.identity))
-        {
-            entry.takeOutcomeOf (unchanged);
-            conclude (entry, unchanged->getState());
-            return;
-        }
 
         if (resolved.stream == nullptr)
         {

@@ -25,8 +25,8 @@ struct SampleFileSources
 // why it fails) or decode it (loaded, or why it fails). It touches the entry, the file and the
 // formats it runs with, nothing else, so that a worker left behind in a read of the file keeps
 // nothing else alive. Every access of the file is timed on the entry's watch, with the file system
-// it touches. An entry made for a new ask of a file read before takes the earlier entry's outcome
-// when its examination opens the very file that was read, unchanged (see SampleEntry).
+// it touches. An entry made for a new ask of a file read before is done with once its examination
+// opens the very file that was read, unchanged: the earlier entry answers (see SampleEntry).
 struct SampleFileWork
 {
     enum class Kind

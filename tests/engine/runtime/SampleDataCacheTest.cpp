@@ -675,10 +675,9 @@ TEST_F (CacheFixture, AReadThatFailsFailsTheFileWithWhyUntilItIsAskedForAnew)
 // again once it has changed on disk: written over in place with other bytes of the same size
 // (another modification time), written over with another size (the same modification time put
 // back), another file renamed into its place (same size and time, another inode), or a file there
-// that was missing. Unchanged, the new entry takes what was read, the audio shared, opening the
-// file but reading none of it. The look is the loader's (here the pass's), never the asking
-// thread's, and a look-up (getOrCreate) keeps what was read; whoever holds the earlier entry keeps
-// its audio.
+// that was missing. Unchanged, the entry read before answers, listed again, the file opened but
+// none of it read. The look is the loader's (here the pass's), never the asking thread's, and a
+// look-up (getOrCreate) keeps what was read; whoever holds the earlier entry keeps its audio.
 TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
 {
     const auto level = [] (float value) { return makeWav ({ .numFrames = 100, .sample = [value] (int, int) { return value; } }); };
@@ -711,12 +710,13 @@ TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
     {
         SCOPED_TRACE (c.what);
         const auto file = folder.folder.getChildFile (juce::String (c.what).replace (" ", "-") + ".wav");
+        const auto path = file.getFullPathName();
         if (c.existedBefore)
         {
             folder.write (file.getFileName(), before);
             setModified (file, then);
         }
-        const auto earlier = cache.request (file.getFullPathName());
+        const auto earlier = cache.request (path);
         while (cache.runLoaderPass())
         {
         }
@@ -727,27 +727,26 @@ TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
         CountedAccesses::opens = CountedAccesses::reads = 0;
         tarvex::setFileAccessHookForTests (&CountedAccesses::onAccess);
 
-        EXPECT_EQ (cache.getOrCreate (file.getFullPathName()), earlier);
-        const auto again = cache.request (file.getFullPathName());
-        EXPECT_NE (again, earlier);
-        EXPECT_EQ (again->getState(), created);
+        EXPECT_EQ (cache.getOrCreate (path), earlier);
+        const auto asked = cache.request (path);
+        EXPECT_NE (asked, earlier);
+        EXPECT_EQ (asked->getState(), created);
         EXPECT_EQ (CountedAccesses::opens + CountedAccesses::reads, 0);
         while (cache.runLoaderPass())
         {
         }
         tarvex::setFileAccessHookForTests (nullptr);
 
-        ASSERT_EQ (again->getState(), loaded);
-        EXPECT_EQ (cache.find (file.getFullPathName()), again);
-        EXPECT_EQ (again->audio.getSample (0, 0), c.readAgain ? -0.5f : 0.25f);
+        const auto unchanged = asked->getUnchangedEarlier();
+        EXPECT_EQ (unchanged, c.readAgain ? nullptr : earlier);
+        const auto answer = unchanged != nullptr ? unchanged : asked;
+        ASSERT_EQ (answer->getState(), loaded);
+        EXPECT_EQ (cache.find (path), answer);
+        EXPECT_EQ (cache.getOrCreate (path), answer);
+        EXPECT_EQ (answer->audio.getSample (0, 0), c.readAgain ? -0.5f : 0.25f);
         EXPECT_GE (CountedAccesses::opens, 1);
         EXPECT_EQ (CountedAccesses::reads > 0, c.readAgain);
-        if (! c.readAgain)
-        {
-            EXPECT_EQ (again->audio.getReadPointer (0), earlier->audio.getReadPointer (0));
-            EXPECT_EQ (again->length, earlier->length);
-        }
-        else if (c.existedBefore)
+        if (c.existedBefore)
         {
             EXPECT_EQ (earlier->audio.getSample (0, 0), 0.25f);
         }
