@@ -19,10 +19,14 @@ FileAccessWatch::Timing::~Timing()
     timedOn = previous;
 }
 
-FileAccessWatch::Access::Access() noexcept : watch (timedOn)
+FileAccessWatch::Access::Access (Place touched) noexcept : watch (timedOn)
 {
     if (watch != nullptr && watch->depth++ == 0)
-        watch->access.store (((juce::uint64) OfflineWait::now() << 1) | 1u, std::memory_order_release);
+    {
+        watch->place.store (touched, std::memory_order_release);
+        const auto counted = (juce::uint64) (++watch->count & 0x7fffffffu) << 1;
+        watch->access.store (((juce::uint64) OfflineWait::now() << 32) | counted | 1u, std::memory_order_release);
+    }
 }
 
 FileAccessWatch::Access::~Access()
@@ -37,24 +41,25 @@ void FileAccessWatch::Access::failed (int error) const noexcept
         watch->failure = error;
 }
 
-juce::uint32 FileAccessWatch::getMsInAccess() const noexcept
+FileAccessWatch::AccessUnderWay FileAccessWatch::getAccessUnderWay() const noexcept
 {
     for (;;)
     {
         const auto seen = access.load (std::memory_order_acquire);
         if (seen == 0)
-            return 0;
+            return {};
 
-        // The time counts only if the same access is still under way once the clock has been
-        // read: the access may have ended (and another begun) meanwhile, and the time since its
-        // start would then be taken for the later one's.
+        // The time and the place count only if the same access is still under way once the clock
+        // and the place have been read: the access may have ended (and another begun) meanwhile,
+        // and the time since its start, or its place, would then be taken for the later one's.
+        const auto touched = place.load (std::memory_order_acquire);
         const auto now = OfflineWait::now();
         if (access.load (std::memory_order_acquire) != seen)
             continue;
 
         // Another thread may see a clock a test set back; such a reading counts as no time.
-        const auto started = (juce::uint32) (seen >> 1);
-        return now - started < 0x80000000u ? now - started : 0u;
+        const auto started = (juce::uint32) (seen >> 32);
+        return { now - started < 0x80000000u ? now - started : 0u, touched };
     }
 }
 } // namespace tarvex

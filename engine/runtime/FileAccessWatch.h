@@ -13,11 +13,19 @@ namespace tarvex
 // work between reads (decoding) nor a loaded machine's wait for a core makes a file that answers
 // look as if it did not. Measured on OfflineWait's clock, which tests move at will.
 //
-// It also keeps why the first access that failed failed (a share that dropped in the middle of a
-// read), which the readers above the file layer cannot tell from the file's end.
+// It also tells which file system the access under way touches (its Place), so that a loader can
+// tell the files of a share that stopped answering from all others, and keeps why the first access
+// that failed failed (a share that dropped in the middle of a read), which the readers above the
+// file layer cannot tell from the file's end.
 class FileAccessWatch
 {
 public:
+    // A file system, as accesses name what they touch: one per device number (a mounted file
+    // system), or a crossing into the file system mounted on a folder, whose device is not known
+    // before the crossing; 0 for one not known.
+    using Place = juce::uint64;
+    static constexpr Place unknownPlace = 0;
+
     FileAccessWatch() = default;
     FileAccessWatch (const FileAccessWatch&) = delete;
     FileAccessWatch& operator= (const FileAccessWatch&) = delete;
@@ -35,12 +43,13 @@ public:
         FileAccessWatch* const previous;
     };
 
-    // The file layer brackets each access of the calling thread with one: it is timed on the watch
-    // the thread times on, if any. Nests (an open looks at the status first).
+    // The file layer brackets each access of the calling thread with one, naming the file system
+    // it touches: it is timed on the watch the thread times on, if any. Nests (an open looks at the
+    // status first): the outermost names the place.
     class Access
     {
     public:
-        Access() noexcept;
+        explicit Access (Place touched = unknownPlace) noexcept;
         ~Access();
         Access (const Access&) = delete;
         Access& operator= (const Access&) = delete;
@@ -53,19 +62,28 @@ public:
         FileAccessWatch* const watch;
     };
 
-    // Any thread: how long the access under way has lasted; 0 while none is.
-    juce::uint32 getMsInAccess() const noexcept;
+    // Any thread: how long the access under way has lasted (0 while none is), and what it touches.
+    struct AccessUnderWay
+    {
+        juce::uint32 ms = 0;
+        Place place = unknownPlace;
+    };
+    AccessUnderWay getAccessUnderWay() const noexcept;
+    juce::uint32 getMsInAccess() const noexcept { return getAccessUnderWay().ms; }
 
     // The timed thread: why the first access that failed since the last call failed (0: none
     // did), and forgets it.
     int takeFailure() noexcept { return std::exchange (failure, 0); }
 
 private:
-    // The access under way, in one word so that a reader never pairs one access's start with
-    // another: its start on OfflineWait's clock shifted up by one, and the lowest bit set; 0 while
-    // none is.
+    // The access under way, in one word so that a reader never pairs one access's start (or its
+    // place) with another: its start on OfflineWait's clock in the upper half, a count of the
+    // thread's accesses above the lowest bit, and the lowest bit set; 0 while none is. Its place
+    // is written before the word and read between two readings of it, as a sequence lock does.
     std::atomic<juce::uint64> access { 0 };
-    int depth = 0;   // the timed thread's own
-    int failure = 0; // the timed thread's own
+    std::atomic<Place> place { unknownPlace };
+    juce::uint32 count = 0; // the timed thread's own, as the rest
+    int depth = 0;
+    int failure = 0;
 };
 } // namespace tarvex

@@ -2,26 +2,11 @@
 
 #include "FileAccessWatch.h"
 
-#include <atomic>
 #include <cerrno>
 
 namespace tarvex
 {
-namespace
-{
-    std::atomic<FileAccessHook> fileAccessHook { nullptr };
-
-    void accessing (const juce::File& file, FileAccess access)
-    {
-        if (const auto hook = fileAccessHook.load (std::memory_order_acquire))
-            hook (file, access);
-    }
-} // namespace
-
-void setFileAccessHookForTests (FileAccessHook hook) noexcept
-{
-    fileAccessHook.store (hook, std::memory_order_release);
-}
+using FileAccessHooks::accessing;
 } // namespace tarvex
 
 #if JUCE_WINDOWS
@@ -82,9 +67,19 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int&
     openError = EACCES;
     return nullptr;
 }
+
+OpenedFile openRegularFileAt (const std::string& path, const FileSystemPlaces&)
+{
+    OpenedFile opened;
+    const juce::File file (juce::String::fromUTF8 (path.data(), (int) path.size()));
+    opened.stream = openRegularFile (juce::File::isAbsolutePath (file.getFullPathName()) ? file : juce::File::getCurrentWorkingDirectory().getChildFile (path), opened.openError);
+    return opened;
+}
 } // namespace tarvex
 
 #else
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,11 +93,14 @@ namespace
     class RegularFileInputStream final : public juce::InputStream
     {
     public:
-        RegularFileInputStream (const juce::File& source, int descriptor, juce::int64 size) : file (source), fd (descriptor), length (size) {}
+        RegularFileInputStream (const juce::File& source, int descriptor, juce::int64 size, FileAccessWatch::Place where = FileAccessWatch::unknownPlace)
+            : file (source), fd (descriptor), length (size), place (where)
+        {
+        }
 
         ~RegularFileInputStream() override
         {
-            const FileAccessWatch::Access closing;
+            const FileAccessWatch::Access closing (place);
             ::close (fd);
         }
 
@@ -112,7 +110,7 @@ namespace
 
         bool setPosition (juce::int64 newPosition) override
         {
-            const FileAccessWatch::Access seeking;
+            const FileAccessWatch::Access seeking (place);
             if (::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
             {
                 seeking.failed (errno);
@@ -131,7 +129,7 @@ namespace
             if (readFailed)
                 return 0;
 
-            const FileAccessWatch::Access reading;
+            const FileAccessWatch::Access reading (place);
             accessing (file, FileAccess::read);
             auto* dest = static_cast<char*> (destBuffer);
             int done = 0;
@@ -157,6 +155,7 @@ namespace
         const juce::File file;
         const int fd;
         const juce::int64 length;
+        const FileAccessWatch::Place place; // the file system the file lies on
         juce::int64 position = 0;
         bool readFailed = false;
 
@@ -197,6 +196,50 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int&
     }
 
     return std::make_unique<RegularFileInputStream> (file, fd, (juce::int64) info.st_size);
+}
+
+OpenedFile openRegularFileAt (const std::string& path, const FileSystemPlaces& avoid)
+{
+    OpenedFile opened;
+    const FilePathWalk walk (path, avoid);
+    opened.place = walk.getPlace();
+    opened.stopped = walk.getOutcome() == FilePathWalk::Outcome::stopped;
+    if (walk.getOutcome() != FilePathWalk::Outcome::found || ! S_ISREG (walk.getStatus().st_mode))
+        return opened;
+
+    // Mounted on its name, a file lies on a file system other than its folder's.
+    if (std::find (avoid.begin(), avoid.end(), opened.place) != avoid.end())
+    {
+        opened.stopped = true;
+        return opened;
+    }
+
+    // Opened from the folder it was found in, by the name it was found by, not followed should a
+    // link have taken its place meanwhile; without waiting should a FIFO have, and kept only if it
+    // is what was found.
+    const FileAccessWatch::Access opening (opened.place);
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (walk.isNameFollowedByKernel() ? 0 : O_NOFOLLOW);
+    const int fd = ::openat (walk.getFolder(), walk.getName().c_str(), flags);
+    if (fd < 0)
+    {
+        opened.openError = errno == ELOOP ? 0 : errno; // a link put in its place
+        return opened;
+    }
+
+    struct stat info {};
+    const int status = ::fcntl (fd, F_GETFL);
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_dev != walk.getStatus().st_dev || info.st_ino != walk.getStatus().st_ino
+        || status < 0 || ::fcntl (fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+    {
+        ::close (fd);
+        return opened;
+    }
+
+    opened.identity = { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size, (juce::int64) info.st_mtim.tv_sec,
+                        (juce::int64) info.st_mtim.tv_nsec };
+    const auto named = FileAccessHooks::areSet() ? FileAccessHooks::fileOf (walk.getWalked()) : juce::File();
+    opened.stream = std::make_unique<RegularFileInputStream> (named, fd, (juce::int64) info.st_size, opened.place);
+    return opened;
 }
 } // namespace tarvex
 

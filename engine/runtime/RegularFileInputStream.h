@@ -1,8 +1,12 @@
 #pragma once
 
+#include "FileAccessHooks.h"
+#include "FilePathWalk.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
 
 namespace tarvex
 {
@@ -22,14 +26,31 @@ bool isRegularFile (const juce::File& file);
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError);
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
 
-// For tests: called on the reading thread with the file before openRegularFile looks at it and
-// before each read of a stream it opened. A test stands in for a file system that stops answering
-// by not returning from it until the test lets it. Null (the default) for none.
-enum class FileAccess
+// Which file was read, as far as its reader can tell whether it has changed since: a file put in
+// its place is another inode, and one written over has another size or modification time.
+struct FileIdentity
 {
-    open,
-    read
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = -1; // -1: no file
+    juce::int64 modifiedSeconds = 0, modifiedNanoseconds = 0;
+
+    bool isKnown() const noexcept { return size >= 0; }
+    bool operator== (const FileIdentity&) const = default;
 };
-using FileAccessHook = void (*) (const juce::File&, FileAccess);
-void setFileAccessHookForTests (FileAccessHook hook) noexcept;
+
+// What openRegularFileAt found.
+struct OpenedFile
+{
+    std::unique_ptr<juce::InputStream> stream; // null: no regular file was opened
+    int openError = 0;                         // a regular file that would not open: why
+    FileIdentity identity;                     // of the file opened
+    FileAccessWatch::Place place = FileAccessWatch::unknownPlace; // where it lies, or where the walk stopped
+    bool stopped = false;                      // before a place to avoid: nothing was looked at there
+};
+
+// As openRegularFile, but the file is found by walking path (see FilePathWalk: an absolute one from
+// the root, any other from the working folder itself), stopping before any access of a file system
+// of avoid, and opened from the folder the walk found it in, its identity checked against what the
+// walk found. The stream's accesses are timed with the place the file lies on.
+OpenedFile openRegularFileAt (const std::string& path, const FileSystemPlaces& avoid = {});
 } // namespace tarvex

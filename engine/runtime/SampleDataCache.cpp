@@ -168,9 +168,16 @@ namespace
     {
         return now - since < 0x80000000u ? now - since : 0u;
     }
+
+    // Whether the entry's file has been read, to its end or to a failure.
+    bool hasBeenRead (const SampleEntry& entry) noexcept
+    {
+        const int state = entry.getState();
+        return state == loaded || isFailure (state);
+    }
 } // namespace
 
-SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool readAgainAfterAFailedRead)
+SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool isNewAsk)
 {
     if (name.isEmpty())
         return nullptr;
@@ -180,11 +187,10 @@ SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool rea
         const juce::ScopedLock sl (lock);
         const auto now = OfflineWait::now();
 
-        SampleEntry* existing = nullptr;
-        if (const auto found = entriesByName.find (name); found != entriesByName.end())
-            existing = found->second;
+        auto* existing = findListed (name);
 
-        if (existing != nullptr && (! readAgainAfterAFailedRead || existing->getState() != readFailed))
+        // A file being read (or looked at again) is as new as an ask can find it.
+        if (existing != nullptr && (! isNewAsk || ! hasBeenRead (*existing)))
         {
             existing->lastWanted = now;
             return existing;
@@ -192,13 +198,13 @@ SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool rea
 
         entry = LeftBehindWork::take (name);
         if (entry == nullptr)
-            entry = new SampleEntry (name);
+            entry = existing != nullptr ? new SampleEntry (name, existing) : new SampleEntry (name);
         entry->lastWanted = now;
 
         // Room first: nothing thrown leaves the map and the list apart.
         entriesByName.reserve (entriesByName.size() + 1);
         if (existing != nullptr)
-            entries.set (entries.indexOf (existing), entry); // those who hold the failed entry keep its failure
+            entries.set (entries.indexOf (existing), entry); // those who hold the earlier entry keep what it has
         else
             entries.add (entry);
         entriesByName[name] = entry.get();
@@ -206,6 +212,28 @@ SampleEntry::Ptr SampleDataCache::findOrMake (const juce::String& name, bool rea
 
     wakeLoader();
     return entry;
+}
+
+SampleEntry* SampleDataCache::findListed (const juce::String& name)
+{
+    const auto found = entriesByName.find (name);
+    if (found == entriesByName.end())
+        return nullptr;
+    if (found->second->getUnchangedEarlier() != nullptr)
+        putBackEarlier (entries.indexOf (found->second));
+    return found->second;
+}
+
+void SampleDataCache::putBackEarlier (int index)
+{
+    // The entry made for a new ask found the file unchanged: the earlier one, which answered that
+    // ask, takes its place again (so that those who hold it and those who ask later share it).
+    auto* asked = entries.getObjectPointerUnchecked (index);
+    const auto earlier = asked->getUnchangedEarlier();
+    earlier->lastWanted = asked->lastWanted;
+    if (const auto found = entriesByName.find (asked->name); found != entriesByName.end() && found->second == asked)
+        found->second = earlier.get();
+    entries.set (index, earlier);
 }
 
 void SampleDataCache::forget (int index)
@@ -220,7 +248,10 @@ SampleEntry::Ptr SampleDataCache::find (const juce::String& name) const
 {
     const juce::ScopedLock sl (lock);
     const auto found = entriesByName.find (name);
-    return found != entriesByName.end() ? found->second : nullptr;
+    if (found == entriesByName.end())
+        return nullptr;
+    auto earlier = found->second->getUnchangedEarlier();
+    return earlier != nullptr ? earlier : SampleEntry::Ptr (found->second);
 }
 
 void SampleDataCache::forgetIfUnused (const SampleEntry::Ptr& entry)
@@ -246,15 +277,20 @@ void SampleDataCache::addRequest (const SampleRequest::Ptr& request)
     request->setServed (true);
 }
 
-std::optional<SampleFileWork> SampleDataCache::nextWork (const StalledGroups& stalled, bool stalledMayHaveIt)
+std::optional<SampleFileWork> SampleDataCache::nextWork (const FileSystemPlaces& stalled, bool stalledMayHaveIt)
 {
-    // Made before the entry is marked, so that nothing thrown leaves one marked in work.
-    SampleFileWork work { nullptr, SampleFileWork::Kind::examine, { searchFolders, archive } };
+    // Made before the entry is marked, so that nothing thrown leaves one marked in work. Files not
+    // known to lie on a stalled file system are walked to with the stalled ones avoided: the walk
+    // stops before one, at once, and its file joins the others behind it.
+    SampleFileWork work { nullptr, SampleFileWork::Kind::examine, { searchFolders, archive }, stalled };
 
     const auto isStalled = [&stalled] (const SampleEntry& entry)
-    { return std::find (stalled.begin(), stalled.end(), entry.group) != stalled.end(); };
+    {
+        const auto place = entry.getPlace();
+        return place != FileAccessWatch::unknownPlace && std::find (stalled.begin(), stalled.end(), place) != stalled.end();
+    };
 
-    // Files of other folders first; headers before decodes, so that a file that cannot be read is
+    // Files elsewhere first; headers before decodes, so that a file that cannot be read is
     // answered at once, without waiting for a decode before it.
     const juce::ScopedLock sl (lock);
     for (const bool ofStalled : { false, true })
@@ -267,11 +303,14 @@ std::optional<SampleFileWork> SampleDataCache::nextWork (const StalledGroups& st
             const int wanted = kind == SampleFileWork::Kind::examine ? created : queued;
             for (auto* entry : entries)
             {
-                if (entry->getState() == wanted && ! entry->isInWork() && isStalled (*entry) == ofStalled)
+                if (entry->getState() == wanted && ! entry->isInWork() && isStalled (*entry) == ofStalled
+                    && entry->getUnchangedEarlier() == nullptr)
                 {
                     entry->setInWork (true);
                     work.entry = entry;
                     work.kind = kind;
+                    if (ofStalled)
+                        work.avoid.clear(); // its own worker, to wait on the file system
                     return work;
                 }
             }
@@ -285,7 +324,7 @@ bool SampleDataCache::doWorkHere (const std::function<bool()>& shouldExit)
     bool worked = false;
 
     // Every new entry, then one decode.
-    const StalledGroups none;
+    const FileSystemPlaces none;
     for (auto work = nextWork (none, false); work; work = shouldExit() ? std::nullopt : nextWork (none, false))
     {
         work->run (formats, shouldExit);
@@ -329,20 +368,20 @@ SampleFileWorker* SampleDataCache::startWorker()
 bool SampleDataCache::handOutWork()
 {
     // Busy workers have the queue in hand while the access they are in is short (or they decode
-    // between accesses); one in a longer access leaves the queue to others, and its folder's files
-    // to the last.
+    // between accesses); one in a longer access leaves the queue to others, and the file system it
+    // sits on is stalled: its files go to the last.
     int inHand = 0, undecided = 0;
-    StalledGroups stalled;
+    FileSystemPlaces stalled;
     for (const auto& worker : workers)
     {
         if (worker->isIdle())
             continue;
-        const auto waited = worker->getMsInAccess();
-        undecided += waited < SampleEntry::unansweredMs ? 1 : 0;
-        if (waited < handOverMs)
+        const auto access = worker->getAccess();
+        undecided += access.ms < SampleEntry::unansweredMs ? 1 : 0;
+        if (access.ms < handOverMs)
             ++inHand;
-        else if (std::find (stalled.begin(), stalled.end(), worker->getGroup()) == stalled.end())
-            stalled.push_back (worker->getGroup());
+        else if (access.place != FileAccessWatch::unknownPlace && std::find (stalled.begin(), stalled.end(), access.place) == stalled.end())
+            stalled.push_back (access.place);
     }
 
     bool handedOut = false;
@@ -389,6 +428,9 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
 
         for (int i = entries.size(); --i >= 0;)
         {
+            if (entries.getObjectPointerUnchecked (i)->getUnchangedEarlier() != nullptr)
+                putBackEarlier (i);
+
             auto* entry = entries.getObjectPointerUnchecked (i);
             // Held by more than the list: a player, a job or a worker (while in work, asked for
             // again, the file would get a second worker, and a second thread would wait on a file

@@ -41,12 +41,18 @@ private:
 // that ask for them, and never under the lock. No file waits behind others' reads that do not
 // return, or return slowly: a worker has the queue in hand only while the file access it is in
 // has lasted less than handOverMs (or it is between accesses, decoding), and the queue goes to
-// other workers, up to maxWorkersInHand at once, as soon as fewer have it in hand. The files of a
-// folder where a worker sits in such an access (a share that has gone or crawls) wait behind
-// every other file, and may never take the last maxWorkersInHand of the maxWorkers, so that a
-// file elsewhere is read within a hand-over however many files of such folders come first. A
-// worker out of hand finishes its file alone if it ever answers. An access that lasts
-// unansweredMs makes the file one that does not answer (SampleEntry::hasNotAnswered).
+// other workers, up to maxWorkersInHand at once, as soon as fewer have it in hand. A file system
+// where a worker sits in such an access (a share that has gone or crawls) is stalled; files are
+// told apart by the file system they lie on, not by any text of their names: workers find each
+// file one name at a time (FilePathWalk), each step timed with the file system it touches, known
+// without a word to its server, and a walk handed out while file systems are stalled stops before
+// it would touch one. So finding out that a file lies on a stalled share costs only the steps on
+// the way (local ones), however many folders and links lead there. The files found there (or on
+// the way there) wait behind every other file, and may never take the last maxWorkersInHand of
+// the maxWorkers, so that a file elsewhere is read within a hand-over or so however many files of
+// stalled file systems come first, however spread. A worker out of hand finishes its file alone
+// if it ever answers. An access that lasts unansweredMs makes the file one that does not answer
+// (SampleEntry::hasNotAnswered).
 //
 // An entry that nobody holds (a player waiting for it or playing it, a job, a worker) and nobody
 // has asked for in keepAliveMs is forgotten.
@@ -68,7 +74,7 @@ public:
 
     // Workers at most whose file has not been judged unanswered, to keep the threads of a process
     // within bounds should documents name hundreds of files on a share that crawls; the files of
-    // folders with a stuck worker take no more than maxWorkers - maxWorkersInHand of them. Each
+    // stalled file systems take no more than maxWorkers - maxWorkersInHand of them. Each
     // file has one worker at most (an entry in work is never forgotten, nor given a second worker,
     // and a cache made later joins a read a worker was left behind in: see LeftBehindWork); a
     // worker on a file that does not answer (SampleEntry::unansweredMs) no longer counts, so that
@@ -96,8 +102,12 @@ public:
     void stopLoader();
 
     // A new ask for the file (a player or an impulse response asking for it anew): as
-    // getOrCreate, but a file whose last read failed (readFailed: a share that dropped) is read
-    // again, in a new entry.
+    // getOrCreate, but an entry whose file has been read (loaded, or failed) is followed by a new
+    // one, which a worker examines: the file is read again when it is another file than the one
+    // read, or has another size or modification time since, or when that read failed (readFailed:
+    // a share that dropped), and those who hold the earlier entry keep it. Otherwise the new entry
+    // stands for the earlier one (SampleEntry::getUnchangedEarlier), which those who asked take
+    // instead, and which the cache lists again. An entry in work is returned as it is.
     SampleEntry::Ptr request (const juce::String& name);
 
     // The entry for name, made when new (unexamined: the loader examines it at its next pass,
@@ -105,7 +115,8 @@ public:
     // for an empty name. Restarts the entry's countdown. A failure stays as it is.
     SampleEntry::Ptr getOrCreate (const juce::String& name);
 
-    // The entry for name when one exists; nothing is refreshed or made.
+    // The entry for name when one exists (the earlier one, for one made for a new ask that has
+    // found the file unchanged); nothing is refreshed or made.
     SampleEntry::Ptr find (const juce::String& name) const;
 
     // For a reader that has taken what it needs from an entry: the cache forgets the entry at once
@@ -120,7 +131,7 @@ public:
     // One loader pass: forgets the entries whose countdown has ended, serves player requests
     // (telling them of a file that does not answer), and hands out file work: new entries are
     // examined first (their headers), in request order, then examined entries are decoded, each
-    // file opened anew; files of folders with a stuck worker come after all others. A cache with
+    // file opened anew; files of stalled file systems come after all others. A cache with
     // a loader hands pieces to workers until maxWorkersInHand have the queue in hand (or the
     // workers allowed are undecided); one without does the examinations and one decode itself. An
     // entry whose file or audio cannot be allocated for (or for which no worker can be had) fails
@@ -149,12 +160,17 @@ private:
     // The loader thread's pass, unless the loader is held.
     void runLoaderThreadPass (const std::function<bool()>& shouldExit);
 
-    // The files of groups where a worker sits in an access that has lasted handOverMs.
-    using StalledGroups = std::vector<juce::String>;
+    SampleEntry::Ptr findOrMake (const juce::String& name, bool isNewAsk);
 
-    SampleEntry::Ptr findOrMake (const juce::String& name, bool readAgainAfterAFailedRead);
+    // Under the lock: the listed entry of name (the earlier one put back, should the one made for
+    // a new ask have found the file unchanged), or null.
+    SampleEntry* findListed (const juce::String& name);
+    void putBackEarlier (int index);
     void forget (int index);
-    std::optional<SampleFileWork> nextWork (const StalledGroups& stalled, bool stalledMayHaveIt);
+
+    // Work on the next file, those of stalled file systems (where a worker sits in an access that
+    // has lasted handOverMs) last, and only when stalledMayHaveIt.
+    std::optional<SampleFileWork> nextWork (const FileSystemPlaces& stalled, bool stalledMayHaveIt);
     bool doWorkHere (const std::function<bool()>& shouldExit);
     bool handOutWork();
     void endIdleWorkersButOne();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileAccessWatch.h"
+#include "RegularFileInputStream.h"
 #include "SampleFileReader.h"
 
 #include <algorithm>
@@ -17,14 +18,14 @@ class SampleEntry : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SampleEntry>;
 
-    explicit SampleEntry (const juce::String& requestedName) : name (requestedName), group (groupOf (requestedName)) {}
+    explicit SampleEntry (const juce::String& requestedName) : name (requestedName) {}
 
-    // The folder a name is in, as its text says (nothing for a name without one): the files of
-    // one folder are mostly on one disk or share, and a worker stuck in one of them says little
-    // of the files of others.
-    static juce::String groupOf (const juce::String& name)
+    // For a new ask of a name whose entry has been read (loaded, or failed): an entry that reads
+    // the file again, unless its examination finds the very file readBefore read, unchanged (see
+    // checkAgainstEarlier). Made by the cache, before any worker sees it.
+    SampleEntry (const juce::String& requestedName, const Ptr& readBefore) : name (requestedName), earlier (readBefore)
     {
-        return name.substring (0, std::max (name.lastIndexOfChar ('/'), name.lastIndexOfChar ('\\')) + 1);
+        place.store (readBefore->getPlace(), std::memory_order_relaxed);
     }
 
     int getState() const noexcept { return state.load (std::memory_order_acquire); }
@@ -48,6 +49,33 @@ public:
     // the work out, cleared by whoever did the work once it is done.
     bool isInWork() const noexcept { return inWork.load (std::memory_order_acquire); }
     void setInWork (bool working) noexcept { inWork.store (working, std::memory_order_release); }
+
+    // The file system the loader last found the file on, or last stopped before on its way to it
+    // (see FilePathWalk); unknown until then. The loader puts the files of stalled file systems
+    // behind all others.
+    FileAccessWatch::Place getPlace() const noexcept { return place.load (std::memory_order_acquire); }
+    void setPlace (FileAccessWatch::Place where) noexcept { place.store (where, std::memory_order_release); }
+
+    // The worker examining an entry made for a new ask, once it has opened the file (or found
+    // none): whether it is the file the earlier entry read, as it was then (its outcome standing,
+    // unless that was a read that failed). If so the entry is done with, standing for the earlier
+    // one (getUnchangedEarlier); otherwise it lets go of the earlier one and reads the file anew.
+    bool checkAgainstEarlier (const FileIdentity& opened)
+    {
+        if (earlier == nullptr)
+            return false;
+        if (earlier->getState() != readFailed && opened.isKnown() && earlier->identity == opened)
+        {
+            unchanged.store (true, std::memory_order_release);
+            return true;
+        }
+        earlier = nullptr;
+        return false;
+    }
+
+    // Any thread: for an entry found to stand for its earlier one, that one (which those who asked
+    // take instead, and the cache puts back in its place); null otherwise.
+    Ptr getUnchangedEarlier() const noexcept { return unchanged.load (std::memory_order_acquire) ? earlier : nullptr; }
 
     void setProperties (const SampleProperties& p) noexcept
     {
@@ -81,10 +109,13 @@ public:
     juce::uint32 lastWanted = 0; // when last asked for or held (OfflineWait's clock). Guarded by the cache lock.
     std::atomic<float> progress { 0.0f };
     const juce::String name;
-    const juce::String group; // groupOf (name)
     juce::String fileName;
+    FileIdentity identity; // of the file as its loader last opened it (unknown: none was)
 
 private:
+    Ptr earlier; // see checkAgainstEarlier: written only until `unchanged` is set
+    std::atomic<bool> unchanged { false };
+    std::atomic<juce::uint64> place { FileAccessWatch::unknownPlace };
     std::atomic<int> state { created };
     std::atomic<bool> inWork { false };
     const std::shared_ptr<FileAccessWatch> accessWatch = std::make_shared<FileAccessWatch>();

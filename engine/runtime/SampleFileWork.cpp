@@ -3,6 +3,9 @@
 #include "RegularFileInputStream.h"
 
 #include <cxxabi.h>
+#include <pwd.h>
+
+#include <vector>
 
 namespace tarvex::SampleFileManager
 {
@@ -13,33 +16,78 @@ namespace
         std::unique_ptr<juce::InputStream> stream;
         bool isRwav = false;
         juce::String fileName;
-        int openError = 0; // no stream from a file that exists: why it did not open
+        int openError = 0;     // no stream from a file that exists: why it did not open
+        FileIdentity identity; // of the file opened
+        FileAccessWatch::Place place = FileAccessWatch::unknownPlace; // where it lies, or where the walk stopped
+        bool stopped = false;  // before a file system to avoid
     };
 
-    ResolvedStream resolvePath (const juce::String& name, const SampleFileSources& sources)
+    bool isRooted (const juce::String& name)
+    {
+        return juce::File::isAbsolutePath (name) || name.startsWithChar ('/') || name.startsWithChar ('~') || name.startsWithChar ('\\')
+            || (name.length() > 1 && name[1] == ':');
+    }
+
+    // Whether a name starting with "~" names a home folder there is: "~" alone, "~/...", or "~user"
+    // of a user the system knows.
+    bool namesAHome (const juce::String& name)
+    {
+        const auto user = name.substring (1).upToFirstOccurrenceOf ("/", false, false);
+        if (user.isEmpty())
+            return true;
+        passwd entry {};
+        passwd* found = nullptr;
+        std::vector<char> buffer (16384);
+        return ::getpwnam_r (user.toRawUTF8(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+    }
+
+    // The path a rooted name is found by (see SampleFileSources): an absolute one as the framework
+    // tidies it ("." and ".." taken out of its text, a home folder's "~" put in), any other as it
+    // is, from the working folder.
+    std::string pathOf (const juce::String& name)
+    {
+        if (name.startsWithChar ('/') || (name.startsWithChar ('~') && namesAHome (name)))
+            return juce::File (name).getFullPathName().toStdString();
+        return name.toStdString();
+    }
+
+    bool hasRwavExtension (const std::string& path)
+    {
+        return juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (path.data(), (int) path.size())).hasFileExtension (".rwav");
+    }
+
+    ResolvedStream resolvePath (const juce::String& name, const SampleFileSources& sources, const FileSystemPlaces& avoid)
     {
         ResolvedStream result;
 
-        const bool rooted = juce::File::isAbsolutePath (name) || name.startsWithChar ('/') || name.startsWithChar ('~')
-                         || name.startsWithChar ('\\') || (name.length() > 1 && name[1] == ':');
-
-        if (rooted)
+        if (isRooted (name))
         {
-            auto path = juce::File::getCurrentWorkingDirectory().getChildFile (name);
             result.fileName = name.fromLastOccurrenceOf ("\\", false, false);
+            auto path = pathOf (name);
+            auto opened = openRegularFileAt (path, avoid);
 
-            // Only regular files count: anything else (a FIFO, a device, a directory) is missing.
-            if (! isRegularFile (path))
+            // Only regular files count: anything else (a FIFO, a device, a directory) is missing,
+            // and is looked for in the search folders, a later folder's file before an earlier's.
+            const auto isFound = [] (const OpenedFile& file) { return file.stream != nullptr || file.openError != 0 || file.stopped; };
+            for (int i = sources.searchFolders.size(); --i >= 0 && ! isFound (opened);)
             {
-                for (const auto& folder : sources.searchFolders)
-                    if (const auto candidate = juce::File (folder).getChildFile (result.fileName); isRegularFile (candidate))
-                        path = candidate;
+                const auto& folder = sources.searchFolders[i];
+                auto candidatePath = pathOf (juce::File::isAbsolutePath (result.fileName) ? result.fileName : folder + "/" + result.fileName);
+                if (auto candidate = openRegularFileAt (candidatePath, avoid); isFound (candidate))
+                {
+                    path = std::move (candidatePath);
+                    opened = std::move (candidate);
+                }
             }
 
-            if (auto stream = openRegularFile (path, result.openError))
+            result.openError = opened.openError;
+            result.identity = opened.identity;
+            result.place = opened.place;
+            result.stopped = opened.stopped;
+            if (opened.stream != nullptr)
             {
-                result.isRwav = path.hasFileExtension (".rwav");
-                result.stream = std::move (stream);
+                result.isRwav = hasRwavExtension (path);
+                result.stream = std::move (opened.stream);
             }
         }
         else if (sources.archive != nullptr)
@@ -52,6 +100,13 @@ namespace
         }
 
         return result;
+    }
+
+    // Where the file was found, or the walk to it stopped: the loader's guide to its next access.
+    void notePlace (SampleEntry& entry, const ResolvedStream& resolved)
+    {
+        if (resolved.place != FileAccessWatch::unknownPlace)
+            entry.setPlace (resolved.place);
     }
 
     // Whether an access of the file failed on the way: the file was then not read as it is,
@@ -72,13 +127,22 @@ namespace
             entry.setState (state);
     }
 
-    void examine (SampleEntry& entry, const SampleFileSources& sources, juce::AudioFormatManager& formats)
+    void examine (SampleEntry& entry, const SampleFileWork& work, juce::AudioFormatManager& formats)
     {
+        auto resolved = resolvePath (entry.name, work.sources, work.avoid);
+        notePlace (entry, resolved);
+        if (resolved.stopped)
+            return;
+
+        // Asked for anew, a file read before and unchanged since is not read again: the entry
+        // read before answers.
+        if (entry.checkAgainstEarlier (resolved.identity))
+            return;
+
         entry.length = 0;
         entry.numChannels = 0;
-
-        auto resolved = resolvePath (entry.name, sources);
         entry.fileName = resolved.fileName;
+        entry.identity = resolved.identity;
 
         if (resolved.stream == nullptr)
         {
@@ -101,12 +165,15 @@ namespace
         conclude (entry, state);
     }
 
-    void decode (SampleEntry& entry, const SampleFileSources& sources, juce::AudioFormatManager& formats,
-                 const std::function<bool()>& shouldStop)
+    void decode (SampleEntry& entry, const SampleFileWork& work, juce::AudioFormatManager& formats, const std::function<bool()>& shouldStop)
     {
-        entry.progress = 0.0f;
+        auto resolved = resolvePath (entry.name, work.sources, work.avoid);
+        notePlace (entry, resolved);
+        if (resolved.stopped)
+            return;
 
-        auto resolved = resolvePath (entry.name, sources);
+        entry.progress = 0.0f;
+        entry.identity = resolved.identity;
         if (resolved.stream == nullptr)
         {
             conclude (entry, openFailed);
@@ -164,9 +231,9 @@ void SampleFileWork::run (juce::AudioFormatManager& formats, const std::function
     try
     {
         if (kind == Kind::examine)
-            examine (*entry, sources, formats);
+            examine (*entry, *this, formats);
         else
-            decode (*entry, sources, formats, shouldStop);
+            decode (*entry, *this, formats, shouldStop);
     }
     catch (const std::bad_alloc&)
     {

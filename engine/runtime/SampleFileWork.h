@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilePathWalk.h"
 #include "SampleEntry.h"
 
 #include <functional>
@@ -7,8 +8,13 @@
 
 namespace tarvex::SampleFileManager
 {
-// Where the names a cache is asked for are found: rooted paths as they are (else in the search
-// folders), other names in the archive.
+// Where the names a cache is asked for are found: rooted paths on the file system (else in the
+// search folders), other names in the archive. An absolute name (one starting with "/", or "~"
+// for a home folder) is found from the root, as the framework tidies its text; any other rooted
+// name (one starting with a backslash, or whose second character is a colon, as `\\in.wav` and
+// `C:in.wav`, which are no absolute paths here) is found as it is from the working folder itself,
+// as the kernel finds a relative name, never from the text of the folder's name. A name that is
+// not rooted (`kick.wav`) is looked for in the archive only.
 struct SampleFileSources
 {
     juce::StringArray searchFolders;
@@ -18,7 +24,9 @@ struct SampleFileSources
 // What the loader does with one entry's file: examine it (its header and properties: queued, or
 // why it fails) or decode it (loaded, or why it fails). It touches the entry, the file and the
 // formats it runs with, nothing else, so that a worker left behind in a read of the file keeps
-// nothing else alive. Every access of the file is timed on the entry's watch.
+// nothing else alive. Every access of the file is timed on the entry's watch, with the file system
+// it touches. An entry made for a new ask of a file read before is done with once its examination
+// opens the very file that was read, unchanged: the earlier entry answers (see SampleEntry).
 struct SampleFileWork
 {
     enum class Kind
@@ -30,6 +38,10 @@ struct SampleFileWork
     SampleEntry::Ptr entry;
     Kind kind = Kind::examine;
     SampleFileSources sources;
+
+    // File systems where the loader has a worker stalled: the work touches none of them, but
+    // leaves the entry as it was, its place set to the first it would have touched.
+    FileSystemPlaces avoid;
 
     // Whatever the work throws fails the entry: out of memory when an allocation failed, otherwise
     // unreadable. A decode stops early, leaving the entry queued, once shouldStop() or once the

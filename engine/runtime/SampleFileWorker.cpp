@@ -14,15 +14,14 @@ void SampleFileWorker::give (SampleFileWork newWork)
 {
     jassert (isIdle());
     watched = newWork.entry->getAccessWatch();
-    group = newWork.entry->group;
     work = std::move (newWork);
     busy.store (true, std::memory_order_release);
     notify();
 }
 
-juce::uint32 SampleFileWorker::getMsInAccess() const noexcept
+FileAccessWatch::AccessUnderWay SampleFileWorker::getAccess() const noexcept
 {
-    return busy.load (std::memory_order_acquire) && watched != nullptr ? watched->getMsInAccess() : 0u;
+    return busy.load (std::memory_order_acquire) && watched != nullptr ? watched->getAccessUnderWay() : FileAccessWatch::AccessUnderWay {};
 }
 
 void SampleFileWorker::run()

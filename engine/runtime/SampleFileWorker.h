@@ -26,11 +26,10 @@ public:
     // Loader: whether the last work handed has been done (true before any).
     bool isIdle() const noexcept { return ! busy.load (std::memory_order_acquire); }
 
-    // Loader: how long the worker's access of its file has lasted (0 when it is in none, or idle).
-    juce::uint32 getMsInAccess() const noexcept;
-
-    // Loader: the group (SampleEntry::group) of the file of the last work handed.
-    const juce::String& getGroup() const noexcept { return group; }
+    // Loader: how long the worker's access of its file has lasted (0 when it is in none, or idle),
+    // and the file system it touches.
+    FileAccessWatch::AccessUnderWay getAccess() const noexcept;
+    juce::uint32 getMsInAccess() const noexcept { return getAccess().ms; }
 
 private:
     void run() override;
@@ -38,7 +37,6 @@ private:
     juce::AudioFormatManager formats;
     std::atomic<bool> busy { false };
     std::shared_ptr<const FileAccessWatch> watched; // the loader's: that of the last work handed
-    juce::String group;                             // the loader's
     SampleFileWork work;                            // the worker's while it is busy
 };
 } // namespace tarvex::SampleFileManager

@@ -59,6 +59,11 @@ void SampleRequest::serve (SampleEntry::Ptr entry)
     if (getStatus() != requested)
         return;
 
+    // Asked for anew, a file found unchanged is answered by the entry that read it.
+    if (entry != nullptr)
+        if (auto earlier = entry->getUnchangedEarlier())
+            entry = std::move (earlier);
+
     const int entryState = entry != nullptr ? entry->getState() : fileMissing;
 
     if (entryState == loaded)

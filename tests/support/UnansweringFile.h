@@ -12,8 +12,10 @@
 namespace quorvane::test
 {
 // Stands in for a file on a network share whose server has stopped answering, where FUSE cannot
-// be had: while this lives, an engine thread that opens or reads the file (through
-// tarvex::openRegularFile) does not return until release(), as a read from such a share does not.
+// be had: while this lives, an engine thread that opens or reads the file (through the engine's
+// file layer) does not return until release(), as a read from such a share does not. The files lie
+// on the share (a file system of their own, as the file layer tells them apart), or, given the
+// folder the share is mounted on, so does everything in that folder.
 // The file may answer for a while first: opensAnswered openings go through with all their reads,
 // and after them readsAnswered more accesses (the next opening among them), so that a test can
 // hold a file up after its header was examined, in the middle of its decoding. Or several files,
@@ -29,12 +31,13 @@ public:
     {
     }
 
-    explicit UnansweringFile (const juce::Array<juce::File>& files) : UnansweringFile (files, 0, 0) {}
+    explicit UnansweringFile (const juce::Array<juce::File>& files, const juce::File& mountedOn = {}) : UnansweringFile (files, 0, 0, mountedOn) {}
 
     ~UnansweringFile()
     {
         release();
         tarvex::setFileAccessHookForTests (nullptr);
+        tarvex::setFilePlaceHookForTests (nullptr);
         const std::lock_guard<std::mutex> lock (state().mutex);
         state().current = nullptr;
     }
@@ -77,6 +80,7 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         juce::StringArray paths, releasedPaths;
+        juce::String mountPoint; // of the share, when given
         int opensAnswered = 0, readsAnswered = 0, opens = 0;
         int generation = 0; // one per instance: a thread held by an earlier one is let go for good
         bool released = false;
@@ -92,7 +96,10 @@ private:
         return *instance;
     }
 
-    UnansweringFile (const juce::Array<juce::File>& files, int opensAnswered, int readsAnswered)
+    // The share's file system, as the file layer's places go: one of no device.
+    static constexpr tarvex::FileAccessWatch::Place sharePlace = 0x5a5a5a5a5a5aull << 16;
+
+    UnansweringFile (const juce::Array<juce::File>& files, int opensAnswered, int readsAnswered, const juce::File& mountedOn = {})
         : testThread (std::this_thread::get_id())
     {
         auto& s = state();
@@ -100,6 +107,7 @@ private:
         s.paths.clear();
         for (const auto& file : files)
             s.paths.add (file.getFullPathName());
+        s.mountPoint = mountedOn == juce::File() ? juce::String() : mountedOn.getFullPathName();
         s.releasedPaths.clear();
         s.opensAnswered = opensAnswered;
         s.readsAnswered = readsAnswered;
@@ -109,6 +117,16 @@ private:
         s.current = this;
         ++s.generation;
         tarvex::setFileAccessHookForTests (&access);
+        tarvex::setFilePlaceHookForTests (&placeOf);
+    }
+
+    static tarvex::FileAccessWatch::Place placeOf (const juce::File& file)
+    {
+        auto& s = state();
+        const std::lock_guard<std::mutex> lock (s.mutex);
+        const auto path = file.getFullPathName();
+        const auto onShare = s.mountPoint.isNotEmpty() ? path == s.mountPoint || path.startsWith (s.mountPoint + "/") : s.paths.contains (path);
+        return s.current != nullptr && onShare ? sharePlace : tarvex::FileAccessWatch::unknownPlace;
     }
 
     static void access (const juce::File& file, tarvex::FileAccess kind)

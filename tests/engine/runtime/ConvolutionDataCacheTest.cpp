@@ -168,6 +168,15 @@ namespace
             job.requestUpdate ({ 48000.0, name, false, false, false, start }, slot, nullptr);
         }
 
+        // A pass in which the jobs asked for anew ask for their files, and the loader's pass that
+        // looks again at those it read before (and reads the new ones): a file's new ask is
+        // answered once the loader has found whether it changed.
+        void asked()
+        {
+            convolution.runPass();
+            samples.runLoaderPass();
+        }
+
         void passes (int n = 3)
         {
             for (int i = 0; i < n; ++i)
@@ -313,6 +322,7 @@ TEST_F (JobFixture, AResponseThatCannotBeAllocatedFailsItsJobOutOfMemory)
     {
     }
     request (*job, other);
+    asked();
     {
         const quorvane::test::FailingAllocations failing (AlignedMemory::mappedFrom);
         convolution.runPass();
@@ -375,6 +385,7 @@ TEST_F (JobFixture, AStoppedPreparationIsDroppedAndLaterDoneWhole)
     const auto requestNormalised = [&file] (ConvolutionJob& job) { job.requestUpdate ({ 48000.0, file, false, true }, 0, nullptr); };
     const auto reference = newJob();
     requestNormalised (*reference);
+    asked();
     int checks = 0;
     convolution.runPass ([&checks] { ++checks; return false; });
     ASSERT_EQ (reference->getState(), ready);
@@ -385,8 +396,9 @@ TEST_F (JobFixture, AStoppedPreparationIsDroppedAndLaterDoneWhole)
     {
         const auto job = newJob();
         requestNormalised (*job);
-        int asked = 0;
-        convolution.runPass ([&] { return ++asked >= stopAt; });
+        asked();
+        int looks = 0;
+        convolution.runPass ([&] { return ++looks >= stopAt; });
         EXPECT_EQ (job->getState(), requested) << stopAt;
         EXPECT_EQ (job->getNumSets(), 0) << stopAt;
 
@@ -513,8 +525,9 @@ TEST_F (JobFixture, ALaterJobDoesNotWaitBehindAFileStillLoading)
     ASSERT_EQ (samples.find (folder.path ("second.wav"))->getState(), SampleFileManager::loaded);
 
     const auto first = newJob(), second = newJob();
-    request (*first, folder.path ("first.wav"));
     request (*second, folder.path ("second.wav"));
+    asked();
+    request (*first, folder.path ("first.wav"));
     convolution.runPass();
     EXPECT_EQ (first->getState(), requested);
     EXPECT_EQ (second->getState(), ready);
@@ -584,18 +597,30 @@ TEST (ConvolutionDataCacheThreads, WaitsEndWithTheAnswerOrTheCacheAndAPreparatio
         return std::thread ([job, slot, &expired] { OfflineWait::until ([&] { return job->isAnswered (slot); }, expired); });
     };
 
+    // Meanwhile the test makes the sample cache's passes: a file asked for anew is looked at again.
+    const auto answered = [&] (const ConvolutionJob::Ptr& job, int slot)
+    {
+        auto block = waitFor (job, slot);
+        while (! job->isAnswered (slot))
+        {
+            samples.runLoaderPass();
+            std::this_thread::yield();
+        }
+        block.join();
+    };
+
     auto convolution = std::make_unique<ConvolutionDataCache> (samples, true);
     {
         const auto held = load (folder.write ("short.wav", makeWav ({ .numChannels = 2, .numFrames = 4800 })));
         const auto job = convolution->createJob();
         job->claimSlot (0);
         job->requestUpdate ({ 48000.0, held->name }, 0, nullptr);
-        waitFor (job, 0).join();
+        answered (job, 0);
         EXPECT_NE (job->getReadySet (0), nullptr);
 
         job->claimSlot (1);
         job->requestUpdate ({ 48000.0, held->name }, 1, nullptr);
-        waitFor (job, 1).join();
+        answered (job, 1);
         EXPECT_NE (job->getReadySet (1), nullptr);
     }
 
@@ -618,7 +643,10 @@ TEST (ConvolutionDataCacheThreads, WaitsEndWithTheAnswerOrTheCacheAndAPreparatio
     inWork->requestUpdate ({ 192000.0, file->name, false, true }, 0, nullptr);
     for (const auto end = juce::Time::getMillisecondCounterHiRes() + hangGuardMs;
          inWork->getState() == requested && juce::Time::getMillisecondCounterHiRes() < end;)
+    {
+        samples.runLoaderPass();
         std::this_thread::yield();
+    }
     convolution = nullptr;
     EXPECT_NE (inWork->getState(), working);
     EXPECT_TRUE (inWork->isAnswered (0));

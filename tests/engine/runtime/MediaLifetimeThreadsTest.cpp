@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <unistd.h>
 
 namespace tarvex::test
@@ -46,6 +48,47 @@ namespace
         return oneDevice::documentOf (devices);
     }
 } // namespace
+
+// A file edited while the cache keeps it (a user who edits a sample and opens the song again at
+// once): an engine that asks for it anew plays it as it is now, as it plays a copy of it, while an
+// engine that still plays it keeps what it read.
+TEST (MediaLifetimeThreads, AFileEditedWhileKeptIsReadAgainWhenAskedForAnew)
+{
+    const TemporaryFolder folder;
+    const auto noise = [] (int seed, int numFrames)
+    {
+        return makeWav ({ .numChannels = 2,
+                          .numFrames = numFrames,
+                          .sample = [random = juce::Random (seed)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
+    };
+    const auto played = [] (Engine& engine, const juce::File& file)
+    {
+        EXPECT_TRUE (engine.load (oneDevice::documentOf (placedDevice (10010, 1, 0, 1, node ("spath", "string", file.getFullPathName()))
+                                                         + placedDevice (1100, 2, 0, 1))));
+        engine.prepare (48000.0, 512, 2, true);
+        return engine.block (512, 0.0f); // silent input: what sounds is the Sample device
+    };
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * 512) != 0)
+                return false;
+        return true;
+    };
+
+    const auto edited = folder.write ("edited.wav", noise (3, 48000));
+    Engine first, second, oldCopy, newCopy;
+    const auto before = played (first, edited);
+
+    // Saved by an editor as a new file renamed over the old one.
+    folder.write ("edited.wav", noise (5, 47000));
+    const auto after = played (second, edited);
+    EXPECT_TRUE (same (after, played (newCopy, folder.write ("new.wav", noise (5, 47000)))));
+    EXPECT_FALSE (same (after, before));
+
+    EXPECT_TRUE (same (before, played (oldCopy, folder.write ("old.wav", noise (3, 48000)))));
+    EXPECT_TRUE (same (first.block (512, 0.0f), oldCopy.block (512, 0.0f)));
+}
 
 // A hundred documents of ten files each, under names of their own (links to one file of two
 // seconds), loaded through the engine's facade and closed: those only loaded ask for no file; those

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,34 @@ namespace
         }
     };
 
+    // Counts the accesses of one file: its openings and reads.
+    struct CountedAccesses
+    {
+        static inline juce::File file;
+        static inline int opens = 0, reads = 0;
+
+        static void onAccess (const juce::File& accessed, tarvex::FileAccess access)
+        {
+            if (accessed == file)
+                ++(access == tarvex::FileAccess::open ? opens : reads);
+        }
+    };
+
+    // Writes bytes over the file, as an editor saving in place does: the same inode.
+    void writeInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        EXPECT_EQ (::write (fd, bytes.getData(), bytes.getSize()), (ssize_t) bytes.getSize());
+        ::close (fd);
+    }
+
+    void setModified (const juce::File& file, time_t seconds)
+    {
+        const timespec times[2] { { seconds, 0 }, { seconds, 0 } };
+        EXPECT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    }
+
     struct CacheFixture : ::testing::Test
     {
         SampleEntry::Ptr load (const juce::String& name, const juce::MemoryBlock& bytes)
@@ -252,6 +281,68 @@ TEST_F (CacheFixture, OnlyRegularFilesAreOpened)
     }
 
     EXPECT_FALSE (fifo.wasOpenedForReading());
+}
+
+// Links lead where the kernel leads them: by their text, relative ones from their own folder, at
+// most 40 on one path; /proc's links to open files by the
+// kernel's own means (a file removed since it was opened is still read there). A link in a sticky
+// folder that anyone may write to (as /tmp) is followed only when the reader or the folder's owner
+// owns it, whatever the system's setting: no other user steers a render to a file of the reader's
+// through a link planted there (the other user only where the tests run as root).
+TEST_F (CacheFixture, LinksAreFollowedAsTheKernelFollowsThem)
+{
+    const auto& root = folder.folder;
+    folder.write ("real.wav", makeWav ({}));
+    ASSERT_TRUE (root.getChildFile ("sub").createDirectory());
+    const auto link = [&root] (const char* text, const char* name) { EXPECT_EQ (::symlink (text, root.getChildFile (name).getFullPathName().toRawUTF8()), 0); };
+    link ("../real.wav", "sub/up.wav");
+    link ("sub/up.wav", "chained.wav");
+    link ("loop.wav", "loop.wav");
+    std::string chain = "real.wav";
+    for (int i = 0; i <= 40; ++i)
+    {
+        const auto name = "chain" + std::to_string (i) + ".wav";
+        link (chain.c_str(), name.c_str());
+        chain = name;
+    }
+
+    const auto removed = folder.write ("removed.wav", makeWav ({}));
+    const int open = ::open (removed.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (open, 0);
+    ASSERT_TRUE (removed.deleteFile());
+
+    ASSERT_TRUE (root.getChildFile ("shared").createDirectory());
+    ASSERT_EQ (::chmod (folder.path ("shared").toRawUTF8(), 01777), 0);
+    link ((folder.path ("real.wav")).toRawUTF8(), "shared/planted.wav");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+    {
+        ASSERT_EQ (::lchown (folder.path ("shared/planted.wav").toRawUTF8(), 4242, 4242), 0);
+    }
+
+    const struct
+    {
+        juce::String name;
+        int state;
+    } cases[] {
+        { folder.path ("sub/up.wav"), loaded },
+        { folder.path ("chained.wav"), loaded },
+        { folder.path ("chain39.wav"), loaded },      // 40 links
+        { folder.path ("chain40.wav"), fileMissing }, // 41
+        { folder.path ("loop.wav"), fileMissing },
+        { "/proc/self/fd/" + juce::String (open), ::access ("/proc/self/fd", F_OK) == 0 ? loaded : fileMissing },
+        { folder.path ("shared/planted.wav"), asRoot ? fileMissing : loaded },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entry = cache.getOrCreate (c.name);
+        while (cache.runLoaderPass())
+        {
+        }
+        EXPECT_EQ (entry->getState(), c.state) << c.name;
+    }
+    ::close (open);
 }
 
 // The loader resolves the name again to decode the file: a file that became a FIFO after it was
@@ -578,6 +669,88 @@ TEST_F (CacheFixture, AReadThatFailsFailsTheFileWithWhyUntilItIsAskedForAnew)
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (std::memcmp (again->audio.getReadPointer (ch), local->audio.getReadPointer (ch), sizeof (float) * (size_t) local->length), 0);
     EXPECT_EQ (failed->getState(), readFailed);
+}
+
+// A new ask of a file read before (a player or an impulse response asking for it anew) reads it
+// again once it has changed on disk: written over in place with other bytes of the same size
+// (another modification time), written over with another size (the same modification time put
+// back), another file renamed into its place (same size and time, another inode), or a file there
+// that was missing. Unchanged, the entry read before answers, listed again, the file opened but
+// none of it read. The look is the loader's (here the pass's), never the asking thread's, and a
+// look-up (getOrCreate) keeps what was read; whoever holds the earlier entry keeps its audio.
+TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
+{
+    const auto level = [] (float value) { return makeWav ({ .numFrames = 100, .sample = [value] (int, int) { return value; } }); };
+    const auto before = level (0.25f), after = level (-0.5f);
+    constexpr time_t then = 1600000000;
+
+    const struct
+    {
+        const char* what;
+        bool existedBefore;
+        std::function<void (const juce::File&)> change;
+        bool readAgain;
+    } cases[] {
+        { "unchanged", true, [] (const juce::File&) {}, false },
+        { "written over in place", true, [&] (const juce::File& f) { writeInPlace (f, after); setModified (f, then + 1); }, true },
+        { "written over with another size", true,
+          [&] (const juce::File& f) { writeInPlace (f, makeWav ({ .numFrames = 150, .sample = [] (int, int) { return -0.5f; } })); setModified (f, then); }, true },
+        { "another file in its place", true,
+          [&] (const juce::File& f)
+          {
+              const auto other = f.getSiblingFile ("other.wav");
+              ASSERT_TRUE (other.replaceWithData (after.getData(), after.getSize()));
+              setModified (other, then);
+              ASSERT_TRUE (other.moveFileTo (f));
+          }, true },
+        { "there now", false, [&] (const juce::File& f) { ASSERT_TRUE (f.replaceWithData (after.getData(), after.getSize())); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.folder.getChildFile (juce::String (c.what).replace (" ", "-") + ".wav");
+        const auto path = file.getFullPathName();
+        if (c.existedBefore)
+        {
+            folder.write (file.getFileName(), before);
+            setModified (file, then);
+        }
+        const auto earlier = cache.request (path);
+        while (cache.runLoaderPass())
+        {
+        }
+        ASSERT_EQ (earlier->getState(), c.existedBefore ? loaded : fileMissing);
+
+        c.change (file);
+        CountedAccesses::file = file;
+        CountedAccesses::opens = CountedAccesses::reads = 0;
+        tarvex::setFileAccessHookForTests (&CountedAccesses::onAccess);
+
+        EXPECT_EQ (cache.getOrCreate (path), earlier);
+        const auto asked = cache.request (path);
+        EXPECT_NE (asked, earlier);
+        EXPECT_EQ (asked->getState(), created);
+        EXPECT_EQ (CountedAccesses::opens + CountedAccesses::reads, 0);
+        while (cache.runLoaderPass())
+        {
+        }
+        tarvex::setFileAccessHookForTests (nullptr);
+
+        const auto unchanged = asked->getUnchangedEarlier();
+        EXPECT_EQ (unchanged, c.readAgain ? nullptr : earlier);
+        const auto answer = unchanged != nullptr ? unchanged : asked;
+        ASSERT_EQ (answer->getState(), loaded);
+        EXPECT_EQ (cache.find (path), answer);
+        EXPECT_EQ (cache.getOrCreate (path), answer);
+        EXPECT_EQ (answer->audio.getSample (0, 0), c.readAgain ? -0.5f : 0.25f);
+        EXPECT_GE (CountedAccesses::opens, 1);
+        EXPECT_EQ (CountedAccesses::reads > 0, c.readAgain);
+        if (c.existedBefore)
+        {
+            EXPECT_EQ (earlier->audio.getSample (0, 0), 0.25f);
+        }
+    }
 }
 
 // A file that exists but may not be read is told from a missing one by why it did not open (in a

@@ -427,42 +427,79 @@ TEST (UnansweredFileThreads, AFileWhoseReadsReturnIsNeverTakenForOneThatDoesNotA
 // Many files whose reads have not returned ahead of a local one in the loader's queue, as on a
 // share that has gone or one so slow that each read takes seconds (here asked for by players of
 // other engines): one pass hands the queue to SampleDataCache::maxWorkersInHand workers at once;
-// once their reads have lasted SampleDataCache::handOverMs, the local file, in a folder of its
-// own, is read next, however many come before it, long before any of them is judged unanswered.
-// Judged so, they cost the loader nothing while nothing changes: it waits for a change, with no
-// pass due. Answering at last, they load, and the workers they held end but one.
+// once their reads have lasted SampleDataCache::handOverMs, the local file is read next, however
+// many come before it, long before any of them is judged unanswered, whether the share's files lie
+// in one folder, each in a folder of its own, or are reached through links each in a folder of
+// its own outside the share: what tells them apart is the share they lie on. Judged so, they cost
+// the loader nothing while nothing changes: it waits for a change, with no pass due. Answering at
+// last, they load, and the workers they held end but one.
 TEST (UnansweredFileThreads, FilesWhoseReadsHaveNotReturnedHoldUpNoOtherFileHoweverMany)
 {
-    for (const int count : { 16, 300 })
+    enum class Layout
     {
-        SCOPED_TRACE (count);
+        oneFolder,
+        foldersOfTheirOwn,
+        linksInFoldersOfTheirOwn
+    };
+    const struct
+    {
+        int count;
+        Layout layout;
+        const char* what;
+    } cases[] {
+        { 16, Layout::oneFolder, "one folder" },
+        { 300, Layout::oneFolder, "one folder" },
+        { 300, Layout::foldersOfTheirOwn, "folders of their own" },
+        { 300, Layout::linksInFoldersOfTheirOwn, "links in folders of their own" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.count) + " files in " + c.what);
         juce::DeletedAtShutdown::deleteAll(); // fresh caches: nothing else of the process counts down
         const TemporaryFolder folder;
         const auto share = folder.folder.getChildFile ("share");
         ASSERT_TRUE (share.createDirectory());
         const auto bytes = noise (1);
-        juce::Array<juce::File> held;
-        for (int i = 0; i < count; ++i)
-            held.add (folder.write ("share/howevermany" + juce::String (count) + "-" + juce::String (i) + ".wav", juce::MemoryBlock (bytes.getData(), 4096)));
+        juce::Array<juce::File> held;  // on the share
+        juce::StringArray asked;      // the names the players ask for
+        for (int i = 0; i < c.count; ++i)
+        {
+            const auto name = "howevermany" + juce::String (c.count) + "-" + juce::String (i) + ".wav";
+            const auto own = "f" + juce::String (i) + "/";
+            const auto onShare = "share/" + (c.layout == Layout::foldersOfTheirOwn ? own : juce::String()) + name;
+            ASSERT_TRUE (folder.folder.getChildFile (onShare).getParentDirectory().createDirectory());
+            held.add (folder.write (onShare, juce::MemoryBlock (bytes.getData(), 4096)));
+            if (c.layout == Layout::linksInFoldersOfTheirOwn)
+            {
+                const auto link = folder.folder.getChildFile ("song/" + own + name);
+                ASSERT_TRUE (link.getParentDirectory().createDirectory());
+                ASSERT_TRUE (held.getLast().createSymbolicLink (link, false));
+                asked.add (link.getFullPathName());
+            }
+            else
+            {
+                asked.add (held.getLast().getFullPathName());
+            }
+        }
         // Names of their own: the module-wide cache keeps the files of each round.
-        const auto local = folder.write ("howevermany-local" + juce::String (count) + ".wav", noise (1, 11));
+        const auto local = folder.write ("howevermany-local" + juce::String (c.count) + juce::String ((int) c.layout) + ".wav", noise (1, 11));
 
         quorvane::test::OfflineWaitClock clock;
-        UnansweringFile files (held);
+        UnansweringFile files (held, share);
         auto* cache = SampleDataCache::getInstance();
 
         // One pass takes the queue in hand as far as it may.
         cache->holdLoaderForTests (true);
         std::vector<SampleRequest::Ptr> players;
-        for (const auto& file : held)
+        for (const auto& name : asked)
         {
             players.emplace_back (new SampleRequest());
             cache->addRequest (players.back());
-            players.back()->request (file.getFullPathName(), nullptr);
+            players.back()->request (name, nullptr);
         }
         cache->runLoaderPass();
-        const auto inWork = std::count_if (held.begin(), held.end(), [cache] (const auto& file)
-                                           { return cache->find (file.getFullPathName())->isInWork(); });
+        const auto inWork = std::count_if (asked.begin(), asked.end(), [cache] (const auto& name) { return cache->find (name)->isInWork(); });
         EXPECT_EQ (inWork, SampleDataCache::maxWorkersInHand);
         cache->holdLoaderForTests (false);
         ASSERT_TRUE (files.waitUntilHeld (SampleDataCache::maxWorkersInHand));
@@ -477,7 +514,7 @@ TEST (UnansweredFileThreads, FilesWhoseReadsHaveNotReturnedHoldUpNoOtherFileHowe
         EXPECT_TRUE (engine.renderUntil (heard, 256));
 
         // Every file in a read, judged unanswered; then nothing changes.
-        EXPECT_TRUE (judgeAll (files, clock, count));
+        EXPECT_TRUE (judgeAll (files, clock, c.count));
         EXPECT_TRUE (quorvane::test::waitUntil ([cache] { return cache->isLoaderIdle(); }));
 
         files.release();
