@@ -99,8 +99,8 @@ inline bool canMountOverProc()
 
 // A built tool run as its own process, its standard output and error read together, either
 // through a pipe or through a terminal (where the tools show their progress line). It starts with
-// no signal blocked and SIGXFSZ at its default, whatever the test process does with them, so that a
-// tool must handle a file-size limit itself.
+// no signal blocked and SIGXFSZ and SIGPIPE at their defaults, whatever the test process does with
+// them, so that a tool must handle a file-size limit and a reader gone itself.
 class ToolProcess
 {
 public:
@@ -173,6 +173,7 @@ public:
             ::sigemptyset (&none);
             ::sigprocmask (SIG_SETMASK, &none, nullptr);
             ::signal (SIGXFSZ, SIG_DFL);
+            ::signal (SIGPIPE, SIG_DFL);
             if (const rlimit limit { options.fileSizeLimit.value_or (0), options.fileSizeLimit.value_or (0) };
                 options.fileSizeLimit && ::setrlimit (RLIMIT_FSIZE, &limit) != 0)
                 ::_exit (126);

@@ -43,6 +43,12 @@ void stopOnSignals (StopHandler alsoOnStop)
     // A write past the file-size limit (ulimit -f) then fails with EFBIG, which the output reports
     // (exit 3, the earlier file kept), instead of the signal ending the process without a word.
     std::signal (SIGXFSZ, SIG_IGN);
+
+    // A host holds a plug-in, and with it the framework's message queues, which wake their thread
+    // through a socket and may write to one whose other end has just closed while a module shuts
+    // down; and the summary may go to a pipe nobody reads any more (| head). Either write fails
+    // (EPIPE) rather than the signal ending the render without a word.
+    std::signal (SIGPIPE, SIG_IGN);
 }
 
 RenderStream::RenderStream (AudioInput& in, const Settings& s, Writer w, std::ostream* progress)

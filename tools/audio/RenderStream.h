@@ -69,7 +69,8 @@ private:
 // removes its new files and leaves any earlier ones as they were. alsoOnStop, when given, is called
 // from the signal handler too (so it may only do what a handler may, such as set a flag): it tells
 // what the host drives to stop waiting. stopOnSignals() also ignores SIGXFSZ, so that a write over
-// the file-size limit fails as a write and is reported.
+// the file-size limit fails as a write and is reported, and SIGPIPE, so that a write to a pipe or
+// socket nobody reads (the summary's, or the framework's own) ends nothing.
 void requestStop (bool stop = true) noexcept;
 bool stopRequested() noexcept;
 using StopHandler = void (*)() noexcept;

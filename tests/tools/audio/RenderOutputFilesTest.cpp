@@ -479,6 +479,24 @@ TEST_F (RenderOutputFiles, OutputsAreFoundAsTheKernelFindsThemOnATmpfs)
     checkOutputsAreFoundAsTheKernelFindsThem (*tmpfs(), user);
 }
 
+// A standard output nobody reads any more (a pipe into `head` that has ended) ends no render: the
+// summary is lost, the output is written.
+TEST_F (RenderOutputFiles, AStandardOutputNobodyReadsEndsNoRender)
+{
+    for (const auto& host : hosts)
+    {
+        SCOPED_TRACE (host.name);
+        int ends[2];
+        ASSERT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+        ::close (ends[0]);
+        const auto output = folder.getChildFile (juce::String ("unread-") + host.name + ".wav");
+        const auto run = runTool (host.program, arguments (host, "0.05", output), { .standardOutput = ends[1] });
+        ::close (ends[1]);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (isWavOf2400Samples (output)) << run.output;
+    }
+}
+
 // Where standard output goes is never replaced (the summary written to it would be lost), and a
 // file-size limit (ulimit -f) is a refused output, with a message, not a death by SIGXFSZ: before
 // rendering where the length is known, otherwise when the write meets it.
