@@ -221,9 +221,12 @@ namespace
                 << "worst block:  " << juce::String (100.0 * result.worstBlockShare, 1) << " % of its duration\n";
             const auto media = mediaStates (*engine->dataModel);
             printMediaStates (media, out);
-            // A failed build leaves no graph (memory that cannot be had fails a build, too).
-            if (! engine->runtime->getLiveState().builtOk.load())
-                out << "warning:      the engine could not build the document's graph (as when memory runs out): the output is silence\n";
+            // A failed build leaves no graph (memory that cannot be had fails a build, too); a
+            // real-time render does not wait for one, and may end before its build does.
+            if (const auto& runtime = *engine->runtime; ! runtime.getLiveState().builtOk.load())
+                out << (runtime.getBuildReport().endedUnbuilt (runtime.getLastRequest())
+                            ? "warning:      the engine could not build the document's graph (as when memory runs out): the output is silence\n"
+                            : "warning:      the engine's graph was not built before the render ended (a real-time render does not wait for it): the output is silence\n");
             for (const auto& warning : result.warnings)
                 out << "warning:      " << warning << "\n";
             if (sideChain != nullptr && sideChain->getMissingSamples() > 0)

@@ -160,6 +160,8 @@ TEST_F (EngineRenderTool, GainDbAtMinus6HalvesASine)
         { "odd blocks at 64 kHz", { atMinus6, "--block", "333", "--rate", "64000" }, 64000.0 },
         { "mono, real-time", { atMinus6, "--channels", "1", "--realtime", "--block", "256" }, 48000.0 },
     };
+    const auto notBuilt = std::string ("warning:      the engine's graph was not built before the render ended (a real-time render does not "
+                                       "wait for it): the output is silence");
 
     for (const auto& c : cases)
     {
@@ -173,8 +175,22 @@ TEST_F (EngineRenderTool, GainDbAtMinus6HalvesASine)
 
         const auto output = readOutput ("out.wav", c.rate);
         const auto sineRms = juce::Decibels::decibelsToGain (-6.0f) / std::sqrt (2.0f);
+
+        // In real time the graph plays from whenever its build ends, which a busy machine delays:
+        // the level is that of what follows, and a render that ends first says so.
+        auto from = output.getNumSamples() / 2;
+        if (c.args.contains ("--realtime"))
+        {
+            const auto* samples = output.getReadPointer (0);
+            const auto onset = std::find_if (samples, samples + output.getNumSamples(), [] (float x) { return x != 0.0f; }) - samples;
+            EXPECT_EQ (result.out.find (notBuilt) != std::string::npos, onset == output.getNumSamples()) << result.out;
+            from = std::max (from, (int) onset + 2400); // past the graph's fade in
+            if (output.getNumSamples() - from < 4800)
+                continue;
+        }
+        EXPECT_EQ (result.out.find (notBuilt), std::string::npos) << result.out;
         for (int channel = 0; channel < output.getNumChannels(); ++channel)
-            EXPECT_NEAR (rmsFrom (output, channel, output.getNumSamples() / 2) / sineRms, 0.501f, 0.005f);
+            EXPECT_NEAR (rmsFrom (output, channel, from) / sineRms, 0.501f, 0.005f);
     }
 }
 
