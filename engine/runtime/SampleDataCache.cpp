@@ -365,6 +365,25 @@ SampleFileWorker* SampleDataCache::startWorker()
     }
 }
 
+void SampleDataCache::answerStalledLooksWithEarlier (const FileSystemPlaces& stalled)
+{
+    const juce::ScopedLock sl (lock);
+    for (int i = entries.size(); --i >= 0;)
+    {
+        auto* entry = entries.getObjectPointerUnchecked (i);
+        if (! entry->awaitsLookAtEarlier())
+            continue;
+        // Its worker sits in an access that has lasted a hand-over, or its walk stopped before a
+        // stalled file system (or it would be handed to one): one worker waits on the share at
+        // most, however often the file is asked for anew meanwhile.
+        const auto place = entry->getPlace();
+        const bool stalledLook = entry->isInWork() ? entry->getMsWithoutAnswer() >= handOverMs
+                                                   : std::find (stalled.begin(), stalled.end(), place) != stalled.end();
+        if (stalledLook && entry->standForEarlierUnlessLookedAt())
+            putBackEarlier (i);
+    }
+}
+
 bool SampleDataCache::handOutWork()
 {
     // Busy workers have the queue in hand while the access they are in is short (or they decode
@@ -383,6 +402,8 @@ bool SampleDataCache::handOutWork()
         else if (access.place != FileAccessWatch::unknownPlace && std::find (stalled.begin(), stalled.end(), access.place) == stalled.end())
             stalled.push_back (access.place);
     }
+
+    answerStalledLooksWithEarlier (stalled);
 
     bool handedOut = false;
     while (inHand < maxWorkersInHand && undecided < maxWorkers)

@@ -107,7 +107,9 @@ public:
     // read, or has another size or modification time since, or when that read failed (readFailed:
     // a share that dropped), and those who hold the earlier entry keep it. Otherwise the new entry
     // stands for the earlier one (SampleEntry::getUnchangedEarlier), which those who asked take
-    // instead, and which the cache lists again. An entry in work is returned as it is.
+    // instead, and which the cache lists again; so it does, when the earlier one holds the audio,
+    // should the look at the file wait on a stalled file system. An entry in work is returned as
+    // it is.
     SampleEntry::Ptr request (const juce::String& name);
 
     // The entry for name, made when new (unexamined: the loader examines it at its next pass,
@@ -172,6 +174,9 @@ private:
     // has lasted handOverMs) last, and only when stalledMayHaveIt.
     std::optional<SampleFileWork> nextWork (const FileSystemPlaces& stalled, bool stalledMayHaveIt);
     bool doWorkHere (const std::function<bool()>& shouldExit);
+    // New asks of a file whose look at it waits on a stalled file system: the entry read before
+    // answers, when it holds the audio (see SampleEntry::standForEarlierUnlessLookedAt).
+    void answerStalledLooksWithEarlier (const FileSystemPlaces& stalled);
     bool handOutWork();
     void endIdleWorkersButOne();
     SampleFileWorker* startWorker();

@@ -23,7 +23,8 @@ public:
     // For a new ask of a name whose entry has been read (loaded, or failed): an entry that reads
     // the file again, unless its examination finds the very file readBefore read, unchanged (see
     // checkAgainstEarlier). Made by the cache, before any worker sees it.
-    SampleEntry (const juce::String& requestedName, const Ptr& readBefore) : name (requestedName), earlier (readBefore)
+    SampleEntry (const juce::String& requestedName, const Ptr& readBefore)
+        : name (requestedName), earlier (readBefore), earlierHoldsAudio (readBefore->getState() == loaded)
     {
         place.store (readBefore->getPlace(), std::memory_order_relaxed);
     }
@@ -66,16 +67,27 @@ public:
             return false;
         if (earlier->getState() != readFailed && opened.isKnown() && earlier->identity == opened)
         {
-            unchanged.store (true, std::memory_order_release);
+            decide (Verdict::unchanged);
             return true;
         }
+        if (! decide (Verdict::changed))
+            return true; // the loader has let the earlier one answer meanwhile
         earlier = nullptr;
         return false;
     }
 
+    // Loader: for an entry made for a new ask whose look at the file cannot be had without waiting
+    // on a file system that has stopped answering (or crawls), the earlier one answers when it
+    // holds the file's audio: nothing says the file changed, and what was read plays, as it did
+    // before the share went. Whether it now stands for the earlier one.
+    bool standForEarlierUnlessLookedAt() noexcept { return earlierHoldsAudio && decide (Verdict::unchanged); }
+
+    // Whether nothing has yet decided between the earlier entry and a read of the file anew.
+    bool awaitsLookAtEarlier() const noexcept { return earlierHoldsAudio && verdict.load (std::memory_order_acquire) == Verdict::undecided; }
+
     // Any thread: for an entry found to stand for its earlier one, that one (which those who asked
     // take instead, and the cache puts back in its place); null otherwise.
-    Ptr getUnchangedEarlier() const noexcept { return unchanged.load (std::memory_order_acquire) ? earlier : nullptr; }
+    Ptr getUnchangedEarlier() const noexcept { return verdict.load (std::memory_order_acquire) == Verdict::unchanged ? earlier : nullptr; }
 
     void setProperties (const SampleProperties& p) noexcept
     {
@@ -113,8 +125,23 @@ public:
     FileIdentity identity; // of the file as its loader last opened it (unknown: none was)
 
 private:
-    Ptr earlier; // see checkAgainstEarlier: written only until `unchanged` is set
-    std::atomic<bool> unchanged { false };
+    enum class Verdict
+    {
+        undecided,
+        unchanged, // the earlier entry answers
+        changed    // the file is read anew
+    };
+
+    // The first to decide (the worker's look, or the loader for want of one) decides for good.
+    bool decide (Verdict v) noexcept
+    {
+        auto expected = Verdict::undecided;
+        return verdict.compare_exchange_strong (expected, v, std::memory_order_acq_rel) || expected == v;
+    }
+
+    Ptr earlier; // see checkAgainstEarlier: read by others once unchanged, let go of by the worker once changed
+    const bool earlierHoldsAudio = false;
+    std::atomic<Verdict> verdict { Verdict::undecided };
     std::atomic<juce::uint64> place { FileAccessWatch::unknownPlace };
     std::atomic<int> state { created };
     std::atomic<bool> inWork { false };

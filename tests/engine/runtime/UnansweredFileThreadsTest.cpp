@@ -732,3 +732,54 @@ TEST (UnansweredFileThreads, ACacheMadeAgainJoinsTheReadLeftBehind)
     EXPECT_EQ (share.getAccessesFromTestThread(), 0);
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+// A file asked for anew is looked at again first, in case it changed on disk. On a share that has
+// stopped answering that look waits, and once it has waited a hand-over what was read answers, as
+// it did before the share went: a Sample device and an IR Verb on it play at once, in real time and
+// offline. One worker waits on the share for it, however often it is asked for anew meanwhile.
+TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysWhatWasRead)
+{
+    const TemporaryFolder folder;
+    const auto file = folder.write ("anew-stalled.wav", noise (1, 17));
+    const auto path = file.getFullPathName();
+    const auto player = oneDevice::documentOf (samplePlayer (path, 0));
+
+    Engine first;
+    ASSERT_TRUE (first.load (player));
+    first.prepare (48000.0, 256, 2, false);
+    ASSERT_TRUE (first.renderUntil (heard, 256));
+    const auto read = SampleDataCache::getInstance()->find (path);
+
+    quorvane::test::OfflineWaitClock clock;
+    UnansweringFile share (file);
+
+    Engine anew;
+    ASSERT_TRUE (anew.load (player));
+    anew.prepare (48000.0, 256, 2, false);
+    ASSERT_TRUE (playUntilHeld (anew, share));
+    EXPECT_FALSE (heard (anew.block (256)));
+    clock.advance (SampleDataCache::handOverMs);
+    EXPECT_TRUE (anew.renderUntil (heard, 256));
+
+    Engine verb;
+    ASSERT_TRUE (verb.load (oneDevice::documentOf (wetIrVerb (path, 0))));
+    verb.prepare (48000.0, 256, 2, false);
+    EXPECT_TRUE (verb.renderUntil (heard, 256));
+
+    Engine offline;
+    ASSERT_TRUE (offline.load (player));
+    {
+        OfflineRender render (offline, 2, 0.0f);
+        render.join();
+        ASSERT_EQ (render.blocks.size(), 2u);
+        EXPECT_TRUE (heard (render.blocks.front()));
+    }
+
+    EXPECT_EQ (share.getNumHeld(), 1);
+    EXPECT_EQ (SampleDataCache::getInstance()->find (path), read);
+    share.release();
+    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+}
+} // namespace tarvex::test
