@@ -162,6 +162,17 @@ bool FilePathWalk::fail (int why)
     return false;
 }
 
+void FilePathWalk::find (FileDescriptor inFolder, const std::string& lastName, Reached& reached, bool followedByKernel)
+{
+    folder = std::move (inFolder);
+    name = lastName;
+    nameFollowedByKernel = followedByKernel;
+    status = reached.status;
+    place = reached.place;
+    walked = std::move (reached.walked);
+    outcome = Outcome::found;
+}
+
 bool FilePathWalk::stop (FileAccessWatch::Place at)
 {
     outcome = Outcome::stopped;
@@ -267,16 +278,7 @@ void FilePathWalk::walk (const std::string& path, const FileSystemPlaces& avoid)
                 if (! reach (reached, std::move (target), nextWalked))
                     return;
                 if (last)
-                {
-                    nameFollowedByKernel = true;
-                    folder = std::move (current.fd);
-                    name = next;
-                    status = reached.status;
-                    place = reached.place;
-                    walked = std::move (nextWalked);
-                    outcome = Outcome::found;
-                    return;
-                }
+                    return find (std::move (current.fd), next, reached, true);
                 current = std::move (reached);
                 continue;
             }
@@ -298,15 +300,7 @@ void FilePathWalk::walk (const std::string& path, const FileSystemPlaces& avoid)
         }
 
         if (last)
-        {
-            folder = std::move (current.fd);
-            name = next;
-            status = reached.status;
-            place = reached.place;
-            walked = std::move (nextWalked);
-            outcome = Outcome::found;
-            return;
-        }
+            return find (std::move (current.fd), next, reached, false);
         current = std::move (reached);
     }
 

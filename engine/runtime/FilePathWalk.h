@@ -96,6 +96,7 @@ private:
 
     void walk (const std::string& path, const FileSystemPlaces& avoid);
     bool reach (Reached& reached, FileDescriptor fd, std::string walkedText);
+    void find (FileDescriptor inFolder, const std::string& lastName, Reached& reached, bool followedByKernel);
     bool fail (int why);
     bool stop (FileAccessWatch::Place at);
 

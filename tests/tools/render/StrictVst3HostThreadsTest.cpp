@@ -402,11 +402,7 @@ TEST (StrictVst3HostThreads, AHandlerSetAgainHearsTheRestartThatWaited)
 // at that rate keeps.
 TEST (StrictVst3HostThreads, AStateRestoredAtAnotherRateIsToldItsLatencyThereAtOnce)
 {
-    const auto savedAt48k = []
-    {
-        return stateOf (R"(<Quorvane version="2" lts="2304"><Internal>
-                           <PARAM id="poperation" value="1"/><PARAM id="plinp" value="1"/></Internal></Quorvane>)");
-    };
+    const auto savedAt48k = [] { return restoredState (linearPhaseLatency); };
 
     for (const auto& [rate, latency] : { std::pair { 44100.0, 2117 }, { 96000.0, 4608 } })
     {
@@ -457,11 +453,7 @@ TEST (StrictVst3HostThreads, AStateRestoredAtAnotherRateIsToldItsLatencyThereAtO
 // the activation and the blocks played keep it. Back at the rate it ran at, it is that rate's again.
 TEST (StrictVst3HostThreads, TheLatencyReadBeforeActivationIsTheOneAtTheRateSetUp)
 {
-    const auto linearPhase = []
-    {
-        return stateOf (R"(<Quorvane version="2" lts="2304"><Internal>
-                           <PARAM id="poperation" value="1"/><PARAM id="plinp" value="1"/></Internal></Quorvane>)");
-    };
+    const auto linearPhase = [] { return restoredState (linearPhaseLatency); };
     const auto oneBand = [] { return stateOf (R"(<Quorvane version="2" lts="0"><Internal><PARAM id="poperation" value="0"/></Internal></Quorvane>)"); };
 
     for (const auto& [rate, latency] : { std::pair { 44100.0, 2117 }, { 96000.0, 4608 } })
