@@ -194,6 +194,11 @@ TEST_F (RenderInputFiles, WithoutTheKernelsProcWhatWasFoundIsRead)
 {
     if (! quorvane::test::canMountOverProc())
         GTEST_SKIP() << "no mount namespace can be made here (it needs root): renders without /proc are not tried";
+#if defined(__SANITIZE_ADDRESS__)
+    // Its runtime reads its options from /proc/self/environ: without /proc its leak check runs
+    // whatever they say, and fails at every exit for want of /proc.
+    GTEST_SKIP() << "the tools are built with the address sanitizer, which needs /proc: renders without /proc are not tried";
+#endif
 
     for (const auto& runner : runners (user))
         for (const auto& host : hosts)
