@@ -301,11 +301,19 @@ std::optional<SampleFileWork> SampleDataCache::nextWork (const FileSystemPlaces&
         for (const auto kind : { SampleFileWork::Kind::examine, SampleFileWork::Kind::decode })
         {
             const int wanted = kind == SampleFileWork::Kind::examine ? created : queued;
-            for (auto* entry : entries)
+            for (int i = 0; i < entries.size(); ++i)
             {
+                auto* entry = entries.getObjectPointerUnchecked (i);
                 if (entry->getState() == wanted && ! entry->isInWork() && isStalled (*entry) == ofStalled
                     && entry->getUnchangedEarlier() == nullptr)
                 {
+                    // A look that would wait on a stalled file system (its walk may have stopped
+                    // there since the loader last looked): what was read answers instead.
+                    if (ofStalled && entry->standForEarlierUnlessLookedAt())
+                    {
+                        putBackEarlier (i);
+                        continue;
+                    }
                     entry->setInWork (true);
                     work.entry = entry;
                     work.kind = kind;
