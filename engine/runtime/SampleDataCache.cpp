@@ -35,10 +35,13 @@ namespace
 
 void SampleLoaderThread::run()
 {
-    while (! threadShouldExit())
+    for (;;)
     {
-        // Read before the pass, so that a change during it is never slept through.
+        // Read before the exit request is looked at and before the pass, so that neither a stop
+        // nor a change that comes meanwhile is ever slept through.
         const auto seen = OfflineWait::generation();
+        if (threadShouldExit())
+            break;
         cache.runLoaderThreadPass ([this] { return threadShouldExit(); });
         const int due = cache.isLoaderHeld() ? -1 : cache.msUntilTimedPass();
         cache.loaderIdle.store (due < 0);
