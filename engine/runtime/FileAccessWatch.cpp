@@ -19,20 +19,24 @@ FileAccessWatch::Timing::~Timing()
     timedOn = previous;
 }
 
-FileAccessWatch::Access::Access (Place touched) noexcept : watch (timedOn)
+FileAccessWatch::Access::Access (Place touched, Step step) noexcept : watch (timedOn)
 {
-    if (watch != nullptr && watch->depth++ == 0)
-    {
-        watch->place.store (touched, std::memory_order_release);
-        const auto counted = (juce::uint64) (++watch->count & 0x7fffffffu) << 1;
-        watch->access.store (((juce::uint64) OfflineWait::now() << 32) | counted | 1u, std::memory_order_release);
-    }
+    if (watch != nullptr && (watch->depth++ == 0 || touched != unknownPlace))
+        watch->begin (touched, step);
 }
 
 FileAccessWatch::Access::~Access()
 {
     if (watch != nullptr && --watch->depth == 0)
         watch->access.store (0, std::memory_order_release);
+}
+
+void FileAccessWatch::begin (Place touched, Step step) noexcept
+{
+    place.store (touched, std::memory_order_release);
+    const auto counted = (juce::uint64) (++count & 0x3fffffffu) << 2;
+    const auto stepBit = step == Step::read ? 2u : 0u;
+    access.store (((juce::uint64) OfflineWait::now() << 32) | counted | stepBit | 1u, std::memory_order_release);
 }
 
 void FileAccessWatch::Access::failed (int error) const noexcept
@@ -59,7 +63,7 @@ FileAccessWatch::AccessUnderWay FileAccessWatch::getAccessUnderWay() const noexc
 
         // Another thread may see a clock a test set back; such a reading counts as no time.
         const auto started = (juce::uint32) (seen >> 32);
-        return { now - started < 0x80000000u ? now - started : 0u, touched };
+        return { now - started < 0x80000000u ? now - started : 0u, touched, (seen & 2u) != 0 ? Step::read : Step::find };
     }
 }
 } // namespace tarvex

@@ -7,16 +7,16 @@
 
 namespace tarvex
 {
-// How long the file access a thread is in (a look at a file's status, an open, a read, a seek, a
-// close) has lasted, for other threads to see: a file on a network share that stops answering
-// leaves its reader in one for good. Only the time inside an access counts, so that neither the
-// work between reads (decoding) nor a loaded machine's wait for a core makes a file that answers
-// look as if it did not. Measured on OfflineWait's clock, which tests move at will.
+// How long the file access a thread is in (a look-up of a name, a look at a file's status, an open,
+// a read, a seek, a close) has lasted, for other threads to see: a file on a network share that
+// stops answering leaves its reader in one for good. Only the time inside an access counts, so that
+// neither the work between reads (decoding) nor a loaded machine's wait for a core makes a file
+// that answers look as if it did not. Measured on OfflineWait's clock, which tests move at will.
 //
 // It also tells which file system the access under way touches (its Place), so that a loader can
-// tell the files of a share that stopped answering from all others, and keeps why the first access
-// that failed failed (a share that dropped in the middle of a read), which the readers above the
-// file layer cannot tell from the file's end.
+// tell the files of a share that stopped answering from all others, whether it finds the file or
+// reads it (its Step), and keeps why the first access that failed failed (a share that dropped in
+// the middle of a read), which the readers above the file layer cannot tell from the file's end.
 class FileAccessWatch
 {
 public:
@@ -43,13 +43,23 @@ public:
         FileAccessWatch* const previous;
     };
 
+    // What an access does: finds the file (looks up a name on its way, reads a link's text, looks
+    // at a status, opens it) or reads it (reads, seeks, closes).
+    enum class Step
+    {
+        find,
+        read
+    };
+
     // The file layer brackets each access of the calling thread with one, naming the file system
-    // it touches: it is timed on the watch the thread times on, if any. Nests (an open looks at the
-    // status first): the outermost names the place.
+    // it touches: it is timed on the watch the thread times on, if any. Nests: an access within
+    // another that names a file system is the next step of the outer one (a walk to a file, one
+    // name at a time), timed from its start, and the outer one stays there until it ends, so that
+    // whatever the outer one does between its steps counts, at the file system it last named.
     class Access
     {
     public:
-        explicit Access (Place touched = unknownPlace) noexcept;
+        explicit Access (Place touched = unknownPlace, Step step = Step::read) noexcept;
         ~Access();
         Access (const Access&) = delete;
         Access& operator= (const Access&) = delete;
@@ -67,6 +77,7 @@ public:
     {
         juce::uint32 ms = 0;
         Place place = unknownPlace;
+        Step step = Step::read;
     };
     AccessUnderWay getAccessUnderWay() const noexcept;
     juce::uint32 getMsInAccess() const noexcept { return getAccessUnderWay().ms; }
@@ -76,10 +87,13 @@ public:
     int takeFailure() noexcept { return std::exchange (failure, 0); }
 
 private:
+    void begin (Place touched, Step step) noexcept;
+
     // The access under way, in one word so that a reader never pairs one access's start (or its
     // place) with another: its start on OfflineWait's clock in the upper half, a count of the
-    // thread's accesses above the lowest bit, and the lowest bit set; 0 while none is. Its place
-    // is written before the word and read between two readings of it, as a sequence lock does.
+    // thread's accesses (and steps) above the two lowest bits, its step in the second lowest bit
+    // and the lowest bit set; 0 while none is. Its place is written before the word and read
+    // between two readings of it, as a sequence lock does.
     std::atomic<juce::uint64> access { 0 };
     std::atomic<Place> place { unknownPlace };
     juce::uint32 count = 0; // the timed thread's own, as the rest

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -105,14 +106,16 @@ namespace
     std::atomic<bool> noOpenat2 { false };
 
     // The name in the folder, opened as a path only and not followed should it be a link; -1 with
-    // errno EXDEV, having touched nothing of it, when something is mounted on it (crossesMount).
-    int openWithin (int folder, const char* name, bool& crossesMount)
+    // errno EXDEV, having touched nothing of it, when something is mounted on it (crossesMount)
+    // and crossing was not asked for.
+    int openOne (int folder, const char* name, int flags, bool crossing, bool& crossesMount)
     {
         crossesMount = false;
-        if (! noOpenat2.load (std::memory_order_relaxed))
+        flags |= O_PATH | O_NOFOLLOW | O_CLOEXEC;
+        if (! crossing && ! noOpenat2.load (std::memory_order_relaxed))
         {
             open_how how {};
-            how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+            how.flags = (juce::uint64) flags;
             how.resolve = RESOLVE_NO_XDEV;
             const auto fd = (int) ::syscall (SYS_openat2, folder, name, &how, sizeof how);
             if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
@@ -123,7 +126,22 @@ namespace
             if (errno == ENOSYS)
                 noOpenat2.store (true, std::memory_order_relaxed);
         }
-        return ::openat (folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        return ::openat (folder, name, flags);
+    }
+
+    // As openOne, but a name on the way that must be a folder (or a link to one) is asked for as a
+    // folder, so that an automount point there is mounted as a path's look-up mounts it: the kernel
+    // mounts one only for a look-up that opens, creates, asks for a folder or passes through it.
+    // Should it be no folder, it is opened as what it is (a link, to be followed).
+    int openWithin (int folder, const char* name, bool mustBeFolder, bool crossing, bool& crossesMount)
+    {
+        if (mustBeFolder)
+        {
+            const auto fd = openOne (folder, name, O_DIRECTORY, crossing, crossesMount);
+            if (fd >= 0 || errno != ENOTDIR)
+                return fd;
+        }
+        return openOne (folder, name, 0, crossing, crossesMount);
     }
 
     // The kernel's rule for links in shared folders: in a sticky folder that anyone may write to, a
@@ -134,10 +152,28 @@ namespace
         return ! shared || link.st_uid == ::geteuid() || link.st_uid == linkFolder.st_uid;
     }
 
-    bool isOnProc (int folder)
+    // The device of the kernel's /proc, whose links lead by the kernel's own means; none where
+    // /proc is missing or not the kernel's (a sandbox's empty tmpfs). Asked of /proc itself, once
+    // for the process, so that no folder with a link in it is asked what file system it is: a
+    // network or FUSE share asks its server, which may have gone.
+    std::optional<dev_t> procDevice()
     {
-        struct statfs system {};
-        return ::fstatfs (folder, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+        static const auto device = []() -> std::optional<dev_t>
+        {
+            const FileDescriptor proc (::open ("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            struct statfs system {};
+            struct stat status {};
+            if (! proc.isOpen() || ::fstatfs (proc.get(), &system) != 0 || system.f_type != PROC_SUPER_MAGIC || ! statusOf (proc.get(), status))
+                return std::nullopt;
+            return status.st_dev;
+        }();
+        return device;
+    }
+
+    bool isOnProc (const struct stat& folder)
+    {
+        const auto proc = procDevice();
+        return proc.has_value() && folder.st_dev == *proc;
     }
 
     // The place a test's hook puts a walked path on; otherwise the one given.
@@ -197,6 +233,11 @@ void FilePathWalk::walk (const std::string& path, const FileSystemPlaces& avoid)
     if (path.size() >= PATH_MAX)
         return (void) fail (ENAMETOOLONG); // as the kernel takes no longer name
 
+    // Every call on the way is timed, the steps' own and what comes between them (a status, a
+    // link's text), each at the file system the walk last named.
+    using Step = FileAccessWatch::Step;
+    const FileAccessWatch::Access walking (FileAccessWatch::unknownPlace, Step::find);
+
     const auto avoided = [&avoid] (Place at)
     { return at != FileAccessWatch::unknownPlace && std::find (avoid.begin(), avoid.end(), at) != avoid.end(); };
 
@@ -206,7 +247,7 @@ void FilePathWalk::walk (const std::string& path, const FileSystemPlaces& avoid)
     {
         FileDescriptor fd;
         {
-            const FileAccessWatch::Access opening;
+            const FileAccessWatch::Access opening (FileAccessWatch::unknownPlace, Step::find);
             fd.reset (fromRoot ? ::open ("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : ::open (".", O_PATH | O_DIRECTORY | O_CLOEXEC));
         }
         return fd.isOpen() ? reach (current, std::move (fd), fromRoot ? "" : ".") : fail (errno);
@@ -237,18 +278,18 @@ void FilePathWalk::walk (const std::string& path, const FileSystemPlaces& avoid)
         FileDescriptor found;
         bool crossesMount = false;
         {
-            const FileAccessWatch::Access looking (stepPlace);
+            const FileAccessWatch::Access looking (stepPlace, Step::find);
             if (last && FileAccessHooks::areSet())
                 FileAccessHooks::accessing (FileAccessHooks::fileOf (nextWalked), FileAccess::open);
-            found.reset (openWithin (current.fd.get(), next.c_str(), crossesMount));
+            found.reset (openWithin (current.fd.get(), next.c_str(), ! last, false, crossesMount));
         }
         if (crossesMount)
         {
             const auto mount = placeOfCrossing (current.place, current.status.st_ino, next);
             if (avoided (mount))
                 return (void) stop (mount);
-            const FileAccessWatch::Access crossing (mount);
-            found.reset (::openat (current.fd.get(), next.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            const FileAccessWatch::Access crossing (mount, Step::find);
+            found.reset (openWithin (current.fd.get(), next.c_str(), ! last, true, crossesMount));
         }
         if (! found.isOpen())
             return (void) fail (errno);
@@ -264,13 +305,13 @@ void FilePathWalk::walk (const std::string& path, const FileSystemPlaces& avoid)
             if (! mayFollow (current.status, reached.status))
                 return (void) fail (EACCES);
 
-            if (isOnProc (current.fd.get()))
+            if (isOnProc (current.status))
             {
                 // /proc's links lead to open files and folders by the kernel's own means, not by
                 // their text (a process's open files, its working folder, its root).
                 FileDescriptor target;
                 {
-                    const FileAccessWatch::Access following (current.place);
+                    const FileAccessWatch::Access following (current.place, Step::find);
                     target.reset (::openat (current.fd.get(), next.c_str(), O_PATH | O_CLOEXEC));
                 }
                 if (! target.isOpen())
@@ -286,7 +327,7 @@ void FilePathWalk::walk (const std::string& path, const FileSystemPlaces& avoid)
             char text[PATH_MAX];
             ssize_t length = 0;
             {
-                const FileAccessWatch::Access readingLink (current.place);
+                const FileAccessWatch::Access readingLink (current.place, Step::find);
                 length = ::readlinkat (reached.fd.get(), "", text, sizeof (text));
             }
             if (length <= 0 || (size_t) length >= sizeof (text))

@@ -45,11 +45,18 @@ using FileSystemPlaces = std::vector<FileAccessWatch::Place>;
 // the folder's own file system, which would then seem stalled with every file under it. Without
 // openat2 (kernels before 5.6, filters that refuse it) crossings count on the folder's file system.
 //
+// Every call the walk makes is timed on the thread's FileAccessWatch, each at the file system it
+// last named, the steps' own and those between them (a status, a link's text), so that a share that
+// stops answering holds up nothing untimed, whichever call waits on it. A name on the way that must
+// be a folder is asked for as one, so that an automount point there is mounted, as a path's
+// look-up mounts it.
+//
 // Links are followed by their text (at most 40 on one path, as the kernel follows), under the
 // kernel's rule for links in shared folders (fs.protected_symlinks), whatever the machine's
 // setting: in a sticky folder anyone may write to (as /tmp), a link is followed only when the
 // reader or the folder's owner owns it. Links of /proc (a process's open files) lead by the
-// kernel's own means and are followed by the kernel. Needs no /proc otherwise.
+// kernel's own means and are followed by the kernel; /proc is told by its device, the file system
+// of no folder on the way being asked what it is. Needs no /proc otherwise.
 //
 // A walk given places to avoid stops before any access that would touch one, having touched
 // nothing there, so that a file behind a stalled share costs only the steps before it.

@@ -48,13 +48,13 @@ namespace
 
 bool isRegularFile (const juce::File& file)
 {
-    const FileAccessWatch::Access looking;
+    const FileAccessWatch::Access looking (FileAccessWatch::unknownPlace, FileAccessWatch::Step::find);
     return file.existsAsFile();
 }
 
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError)
 {
-    const FileAccessWatch::Access opening;
+    const FileAccessWatch::Access opening (FileAccessWatch::unknownPlace, FileAccessWatch::Step::find);
     openError = 0;
     accessing (file, FileAccess::open);
     if (! isRegularFile (file))
@@ -165,14 +165,14 @@ namespace
 
 bool isRegularFile (const juce::File& file)
 {
-    const FileAccessWatch::Access looking;
+    const FileAccessWatch::Access looking (FileAccessWatch::unknownPlace, FileAccessWatch::Step::find);
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int& openError)
 {
-    const FileAccessWatch::Access opening;
+    const FileAccessWatch::Access opening (FileAccessWatch::unknownPlace, FileAccessWatch::Step::find);
     openError = 0;
     accessing (file, FileAccess::open);
     if (! isRegularFile (file))
@@ -217,7 +217,7 @@ OpenedFile openRegularFileAt (const std::string& path, const FileSystemPlaces& a
     // Opened from the folder it was found in, by the name it was found by, not followed should a
     // link have taken its place meanwhile; without waiting should a FIFO have, and kept only if it
     // is what was found.
-    const FileAccessWatch::Access opening (opened.place);
+    const FileAccessWatch::Access opening (opened.place, FileAccessWatch::Step::find);
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (walk.isNameFollowedByKernel() ? 0 : O_NOFOLLOW);
     const int fd = ::openat (walk.getFolder(), walk.getName().c_str(), flags);
     if (fd < 0)
@@ -235,8 +235,9 @@ OpenedFile openRegularFileAt (const std::string& path, const FileSystemPlaces& a
         return opened;
     }
 
-    opened.identity = { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size, (juce::int64) info.st_mtim.tv_sec,
-                        (juce::int64) info.st_mtim.tv_nsec };
+    opened.identity = { (juce::uint64) info.st_dev,       (juce::uint64) info.st_ino,        (juce::int64) info.st_size,
+                        (juce::int64) info.st_mtim.tv_sec, (juce::int64) info.st_mtim.tv_nsec, (juce::int64) info.st_ctim.tv_sec,
+                        (juce::int64) info.st_ctim.tv_nsec };
     const auto named = FileAccessHooks::areSet() ? FileAccessHooks::fileOf (walk.getWalked()) : juce::File();
     opened.stream = std::make_unique<RegularFileInputStream> (named, fd, (juce::int64) info.st_size, opened.place);
     return opened;

@@ -27,12 +27,15 @@ std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, int&
 std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file);
 
 // Which file was read, as far as its reader can tell whether it has changed since: a file put in
-// its place is another inode, and one written over has another size or modification time.
+// its place is another inode, and one written over has another size, modification time or change
+// time (the last also when the writer set the modification time back, as `cp -p` and `rsync -t`
+// do, which no process can do to the change time).
 struct FileIdentity
 {
     juce::uint64 device = 0, inode = 0;
     juce::int64 size = -1; // -1: no file
     juce::int64 modifiedSeconds = 0, modifiedNanoseconds = 0;
+    juce::int64 changedSeconds = 0, changedNanoseconds = 0;
 
     bool isKnown() const noexcept { return size >= 0; }
     bool operator== (const FileIdentity&) const = default;

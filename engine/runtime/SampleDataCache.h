@@ -1,37 +1,16 @@
 #pragma once
 
-#include "JoinableThread.h"
-#include "SampleFileWorker.h"
+#include "SampleEntryList.h"
+#include "SampleLoaderThread.h"
 #include "SampleRequest.h"
+#include "SampleWorkerPool.h"
 
 #include <juce_events/juce_events.h>
 
-#include <mutex>
-#include <optional>
-#include <unordered_map>
-#include <vector>
+#include <functional>
 
 namespace tarvex::SampleFileManager
 {
-class SampleDataCache;
-
-// Makes the cache's passes: one whenever something changes that the cache acts on (a file asked
-// for, a worker done, a player's ask, a request going, as OfflineWait is notified), and one when a
-// pass is due by time alone (a worker's access that reaches handOverMs or
-// SampleEntry::unansweredMs, an entry's countdown that ends, a player's offer or hand-back to look
-// at again a hand-over later); otherwise it sleeps, however many workers sit in reads that have
-// not returned. It never touches a file: it hands the file work to workers (SampleFileWorker).
-class SampleLoaderThread final : public JoinableThread
-{
-public:
-    explicit SampleLoaderThread (SampleDataCache& owner) : JoinableThread ("Tarvex Sample Loader Thread"), cache (owner) {}
-
-private:
-    void run() override;
-
-    SampleDataCache& cache;
-};
-
 // The process-wide cache of decoded sample files, keyed by the name they were requested under.
 // Names that are not rooted paths are looked up in `archive` (none is set in this system). Those
 // who play the files ask for them: a Sample device's player, an impulse-response job. Nothing asks
@@ -56,21 +35,17 @@ private:
 //
 // An entry that nobody holds (a player waiting for it or playing it, a job, a worker) and nobody
 // has asked for in keepAliveMs is forgotten.
+//
+// It is made of its phases: the entries and their lifetime (SampleEntryList), the workers
+// (SampleWorkerPool) and the schedule of its passes (SampleLoaderThread); it keeps the players'
+// requests and makes the passes.
 class SampleDataCache final
 {
 public:
-    // How long an entry lives once nobody holds it or asks for it (on OfflineWait's clock).
-    static constexpr juce::uint32 keepAliveMs = 10000;
-
-    // A worker whose file access has lasted this long no longer holds up the queue.
-    static constexpr juce::uint32 handOverMs = 100;
-
-    // Workers at most that have the queue in hand: files that answer are decoded this many at a
-    // time.
-    static constexpr int maxWorkersInHand = 8;
-
-    // At shutdown, a worker whose file access has lasted this long is left behind in it.
-    static constexpr juce::uint32 leaveBehindMs = 1000;
+    static constexpr juce::uint32 keepAliveMs = SampleEntryList::keepAliveMs;
+    static constexpr juce::uint32 handOverMs = SampleWorkerPool::handOverMs;
+    static constexpr int maxWorkersInHand = SampleWorkerPool::maxWorkersInHand;
+    static constexpr juce::uint32 leaveBehindMs = SampleWorkerPool::leaveBehindMs;
 
     // Workers at most whose file has not been judged unanswered, to keep the threads of a process
     // within bounds should documents name hundreds of files on a share that crawls; the files of
@@ -80,7 +55,7 @@ public:
     // worker on a file that does not answer (SampleEntry::unansweredMs) no longer counts, so that
     // dead files, however many, never stop the loading of every other file, each costing its
     // thread until it answers. Workers that have nothing to do end, but one.
-    static constexpr int maxWorkers = 256;
+    static constexpr int maxWorkers = SampleWorkerPool::maxWorkers;
 
     // The singleton starts its loader thread, whose workers do the file work; tests make caches
     // without one and run passes directly, which do the file work themselves.
@@ -96,20 +71,20 @@ public:
     static void deleteInstance();
 
     // Ends the offline waits served by the loader and stops it and its workers, waiting for each
-    // worker to end unless (or until) it sits in a file access that has lasted leaveBehindMs:
-    // that one is left behind in it, with nothing but its own work, so that the cache can go.
-    // Idempotent.
+    // worker to end unless (or until) it sits in a file access that has lasted leaveBehindMs, or
+    // has not ended in good time whatever it does (SampleWorkerPool::stop): that one is left behind,
+    // with nothing but its own work, so that the cache can go. Idempotent.
     void stopLoader();
 
     // A new ask for the file (a player or an impulse response asking for it anew): as
     // getOrCreate, but an entry whose file has been read (loaded, or failed) is followed by a new
     // one, which a worker examines: the file is read again when it is another file than the one
-    // read, or has another size or modification time since, or when that read failed (readFailed:
-    // a share that dropped), and those who hold the earlier entry keep it. Otherwise the new entry
-    // stands for the earlier one (SampleEntry::getUnchangedEarlier), which those who asked take
-    // instead, and which the cache lists again; so it does, when the earlier one holds the audio,
-    // should the look at the file wait on a stalled file system. An entry in work is returned as
-    // it is.
+    // read, or has another size, modification or change time since, or when that read failed
+    // (readFailed: a share that dropped), and those who hold the earlier entry keep it. Otherwise
+    // the new entry stands for the earlier one (SampleEntry::getUnchangedEarlier), which those who
+    // asked take instead, and which the cache lists again; so it does, when the earlier one holds
+    // the audio, should the look at the file wait on a file system that does not answer (see
+    // SampleEntryList). An entry in work is returned as it is.
     SampleEntry::Ptr request (const juce::String& name);
 
     // The entry for name, made when new (unexamined: the loader examines it at its next pass,
@@ -146,54 +121,34 @@ public:
     // For tests: while held, the loader thread makes no passes, so that a test can keep a file from
     // loading for as long as it needs, or make passes itself. Holding returns once a pass under
     // way has ended.
-    void holdLoaderForTests (bool shouldHold);
-    bool isLoaderHeld() const noexcept { return loaderHeld.load(); }
+    void holdLoaderForTests (bool shouldHold) { loader.hold (shouldHold); }
+    bool isLoaderHeld() const noexcept { return loader.isHeld(); }
 
     // For tests: whether the loader thread sleeps until something changes, with no pass due by
     // time alone.
-    bool isLoaderIdle() const noexcept { return loaderIdle.load(); }
+    bool isLoaderIdle() const noexcept { return loader.isIdle(); }
+
+    // The loader thread, after its pass: how long until a pass is due by time alone (-1: none is):
+    // a worker's access that reaches handOverMs or SampleEntry::unansweredMs, an entry's countdown
+    // that ends, a player's offer or hand-back to look at again a hand-over later.
+    int msUntilTimedPass() const;
 
     juce::StringArray searchFolders;
     std::shared_ptr<juce::ZipFile> archive;
 
 private:
-    friend class SampleLoaderThread;
-
-    // The loader thread's pass, unless the loader is held.
-    void runLoaderThreadPass (const std::function<bool()>& shouldExit);
-
-    SampleEntry::Ptr findOrMake (const juce::String& name, bool isNewAsk);
-
-    // Under the lock: the listed entry of name (the earlier one put back, should the one made for
-    // a new ask have found the file unchanged), or null.
-    SampleEntry* findListed (const juce::String& name);
-    void putBackEarlier (int index);
-    void forget (int index);
-
-    // Work on the next file, those of stalled file systems (where a worker sits in an access that
-    // has lasted handOverMs) last, and only when stalledMayHaveIt.
-    std::optional<SampleFileWork> nextWork (const FileSystemPlaces& stalled, bool stalledMayHaveIt);
+    // Every new entry, then one decode, done by the pass itself (a cache without a loader).
     bool doWorkHere (const std::function<bool()>& shouldExit);
-    // New asks of a file whose look at it waits on a stalled file system: the entry read before
-    // answers, when it holds the audio (see SampleEntry::standForEarlierUnlessLookedAt).
-    void answerStalledLooksWithEarlier (const FileSystemPlaces& stalled);
     bool handOutWork();
-    void endIdleWorkersButOne();
-    SampleFileWorker* startWorker();
     void endOfflineWaits();
+    SampleFileSources sources() const { return { searchFolders, archive }; }
 
-    // The loader thread, after its pass: how long until a pass is due by time alone (-1: none is).
-    int msUntilTimedPass() const;
-
-    mutable juce::CriticalSection lock;
-    juce::ReferenceCountedArray<SampleEntry> entries;               // in request order
-    std::unordered_map<juce::String, SampleEntry*> entriesByName; // the same entries
+    SampleEntryList entries;
+    mutable juce::CriticalSection lock; // of the requests
     juce::ReferenceCountedArray<SampleRequest> requests;
+    SampleWorkerPool workers; // the loader thread's, then the stopping thread's
     SampleLoaderThread loader;
     const bool threaded;
-    std::vector<std::unique_ptr<SampleFileWorker>> workers; // the loader thread's, then the stopping thread's
-    std::atomic<bool> loaderHeld { false }, loaderIdle { false };
-    std::mutex passLock; // the loader thread's across each of its passes
     juce::AudioFormatManager formats; // for the work done by passes themselves
 
     JUCE_DECLARE_NON_COPYABLE (SampleDataCache)

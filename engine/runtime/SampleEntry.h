@@ -32,7 +32,7 @@ public:
     int getState() const noexcept { return state.load (std::memory_order_acquire); }
     void setState (int newState) noexcept { state.exchange (newState, std::memory_order_acq_rel); }
 
-    // A file whose access (a read, an open, a look at its status) has not returned in this long
+    // A file whose access (a read, an open, any call on its way) has not returned in this long
     // does not answer: a network share whose server has gone. Long enough for any read that
     // answers, a slow share's included; only the time inside the access counts (FileAccessWatch).
     static constexpr juce::uint32 unansweredMs = 5000;
@@ -77,9 +77,9 @@ public:
     }
 
     // Loader: for an entry made for a new ask whose look at the file cannot be had without waiting
-    // on a file system that has stopped answering (or crawls), the earlier one answers when it
-    // holds the file's audio: nothing says the file changed, and what was read plays, as it did
-    // before the share went. Whether it now stands for the earlier one.
+    // (its own look has waited, or the file lies beyond a file system that does not answer), the
+    // earlier one answers when it holds the file's audio: nothing says the file changed, and what
+    // was read plays, as it did before the share went. Whether it now stands for the earlier one.
     bool standForEarlierUnlessLookedAt() noexcept { return earlierHoldsAudio && decide (Verdict::unchanged); }
 
     // Whether nothing has yet decided between the earlier entry and a read of the file anew.

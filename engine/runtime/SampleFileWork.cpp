@@ -58,6 +58,10 @@ namespace
 
     ResolvedStream resolvePath (const juce::String& name, const SampleFileSources& sources, const FileSystemPlaces& avoid)
     {
+        // Finding the file is one access from its start to the opening, each step timed at the file
+        // system it touches (FilePathWalk), so that no call on the way escapes the watch: a home
+        // folder's look-up (a directory service may hang), a name, a link, a status.
+        const FileAccessWatch::Access finding (FileAccessWatch::unknownPlace, FileAccessWatch::Step::find);
         ResolvedStream result;
 
         if (isRooted (name))

@@ -5,11 +5,11 @@
 // engine does with such files.
 //
 //   quorvane_hung_fs <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]
-//                    [--writable [--no-links] [--journal-data]]
+//                    [--writable [--no-links] [--journal-data]] [--tree] [--goes-at <request>]
 //
 // Mounts over <mount point> the regular files of <folder> (not its sub-folders), read-only. The
-// file's bytes before [bytes answered] (default 0: none; with --slow, all) are read as they are;
-// a read of any later byte never returns. By default the server keeps taking requests and leaves
+// file's bytes before [bytes answered] (default 0: none; with --slow, --tree or --goes-at, all)
+// are read as they are; a read of any later byte never returns. By default the server keeps taking requests and leaves
 // such reads unanswered, as a server that hangs in its read handler does: the kernel then lets
 // nothing end a thread in such a read, not even SIGKILL, and a process holding one cannot finish
 // exiting. With --gone the server takes no request at all once the answered bytes have been read
@@ -41,6 +41,16 @@
 // and no process may take it off, as ext4 does for one without CAP_SYS_RESOURCE: the files it had
 // before have no flags.
 //
+// With --tree it serves the whole of <folder> as it is, read-only: its sub-folders, and its links as
+// links (their text read from the server, which the kernel does not keep), so that a path to a
+// file may lead through folders and links of the share.
+//
+// With --goes-at <request> (lookup, getattr, readlink, statfs, open or read) the server goes at the
+// first request of that kind for a name of the folder, which it leaves unanswered; with getattr it
+// lets the kernel keep no attributes, so that every look at a file's status asks for them. SIGUSR2
+// makes it go at once, once it has answered what it was asked: names looked up before then are
+// found by the kernel alone for an hour, as a share whose server went after they were looked up.
+//
 // Prints "mounted" once the mount is in place, and "gone" when it takes no more requests. On SIGTERM, SIGINT or SIGHUP it unmounts and exits;
 // the requests left unanswered then fail, so that the threads in them return. Speaks the kernel's
 // FUSE protocol itself (no library); mounting needs CAP_SYS_ADMIN and /dev/fuse, and it exits with
@@ -50,6 +60,7 @@
 #include <linux/fuse.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -70,7 +81,7 @@
 
 namespace
 {
-volatile std::sig_atomic_t stopRequested = 0, backRequested = 0;
+volatile std::sig_atomic_t stopRequested = 0, backRequested = 0, goRequested = 0;
 
 // A file of the server's own, opened once to stop the requests closing sends.
 constexpr const char* probeName = ".flush-probe";
@@ -83,6 +94,11 @@ extern "C" void onSignal (int)
 extern "C" void onBack (int)
 {
     backRequested = 1;
+}
+
+extern "C" void onGo (int)
+{
+    goRequested = 1;
 }
 
 struct Node
@@ -106,9 +122,16 @@ public:
         bool journalData = false; // gives new files chattr +j, for good (--journal-data)
     };
 
-    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes, bool dropsOnce, Delays readDelays, Writing writingMode)
+    struct Serving
+    {
+        bool tree = false;        // sub-folders and links as they are (--tree)
+        std::uint32_t goesAt = 0; // the request it goes at (--goes-at), 0 for none
+    };
+
+    HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes, bool dropsOnce, Delays readDelays, Writing writingMode,
+                    Serving servingMode)
         : fd (device), folder (std::move (folderPath)), bytesAnswered (answered), goesAway (goes), drops (dropsOnce), delays (readDelays),
-          writing (writingMode)
+          writing (writingMode), serving (servingMode)
     {
     }
 
@@ -133,6 +156,11 @@ public:
             if (::ppoll (&waiting, 1, nullptr, &unblocked) < 0)
             {
                 // A signal, delivered here only, before any request that came after it is read.
+                if (goRequested != 0)
+                {
+                    goAway();
+                    continue;
+                }
                 if (backRequested != 0 && ! back)
                 {
                     back = true;
@@ -241,7 +269,7 @@ private:
             attr.nlink = 0;
     }
 
-    // The path of a node of a writable share: its folder's, or a file's.
+    // The path of a node: the folder's, or that of a file, folder or link in it.
     std::string pathOf (std::uint64_t nodeId) const
     {
         if (nodeId == FUSE_ROOT_ID)
@@ -284,7 +312,7 @@ private:
         return true;
     }
 
-    // A file of the folder, known by name from now on.
+    // A file of the folder (or with --tree anything in it), known by its path in the folder from now on.
     void replyEntry (const fuse_in_header& in, const std::string& name, const struct stat& info, const fuse_open_out* opened = nullptr)
     {
         auto& id = ids[name];
@@ -299,6 +327,8 @@ private:
         out.entry.nodeid = id;
         // No looking again while the server is gone; a writable share's files change.
         out.entry.entry_valid = out.entry.attr_valid = writing.writable ? 0 : 3600;
+        if (serving.goesAt == FUSE_GETATTR)
+            out.entry.attr_valid = 0;
         fillAttributes (out.entry.attr, id, info);
         if (opened != nullptr)
             out.open = *opened;
@@ -502,8 +532,50 @@ private:
         }
     }
 
+    // Whether the request is the one the server goes at: one for a name of the folder (not the
+    // server's own file, nor the folder itself).
+    bool goesAt (const fuse_in_header& in, const char* body) const
+    {
+        if (serving.goesAt == 0 || in.opcode != serving.goesAt || in.nodeid == probeId)
+            return false;
+        if (in.opcode == FUSE_LOOKUP)
+            return ! (in.nodeid == FUSE_ROOT_ID && std::string (body) == probeName);
+        return in.nodeid != FUSE_ROOT_ID || in.opcode == FUSE_STATFS;
+    }
+
+    // With --tree: what a name of a served folder is, as it lies in <folder>; false for a name that
+    // is not there, or neither file, folder nor link.
+    bool lookUpInTree (const fuse_in_header& in, const std::string& name, std::string& relative, struct stat& info) const
+    {
+        const auto parent = in.nodeid == FUSE_ROOT_ID ? std::string() : [this, &in]
+        {
+            const auto found = nodes.find (in.nodeid);
+            return found != nodes.end() && S_ISDIR (found->second.info.st_mode) ? found->second.path.substr (folder.size() + 1) : std::string ("/");
+        }();
+        if (parent == "/" || name.find ('/') != std::string::npos || name == "." || name == "..")
+            return false;
+        relative = parent.empty() ? name : parent + "/" + name;
+        if (::lstat ((folder + "/" + relative).c_str(), &info) != 0)
+            return false;
+        if (S_ISREG (info.st_mode))
+            info.st_mode = S_IFREG | 0444;
+        else if (S_ISDIR (info.st_mode))
+            info.st_mode = S_IFDIR | 0555;
+        else if (S_ISLNK (info.st_mode))
+            info.st_mode = S_IFLNK | 0777;
+        else
+            return false;
+        return true;
+    }
+
     void handle (const fuse_in_header& in, const char* body)
     {
+        if (goesAt (in, body))
+        {
+            goAway();
+            return; // never answered
+        }
+
         if (writing.writable && handleWriting (in, body))
             return;
 
@@ -536,6 +608,16 @@ private:
                 }
 
                 struct stat info {};
+                if (serving.tree)
+                {
+                    std::string relative;
+                    if (lookUpInTree (in, name, relative, info))
+                        replyEntry (in, relative, info);
+                    else
+                        reply (in, ENOENT);
+                    return;
+                }
+
                 const auto path = folder + "/" + name;
                 if (in.nodeid != FUSE_ROOT_ID || name.find ('/') != std::string::npos || ::stat (path.c_str(), &info) != 0
                     || ! S_ISREG (info.st_mode))
@@ -603,6 +685,17 @@ private:
                 reply (in, 0, &out, sizeof out);
                 return;
             }
+            case FUSE_READLINK:
+            {
+                char text[PATH_MAX];
+                const auto path = pathOf (in.nodeid);
+                const auto length = path.empty() ? -1 : ::readlink (path.c_str(), text, sizeof text);
+                if (length < 0)
+                    reply (in, path.empty() ? ENOENT : errno);
+                else
+                    reply (in, 0, text, (size_t) length);
+                return;
+            }
             case FUSE_READDIR:
             {
                 reply (in, 0); // nothing listed: names are found by lookup
@@ -653,10 +746,11 @@ private:
     const bool drops;
     const Delays delays;
     const Writing writing;
+    const Serving serving;
     double readPhase = 0.0;
     bool gone = false, ready = false, back = false;
     static constexpr std::uint64_t probeId = FUSE_ROOT_ID + 1;
-    std::map<std::string, std::uint64_t> ids;
+    std::map<std::string, std::uint64_t> ids; // by path in the folder
     std::map<std::uint64_t, Node> nodes;
     std::set<int> openFiles;              // a writable share's, by their handles
     std::map<std::string, int> fileFlags; // with --journal-data: chattr's, by path
@@ -670,6 +764,7 @@ int main (int argc, char** argv)
     bool goesAway = false, drops = false;
     HungFileSystem::Delays delays;
     HungFileSystem::Writing writing;
+    HungFileSystem::Serving serving;
     bool usable = true;
     for (int i = 1; i < argc; ++i)
     {
@@ -684,17 +779,28 @@ int main (int argc, char** argv)
             writing.noLinks = true;
         else if (arg == "--journal-data")
             writing.journalData = true;
+        else if (arg == "--tree")
+            serving.tree = true;
+        else if (arg == "--goes-at" && i + 1 < argc)
+        {
+            const std::string request = argv[++i];
+            const std::map<std::string, std::uint32_t> requests { { "lookup", FUSE_LOOKUP }, { "getattr", FUSE_GETATTR }, { "readlink", FUSE_READLINK },
+                                                                  { "statfs", FUSE_STATFS }, { "open", FUSE_OPEN },       { "read", FUSE_READ } };
+            const auto found = requests.find (request);
+            usable = usable && found != requests.end();
+            serving.goesAt = found != requests.end() ? found->second : 0;
+        }
         else if (arg == "--slow" && i + 1 < argc)
             usable = std::sscanf (argv[++i], "%u-%u", &delays.minMs, &delays.maxMs) == 2 && delays.minMs <= delays.maxMs && delays.maxMs > 0;
         else
             positional.push_back (arg);
     }
 
-    if (! usable || (goesAway && drops) || ((writing.noLinks || writing.journalData) && ! writing.writable) || positional.size() < 2
-        || positional.size() > 3)
+    if (! usable || (goesAway && drops) || ((writing.noLinks || writing.journalData) && ! writing.writable) || (serving.tree && writing.writable)
+        || positional.size() < 2 || positional.size() > 3)
     {
         std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]\n"
-                              "       [--writable [--no-links] [--journal-data]]\n",
+                              "       [--writable [--no-links] [--journal-data]] [--tree] [--goes-at <request>]\n",
                       argv[0]);
         return 1;
     }
@@ -714,12 +820,17 @@ int main (int argc, char** argv)
     sigemptyset (&backAction.sa_mask);
     sigaction (SIGUSR1, &backAction, nullptr);
     sigaddset (&stops, SIGUSR1);
+    struct sigaction goAction {};
+    goAction.sa_handler = onGo;
+    sigemptyset (&goAction.sa_mask);
+    sigaction (SIGUSR2, &goAction, nullptr);
+    sigaddset (&stops, SIGUSR2);
     sigprocmask (SIG_BLOCK, &stops, nullptr);
 
     const std::string mountPoint = positional[0];
-    const std::uint64_t answered = positional.size() > 2                  ? std::strtoull (positional[2].c_str(), nullptr, 10)
-                                 : delays.maxMs > 0 || writing.writable ? UINT64_MAX
-                                                                        : 0;
+    const std::uint64_t answered = positional.size() > 2 ? std::strtoull (positional[2].c_str(), nullptr, 10)
+                                 : delays.maxMs > 0 || writing.writable || serving.tree || serving.goesAt != 0 ? UINT64_MAX
+                                                                                                              : 0;
 
     const int fd = ::open ("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -750,7 +861,7 @@ int main (int argc, char** argv)
         ::_exit (0);
     }
 
-    HungFileSystem (fd, positional[1], answered, goesAway, drops, delays, writing).serve();
+    HungFileSystem (fd, positional[1], answered, goesAway, drops, delays, writing, serving).serve();
 
     // Detached, so that the unmount does not wait for the unanswered reads; closing the device
     // then fails them.

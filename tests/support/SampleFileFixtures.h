@@ -1,10 +1,17 @@
 #pragma once
 
+#include "support/MessagePump.h"
 #include "support/TestFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvex::test
 {
@@ -74,4 +81,39 @@ struct TemporaryFolder
 
     const juce::File folder = uniqueTestFolder ("tarvex-media-test");
 };
+
+// Edits of a file on disk as a user's tools make them: written over in place, its modification
+// time set, or both with its size and modification time as they were, as a copy that keeps times
+// (`cp -p`, `rsync -t`) does, which only the change time tells. That moves on with the system's
+// clock, whose ticks may be coarse: the file is written again until it has.
+inline void writeInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE (fd, 0);
+    EXPECT_EQ (::write (fd, bytes.getData(), bytes.getSize()), (ssize_t) bytes.getSize());
+    ::close (fd);
+}
+
+inline void setModified (const juce::File& file, time_t seconds)
+{
+    const timespec times[2] { { seconds, 0 }, { seconds, 0 } };
+    EXPECT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+}
+
+inline void writeKeepingSizeAndTime (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    const auto path = file.getFullPathName();
+    struct stat before {}, after {};
+    ASSERT_EQ (::stat (path.toRawUTF8(), &before), 0);
+    EXPECT_TRUE (quorvane::test::waitUntil ([&]
+    {
+        writeInPlace (file, bytes);
+        const timespec times[2] { before.st_atim, before.st_mtim };
+        return ::utimensat (AT_FDCWD, path.toRawUTF8(), times, 0) == 0 && ::stat (path.toRawUTF8(), &after) == 0
+            && (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
+    }));
+    EXPECT_EQ (after.st_size, before.st_size);
+    EXPECT_EQ (after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ (after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
 } // namespace tarvex::test

@@ -33,6 +33,17 @@ public:
 
     explicit UnansweringFile (const juce::Array<juce::File>& files, const juce::File& mountedOn = {}) : UnansweringFile (files, 0, 0, mountedOn) {}
 
+    // A file that lies where it lies, on the local disk beside every other file there (one read
+    // from a slow or busy disk), rather than on a share of its own.
+    struct OnItsDisk
+    {
+    };
+    UnansweringFile (const juce::File& file, OnItsDisk) : UnansweringFile (file)
+    {
+        const std::lock_guard<std::mutex> lock (state().mutex);
+        state().onItsDisk = true;
+    }
+
     ~UnansweringFile()
     {
         release();
@@ -81,8 +92,9 @@ private:
         std::condition_variable changed;
         juce::StringArray paths, releasedPaths;
         juce::String mountPoint; // of the share, when given
+        bool onItsDisk = false;  // no share: the files lie where they lie
         int opensAnswered = 0, readsAnswered = 0, opens = 0;
-        int generation = 0; // one per instance: a thread held by an earlier one is let go for good
+        int generation = 0; // one per instance: a thread held by an earlier one is let go for good, and no longer counted
         bool released = false;
         UnansweringFile* current = nullptr;
         std::atomic<int> held { 0 }, fromTestThread { 0 };
@@ -108,12 +120,14 @@ private:
         for (const auto& file : files)
             s.paths.add (file.getFullPathName());
         s.mountPoint = mountedOn == juce::File() ? juce::String() : mountedOn.getFullPathName();
+        s.onItsDisk = false;
         s.releasedPaths.clear();
         s.opensAnswered = opensAnswered;
         s.readsAnswered = readsAnswered;
         s.opens = 0;
         s.released = false;
         s.fromTestThread = 0;
+        s.held = 0; // threads an earlier instance held may not have returned yet
         s.current = this;
         ++s.generation;
         tarvex::setFileAccessHookForTests (&access);
@@ -126,7 +140,7 @@ private:
         const std::lock_guard<std::mutex> lock (s.mutex);
         const auto path = file.getFullPathName();
         const auto onShare = s.mountPoint.isNotEmpty() ? path == s.mountPoint || path.startsWith (s.mountPoint + "/") : s.paths.contains (path);
-        return s.current != nullptr && onShare ? sharePlace : tarvex::FileAccessWatch::unknownPlace;
+        return s.current != nullptr && onShare && ! s.onItsDisk ? sharePlace : tarvex::FileAccessWatch::unknownPlace;
     }
 
     static void access (const juce::File& file, tarvex::FileAccess kind)
@@ -151,7 +165,8 @@ private:
         ++s.held;
         const int heldBy = s.generation;
         s.changed.wait (lock, [&s, &path, heldBy] { return s.released || s.generation != heldBy || s.releasedPaths.contains (path); });
-        --s.held;
+        if (s.generation == heldBy) // a later instance counts only its own
+            --s.held;
     }
 
     const std::thread::id testThread;

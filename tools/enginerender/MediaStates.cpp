@@ -73,16 +73,19 @@ namespace
         OfflineWait::until ([&] { return entry->getState() != created || entry->getMsWithoutAnswer() >= readToldAfterMs; }, expired);
 
         const int state = entry->getState(); // before the details, which it publishes
-        const auto waited = entry->getMsWithoutAnswer() / 1000u;
+        const auto access = entry->getAccessWatch()->getAccessUnderWay();
+        const auto waited = access.ms / 1000u;
+        // What has not returned: the file's finding (a name on its way, a link, its opening) or a read.
+        const juce::String unreturned = access.step == FileAccessWatch::Step::find ? "a look-up of its name" : "a read of it";
         if (state == loaded)
             return { answerText (*entry) + "; " + notTakenUp, true };
         if (isFailure (state))
             return { answerText (*entry), true };
-        if (entry->hasNotAnswered())
-            return { "did not answer: a read of it has not returned in " + juce::String (waited) + " s", true };
-        // A read under way for a while, that may still answer (a real-time render's end comes
+        if (access.ms >= SampleEntry::unansweredMs)
+            return { "did not answer: " + unreturned + " has not returned in " + juce::String (waited) + " s", true };
+        // An access under way for a while, that may still answer (a real-time render's end comes
         // before the file is judged).
-        return { fileStateText (state) + (waited > 0 ? "; a read of it has not returned in " + juce::String (waited) + " s so far" : juce::String()),
+        return { fileStateText (state) + (waited > 0 ? "; " + unreturned + " has not returned in " + juce::String (waited) + " s so far" : juce::String()),
                  true };
     }
 

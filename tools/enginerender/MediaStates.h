@@ -20,8 +20,9 @@ namespace quorvane::enginerender
 {
 // A file a device of the document plays (an IR Verb's "sfile", a Sample's "spath") and how the
 // engine has fared with it: loaded, still waiting (or loaded, but not yet taken up by the device),
-// did not answer (a read of it has not returned in SampleEntry::unansweredMs), why it failed, or
-// that the engine did not ask for it (the device is switched off, or has not played).
+// did not answer (a read of it, or a look-up of its name, has not returned in
+// SampleEntry::unansweredMs), why it failed, or that the engine did not ask for it (the device is
+// switched off, or has not played).
 struct MediaState
 {
     juce::String unitName;

@@ -9,10 +9,12 @@
 #include "runtime/SampleDataCache.h"
 #include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
+#include "support/UnansweringFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include <unistd.h>
 
@@ -51,7 +53,9 @@ namespace
 
 // A file edited while the cache keeps it (a user who edits a sample and opens the song again at
 // once): an engine that asks for it anew plays it as it is now, as it plays a copy of it, while an
-// engine that still plays it keeps what it read.
+// engine that still plays it keeps what it read; whether the editor saved a new file renamed over
+// the old one, or wrote over it in place keeping its size and modification time, and whether or not
+// another file is meanwhile read from the same disk so slowly that its read has waited a while.
 TEST (MediaLifetimeThreads, AFileEditedWhileKeptIsReadAgainWhenAskedForAnew)
 {
     const TemporaryFolder folder;
@@ -76,18 +80,51 @@ TEST (MediaLifetimeThreads, AFileEditedWhileKeptIsReadAgainWhenAskedForAnew)
         return true;
     };
 
-    const auto edited = folder.write ("edited.wav", noise (3, 48000));
-    Engine first, second, oldCopy, newCopy;
-    const auto before = played (first, edited);
+    const struct
+    {
+        const char* name;
+        bool renamedOver, beside; // saved as a new file renamed over it, another file read slowly meanwhile
+    } cases[] {
+        { "renamed", true, false },
+        { "renamed-beside", true, true },
+        { "inplace-beside", false, true },
+    };
 
-    // Saved by an editor as a new file renamed over the old one.
-    folder.write ("edited.wav", noise (5, 47000));
-    const auto after = played (second, edited);
-    EXPECT_TRUE (same (after, played (newCopy, folder.write ("new.wav", noise (5, 47000)))));
-    EXPECT_FALSE (same (after, before));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto edited = folder.write (juce::String (c.name) + "-edited.wav", noise (3, 48000));
+        Engine first, second, oldCopy, newCopy, slowPlayer;
+        const auto before = played (first, edited);
 
-    EXPECT_TRUE (same (before, played (oldCopy, folder.write ("old.wav", noise (3, 48000)))));
-    EXPECT_TRUE (same (first.block (512, 0.0f), oldCopy.block (512, 0.0f)));
+        // Another file of the same disk whose read has waited a hand-over (a slow or busy disk).
+        quorvane::test::OfflineWaitClock clock;
+        const auto slow = folder.write (juce::String (c.name) + "-slow.wav", noise (7, 4800));
+        std::optional<quorvane::test::UnansweringFile> slowRead;
+        if (c.beside)
+        {
+            slowRead.emplace (slow, quorvane::test::UnansweringFile::OnItsDisk {});
+            SampleDataCache::getInstance()->getOrCreate (slow.getFullPathName());
+            ASSERT_TRUE (slowRead->waitUntilHeld());
+            clock.advance (SampleDataCache::handOverMs);
+        }
+
+        const auto newBytes = noise (5, c.renamedOver ? 47000 : 48000);
+        if (c.renamedOver)
+            folder.write (edited.getFileName(), newBytes);
+        else
+            writeKeepingSizeAndTime (edited, newBytes);
+        const auto after = played (second, edited);
+        EXPECT_TRUE (same (after, played (newCopy, folder.write (juce::String (c.name) + "-new.wav", newBytes))));
+        EXPECT_FALSE (same (after, before));
+
+        EXPECT_TRUE (same (before, played (oldCopy, folder.write (juce::String (c.name) + "-old.wav", noise (3, 48000)))));
+        EXPECT_TRUE (same (first.block (512, 0.0f), oldCopy.block (512, 0.0f)));
+        if (slowRead)
+        {
+            EXPECT_EQ (slowRead->getNumHeld(), 1);
+        }
+    }
 }
 
 // A hundred documents of ten files each, under names of their own (links to one file of two

@@ -23,7 +23,10 @@ namespace tarvex::SampleFileManager
 namespace
 {
     using test::makeWav;
+    using test::setModified;
     using test::WavSpec;
+    using test::writeInPlace;
+    using test::writeKeepingSizeAndTime;
 
     juce::MemoryBlock makeRwav (int version, int pairCount, bool closed, const juce::MemoryBlock& audio)
     {
@@ -174,20 +177,6 @@ namespace
     };
 
     // Writes bytes over the file, as an editor saving in place does: the same inode.
-    void writeInPlace (const juce::File& file, const juce::MemoryBlock& bytes)
-    {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        ASSERT_GE (fd, 0);
-        EXPECT_EQ (::write (fd, bytes.getData(), bytes.getSize()), (ssize_t) bytes.getSize());
-        ::close (fd);
-    }
-
-    void setModified (const juce::File& file, time_t seconds)
-    {
-        const timespec times[2] { { seconds, 0 }, { seconds, 0 } };
-        EXPECT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
-    }
-
     struct CacheFixture : ::testing::Test
     {
         SampleEntry::Ptr load (const juce::String& name, const juce::MemoryBlock& bytes)
@@ -673,8 +662,8 @@ TEST_F (CacheFixture, AReadThatFailsFailsTheFileWithWhyUntilItIsAskedForAnew)
 
 // A new ask of a file read before (a player or an impulse response asking for it anew) reads it
 // again once it has changed on disk: written over in place with other bytes of the same size
-// (another modification time), written over with another size (the same modification time put
-// back), another file renamed into its place (same size and time, another inode), or a file there
+// (another modification time, or the same one put back), written over with another size (the same
+// modification time put back), another file renamed into its place (same size and time, another inode), or a file there
 // that was missing. Unchanged, the entry read before answers, listed again, the file opened but
 // none of it read. The look is the loader's (here the pass's), never the asking thread's, and a
 // look-up (getOrCreate) keeps what was read; whoever holds the earlier entry keeps its audio.
@@ -693,6 +682,7 @@ TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
     } cases[] {
         { "unchanged", true, [] (const juce::File&) {}, false },
         { "written over in place", true, [&] (const juce::File& f) { writeInPlace (f, after); setModified (f, then + 1); }, true },
+        { "written over keeping its size and modification time", true, [&] (const juce::File& f) { writeKeepingSizeAndTime (f, after); }, true },
         { "written over with another size", true,
           [&] (const juce::File& f) { writeInPlace (f, makeWav ({ .numFrames = 150, .sample = [] (int, int) { return -0.5f; } })); setModified (f, then); }, true },
         { "another file in its place", true,

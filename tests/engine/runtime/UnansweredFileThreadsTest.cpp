@@ -12,6 +12,7 @@
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "runtime/ConvolutionDataCache.h"
 #include "support/AudioChecks.h"
+#include "support/HungShare.h"
 #include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/SlowFile.h"
@@ -20,7 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvex::test
 {
@@ -781,5 +786,180 @@ TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysW
     EXPECT_EQ (SampleDataCache::getInstance()->find (path), read);
     share.release();
     EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+}
+} // namespace tarvex::test
+
+namespace tarvex::test
+{
+namespace
+{
+    using quorvane::test::HungShare;
+
+    // Files of a share served by quorvane_hung_fs as a tree (folders, and links as links): a file
+    // of noise, and the links to it given (the link's path in the share, and its text).
+    using Links = std::vector<std::pair<juce::String, juce::String>>;
+
+    struct LinkedShareFiles
+    {
+        explicit LinkedShareFiles (const Links& links)
+        {
+            EXPECT_TRUE (files.createDirectory());
+            const auto bytes = noise (1, 23);
+            EXPECT_TRUE (files.getChildFile ("real.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+            for (const auto& [path, text] : links)
+            {
+                const auto link = files.getChildFile (path);
+                EXPECT_TRUE (link.getParentDirectory().createDirectory());
+                EXPECT_EQ (::symlink (text.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+            }
+        }
+
+        ~LinkedShareFiles() { files.deleteRecursively(); }
+
+        const juce::File files = uniqueTestFolder ("linked-share");
+    };
+
+    // Looks up each name of the share the way to the file goes, while the server answers.
+    bool lookUp (const HungShare& share, const juce::StringArray& paths)
+    {
+        struct stat status {};
+        return std::all_of (paths.begin(), paths.end(), [&] (const auto& path) { return ::stat (share.path (path).toRawUTF8(), &status) == 0; });
+    }
+
+    // Waits (under the hang guard) until count threads of the process wait on the server of a
+    // share that has gone.
+    bool waitUntilWaitingOnTheShare (int count)
+    {
+        return quorvane::test::waitUntil ([count] { return HungShare::threadsWaiting() >= count; });
+    }
+} // namespace
+
+// A share that stopped answering after the names on the way to its files were looked up (a song
+// reopened soon after the NAS or the network dropped): links on it, whose names the kernel still
+// finds, lead on through texts only the server has. Behind 8 and behind 300 files reached through
+// such links, in one folder of the share or each in a folder of its own, a local file asked for
+// in another engine is heard once the loader's workers have waited a hand-over in them; those
+// files are then judged unanswered as any read that does not return is.
+TEST (UnansweredFileThreads, FilesThroughLinksOnAShareThatStoppedAnsweringHoldUpNoOtherFile)
+{
+    const struct
+    {
+        int count;
+        bool spread;
+    } cases[] { { 8, false }, { 8, true }, { 300, false }, { 300, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.count) + (c.spread ? " links each in a folder of its own" : " links in one folder"));
+        juce::DeletedAtShutdown::deleteAll(); // fresh caches: nothing else of the process is in work
+        Links links;
+        juce::StringArray linkPaths;
+        for (int i = 0; i < c.count; ++i)
+        {
+            // Names of their own: a share mounted later may be mounted where this one was.
+            const auto name = "link" + juce::String (c.count) + "-" + juce::String (i) + ".wav";
+            links.emplace_back (c.spread ? "f" + juce::String (i) + "/" + name : name, c.spread ? "../real.wav" : "real.wav");
+            linkPaths.add (links.back().first);
+        }
+        const LinkedShareFiles files (links);
+        HungShare share (files.files, { "--tree" });
+        if (! share.isAvailable())
+            GTEST_SKIP() << "FUSE cannot be mounted here: " << share.whyNot();
+        if (! HungShare::kernelShowsWaits())
+            GTEST_SKIP() << "the kernel does not show what threads wait for";
+        ASSERT_TRUE (lookUp (share, linkPaths));
+        ASSERT_TRUE (share.goNow());
+
+        const TemporaryFolder folder;
+        const auto local = folder.write ("behind-links-local" + juce::String (c.count) + (c.spread ? "s" : "") + ".wav", noise (1, 11));
+        quorvane::test::OfflineWaitClock clock;
+        auto* cache = SampleDataCache::getInstance();
+        std::vector<SampleRequest::Ptr> players;
+        for (const auto& path : linkPaths)
+        {
+            players.emplace_back (new SampleRequest());
+            cache->addRequest (players.back());
+            players.back()->request (share.path (path), nullptr);
+        }
+        SampleDataCache::wakeLoader();
+        ASSERT_TRUE (waitUntilWaitingOnTheShare (SampleDataCache::maxWorkersInHand));
+
+        Engine engine;
+        ASSERT_TRUE (engine.load (oneDevice::documentOf (samplePlayer (local.getFullPathName(), 0))));
+        engine.prepare (48000.0, 256, 2, false);
+        ASSERT_TRUE (engine.renderUntil ([&] (const auto&) { return cache->find (local.getFullPathName()) != nullptr; }, 256));
+        clock.advance (SampleDataCache::handOverMs);
+        EXPECT_TRUE (engine.renderUntil (heard, 256));
+
+        clock.advance (SampleEntry::unansweredMs);
+        const auto judged = std::count_if (linkPaths.begin(), linkPaths.end(), [&] (const auto& path)
+        {
+            const auto entry = cache->find (share.path (path));
+            return entry != nullptr && entry->hasNotAnswered();
+        });
+        EXPECT_GE (judged, SampleDataCache::maxWorkersInHand);
+
+        for (const auto& player : players)
+            player->removeRequested = true;
+    }
+}
+
+// Whatever call on a file's way waits on a share that stopped answering (the look-up of a name, a
+// link's text, the opening, a status the kernel asks the server for, or a read), the file is
+// judged unanswered as a read that does not return is, the media line can say which, and no other
+// file waits for it. The file lies behind a folder and a link on the share. A share that would
+// wait only when asked what file system it is never makes a file wait: nothing asks it.
+TEST (UnansweredFileThreads, AWaitAtAnyStepOfAFilesWayIsJudgedAsAReadIs)
+{
+    using Step = FileAccessWatch::Step;
+    const struct
+    {
+        const char* goesAt; // null: once the names were looked up
+        std::optional<Step> waitsIn;
+    } cases[] {
+        { "lookup", Step::find }, { "readlink", Step::find }, { "open", Step::find }, { "getattr", Step::find },
+        { "read", Step::read },   { nullptr, Step::find },    { "statfs", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.goesAt != nullptr ? c.goesAt : "gone after the names were looked up");
+        // Names of its own: a share mounted later may be mounted where this one was, and the cache
+        // keeps what became of this one's file.
+        const juce::String name = juce::String ("sub/") + (c.goesAt != nullptr ? c.goesAt : "gone") + ".wav";
+        const LinkedShareFiles files (Links { { name, "../real.wav" } });
+        HungShare share (files.files, c.goesAt != nullptr ? juce::StringArray { "--tree", "--goes-at", c.goesAt } : juce::StringArray { "--tree" });
+        if (! share.isAvailable())
+            GTEST_SKIP() << "FUSE cannot be mounted here: " << share.whyNot();
+        if (! HungShare::kernelShowsWaits())
+            GTEST_SKIP() << "the kernel does not show what threads wait for";
+        if (c.goesAt == nullptr)
+        {
+            ASSERT_TRUE (lookUp (share, { name }));
+            ASSERT_TRUE (share.goNow());
+        }
+
+        quorvane::test::OfflineWaitClock clock;
+        const TemporaryFolder folder;
+        const auto entry = SampleDataCache::getInstance()->getOrCreate (share.path (name));
+        if (! c.waitsIn)
+        {
+            EXPECT_TRUE (quorvane::test::waitUntil ([&entry] { return entry->getState() == SampleFileManager::loaded; }));
+            continue;
+        }
+
+        // The server goes at the request the worker then waits on, or, gone already, leaves every
+        // request waiting.
+        ASSERT_TRUE (c.goesAt != nullptr ? share.waitUntilGone() : waitUntilWaitingOnTheShare (1));
+        const auto local = folder.write (juce::String ("step-local-") + (c.goesAt != nullptr ? c.goesAt : "gone") + ".wav", noise (1, 11));
+        const auto other = SampleDataCache::getInstance()->getOrCreate (local.getFullPathName());
+        clock.advance (SampleDataCache::handOverMs);
+        EXPECT_TRUE (quorvane::test::waitUntil ([&other] { return other->getState() == SampleFileManager::loaded; }));
+
+        EXPECT_FALSE (entry->hasNotAnswered());
+        clock.advance (SampleEntry::unansweredMs);
+        EXPECT_TRUE (entry->hasNotAnswered());
+        EXPECT_EQ (entry->getAccessWatch()->getAccessUnderWay().step, *c.waitsIn);
+    }
 }
 } // namespace tarvex::test

@@ -842,26 +842,41 @@ TEST_F (EngineRenderTool, AnOfflineWaitThatGivesUpIsReported)
 // A file that never answers (a network share whose server has gone; here UnansweringFile) is
 // waited for offline until its read has waited long enough to judge it unanswered (here before
 // the render starts): the render then plays on without it, says so, and says that the file did not
-// answer. The render's own thread never touches the file.
+// answer, and what of it has not returned: the look-up of its name, or a read once it was found.
+// The render's own thread never touches the file.
 TEST_F (EngineRenderTool, AFileThatNeverAnswersIsReported)
 {
-    const auto file = folder.getChildFile ("share.wav");
-    const auto doc = writeSampleDocument (file);
+    const struct
+    {
+        const char* name;
+        int opensAnswered, accessesAnswered;
+        const char* unreturned;
+    } cases[] {
+        { "lookup.wav", 0, 0, "a look-up of its name" },
+        { "read.wav", 1, 1, "a read of it" }, // the header examined, and the file opened again to decode it
+    };
 
-    quorvane::test::OfflineWaitClock clock;
-    const quorvane::test::UnansweringFile share (file); // this thread's accesses are counted, not held
-    tarvex::SampleFileManager::SampleDataCache::getInstance()->getOrCreate (file.getFullPathName());
-    ASSERT_TRUE (share.waitUntilHeld()); // the loader's worker sits in the file
-    clock.advance (tarvex::SampleFileManager::SampleEntry::unansweredMs);
-    const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        const auto doc = writeSampleDocument (file);
 
-    EXPECT_EQ (result.exitCode, outputIncomplete) << result.err;
-    EXPECT_NE (result.out.find ("without a file that did not answer"), std::string::npos) << result.out;
-    EXPECT_EQ (result.out.find ("gave up after"), std::string::npos) << result.out;
-    EXPECT_NE (result.out.find (file.getFullPathName().toStdString() + ": did not answer: a read of it has not returned in 5 s"),
-               std::string::npos) << result.out;
-    EXPECT_EQ (share.getAccessesFromTestThread(), 0);
-    EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
+        quorvane::test::OfflineWaitClock clock;
+        const quorvane::test::UnansweringFile share (file, c.opensAnswered, c.accessesAnswered); // this thread's accesses are counted, not held
+        tarvex::SampleFileManager::SampleDataCache::getInstance()->getOrCreate (file.getFullPathName());
+        ASSERT_TRUE (share.waitUntilHeld()); // the loader's worker sits in the file
+        clock.advance (tarvex::SampleFileManager::SampleEntry::unansweredMs);
+        const auto result = run ({ doc, "--signal", "silence", "--seconds", "0.1", "--output", path ("out.wav") });
+
+        EXPECT_EQ (result.exitCode, outputIncomplete) << result.err;
+        EXPECT_NE (result.out.find ("without a file that did not answer"), std::string::npos) << result.out;
+        EXPECT_EQ (result.out.find ("gave up after"), std::string::npos) << result.out;
+        EXPECT_NE (result.out.find (file.getFullPathName().toStdString() + ": did not answer: " + c.unreturned + " has not returned in 5 s"),
+                   std::string::npos) << result.out;
+        EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+        EXPECT_TRUE (folder.getChildFile ("out.wav").existsAsFile());
+    }
 }
 
 // A stop (what tarvex_render does on SIGINT, SIGTERM or SIGHUP) ends a render waiting offline for

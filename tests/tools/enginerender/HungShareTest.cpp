@@ -9,6 +9,9 @@
 #include <csignal>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // tarvex_render, run as a user runs it, on documents whose IR Verb and Sample devices play a file on
 // a network share whose server has gone (a FUSE file system that stops answering once the file is
 // open), beside files that answer: the render ends, the other files play as if alone, and the
@@ -250,10 +253,16 @@ TEST_F (TarvexRenderHungShare, MoreDeadFilesThanWorkersHoldUpNoOtherFile)
     const auto run = render (mediaDocument ({}, responses), "out.wav");
     ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
 
+    // The file opened first waits in a read; the others' names were never looked up before the
+    // server went, and their look-ups wait.
     EXPECT_EQ (run->exitCode(), 5) << run->output;
     for (int i = 0; i < responses.size() - 1; ++i)
-        EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", i + 1, responses[i]) + "did not answer: a read of it has not returned in "))
+    {
+        const auto state = run->output.fromFirstOccurrenceOf (mediaLine ("IR Verb", i + 1, responses[i]), false, false).upToFirstOccurrenceOf ("\n", false, false);
+        EXPECT_TRUE (state.startsWith ("did not answer: a read of it has not returned in ")
+                     || state.startsWith ("did not answer: a look-up of its name has not returned in "))
             << run->output;
+    }
     EXPECT_TRUE (run->output.contains (mediaLine ("IR Verb", responses.size(), local) + "loaded\n")) << run->output;
     EXPECT_TRUE (sameSamples (readOutput ("out.wav"), readOutput ("alone.wav")));
 }
@@ -305,4 +314,56 @@ TEST_F (TarvexRenderHungShare, AReadThatFailsSaysWhy)
     EXPECT_TRUE (run->output.contains ("warning:      the output lacks a file the document plays (its media line says why)\n")) << run->output;
     const auto out = readOutput ("dropped.wav");
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+}
+
+// A file reached through a link on a share whose server went after the names on its way were
+// looked up (a song reopened soon after the NAS or the network dropped: the kernel still finds the
+// names, but only the server has the link's text). Offline the render waits for it once, until a
+// look-up of it has not returned in 5 s, then plays on and ends by itself with exit 5, its process
+// exiting; in real time nothing waits for it; a stop signal ends an offline render waiting for it
+// at once, the file's line saying it was never examined.
+TEST_F (TarvexRenderHungShare, AFileThroughALinkOnAShareThatWentAfterItsNamesWereLookedUp)
+{
+    using quorvane::test::mediaDocument;
+    using quorvane::test::mediaLine;
+
+    if (! HungShare::kernelShowsWaits())
+        GTEST_SKIP() << "the kernel does not show what threads wait for";
+    ASSERT_TRUE (files.getChildFile ("sub").createDirectory());
+    ASSERT_EQ (::symlink ("../response.wav", files.getChildFile ("sub/link.wav").getFullPathName().toRawUTF8()), 0);
+
+    const struct
+    {
+        const char* how;
+        juce::StringArray options;
+        bool stopped;
+        int exitCode;
+        const char* state;
+    } cases[] {
+        { "offline", {}, false, 5, "did not answer: a look-up of its name has not returned in 5 s\n" },
+        { "real time", { "--realtime", "--seconds", "0.5" }, false, 5, "not examined; a look-up of its name has not returned in " },
+        { "stopped", {}, true, 3, "not examined" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        share.reset();
+        share = std::make_unique<HungShare> (files, juce::StringArray { "--tree" });
+        ASSERT_TRUE (share->isAvailable());
+        const auto linked = share->path ("sub/link.wav");
+        struct stat status {};
+        ASSERT_EQ (::stat (linked.toRawUTF8(), &status), 0);
+        ASSERT_TRUE (share->goNow());
+
+        const auto run = render (mediaDocument ({ linked }, {}), juce::String (c.how).replace (" ", "") + ".wav", c.options);
+        if (c.stopped)
+        {
+            ASSERT_TRUE (quorvane::test::waitUntil ([&run] { return HungShare::threadsWaiting (run->getPid()) > 0; }));
+            run->kill (SIGTERM);
+        }
+        ASSERT_TRUE (run->finishWithin (quorvane::test::hangGuardMs)) << run->output;
+        EXPECT_EQ (run->exitCode(), c.exitCode) << run->output;
+        EXPECT_TRUE (run->output.contains (mediaLine ("Sample", 1, linked) + c.state)) << run->output;
+    }
 }
