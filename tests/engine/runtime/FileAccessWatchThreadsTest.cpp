@@ -1,5 +1,6 @@
 #include "runtime/FileAccessWatch.h"
 #include "runtime/OfflineWait.h"
+#include "support/OfflineWaitControl.h"
 
 #include <gtest/gtest.h>
 
@@ -74,5 +75,47 @@ TEST (FileAccessWatchThreads, AWatcherNeverPairsOneAccesssStartWithAnothersTime)
     accessing.join();
     OfflineWait::clock = previousClock;
     EXPECT_EQ (watch.getMsInAccess(), 0u);
+}
+} // namespace tarvex::test
+
+namespace tarvex::test
+{
+// An access that walks to a file is one access from its start to its end, whose steps each name
+// the file system they touch: what it does between its steps counts too, at the file system it last
+// named, from that step's start, so that a call on the way that never returns is seen waiting
+// however it is made. A step that names none leaves the access where it was.
+TEST (FileAccessWatchThreads, AWalksStepsAreTimedWhereTheyLastWere)
+{
+    using Step = FileAccessWatch::Step;
+    constexpr FileAccessWatch::Place share = 42;
+    quorvane::test::OfflineWaitClock clock;
+    FileAccessWatch watch;
+    const auto seen = [&watch] { return watch.getAccessUnderWay(); };
+
+    const FileAccessWatch::Timing timed (watch);
+    {
+        const FileAccessWatch::Access walking (FileAccessWatch::unknownPlace, Step::find);
+        clock.advance (30);
+        EXPECT_EQ (seen().ms, 30u);
+        EXPECT_EQ (seen().place, FileAccessWatch::unknownPlace);
+        {
+            const FileAccessWatch::Access looking (share, Step::find);
+            clock.advance (20);
+        }
+        {
+            const FileAccessWatch::Access unnamed;
+            clock.advance (40);
+        }
+        EXPECT_EQ (seen().ms, 60u);
+        EXPECT_EQ (seen().place, share);
+        EXPECT_EQ (seen().step, Step::find);
+    }
+    EXPECT_EQ (seen().ms, 0u);
+    EXPECT_EQ (seen().place, FileAccessWatch::unknownPlace);
+
+    const FileAccessWatch::Access reading (share);
+    clock.advance (10);
+    EXPECT_EQ (seen().ms, 10u);
+    EXPECT_EQ (seen().step, Step::read);
 }
 } // namespace tarvex::test
