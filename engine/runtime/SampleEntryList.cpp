@@ -46,13 +46,13 @@ SampleEntry::Ptr SampleEntryList::findOrMake (const juce::String& name, bool isN
         existing->lastWanted = now;
         if (auto earlier = existing->getUnchangedEarlier())
         {
-            // Its look found the file unchanged, or waits on a share: what was read answers, a new
-            // ask too while that look lasts.
-            if (! isNewAsk || existing->isInWork())
+            // Its look waits on a share: what was read answers while it lasts, a new ask too.
+            if (existing->isInWork())
             {
                 earlier->lastWanted = now;
                 return earlier;
             }
+            // Its look is over: what was read is listed again.
             putBackEarlier (entries.indexOf (existing));
             existing = earlier.get();
         }
