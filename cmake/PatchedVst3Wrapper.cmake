@@ -42,6 +42,11 @@
 # 8. setupProcessing prepares the plug-in only when the host activates it, while hosts (JUCE's own
 #    VST3 hosting among them) read the latency in between: the plug-in hears of the rate set up
 #    (PluginLatency) and tells the latency it will have there.
+# 9. setupProcessing took any rate and block size: a NaN rate made the plug-in's latency decision
+#    spin for good, and a maxSamplesPerBlock below 1 sized the wrapper's buffers for nothing. It
+#    refuses a rate that is not a positive finite number and blocks of fewer than one sample, and a
+#    set-up made while active (against the rules) waits for the deactivation, rather than changing
+#    the buffers and the latency told under the blocks still playing (ProcessSetupGate).
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -142,6 +147,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 #include <vst3/PluginCallbackLink.h>
 #include <vst3/PluginHandOff.h>
 #include <vst3/PluginLatency.h>
+#include <vst3/ProcessSetupGate.h>
 #include <vst3/SavedStateTrailer.h>
 ")
     foreach(header juce_CheckSettingMacros.h juce_IncludeSystemHeaders.h juce_IncludeModuleHeaders.h
@@ -358,12 +364,60 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
 ")
 
-    # 8
+    # 8 and 9
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
-        "        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);\n"
-"        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
-        quorvane::tellRateSetUp (getPluginInstance(), processSetup.sampleRate);
+"        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
+            return kResultFalse;
+
+        processSetup = newSetup;
+"
+"        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue
+            || ! quorvane::ProcessSetupGate::isPlayable (newSetup.sampleRate, newSetup.maxSamplesPerBlock))
+            return kResultFalse;
+
+        processSetup = newSetup;
 ")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+
+        return kResultTrue;
+    }
+"
+"        if (setupGate.takesNow (active))
+            takeSetUp();
+
+        return kResultTrue;
+    }
+
+    void takeSetUp()
+    {
+        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+        quorvane::tellRateSetUp (getPluginInstance(), processSetup.sampleRate);
+    }
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        const ScopeGuard scope { [&] { active = willBeActive; } };
+"
+"        const ScopeGuard scope { [&] { active = willBeActive; } };
+        const auto setUpWhileActive = setupGate.takeWaiting(); // an activation prepares at it anyway
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        else
+        {
+            getPluginInstance().releaseResources();
+        }
+"
+"        else
+        {
+            getPluginInstance().releaseResources();
+
+            if (setUpWhileActive)
+                takeSetUp();
+        }
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+        "    bool active = false;\n"
+        "    bool active = false;\n    quorvane::ProcessSetupGate setupGate;\n")
 
     quorvane_check_patched(common juce_VST3Common.h QUORVANE_VST3_COMMON_FORBIDDEN)
     quorvane_check_patched(wrapper juce_VST3_Wrapper.cpp QUORVANE_VST3_WRAPPER_FORBIDDEN)

@@ -27,16 +27,6 @@ namespace
     constexpr int blockSize = 512;
     constexpr int linearPhaseLatency = 2304; // "2-Band Nice" with linear-phase splitting at 48 kHz
 
-    // A saved state as a host keeps it, from the plug-in's XML.
-    Steinberg::IPtr<Steinberg::MemoryStream> stateOf (const juce::String& xml)
-    {
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), chunk);
-        auto stream = Steinberg::owned (new Steinberg::MemoryStream());
-        stream->write (chunk.getData(), (Steinberg::int32) chunk.getSize(), nullptr);
-        return stream;
-    }
-
     // A saved state in another mode ("2-Band Nice") with linear phase on and a saved latency that
     // is not the running one.
     constexpr int restoredLatency = 1234;
@@ -496,6 +486,35 @@ TEST (StrictVst3HostThreads, TheLatencyReadBeforeActivationIsTheOneAtTheRateSetU
         EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
         expectNoFaults (host);
     }
+}
+
+// A host that sets up another rate while the plug-in is active (against the rules) and keeps
+// sending blocks at the rate it activated the plug-in at: the host is told the latency of the graph
+// that plays, until it deactivates the plug-in, which takes the set-up then; the activation that
+// follows keeps that rate's latency. The host hears a restart for it.
+TEST (StrictVst3HostThreads, ARateSetUpWhileActiveLeavesTheLatencyOfTheGraphThatPlays)
+{
+    DirectVst3Host host;
+    ASSERT_TRUE (host.isLoaded()) << host.error;
+    ASSERT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize));
+    ASSERT_TRUE (host.setActive (true));
+    EXPECT_TRUE (host.restoreState (*restoredState (linearPhaseLatency)));
+    EXPECT_TRUE (host.play (16));
+    EXPECT_EQ (host.latency(), linearPhaseLatency);
+
+    EXPECT_EQ (host.setUp ({ Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 96000.0 }), Steinberg::kResultOk);
+    EXPECT_EQ (host.latency(), linearPhaseLatency);
+    EXPECT_TRUE (host.play (16));
+    EXPECT_EQ (host.latency(), linearPhaseLatency);
+
+    EXPECT_TRUE (host.setActive (false));
+    EXPECT_EQ (host.latency(), 2 * linearPhaseLatency);
+    EXPECT_TRUE (host.setActive (true));
+    EXPECT_TRUE (host.play (16));
+    EXPECT_EQ (host.latency(), 2 * linearPhaseLatency);
+    EXPECT_TRUE (host.waitForHost ([&host] { return host.latencyReadOnRestart() == 2 * linearPhaseLatency; }));
+    EXPECT_TRUE (host.setActive (false));
+    expectNoFaults (host);
 }
 
 // User presets loaded one after another while the instance plays in real time, as Ardour loads
