@@ -517,6 +517,50 @@ TEST (StrictVst3HostThreads, ARateSetUpWhileActiveLeavesTheLatencyOfTheGraphThat
     expectNoFaults (host);
 }
 
+// Every change of the latency told around a set-up at a new rate and the activation after it is
+// followed by a restart: a host that learns the latency only from restarts ends up with the one it
+// reads. Played at one rate, a state restored while inactive, set up at another rate, activated.
+TEST (StrictVst3HostThreads, ALatencyChangedBySetUpAndActivationIsFollowedByARestart)
+{
+    const struct
+    {
+        int mode, oversampling;
+        bool linearPhase;
+        double playedAt, setUpAt;
+    } cases[] = { { 2, 1, true, 44100.0, 48000.0 }, { 4, 0, true, 48000.0, 96000.0 }, { 8, 2, false, 96000.0, 44100.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("mode " + juce::String (c.mode) + ", oversampling " + juce::String (c.oversampling) + (c.linearPhase ? ", linear phase" : "")
+                      + ", played at " + juce::String (c.playedAt) + " Hz, set up at " + juce::String (c.setUpAt) + " Hz");
+        DirectVst3Host host;
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+        const auto state = stateOf ("<Quorvane version=\"2\" lts=\"0\"><Internal><PARAM id=\"poperation\" value=\"" + juce::String (c.mode)
+                                    + "\"/><PARAM id=\"plinp\" value=\"" + juce::String (c.linearPhase ? 1 : 0) + "\"/><PARAM id=\"povs\" value=\""
+                                    + juce::String (c.oversampling) + "\"/></Internal></Quorvane>");
+
+        EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, c.playedAt, blockSize));
+        EXPECT_TRUE (host.setActive (true));
+        EXPECT_TRUE (host.play (8));
+        EXPECT_TRUE (host.setActive (false));
+        EXPECT_TRUE (host.restoreState (*state));
+        EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, c.setUpAt, blockSize));
+        EXPECT_TRUE (host.setActive (true));
+        EXPECT_TRUE (host.play (8));
+
+        // The last restart's read catches up with what is told, whenever the restarts come.
+        int told = -1, readOnRestart = -1;
+        EXPECT_TRUE (test::waitUntil ([&]
+        {
+            told = host.latency();
+            host.waitForHost ([&] { readOnRestart = host.latencyReadOnRestart(); return true; });
+            return readOnRestart == told;
+        })) << "told " << told << ", read on the last restart " << readOnRestart;
+        EXPECT_TRUE (host.setActive (false));
+        expectNoFaults (host);
+    }
+}
+
 // User presets loaded one after another while the instance plays in real time, as Ardour loads
 // them: on the host's thread the state goes to the component and to the edit controller, the
 // component's state is read back and given to the controller again, and the values that changed
