@@ -42,6 +42,14 @@
 # 8. setupProcessing prepares the plug-in only when the host activates it, while hosts (JUCE's own
 #    VST3 hosting among them) read the latency in between: the plug-in hears of the rate set up
 #    (PluginLatency) and tells the latency it will have there.
+# 9. setupProcessing took any rate and block size: a NaN rate made the plug-in's latency decision
+#    spin for good, and a maxSamplesPerBlock below 1 sized the wrapper's buffers for nothing. It
+#    refuses a rate that is not a positive finite number and blocks of fewer than one sample, and a
+#    set-up made while active (against the rules) waits for the deactivation, rather than changing
+#    the buffers and the latency told under the blocks still playing (ProcessSetupGate).
+# 10. process() copied whatever number of samples the host sent into buffers sized at set-up: a
+#    host sending longer blocks than it set up had the wrapper write past them. A block is played
+#    in pieces no longer than those buffers (BlockPieces).
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -62,7 +70,8 @@ set(QUORVANE_VST3_WRAPPER_FORBIDDEN
     "->restartComponent *\\("             "calls the host's restartComponent from within a call"
     "ComponentRestarter"                  "restarts the host through the framework's restarter"
     "(add|remove)Listener *\\(this\\)"    "has the plug-in call the edit controller directly"
-    "v != valueNormalized"                "reads a parameter's value as a plain double")
+    "v != valueNormalized"                "reads a parameter's value as a plain double"
+    "processAudio<[a-z]+> *\\(data\\)"    "plays a host's block whole, however long")
 
 # What the patch was written for, and what to do about a framework that is not it.
 function(quorvane_refuse_framework what)
@@ -136,12 +145,14 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
 "#include \"juce_VST3Common.h\"
 #include <vst3/AnyThreadValue.h>
+#include <vst3/BlockPieces.h>
 #include <vst3/HostCallThread.h>
 #include <vst3/HostHandler.h>
 #include <vst3/MessageLoopRestarter.h>
 #include <vst3/PluginCallbackLink.h>
 #include <vst3/PluginHandOff.h>
 #include <vst3/PluginLatency.h>
+#include <vst3/ProcessSetupGate.h>
 #include <vst3/SavedStateTrailer.h>
 ")
     foreach(header juce_CheckSettingMacros.h juce_IncludeSystemHeaders.h juce_IncludeModuleHeaders.h
@@ -358,12 +369,86 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
 ")
 
-    # 8
+    # 8 and 9
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
-        "        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);\n"
-"        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
-        quorvane::tellRateSetUp (getPluginInstance(), processSetup.sampleRate);
+"        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
+            return kResultFalse;
+
+        processSetup = newSetup;
+"
+"        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue
+            || ! quorvane::ProcessSetupGate::isPlayable (newSetup.sampleRate, newSetup.maxSamplesPerBlock))
+            return kResultFalse;
+
+        processSetup = newSetup;
 ")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+
+        return kResultTrue;
+    }
+"
+"        if (setupGate.takesNow (active))
+            takeSetUp();
+
+        return kResultTrue;
+    }
+
+    void takeSetUp()
+    {
+        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+        quorvane::tellRateSetUp (getPluginInstance(), processSetup.sampleRate);
+    }
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        const ScopeGuard scope { [&] { active = willBeActive; } };
+"
+"        const ScopeGuard scope { [&] { active = willBeActive; } };
+        const auto setUpWhileActive = setupGate.takeWaiting(); // an activation prepares at it anyway
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        else
+        {
+            getPluginInstance().releaseResources();
+        }
+"
+"        else
+        {
+            getPluginInstance().releaseResources();
+
+            if (setUpWhileActive)
+                takeSetUp();
+        }
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+        "    bool active = false;\n"
+        "    bool active = false;\n    quorvane::ProcessSetupGate setupGate;\n")
+
+    # 10
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudio<float>  (data);
+            else if (processSetup.symbolicSampleSize == Vst::kSample64) processAudio<double> (data);
+            else jassertfalse;
+"
+"            const auto played = blockPieces.play (data, processContext, processSetup.symbolicSampleSize, [this] (Vst::ProcessData& piece)
+            {
+                if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudio<float>  (piece);
+                else if (processSetup.symbolicSampleSize == Vst::kSample64) processAudio<double> (piece);
+                else jassertfalse;
+            });
+
+            if (! played)
+                return kResultFalse;
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        bufferMapper.prepare (bufferSize);
+"
+"        bufferMapper.prepare (bufferSize);
+        blockPieces.prepare (p, bufferSize);
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+        "    ClientBufferMapper bufferMapper;\n"
+        "    ClientBufferMapper bufferMapper;\n    quorvane::BlockPieces blockPieces;\n")
 
     quorvane_check_patched(common juce_VST3Common.h QUORVANE_VST3_COMMON_FORBIDDEN)
     quorvane_check_patched(wrapper juce_VST3_Wrapper.cpp QUORVANE_VST3_WRAPPER_FORBIDDEN)

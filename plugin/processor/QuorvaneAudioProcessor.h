@@ -11,6 +11,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 namespace tarvex
@@ -115,7 +117,12 @@ private:
         LatencySettings settings;
         double rate = 0.0;
 
-        bool operator== (const SettingsAtRate&) const = default;
+        // The rate by its bits: whatever a host sets up (a NaN included) equals itself, so that a
+        // decision measures again only when something really changed.
+        bool operator== (const SettingsAtRate& other) const noexcept
+        {
+            return settings == other.settings && std::bit_cast<std::uint64_t> (rate) == std::bit_cast<std::uint64_t> (other.rate);
+        }
     };
     SettingsAtRate currentSettings() const;
 

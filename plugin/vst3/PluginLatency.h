@@ -11,7 +11,7 @@ namespace quorvane
 int toldLatencyOf (const juce::AudioProcessor& plugin);
 
 // The host set up processing at this rate (setupProcessing, which prepares the plug-in only when
-// the host activates it): hosts read the latency between the two, and are told the one the
-// plug-in will have at that rate.
+// the host activates it; one made while active counts from the deactivation): hosts read the
+// latency between the two, and are told the one the plug-in will have at that rate.
 void tellRateSetUp (juce::AudioProcessor& plugin, double sampleRate);
 } // namespace quorvane

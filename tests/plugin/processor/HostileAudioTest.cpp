@@ -5,7 +5,11 @@
 #include "processor/ParameterIds.h"
 #include "support/AudioChecks.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <limits>
 #include <thread>
 
@@ -34,6 +38,24 @@ namespace
     }
 
     using test::allFinite;
+
+    // Runs the work on a thread of its own and waits for it within the hang guard. Work that never
+    // returns (spinning in the processor) can be neither waited for nor left running beside the
+    // processor's end: the test process ends there, the work named.
+    template <typename Work>
+    void returnsOrEnd (const char* what, Work&& work)
+    {
+        std::promise<void> returned;
+        auto done = returned.get_future();
+        std::thread worker ([&] { work(); returned.set_value(); });
+        if (done.wait_for (std::chrono::milliseconds (test::hangGuardMs)) != std::future_status::ready)
+        {
+            std::fprintf (stderr, "%s had not returned after %d s: the test process ends here\n", what, test::hangGuardMs / 1000);
+            std::fflush (stderr);
+            std::_Exit (EXIT_FAILURE);
+        }
+        worker.join();
+    }
 } // namespace
 
 class DamagedInput : public testing::TestWithParam<std::tuple<int, int>>
@@ -132,6 +154,29 @@ TEST (HostileAudio, CallsInOddOrdersAreSurvived)
             processor.processBlock (buffer, midi);
             std::this_thread::sleep_for (std::chrono::milliseconds (mode));
         }
+    }
+}
+
+// A NaN rate, which no host should pass, handed to the processor anyway (by a format wrapper that
+// lets it through): a prepare, offline or in real time, and a set-up return, and so does a sane
+// prepare after them, at which the processor plays.
+TEST (HostileAudio, ANanRateReturnsAndASaneOneThenPlays)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    for (const bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "real time");
+        QuorvaneAudioProcessor processor;
+        processor.setNonRealtime (offline);
+        returnsOrEnd ("prepareToPlay at NaN Hz", [&] { processor.prepareToPlay (nan, 512); });
+        returnsOrEnd ("a set-up at NaN Hz", [&] { processor.rateSetUp (nan); });
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::Random random (3);
+        fillNoise (buffer, random);
+        test::prepareOffline (processor, 48000.0, 512);
+        EXPECT_TRUE (test::processUntilPlaying (processor, buffer));
+        EXPECT_TRUE (allFinite (buffer));
     }
 }
 } // namespace quorvane

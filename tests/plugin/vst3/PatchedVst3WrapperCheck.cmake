@@ -55,7 +55,8 @@ set(leftovers
     "if (auto* handler = componentHandler) handler->restartComponent (flags)" "calls the host's restartComponent"
     "ComponentRestarter restarter { *this }" "restarts the host through the framework's restarter"
     "pluginInstance->addListener (this)" "has the plug-in call the edit controller directly"
-    "if (v != valueNormalized)" "reads a parameter's value as a plain double")
+    "if (v != valueNormalized)" "reads a parameter's value as a plain double"
+    "processAudio<float> (data)" "plays a host's block whole, however long")
 set(index 0)
 while(leftovers)
     list(POP_FRONT leftovers line expected)

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -39,6 +41,16 @@ struct DirectVst3HostBehaviour
     bool echoEdits = false;            // every edit set back on the controller at 2 decimals
     bool resendsChangedValues = false; // on a values restart, the values read back and changed ones sent to the audio thread
 };
+
+// A saved state as a host keeps it, from the plug-in's XML.
+inline Steinberg::IPtr<Steinberg::MemoryStream> stateOf (const juce::String& xml)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), chunk);
+    auto stream = Steinberg::owned (new Steinberg::MemoryStream());
+    stream->write (chunk.getData(), (Steinberg::int32) chunk.getSize(), nullptr);
+    return stream;
+}
 
 // The built module driven as a validator or a strict host drives it, with no framework hosting in
 // between: its factory, and one or more instances, each a component and an edit controller
@@ -179,14 +191,16 @@ public:
     template <typename Function>
     auto call (const char* what, Function&& function)
     {
-        const auto id = beginCall (what);
-        struct End
-        {
-            DirectVst3Host& host;
-            int id;
-            ~End() { host.endCall (id); }
-        } end { *this, id };
-        return function();
+        return watchedCall (what, false, std::forward<Function> (function));
+    }
+
+    // The same for a call that nothing of the host's could undo should it never return (one that
+    // spins inside the module): the watchdog then ends the test process, naming the call, as the
+    // suite can neither wait for it nor unload the module under it.
+    template <typename Function>
+    auto callThatMustReturn (const char* what, Function&& function)
+    {
+        return watchedCall (what, true, std::forward<Function> (function));
     }
 
     // The parameter the host lists under title, with what the host is told about it.
@@ -260,6 +274,18 @@ public:
             && call ("activateBus", [&] { return playing.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true); }) == Steinberg::kResultOk
             && call ("activateBus", [&] { return playing.component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true); }) == Steinberg::kResultOk
             && call ("setupProcessing", [&] { return playing.processor->setupProcessing (playing.processSetup); }) == Steinberg::kResultOk;
+    }
+
+    // setupProcessing alone, with whatever set-up the host passes, the plug-in active or not; what
+    // the plug-in answered. A set-up it accepts is the one the instance plays with from then on.
+    Steinberg::tresult setUp (const Steinberg::Vst::ProcessSetup& setup, int index = 0)
+    {
+        auto& playing = instance (index);
+        auto passed = setup;
+        const auto answer = callThatMustReturn ("setupProcessing", [&] { return playing.processor->setupProcessing (passed); });
+        if (answer == Steinberg::kResultOk)
+            playing.processSetup = setup;
+        return answer;
     }
 
     bool setActive (bool active, int index = 0)
@@ -690,17 +716,31 @@ private:
     }
 
     //==============================================================================
+    template <typename Function>
+    auto watchedCall (const char* what, bool mustReturn, Function&& function) -> decltype (function())
+    {
+        const auto id = beginCall (what, mustReturn);
+        struct End
+        {
+            DirectVst3Host& host;
+            int id;
+            ~End() { host.endCall (id); }
+        } end { *this, id };
+        return function();
+    }
+
     struct CallInFlight
     {
         const char* what;
+        bool mustReturn;
         std::chrono::steady_clock::time_point began;
     };
 
-    int beginCall (const char* what)
+    int beginCall (const char* what, bool mustReturn)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         const auto id = nextCallId++;
-        calls[id] = { what, std::chrono::steady_clock::now() };
+        calls[id] = { what, mustReturn, std::chrono::steady_clock::now() };
         changed.notify_all();
         return id;
     }
@@ -743,7 +783,14 @@ private:
             if (changed.wait_until (lock, deadline, [&] { return calls.count (id) == 0; }))
                 continue;
 
-            faults_.push_back (std::string (calls[id].what) + " had not returned after " + std::to_string (callBound.count() / 1000) + " s");
+            const auto fault = std::string (calls[id].what) + " had not returned after " + std::to_string (callBound.count() / 1000) + " s";
+            if (calls[id].mustReturn)
+            {
+                std::fprintf (stderr, "%s: the test process ends here\n", fault.c_str());
+                std::fflush (stderr);
+                std::_Exit (EXIT_FAILURE);
+            }
+            faults_.push_back (fault);
             calls.erase (id); // reported once; its end finds nothing
             abandoned = true;
             changed.notify_all();

@@ -27,16 +27,6 @@ namespace
     constexpr int blockSize = 512;
     constexpr int linearPhaseLatency = 2304; // "2-Band Nice" with linear-phase splitting at 48 kHz
 
-    // A saved state as a host keeps it, from the plug-in's XML.
-    Steinberg::IPtr<Steinberg::MemoryStream> stateOf (const juce::String& xml)
-    {
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), chunk);
-        auto stream = Steinberg::owned (new Steinberg::MemoryStream());
-        stream->write (chunk.getData(), (Steinberg::int32) chunk.getSize(), nullptr);
-        return stream;
-    }
-
     // A saved state in another mode ("2-Band Nice") with linear phase on and a saved latency that
     // is not the running one.
     constexpr int restoredLatency = 1234;
@@ -494,6 +484,79 @@ TEST (StrictVst3HostThreads, TheLatencyReadBeforeActivationIsTheOneAtTheRateSetU
             EXPECT_TRUE (host.setActive (false));
         }));
         EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+        expectNoFaults (host);
+    }
+}
+
+// A host that sets up another rate while the plug-in is active (against the rules) and keeps
+// sending blocks at the rate it activated the plug-in at: the host is told the latency of the graph
+// that plays, until it deactivates the plug-in, which takes the set-up then; the activation that
+// follows keeps that rate's latency. The host hears a restart for it.
+TEST (StrictVst3HostThreads, ARateSetUpWhileActiveLeavesTheLatencyOfTheGraphThatPlays)
+{
+    DirectVst3Host host;
+    ASSERT_TRUE (host.isLoaded()) << host.error;
+    ASSERT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize));
+    ASSERT_TRUE (host.setActive (true));
+    EXPECT_TRUE (host.restoreState (*restoredState (linearPhaseLatency)));
+    EXPECT_TRUE (host.play (16));
+    EXPECT_EQ (host.latency(), linearPhaseLatency);
+
+    EXPECT_EQ (host.setUp ({ Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, 96000.0 }), Steinberg::kResultOk);
+    EXPECT_EQ (host.latency(), linearPhaseLatency);
+    EXPECT_TRUE (host.play (16));
+    EXPECT_EQ (host.latency(), linearPhaseLatency);
+
+    EXPECT_TRUE (host.setActive (false));
+    EXPECT_EQ (host.latency(), 2 * linearPhaseLatency);
+    EXPECT_TRUE (host.setActive (true));
+    EXPECT_TRUE (host.play (16));
+    EXPECT_EQ (host.latency(), 2 * linearPhaseLatency);
+    EXPECT_TRUE (host.waitForHost ([&host] { return host.latencyReadOnRestart() == 2 * linearPhaseLatency; }));
+    EXPECT_TRUE (host.setActive (false));
+    expectNoFaults (host);
+}
+
+// Every change of the latency told around a set-up at a new rate and the activation after it is
+// followed by a restart: a host that learns the latency only from restarts ends up with the one it
+// reads. Played at one rate, a state restored while inactive, set up at another rate, activated.
+TEST (StrictVst3HostThreads, ALatencyChangedBySetUpAndActivationIsFollowedByARestart)
+{
+    const struct
+    {
+        int mode, oversampling;
+        bool linearPhase;
+        double playedAt, setUpAt;
+    } cases[] = { { 2, 1, true, 44100.0, 48000.0 }, { 4, 0, true, 48000.0, 96000.0 }, { 8, 2, false, 96000.0, 44100.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("mode " + juce::String (c.mode) + ", oversampling " + juce::String (c.oversampling) + (c.linearPhase ? ", linear phase" : "")
+                      + ", played at " + juce::String (c.playedAt) + " Hz, set up at " + juce::String (c.setUpAt) + " Hz");
+        DirectVst3Host host;
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+        const auto state = stateOf ("<Quorvane version=\"2\" lts=\"0\"><Internal><PARAM id=\"poperation\" value=\"" + juce::String (c.mode)
+                                    + "\"/><PARAM id=\"plinp\" value=\"" + juce::String (c.linearPhase ? 1 : 0) + "\"/><PARAM id=\"povs\" value=\""
+                                    + juce::String (c.oversampling) + "\"/></Internal></Quorvane>");
+
+        EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, c.playedAt, blockSize));
+        EXPECT_TRUE (host.setActive (true));
+        EXPECT_TRUE (host.play (8));
+        EXPECT_TRUE (host.setActive (false));
+        EXPECT_TRUE (host.restoreState (*state));
+        EXPECT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, c.setUpAt, blockSize));
+        EXPECT_TRUE (host.setActive (true));
+        EXPECT_TRUE (host.play (8));
+
+        // The last restart's read catches up with what is told, whenever the restarts come.
+        int told = -1, readOnRestart = -1;
+        EXPECT_TRUE (test::waitUntil ([&]
+        {
+            told = host.latency();
+            host.waitForHost ([&] { readOnRestart = host.latencyReadOnRestart(); return true; });
+            return readOnRestart == told;
+        })) << "told " << told << ", read on the last restart " << readOnRestart;
+        EXPECT_TRUE (host.setActive (false));
         expectNoFaults (host);
     }
 }
