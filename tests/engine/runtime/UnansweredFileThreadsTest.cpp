@@ -165,6 +165,33 @@ namespace
         return true;
     }
 
+    // Players of other engines asking the module-wide cache for the files, as their blocks would.
+    std::vector<SampleRequest::Ptr> playersOf (const juce::StringArray& names)
+    {
+        std::vector<SampleRequest::Ptr> players;
+        for (const auto& name : names)
+        {
+            players.emplace_back (new SampleRequest());
+            SampleDataCache::getInstance()->addRequest (players.back());
+            players.back()->request (name, nullptr);
+        }
+        return players;
+    }
+
+    // An engine of its own (kept by the caller, whose file it holds) plays the local file, asked
+    // for while the loader's queue is in hand: whether it is heard once the clock has moved on by a
+    // hand-over.
+    bool heardAfterAHandOver (Engine& engine, const juce::File& local, quorvane::test::OfflineWaitClock& clock)
+    {
+        if (! engine.load (oneDevice::documentOf (samplePlayer (local.getFullPathName(), 0))))
+            return false;
+        engine.prepare (48000.0, 256, 2, false);
+        if (! engine.renderUntil ([&] (const auto&) { return SampleDataCache::getInstance()->find (local.getFullPathName()) != nullptr; }, 256))
+            return false;
+        clock.advance (SampleDataCache::handOverMs);
+        return engine.renderUntil (heard, 256);
+    }
+
     // Runs work on a thread of its own and waits for it under the hang guard: false when it has not
     // returned by then (the thread is joined once the file answers, so that the test can end).
     template <typename Work>
@@ -496,13 +523,7 @@ TEST (UnansweredFileThreads, FilesWhoseReadsHaveNotReturnedHoldUpNoOtherFileHowe
 
         // One pass takes the queue in hand as far as it may.
         cache->holdLoaderForTests (true);
-        std::vector<SampleRequest::Ptr> players;
-        for (const auto& name : asked)
-        {
-            players.emplace_back (new SampleRequest());
-            cache->addRequest (players.back());
-            players.back()->request (name, nullptr);
-        }
+        const auto players = playersOf (asked);
         cache->runLoaderPass();
         const auto inWork = std::count_if (asked.begin(), asked.end(), [cache] (const auto& name) { return cache->find (name)->isInWork(); });
         EXPECT_EQ (inWork, SampleDataCache::maxWorkersInHand);
@@ -512,11 +533,7 @@ TEST (UnansweredFileThreads, FilesWhoseReadsHaveNotReturnedHoldUpNoOtherFileHowe
         // The local file is asked for while the queue is in hand: it is read once that has been
         // for a hand-over.
         Engine engine;
-        ASSERT_TRUE (engine.load (oneDevice::documentOf (samplePlayer (local.getFullPathName(), 0))));
-        engine.prepare (48000.0, 256, 2, false);
-        ASSERT_TRUE (engine.renderUntil ([&] (const auto&) { return cache->find (local.getFullPathName()) != nullptr; }, 256));
-        clock.advance (SampleDataCache::handOverMs);
-        EXPECT_TRUE (engine.renderUntil (heard, 256));
+        EXPECT_TRUE (heardAfterAHandOver (engine, local, clock));
 
         // Every file in a read, judged unanswered; then nothing changes.
         EXPECT_TRUE (judgeAll (files, clock, c.count));
@@ -551,14 +568,10 @@ TEST (UnansweredFileThreads, AStuckFolderTakesAllButAFewOfTheWorkersUntilItsRead
 
     quorvane::test::OfflineWaitClock clock;
     UnansweringFile files (held);
-    auto* cache = SampleDataCache::getInstance();
-    std::vector<SampleRequest::Ptr> players;
+    juce::StringArray names;
     for (const auto& file : held)
-    {
-        players.emplace_back (new SampleRequest());
-        cache->addRequest (players.back());
-        players.back()->request (file.getFullPathName(), nullptr);
-    }
+        names.add (file.getFullPathName());
+    const auto players = playersOf (names);
     SampleDataCache::wakeLoader();
 
     // Each hand-over puts the next workers on the folder, up to its share.
@@ -874,22 +887,14 @@ TEST (UnansweredFileThreads, FilesThroughLinksOnAShareThatStoppedAnsweringHoldUp
         const auto local = folder.write ("behind-links-local" + juce::String (c.count) + (c.spread ? "s" : "") + ".wav", noise (1, 11));
         quorvane::test::OfflineWaitClock clock;
         auto* cache = SampleDataCache::getInstance();
-        std::vector<SampleRequest::Ptr> players;
+        juce::StringArray names;
         for (const auto& path : linkPaths)
-        {
-            players.emplace_back (new SampleRequest());
-            cache->addRequest (players.back());
-            players.back()->request (share.path (path), nullptr);
-        }
+            names.add (share.path (path));
+        const auto players = playersOf (names);
         SampleDataCache::wakeLoader();
         ASSERT_TRUE (waitUntilWaitingOnTheShare (SampleDataCache::maxWorkersInHand));
-
         Engine engine;
-        ASSERT_TRUE (engine.load (oneDevice::documentOf (samplePlayer (local.getFullPathName(), 0))));
-        engine.prepare (48000.0, 256, 2, false);
-        ASSERT_TRUE (engine.renderUntil ([&] (const auto&) { return cache->find (local.getFullPathName()) != nullptr; }, 256));
-        clock.advance (SampleDataCache::handOverMs);
-        EXPECT_TRUE (engine.renderUntil (heard, 256));
+        EXPECT_TRUE (heardAfterAHandOver (engine, local, clock));
 
         clock.advance (SampleEntry::unansweredMs);
         const auto judged = std::count_if (linkPaths.begin(), linkPaths.end(), [&] (const auto& path)
