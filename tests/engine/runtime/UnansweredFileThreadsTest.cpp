@@ -790,14 +790,15 @@ TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysW
     ASSERT_TRUE (offline.load (player));
     {
         OfflineRender render (offline, 2, 0.0f);
+        EXPECT_TRUE (quorvane::test::waitUntil ([&render] { return render.done.load(); }));
+        EXPECT_EQ (share.getNumHeld(), 1);
+        share.release(); // lets the render end should it still wait
         render.join();
         ASSERT_EQ (render.blocks.size(), 2u);
         EXPECT_TRUE (heard (render.blocks.front()));
     }
 
-    EXPECT_EQ (share.getNumHeld(), 1);
     EXPECT_EQ (SampleDataCache::getInstance()->find (path), read);
-    share.release();
     EXPECT_EQ (share.getAccessesFromTestThread(), 0);
 }
 } // namespace tarvex::test
