@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AwaitedAnswers.h"
+#include "media/AwaitedAnswers.h"
 #include "HostValues.h"
 #include "OfflineWait.h"
 #include "TransportInfo.h"

@@ -4,7 +4,7 @@
 
 #include "ShortSampleDecoding.h"
 
-#include "runtime/ImpulseResponsePreparation.h"
+#include "runtime/media/ImpulseResponsePreparation.h"
 
 #include <cmath>
 

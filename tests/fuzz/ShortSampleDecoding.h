@@ -4,7 +4,7 @@
 // the header's claims are checked in full, but decoding stops after maxFrames so that a header
 // claiming a long file costs a fuzz run no more than a short one.
 
-#include "runtime/SampleFileReader.h"
+#include "runtime/media/SampleFileReader.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "OfflineWaitControl.h"
 
-#include "runtime/RegularFileInputStream.h"
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/RegularFileInputStream.h"
+#include "runtime/media/SampleDataCache.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 
 #include "MessagePump.h"
 
-#include "runtime/RegularFileInputStream.h"
+#include "runtime/media/RegularFileInputStream.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 #include "AudioFileInput.h"
 
-#include "runtime/RewrittenHeaderStream.h"
-#include "runtime/SampleFileReader.h"
-#include "runtime/ShortfallCountingStream.h"
+#include "runtime/media/RewrittenHeaderStream.h"
+#include "runtime/media/SampleFileReader.h"
+#include "runtime/media/ShortfallCountingStream.h"
 
 #include <cerrno>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "datamodel/TarvexDataModel.h"
 #include "units/generators/SynthDebugSampleDevice.h"
 #include "runtime/OfflineWait.h"
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/SampleDataCache.h"
 
 #include "AudioInput.h"
 

@@ -1,6 +1,6 @@
 #include "DataModelConvolutionDevice.h"
 
-#include "runtime/ConvolutionDataCache.h"
+#include "runtime/media/ConvolutionDataCache.h"
 #include "units/reverb/SynthConvolutionDevice.h"
 
 namespace tarvex

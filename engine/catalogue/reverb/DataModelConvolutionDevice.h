@@ -6,7 +6,7 @@
 #include "datamodel/DataModelGenericModTarget.h"
 #include "datamodel/DataModelSampleFile.h"
 #include "datamodel/DataModelTimeSource.h"
-#include "runtime/ConvolutionJob.h"
+#include "runtime/media/ConvolutionJob.h"
 
 namespace tarvex
 {

@@ -2,7 +2,7 @@
 
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "runtime/EngineContext.h"
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/SampleDataCache.h"
 
 namespace tarvex
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "datamodel/CommittedValue.h"
-#include "runtime/AwaitedAnswers.h"
-#include "runtime/SampleRequest.h"
+#include "runtime/media/AwaitedAnswers.h"
+#include "runtime/media/SampleRequest.h"
 #include "runtime/SynthDeviceBase.h"
 
 namespace tarvex

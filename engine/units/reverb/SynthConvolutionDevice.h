@@ -1,8 +1,8 @@
 #pragma once
 
 #include "datamodel/CommittedValue.h"
-#include "runtime/AwaitedAnswers.h"
-#include "runtime/ConvolutionJob.h"
+#include "runtime/media/AwaitedAnswers.h"
+#include "runtime/media/ConvolutionJob.h"
 #include "runtime/SynthDeviceBase.h"
 #include "units/modtargets/SynthLinearModTarget.h"
 

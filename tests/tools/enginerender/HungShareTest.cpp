@@ -1,6 +1,6 @@
 #include "IrVerbDocument.h"
 
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/SampleDataCache.h"
 #include "support/HungShare.h"
 #include "support/SampleFileFixtures.h"
 

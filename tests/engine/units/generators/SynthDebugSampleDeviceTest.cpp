@@ -1,7 +1,7 @@
 #include "engine/units/RuntimeDeviceFixture.h"
 
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/OfflineWaitControl.h"

@@ -2,7 +2,7 @@
 #include "engine/units/RuntimeDeviceFixture.h"
 
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/SampleFileFixtures.h"

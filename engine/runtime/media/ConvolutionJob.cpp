@@ -1,6 +1,6 @@
 #include "ConvolutionJob.h"
 
-#include "EngineContext.h"
+#include "runtime/EngineContext.h"
 #include "datamodel/RetireList.h"
 
 #include <algorithm>

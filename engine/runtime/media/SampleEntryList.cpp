@@ -1,7 +1,7 @@
 #include "SampleEntryList.h"
 
 #include "LeftBehindWork.h"
-#include "OfflineWait.h"
+#include "runtime/OfflineWait.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "FileAccessWatch.h"
 
-#include "OfflineWait.h"
+#include "runtime/OfflineWait.h"
 
 namespace tarvex
 {

@@ -1,6 +1,6 @@
 #include "SampleLoaderThread.h"
 
-#include "OfflineWait.h"
+#include "runtime/OfflineWait.h"
 #include "SampleDataCache.h"
 
 namespace tarvex::SampleFileManager

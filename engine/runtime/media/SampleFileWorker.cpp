@@ -1,7 +1,7 @@
 #include "SampleFileWorker.h"
 
 #include "LeftBehindWork.h"
-#include "OfflineWait.h"
+#include "runtime/OfflineWait.h"
 
 namespace tarvex::SampleFileManager
 {

@@ -1,6 +1,6 @@
 #include "SampleRequest.h"
 
-#include "EngineContext.h"
+#include "runtime/EngineContext.h"
 #include "datamodel/RetireList.h"
 
 namespace tarvex::SampleFileManager

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JoinableThread.h"
+#include "runtime/JoinableThread.h"
 
 #include <atomic>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "engine/units/OneDeviceDocument.h"
 #include "engine/units/sources/OscTestSupport.h"
 
-#include "runtime/ConvolutionDataCache.h"
+#include "runtime/media/ConvolutionDataCache.h"
 #include "support/AudioChecks.h"
 #include "support/EnvironmentValue.h"
 #include "support/SampleFileFixtures.h"

@@ -1,4 +1,4 @@
-#include "runtime/ConvolutionDataCache.h"
+#include "runtime/media/ConvolutionDataCache.h"
 #include "runtime/OfflineWait.h"
 #include "support/MessagePump.h"
 #include "support/AllocationCounter.h"

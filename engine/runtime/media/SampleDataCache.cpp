@@ -1,6 +1,6 @@
 #include "SampleDataCache.h"
 
-#include "OfflineWait.h"
+#include "runtime/OfflineWait.h"
 
 #include <algorithm>
 

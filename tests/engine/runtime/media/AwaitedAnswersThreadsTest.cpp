@@ -7,7 +7,7 @@
 #include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
 #include "runtime/OfflineWait.h"
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/SampleDataCache.h"
 #include "support/MessagePump.h"
 #include "support/SampleFileFixtures.h"
 #include "units/generators/SynthDebugSampleDevice.h"

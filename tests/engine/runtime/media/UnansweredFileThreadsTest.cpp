@@ -10,7 +10,7 @@
 #include "engine/units/OneDeviceDocument.h"
 
 #include "catalogue/reverb/DataModelConvolutionDevice.h"
-#include "runtime/ConvolutionDataCache.h"
+#include "runtime/media/ConvolutionDataCache.h"
 #include "support/AudioChecks.h"
 #include "support/HungShare.h"
 #include "support/OfflineWaitControl.h"

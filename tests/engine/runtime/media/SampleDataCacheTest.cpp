@@ -1,5 +1,5 @@
-#include "runtime/RegularFileInputStream.h"
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/RegularFileInputStream.h"
+#include "runtime/media/SampleDataCache.h"
 #include "support/AllocationCounter.h"
 #include "support/HungShare.h"
 #include "support/OfflineWaitControl.h"

@@ -1,4 +1,4 @@
-#include "runtime/FileAccessWatch.h"
+#include "runtime/media/FileAccessWatch.h"
 #include "runtime/OfflineWait.h"
 #include "support/OfflineWaitControl.h"
 

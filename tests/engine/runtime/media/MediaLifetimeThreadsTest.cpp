@@ -6,7 +6,7 @@
 
 #include "engine/units/OneDeviceDocument.h"
 
-#include "runtime/SampleDataCache.h"
+#include "runtime/media/SampleDataCache.h"
 #include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/UnansweringFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JoinableThread.h"
+#include "runtime/JoinableThread.h"
 #include "SampleFileWork.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

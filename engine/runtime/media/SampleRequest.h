@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OfflineWait.h"
+#include "runtime/OfflineWait.h"
 #include "SampleEntry.h"
 
 namespace tarvex
