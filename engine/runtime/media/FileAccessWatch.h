@@ -88,16 +88,19 @@ public:
 
 private:
     void begin (Place touched, Step step) noexcept;
+    void publish (juce::uint32 start, Place touched, juce::uint32 kind) noexcept;
 
-    // The access under way, in one word so that a reader never pairs one access's start (or its
-    // place) with another: its start on OfflineWait's clock in the upper half, a count of the
-    // thread's accesses (and steps) above the two lowest bits, its step in the second lowest bit
-    // and the lowest bit set; 0 while none is. Its place is written before the word and read
-    // between two readings of it, as a sequence lock does.
-    std::atomic<juce::uint64> access { 0 };
+    // The access under way, published as a sequence lock publishes: the timed thread makes
+    // `sequence` odd, writes the fields and makes it even again, and a reader takes what it read
+    // only from between two readings of the same even sequence, so that it never pairs one step's
+    // start with another's place. Its start on OfflineWait's clock, the file system it touches,
+    // and what it does (none, finding or reading).
+    static constexpr juce::uint32 none = 0, finding = 1, reading = 2;
+    std::atomic<juce::uint32> sequence { 0 };
+    std::atomic<juce::uint32> started { 0 };
     std::atomic<Place> place { unknownPlace };
-    juce::uint32 count = 0; // the timed thread's own, as the rest
-    int depth = 0;
+    std::atomic<juce::uint32> doing { none };
+    int depth = 0; // the timed thread's own, as the rest
     int failure = 0;
 };
 } // namespace tarvex

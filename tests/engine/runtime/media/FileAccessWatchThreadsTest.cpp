@@ -119,3 +119,72 @@ TEST (FileAccessWatchThreads, AWalksStepsAreTimedWhereTheyLastWere)
     EXPECT_EQ (seen().step, Step::read);
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+namespace
+{
+    // OfflineWait's clock for the test: the accessing thread reads the start it is given, and may
+    // be held in that reading until the watcher has looked; the watcher reads a time well after.
+    struct HoldingClock
+    {
+        static constexpr juce::uint32 watcherTime = 10000;
+        static inline std::atomic<std::thread::id> accessor;
+        static inline std::atomic<juce::uint32> nextStart { 0 };
+        static inline std::atomic<bool> holdNextReading { false }, holding { false }, looked { false };
+
+        static juce::uint32 read() noexcept
+        {
+            if (std::this_thread::get_id() != accessor.load())
+                return watcherTime;
+
+            if (holdNextReading.exchange (false))
+            {
+                holding = true;
+                while (! looked.load())
+                    std::this_thread::yield();
+            }
+            return nextStart.load();
+        }
+    };
+} // namespace
+
+// A step is published whole: a watcher that looks while the next step begins (its thread
+// preempted as it takes the step's start) sees the step before, or the next, never one's place
+// with the other's start: a share's long wait is never shown at the local disk after it, nor the
+// local disk's fresh start at the share.
+TEST (FileAccessWatchThreads, AWatcherNeverSeesOneStepsPlaceWithAnothersStart)
+{
+    using Step = FileAccessWatch::Step;
+    constexpr FileAccessWatch::Place share = 42, local = 7;
+    FileAccessWatch watch;
+
+    const auto previousClock = OfflineWait::clock.load();
+    OfflineWait::clock = &HoldingClock::read;
+
+    std::thread accessing ([&]
+    {
+        HoldingClock::accessor = std::this_thread::get_id();
+        const FileAccessWatch::Timing timed (watch);
+        const FileAccessWatch::Access walking (FileAccessWatch::unknownPlace, Step::find);
+        {
+            HoldingClock::nextStart = 0;
+            const FileAccessWatch::Access reading (share);
+        }
+        HoldingClock::nextStart = HoldingClock::watcherTime;
+        HoldingClock::holdNextReading = true;
+        const FileAccessWatch::Access looking (local, Step::find);
+    });
+
+    while (! HoldingClock::holding.load())
+        std::this_thread::yield();
+    const auto seen = watch.getAccessUnderWay();
+    HoldingClock::looked = true;
+    accessing.join();
+    OfflineWait::clock = previousClock;
+
+    const bool atTheShare = seen.place == share && seen.ms == HoldingClock::watcherTime && seen.step == Step::read;
+    const bool atTheDisk = seen.place == local && seen.ms == 0 && seen.step == Step::find;
+    EXPECT_TRUE (atTheShare || atTheDisk) << "place " << seen.place << ", " << seen.ms << " ms";
+}
+} // namespace tarvex::test
