@@ -5,7 +5,7 @@
 // engine does with such files.
 //
 //   quorvane_hung_fs <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]
-//                    [--writable [--no-links] [--journal-data]] [--tree] [--goes-at <request>]
+//                    [--writable [--no-links] [--journal-data]] [--tree] [--goes-at <request> | --holds <request>]
 //
 // Mounts over <mount point> the regular files of <folder> (not its sub-folders), read-only. The
 // file's bytes before [bytes answered] (default 0: none; with --slow, --tree or --goes-at, all)
@@ -51,6 +51,11 @@
 // makes it go at once, once it has answered what it was asked: names looked up before then are
 // found by the kernel alone for an hour, as a share whose server went after they were looked up.
 //
+// With --holds <request> (the same kinds) it is a share that answers slowly for a while: from
+// SIGUSR1 on (it prints "holding") it holds every request of that kind for a name of the folder,
+// unanswered (printing "held" at the first), until the next SIGUSR1 answers those and every later
+// one (it prints "answered"), as a share that is slow to answer a look-up, then answers it.
+//
 // Prints "mounted" once the mount is in place, and "gone" when it takes no more requests. On SIGTERM, SIGINT or SIGHUP it unmounts and exits;
 // the requests left unanswered then fail, so that the threads in them return. Speaks the kernel's
 // FUSE protocol itself (no library); mounting needs CAP_SYS_ADMIN and /dev/fuse, and it exits with
@@ -93,7 +98,7 @@ extern "C" void onSignal (int)
 
 extern "C" void onBack (int)
 {
-    backRequested = 1;
+    backRequested = backRequested + 1; // counted, for --holds
 }
 
 extern "C" void onGo (int)
@@ -126,6 +131,7 @@ public:
     {
         bool tree = false;        // sub-folders and links as they are (--tree)
         std::uint32_t goesAt = 0; // the request it goes at (--goes-at), 0 for none
+        std::uint32_t holds = 0;  // the request it holds for a while (--holds), 0 for none
     };
 
     HungFileSystem (int device, std::string folderPath, std::uint64_t answered, bool goes, bool dropsOnce, Delays readDelays, Writing writingMode,
@@ -161,6 +167,11 @@ public:
                     goAway();
                     continue;
                 }
+                if (serving.holds != 0)
+                {
+                    holdOrAnswer();
+                    continue;
+                }
                 if (backRequested != 0 && ! back)
                 {
                     back = true;
@@ -187,6 +198,27 @@ private:
         gone = true;
         std::printf ("gone\n");
         std::fflush (stdout);
+    }
+
+    // With --holds: the first SIGUSR1 starts holding, the second answers what was held.
+    void holdOrAnswer()
+    {
+        if (backRequested >= 1 && ! holding && ! answeredHeld)
+        {
+            holding = true;
+            std::printf ("holding\n");
+            std::fflush (stdout);
+        }
+        if (backRequested >= 2 && holding)
+        {
+            holding = false;
+            answeredHeld = true;
+            for (const auto& [header, body] : held)
+                respond (header, body.data());
+            held.clear();
+            std::printf ("answered\n");
+            std::fflush (stdout);
+        }
     }
 
     // The delay of the next read (none without --slow): the range walked in steps of a
@@ -532,11 +564,11 @@ private:
         }
     }
 
-    // Whether the request is the one the server goes at: one for a name of the folder (not the
-    // server's own file, nor the folder itself).
-    bool goesAt (const fuse_in_header& in, const char* body) const
+    // Whether the request is of the given kind for a name of the folder (not the server's own
+    // file, nor the folder itself).
+    bool isForAName (std::uint32_t kind, const fuse_in_header& in, const char* body) const
     {
-        if (serving.goesAt == 0 || in.opcode != serving.goesAt || in.nodeid == probeId)
+        if (kind == 0 || in.opcode != kind || in.nodeid == probeId)
             return false;
         if (in.opcode == FUSE_LOOKUP)
             return ! (in.nodeid == FUSE_ROOT_ID && std::string (body) == probeName);
@@ -570,12 +602,28 @@ private:
 
     void handle (const fuse_in_header& in, const char* body)
     {
-        if (goesAt (in, body))
+        if (isForAName (serving.goesAt, in, body))
         {
             goAway();
             return; // never answered
         }
 
+        if (holding && isForAName (serving.holds, in, body))
+        {
+            if (held.empty())
+            {
+                std::printf ("held\n");
+                std::fflush (stdout);
+            }
+            held.emplace_back (in, std::string (body, in.len - sizeof in));
+            return; // answered later
+        }
+
+        respond (in, body);
+    }
+
+    void respond (const fuse_in_header& in, const char* body)
+    {
         if (writing.writable && handleWriting (in, body))
             return;
 
@@ -749,6 +797,8 @@ private:
     const Serving serving;
     double readPhase = 0.0;
     bool gone = false, ready = false, back = false;
+    bool holding = false, answeredHeld = false;
+    std::vector<std::pair<fuse_in_header, std::string>> held; // requests held, with their bodies
     static constexpr std::uint64_t probeId = FUSE_ROOT_ID + 1;
     std::map<std::string, std::uint64_t> ids; // by path in the folder
     std::map<std::uint64_t, Node> nodes;
@@ -781,14 +831,14 @@ int main (int argc, char** argv)
             writing.journalData = true;
         else if (arg == "--tree")
             serving.tree = true;
-        else if (arg == "--goes-at" && i + 1 < argc)
+        else if ((arg == "--goes-at" || arg == "--holds") && i + 1 < argc)
         {
             const std::string request = argv[++i];
             const std::map<std::string, std::uint32_t> requests { { "lookup", FUSE_LOOKUP }, { "getattr", FUSE_GETATTR }, { "readlink", FUSE_READLINK },
                                                                   { "statfs", FUSE_STATFS }, { "open", FUSE_OPEN },       { "read", FUSE_READ } };
             const auto found = requests.find (request);
             usable = usable && found != requests.end();
-            serving.goesAt = found != requests.end() ? found->second : 0;
+            (arg == "--holds" ? serving.holds : serving.goesAt) = found != requests.end() ? found->second : 0;
         }
         else if (arg == "--slow" && i + 1 < argc)
             usable = std::sscanf (argv[++i], "%u-%u", &delays.minMs, &delays.maxMs) == 2 && delays.minMs <= delays.maxMs && delays.maxMs > 0;
@@ -796,11 +846,11 @@ int main (int argc, char** argv)
             positional.push_back (arg);
     }
 
-    if (! usable || (goesAway && drops) || ((writing.noLinks || writing.journalData) && ! writing.writable) || (serving.tree && writing.writable)
+    if (! usable || (goesAway && drops) || (serving.holds != 0 && (drops || serving.goesAt != 0)) || ((writing.noLinks || writing.journalData) && ! writing.writable) || (serving.tree && writing.writable)
         || positional.size() < 2 || positional.size() > 3)
     {
         std::fprintf (stderr, "usage: %s <mount point> <folder> [bytes answered] [--gone | --drops] [--slow <min ms>-<max ms>]\n"
-                              "       [--writable [--no-links] [--journal-data]] [--tree] [--goes-at <request>]\n",
+                              "       [--writable [--no-links] [--journal-data]] [--tree] [--goes-at <request> | --holds <request>]\n",
                       argv[0]);
         return 1;
     }
@@ -829,7 +879,7 @@ int main (int argc, char** argv)
 
     const std::string mountPoint = positional[0];
     const std::uint64_t answered = positional.size() > 2 ? std::strtoull (positional[2].c_str(), nullptr, 10)
-                                 : delays.maxMs > 0 || writing.writable || serving.tree || serving.goesAt != 0 ? UINT64_MAX
+                                 : delays.maxMs > 0 || writing.writable || serving.tree || serving.goesAt != 0 || serving.holds != 0 ? UINT64_MAX
                                                                                                               : 0;
 
     const int fd = ::open ("/dev/fuse", O_RDWR | O_CLOEXEC);

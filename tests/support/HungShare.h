@@ -17,7 +17,9 @@ namespace quorvane::test
 // but its first read never returns, while a fatal signal still ends the reading thread. Or, given
 // the server's options for it, another kind of share (a slow one: { "--slow", "500-2000" }; one
 // that has dropped: { "<bytes answered>", "--drops" }; a tree of folders and links that goes at a
-// kind of request: { "--tree", "--goes-at", "readlink" }, or when told: { "--tree" } and goNow()).
+// kind of request: { "--tree", "--goes-at", "readlink" }, or when told: { "--tree" } and goNow();
+// one slow to answer a kind of request for a while: { "--tree", "--holds", "readlink" }, hold() and
+// answerHeld()).
 // Where FUSE cannot be used (no /dev/fuse, no right to mount) it is not available and the test
 // skips.
 class HungShare
@@ -63,6 +65,23 @@ public:
     {
         server->kill (SIGUSR2);
         return waitUntilGone();
+    }
+
+    // With --holds: the server holds the requests of that kind from now on, until answerHeld().
+    bool hold()
+    {
+        server->kill (SIGUSR1);
+        return server->waitForOutput ("holding\n", hangGuardMs);
+    }
+
+    // Waits (under the hang guard) until the server holds one.
+    bool waitUntilHolding() { return server->waitForOutput ("held\n", hangGuardMs); }
+
+    // The server answers what it held, and every later request.
+    bool answerHeld()
+    {
+        server->kill (SIGUSR1);
+        return server->waitForOutput ("answered\n", hangGuardMs);
     }
 
     // How many threads of the process (this one by default) wait for a FUSE server's answer, as
