@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <utility>
+
 namespace tarvex::ConvolutionDataManager
 {
 using namespace SampleFileManager;
@@ -84,6 +86,7 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
     {
         job->freeRetiredSets();
         job->setUpClaimedSlots ([job, &shouldStop] { return shouldStop() || job->removeRequested.load(); });
+        followLook (*job);
     }
 
     // The first requested job whose file has loaded is prepared; those whose file failed fail; the
@@ -102,19 +105,36 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
             job->makeRoomToRetire();
             // The job's name is stable while it is requested: the audio thread writes it only otherwise.
             const auto& name = job->getSampleName();
-            entry = job->takeNewRequest() ? sampleCache.request (name) : sampleCache.getOrCreate (name);
+            if (job->takeNewRequest())
+            {
+                job->followedLook = nullptr;
+                entry = sampleCache.request (name);
+            }
+            else
+            {
+                entry = sampleCache.getOrCreate (name);
+            }
         }
         catch (const std::bad_alloc&)
         {
             continue; // nothing changed: a later pass tries again
         }
 
+        // Asked for anew, what was read answers while the look at the file lasts: in real time at
+        // once, offline once the look has not answered (as it did before the share went).
+        SampleEntry::Ptr look;
+        if (auto before = sampleCache.readBefore (entry); before != nullptr && (! job->isOffline() || entry->hasNotAnswered()))
+            look = std::exchange (entry, std::move (before));
+
         const int entryState = entry != nullptr ? entry->getState() : fileMissing;
 
         if (entryState == loaded)
         {
             if (job->beginWork())
+            {
+                job->followedLook = std::move (look);
                 prepare (*job, std::move (entry), shouldStop);
+            }
             return; // one preparation a pass: the removals and new voices are looked at in between
         }
 
@@ -129,6 +149,26 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
         }
         else if (entry->hasNotAnswered())
             job->noteFileUnanswered();
+    }
+}
+
+void ConvolutionDataCache::followLook (ConvolutionJob& job)
+{
+    // A response prepared from what was read while a look at its file lasted: once the look is
+    // over, a file it found changed is asked for again (at the device's next block), to be
+    // prepared as it is now. A job requested since then follows what that request finds.
+    auto& look = job.followedLook;
+    if (look == nullptr || job.getState() == requested)
+        return;
+    if (look->getUnchangedEarlier() != nullptr)
+    {
+        look = nullptr;
+        return;
+    }
+    if (const int state = look->getState(); state == loaded || isFailure (state))
+    {
+        look = nullptr;
+        job.forceRequest = true;
     }
 }
 

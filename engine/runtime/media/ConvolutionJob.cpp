@@ -50,6 +50,7 @@ void ConvolutionJob::requestUpdate (const ConvolutionRequest& r, int voiceSlot, 
     fileUnanswered.store (false, std::memory_order_relaxed);
     fileFailure.store (0, std::memory_order_relaxed);
     newRequest = true;
+    offlineRequest = r.offline;
     state.store (requested, std::memory_order_release);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConvolverSet.h"
+#include "SampleEntry.h"
 
 #include <array>
 #include <atomic>
@@ -26,13 +27,15 @@ enum ConvolutionJobState : int
 };
 
 // What a job is asked to prepare: a device's committed values at one engine rate. The name is
-// referred to, not copied, until the job stores it.
+// referred to, not copied, until the job stores it. Whether its blocks are rendered offline goes
+// with it, but changes nothing by itself.
 struct ConvolutionRequest
 {
     double engineSampleRate = 0.0;
     const juce::String& sampleName;
     bool reverse = false, normalise = false, peakNormalise = false;
     float startFraction = 0.0f;
+    bool offline = false;
 };
 
 // The prepared impulse response of one impulse-response device. The audio thread asks for updates
@@ -137,6 +140,15 @@ public:
     // read again).
     bool takeNewRequest() noexcept { return std::exchange (newRequest, false); }
 
+    // Convolution thread, while the job is requested: whether the request was made offline, whose
+    // blocks wait for what the file is now (in real time what was read answers while a look at
+    // the file lasts).
+    bool isOffline() const noexcept { return offlineRequest; }
+
+    // The convolution thread's: a look at the file, asked for anew, that lasted when the response
+    // was prepared from what was read, followed until it is over; null for none.
+    SampleFileManager::SampleEntry::Ptr followedLook;
+
     // Convolution thread, while working: makes a prepared set current (ready), or fails the job
     // when there is none; dropWork gives the job back to requested after a stopped preparation.
     void install (std::unique_ptr<ConvolverSet> set) noexcept;
@@ -193,7 +205,8 @@ private:
     std::atomic<bool> lackedMemory { false };
     std::atomic<juce::int64> fileStatedFrames { 0 }, fileMissingFrames { 0 };
     std::atomic<int> fileFailure { 0 }, fileSystemError { 0 };
-    bool newRequest = false; // set by the audio thread as it requests, taken by the convolution thread
+    bool newRequest = false;     // set by the audio thread as it requests, taken by the convolution thread
+    bool offlineRequest = false; // likewise
     std::atomic<unsigned> slotsWithoutMemory { 0 }; // of the current set
     std::atomic<bool> abandoned { false };
     std::atomic<bool> fileUnanswered { false }; // of the current request

@@ -117,6 +117,11 @@ SampleEntry::Ptr SampleDataCache::find (const juce::String& name) const
     return entries.find (name);
 }
 
+SampleEntry::Ptr SampleDataCache::readBefore (const SampleEntry::Ptr& asked) const
+{
+    return asked != nullptr ? entries.readBefore (*asked) : nullptr;
+}
+
 void SampleDataCache::forgetIfUnused (const SampleEntry::Ptr& entry)
 {
     entries.forgetIfUnused (entry);
@@ -156,7 +161,7 @@ bool SampleDataCache::handOutWork()
     // between accesses); one in a longer access leaves the queue to others, and the file system it
     // sits on is stalled: its files go to the last.
     auto survey = workers.survey();
-    entries.answerStalledLooksWithEarlier (survey);
+    entries.answerLooksBeyondUnanswered (survey);
 
     bool handedOut = false;
     while (survey.inHand < maxWorkersInHand && survey.undecided < maxWorkers)
@@ -209,7 +214,10 @@ bool SampleDataCache::runLoaderPass (const std::function<bool()>& shouldExit)
     {
         request->dropHandedBack();
         if (request->getStatus() == SampleRequest::requested && request->takeNewAsk())
-            request->serve (this->request (request->getName()));
+        {
+            const auto asked = this->request (request->getName());
+            request->serve (asked, readBefore (asked));
+        }
     }
 
     const bool worked = shouldExit() ? false : threaded ? handOutWork() : doWorkHere (shouldExit);
@@ -232,11 +240,11 @@ int SampleDataCache::msUntilTimedPass() const
     earlier (workers.msUntilThreshold());
     earlier (entries.msUntilForgetting());
 
-    // A player takes an offer on the audio thread, which tells nobody: the entry it hands back is
-    // dropped a hand-over later.
+    // A player takes an offer (or asks again) on the audio thread, which tells nobody: the entry it
+    // hands back is dropped, and what it asks for answered, a hand-over later.
     const juce::ScopedLock sl (lock);
     for (auto* request : requests)
-        if (const int status = request->getStatus(); status == SampleRequest::offered || status == SampleRequest::handedBack)
+        if (const int status = request->getStatus(); status == SampleRequest::offered || status == SampleRequest::handedBack || request->isAskedAgain())
             earlier ((int) handOverMs);
 
     return due;

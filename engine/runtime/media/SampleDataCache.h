@@ -77,23 +77,28 @@ public:
     void stopLoader();
 
     // A new ask for the file (a player or an impulse response asking for it anew): as
-    // getOrCreate, but an entry whose file has been read (loaded, or failed) is followed by a new
-    // one, which a worker examines: the file is read again when it is another file than the one
-    // read, or has another size, modification or change time since, or when that read failed
+    // getOrCreate, but an entry whose file has been read (loaded, or failed) is followed by a look
+    // at the file, which a worker makes: the file is read again when it is another file than the
+    // one read, or has another size, modification or change time since, or when that read failed
     // (readFailed: a share that dropped), and those who hold the earlier entry keep it. Otherwise
-    // the new entry stands for the earlier one (SampleEntry::getUnchangedEarlier), which those who
-    // asked take instead, and which the cache lists again; so it does, when the earlier one holds
-    // the audio, should the look at the file wait on a file system that does not answer (see
-    // SampleEntryList). An entry in work is returned as it is.
+    // the look stands for the earlier one (SampleEntry::getUnchangedEarlier), which those who
+    // asked take instead. While the look lasts, asks are answered with it, and what was read is
+    // at hand (readBefore) for those who play it meanwhile (see SampleEntryList). An entry in
+    // work is returned as it is.
     SampleEntry::Ptr request (const juce::String& name);
+
+    // For an entry an ask was answered with: while it is a look at the file that has not yet found
+    // whether the file changed, the entry that read the file before, when that holds the audio,
+    // to play meanwhile; null otherwise.
+    SampleEntry::Ptr readBefore (const SampleEntry::Ptr& asked) const;
 
     // The entry for name, made when new (unexamined: the loader examines it at its next pass,
     // which this wakes), or joining the read a worker of an earlier cache was left behind in; null
     // for an empty name. Restarts the entry's countdown. A failure stays as it is.
     SampleEntry::Ptr getOrCreate (const juce::String& name);
 
-    // The entry for name when one exists (the earlier one, for one made for a new ask that has
-    // found the file unchanged); nothing is refreshed or made.
+    // The entry for name when one exists (the look at its file while one lasts, the earlier one
+    // for a look that has found the file unchanged); nothing is refreshed or made.
     SampleEntry::Ptr find (const juce::String& name) const;
 
     // For a reader that has taken what it needs from an entry: the cache forgets the entry at once

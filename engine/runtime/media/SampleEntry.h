@@ -20,11 +20,11 @@ public:
 
     explicit SampleEntry (const juce::String& requestedName) : name (requestedName) {}
 
-    // For a new ask of a name whose entry has been read (loaded, or failed): an entry that reads
-    // the file again, unless its examination finds the very file readBefore read, unchanged (see
-    // checkAgainstEarlier). Made by the cache, before any worker sees it.
+    // For a new ask of a name whose entry has been read (loaded, or failed): a look at the file,
+    // which reads it anew unless its examination finds the very file readBefore read, unchanged
+    // (see checkAgainstEarlier). Made by the cache, before any worker sees it.
     SampleEntry (const juce::String& requestedName, const Ptr& readBefore)
-        : name (requestedName), earlier (readBefore), earlierHoldsAudio (readBefore->getState() == loaded)
+        : name (requestedName), earlier (readBefore), madeForNewAsk (true), earlierHoldsAudio (readBefore->getState() == loaded)
     {
         place.store (readBefore->getPlace(), std::memory_order_relaxed);
     }
@@ -57,36 +57,42 @@ public:
     FileAccessWatch::Place getPlace() const noexcept { return place.load (std::memory_order_acquire); }
     void setPlace (FileAccessWatch::Place where) noexcept { place.store (where, std::memory_order_release); }
 
-    // The worker examining an entry made for a new ask, once it has opened the file (or found
-    // none): whether it is the file the earlier entry read, as it was then (its outcome standing,
-    // unless that was a read that failed). If so the entry is done with, standing for the earlier
-    // one (getUnchangedEarlier); otherwise it lets go of the earlier one and reads the file anew.
+    // The worker examining a look, once it has opened the file (or found none): whether it is the
+    // file the earlier entry read, as it was then (its outcome standing, unless that was a read
+    // that failed). If so the look is done with, standing for the earlier one
+    // (getUnchangedEarlier); otherwise it lets go of the earlier one and reads the file anew.
     bool checkAgainstEarlier (const FileIdentity& opened)
     {
         if (earlier == nullptr)
             return false;
         if (earlier->getState() != readFailed && opened.isKnown() && earlier->identity == opened)
         {
-            decide (Verdict::unchanged);
+            verdict.store (Verdict::unchanged, std::memory_order_release);
             return true;
         }
-        if (! decide (Verdict::changed))
-            return true; // the loader has let the earlier one answer meanwhile
         earlier = nullptr;
+        verdict.store (Verdict::changed, std::memory_order_release);
         return false;
     }
 
-    // Loader: for an entry made for a new ask whose look at the file cannot be had without waiting
-    // (its own look has waited, or the file lies beyond a file system that does not answer), the
-    // earlier one answers when it holds the file's audio: nothing says the file changed, and what
-    // was read plays, as it did before the share went. Whether it now stands for the earlier one.
-    bool standForEarlierUnlessLookedAt() noexcept { return earlierHoldsAudio && decide (Verdict::unchanged); }
+    // Loader, for a look it has not handed to a worker, at a file that lies beyond a file system
+    // that does not answer: the earlier one answers when it holds the file's audio (nothing says
+    // the file changed, and what was read plays, as it did before the share went), rather than a
+    // worker that would wait there for good. Whether it now stands for the earlier one.
+    bool standForEarlier() noexcept
+    {
+        if (! earlierHoldsAudio || ! isLooking())
+            return false;
+        verdict.store (Verdict::unchanged, std::memory_order_release);
+        return true;
+    }
 
-    // Whether nothing has yet decided between the earlier entry and a read of the file anew.
-    bool awaitsLookAtEarlier() const noexcept { return earlierHoldsAudio && verdict.load (std::memory_order_acquire) == Verdict::undecided; }
+    // Whether this is a look (made for a new ask) that has not yet found whether the file changed.
+    bool isLooking() const noexcept { return madeForNewAsk && verdict.load (std::memory_order_acquire) == Verdict::undecided; }
+    bool isLook() const noexcept { return madeForNewAsk; }
 
-    // Any thread: for an entry found to stand for its earlier one, that one (which those who asked
-    // take instead, and the cache puts back in its place); null otherwise.
+    // Any thread: for a look that found the file unchanged, the entry that read it (which those
+    // who asked take instead); null otherwise.
     Ptr getUnchangedEarlier() const noexcept { return verdict.load (std::memory_order_acquire) == Verdict::unchanged ? earlier : nullptr; }
 
     void setProperties (const SampleProperties& p) noexcept
@@ -125,6 +131,7 @@ public:
     FileIdentity identity; // of the file as its loader last opened it (unknown: none was)
 
 private:
+    // Written by whoever has the look in hand: its worker, or the loader before it hands it out.
     enum class Verdict
     {
         undecided,
@@ -132,14 +139,8 @@ private:
         changed    // the file is read anew
     };
 
-    // The first to decide (the worker's look, or the loader for want of one) decides for good.
-    bool decide (Verdict v) noexcept
-    {
-        auto expected = Verdict::undecided;
-        return verdict.compare_exchange_strong (expected, v, std::memory_order_acq_rel) || expected == v;
-    }
-
     Ptr earlier; // see checkAgainstEarlier: read by others once unchanged, let go of by the worker once changed
+    const bool madeForNewAsk = false;
     const bool earlierHoldsAudio = false;
     std::atomic<Verdict> verdict { Verdict::undecided };
     std::atomic<juce::uint64> place { FileAccessWatch::unknownPlace };

@@ -4,6 +4,7 @@
 #include "runtime/OfflineWait.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarvex::SampleFileManager
 {
@@ -25,10 +26,16 @@ namespace
     }
 } // namespace
 
-SampleEntry* SampleEntryList::listed (const juce::String& name) const
+SampleEntryList::Listing* SampleEntryList::listingOf (const juce::String& name)
 {
-    const auto found = entriesByName.find (name);
-    return found != entriesByName.end() ? found->second : nullptr;
+    const auto found = listingsByName.find (name);
+    return found != listingsByName.end() ? &found->second : nullptr;
+}
+
+const SampleEntryList::Listing* SampleEntryList::listingOf (const juce::String& name) const
+{
+    const auto found = listingsByName.find (name);
+    return found != listingsByName.end() ? &found->second : nullptr;
 }
 
 SampleEntry::Ptr SampleEntryList::findOrMake (const juce::String& name, bool isNewAsk, bool& made)
@@ -37,43 +44,45 @@ SampleEntry::Ptr SampleEntryList::findOrMake (const juce::String& name, bool isN
     if (name.isEmpty())
         return nullptr;
 
+    std::vector<SampleEntry::Ptr> replaced; // let go of after the lock
+    replaced.reserve (2);
     const juce::ScopedLock sl (lock);
     const auto now = OfflineWait::now();
-    auto* existing = listed (name);
+    auto* listing = listingOf (name);
+    if (listing != nullptr)
+        settle (*listing, replaced);
 
-    if (existing != nullptr)
+    SampleEntry* existing = nullptr;
+    if (listing != nullptr)
     {
-        existing->lastWanted = now;
-        if (auto earlier = existing->getUnchangedEarlier())
+        // Asked for while a look lasts, anew or not: the look, which one worker does.
+        if (auto* look = listing->look)
         {
-            // Its look waits on a share: what was read answers while it lasts, a new ask too.
-            if (existing->isInWork())
-            {
-                earlier->lastWanted = now;
-                return earlier;
-            }
-            // Its look is over: what was read is listed again.
-            putBackEarlier (entries.indexOf (existing));
-            existing = earlier.get();
+            look->lastWanted = now;
+            return look;
         }
 
-        // A file being read (or looked at again) is as new as an ask can find it.
-        if (! isNewAsk || ! hasBeenRead (*existing))
-            return existing;
+        existing = listing->entry;
+        if (existing != nullptr)
+        {
+            existing->lastWanted = now;
+            // A file being read is as new as an ask can find it.
+            if (! isNewAsk || ! hasBeenRead (*existing))
+                return existing;
+        }
     }
 
-    auto entry = LeftBehindWork::take (name);
+    // A read a worker of an earlier cache was left behind in is joined (a look among them).
+    auto entry = existing == nullptr ? LeftBehindWork::take (name) : nullptr;
     if (entry == nullptr)
         entry = existing != nullptr ? new SampleEntry (name, existing) : new SampleEntry (name);
     entry->lastWanted = now;
 
     // Room first: nothing thrown leaves the map and the list apart.
-    entriesByName.reserve (entriesByName.size() + 1);
-    if (existing != nullptr)
-        entries.set (entries.indexOf (existing), entry); // those who hold the earlier entry keep what it has
-    else
-        entries.add (entry);
-    entriesByName[name] = entry.get();
+    listingsByName.reserve (listingsByName.size() + 1);
+    entries.add (entry);
+    auto& listed = listingsByName[name];
+    (entry->isLook() ? listed.look : listed.entry) = entry.get();
     made = true;
     return entry;
 }
@@ -81,30 +90,67 @@ SampleEntry::Ptr SampleEntryList::findOrMake (const juce::String& name, bool isN
 SampleEntry::Ptr SampleEntryList::find (const juce::String& name) const
 {
     const juce::ScopedLock sl (lock);
-    auto* entry = listed (name);
-    if (entry == nullptr)
+    const auto* listing = listingOf (name);
+    if (listing == nullptr)
         return nullptr;
-    auto earlier = entry->getUnchangedEarlier();
-    return earlier != nullptr ? earlier : SampleEntry::Ptr (entry);
+    if (auto* look = listing->look)
+    {
+        auto earlier = look->getUnchangedEarlier();
+        return earlier != nullptr ? earlier : SampleEntry::Ptr (look);
+    }
+    return listing->entry;
 }
 
-void SampleEntryList::putBackEarlier (int index)
+SampleEntry::Ptr SampleEntryList::readBefore (const SampleEntry& asked) const
 {
-    // The entry made for a new ask stands for the earlier one, which answered that ask: the earlier
-    // one takes its place again (so that those who hold it and those who ask later share it).
-    auto* asked = entries.getObjectPointerUnchecked (index);
-    const auto earlier = asked->getUnchangedEarlier();
-    earlier->lastWanted = asked->lastWanted;
-    if (const auto found = entriesByName.find (asked->name); found != entriesByName.end() && found->second == asked)
-        found->second = earlier.get();
-    entries.set (index, earlier);
+    const juce::ScopedLock sl (lock);
+    const auto* listing = listingOf (asked.name);
+    if (listing == nullptr || listing->look != &asked || ! asked.isLooking() || listing->entry == nullptr
+        || listing->entry->getState() != loaded)
+        return nullptr;
+    return listing->entry;
+}
+
+void SampleEntryList::settle (Listing& listing, std::vector<SampleEntry::Ptr>& replaced)
+{
+    auto* look = listing.look;
+    if (look == nullptr || (look->isLooking() && ! hasBeenRead (*look)))
+        return;
+
+    listing.look = nullptr;
+    if (look->getUnchangedEarlier() != nullptr)
+    {
+        // What was read stands; those who hold the look take it from there.
+        unlist (look, replaced);
+        return;
+    }
+
+    // The file as it is now answers; those who hold what was read keep it.
+    if (listing.entry != nullptr)
+        unlist (listing.entry, replaced);
+    listing.entry = look;
+}
+
+void SampleEntryList::unlist (SampleEntry* entry, std::vector<SampleEntry::Ptr>& unlisted)
+{
+    const int index = entries.indexOf (entry);
+    unlisted.emplace_back (entry);
+    entries.remove (index);
 }
 
 void SampleEntryList::forget (int index)
 {
     auto* entry = entries.getObjectPointerUnchecked (index);
-    if (const auto found = entriesByName.find (entry->name); found != entriesByName.end() && found->second == entry)
-        entriesByName.erase (found);
+    if (const auto found = listingsByName.find (entry->name); found != listingsByName.end())
+    {
+        auto& listing = found->second;
+        if (listing.entry == entry)
+            listing.entry = nullptr;
+        if (listing.look == entry)
+            listing.look = nullptr;
+        if (listing.entry == nullptr && listing.look == nullptr)
+            listingsByName.erase (found);
+    }
     entries.remove (index);
 }
 
@@ -130,15 +176,19 @@ void SampleEntryList::refresh (std::vector<SampleEntry::Ptr>& forgotten)
     forgotten.reserve (forgotten.size() + (size_t) entries.size());
     const auto now = OfflineWait::now();
 
+    for (auto listed = listingsByName.begin(); listed != listingsByName.end();)
+    {
+        auto& listing = listed->second;
+        settle (listing, forgotten);
+        listed = listing.entry == nullptr && listing.look == nullptr ? listingsByName.erase (listed) : std::next (listed);
+    }
+
     for (int i = entries.size(); --i >= 0;)
     {
-        if (const auto* asked = entries.getObjectPointerUnchecked (i); asked->getUnchangedEarlier() != nullptr && ! asked->isInWork())
-            putBackEarlier (i);
-
         auto* entry = entries.getObjectPointerUnchecked (i);
-        // Held by more than the list: a player, a job or a worker (while in work, asked for
-        // again, the file would get a second worker, and a second thread would wait on a file
-        // that does not answer). The countdown starts once nobody holds it.
+        // Held by more than the list: a player, a job, a worker, or a look at its file (while in
+        // work, asked for again, the file would get a second worker, and a second thread would
+        // wait on a file that does not answer). The countdown starts once nobody holds it.
         if (entry->getReferenceCount() > 1 || entry->isInWork())
             entry->lastWanted = now;
         else if (msSince (entry->lastWanted, now) >= keepAliveMs)
@@ -149,21 +199,12 @@ void SampleEntryList::refresh (std::vector<SampleEntry::Ptr>& forgotten)
     }
 }
 
-void SampleEntryList::answerStalledLooksWithEarlier (const Survey& workers)
+void SampleEntryList::answerLooksBeyondUnanswered (const Survey& workers)
 {
     const juce::ScopedLock sl (lock);
-    for (auto* entry : entries)
-    {
-        if (! entry->awaitsLookAtEarlier())
-            continue;
-        // Only this file's own look decides: its worker sits in an access that has lasted a
-        // hand-over, or the file lies beyond a file system that does not answer (so that it would
-        // not be handed to a worker that would wait there).
-        const bool stalledLook = entry->isInWork() ? entry->getMsWithoutAnswer() >= SampleWorkerPool::handOverMs
-                                                   : Survey::contains (workers.unanswered, entry->getPlace());
-        if (stalledLook)
-            entry->standForEarlierUnlessLookedAt();
-    }
+    for (auto& [name, listing] : listingsByName)
+        if (auto* look = listing.look; look != nullptr && look->isLooking() && ! look->isInWork() && Survey::contains (workers.unanswered, look->getPlace()))
+            look->standForEarlier();
 }
 
 std::optional<SampleFileWork> SampleEntryList::nextWork (const SampleFileSources& sources, const Survey& workers, bool stalledMayHaveIt)
@@ -192,7 +233,7 @@ std::optional<SampleFileWork> SampleEntryList::nextWork (const SampleFileSources
 
                 // A look beyond a file system that does not answer (its walk may have stopped
                 // there since the loader last looked): what was read answers instead.
-                if (ofStalled && Survey::contains (workers.unanswered, entry->getPlace()) && entry->standForEarlierUnlessLookedAt())
+                if (ofStalled && Survey::contains (workers.unanswered, entry->getPlace()) && entry->standForEarlier())
                     continue;
 
                 entry->setInWork (true);
@@ -232,7 +273,7 @@ void SampleEntryList::keepLeftBehind() const
 void SampleEntryList::clear()
 {
     const juce::ScopedLock sl (lock);
-    entriesByName.clear();
+    listingsByName.clear();
     entries.clear();
 }
 } // namespace tarvex::SampleFileManager

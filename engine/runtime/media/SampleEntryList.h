@@ -15,14 +15,14 @@ namespace tarvex::SampleFileManager
 // worker takes up next is chosen here. Any thread; under a lock of its own, which is never held
 // while a file is touched.
 //
-// Asked for anew, a file read before is looked at again (SampleEntry): a new entry is listed in
-// place of the one that read it, and a worker compares the file with what was read. The one that
-// read it answers instead when the look finds the file unchanged, or when the look cannot be had
-// without waiting on a file system that does not answer: its own look has waited handOverMs, or the
-// file lies beyond a file system where a worker's access has been judged unanswered. Nothing
-// else decides, so that another file loading slowly (from the same disk) never keeps an edit from
-// being heard. While the look lasts, the new entry stays listed, and asks meanwhile are answered as
-// it is, so that one worker at most waits on a share for the file however often it is asked for.
+// Asked for anew, a file read before is looked at again: a look (SampleEntry) is listed beside the
+// entry that read it, and a worker compares the file with what was read. While the look lasts,
+// asks for the name are answered with the look, so that one worker at most waits on a share for
+// the file however often it is asked for, and the entry that read it stays listed, to answer them
+// meanwhile (readBefore) as those who asked see fit. Only the look decides: once it is over, it is
+// dropped when it found the file unchanged, or answers for the name in place of what was read
+// when it found a change. A look at a file that lies beyond a file system that does not answer is
+// not handed to a worker, which would wait there: what was read answers for it.
 class SampleEntryList
 {
 public:
@@ -33,26 +33,33 @@ public:
     SampleEntryList (const SampleEntryList&) = delete;
     SampleEntryList& operator= (const SampleEntryList&) = delete;
 
-    // The entry that answers for name (see SampleDataCache::request and getOrCreate), made when
-    // none is listed, or for a new ask of a file that has been read; made says whether it was.
-    // Refreshes its countdown. Null for an empty name.
+    // The entry that answers for name (see SampleDataCache::request and getOrCreate): while a look
+    // at its file lasts, the look; otherwise the listed entry, made when none is listed, or a look
+    // made for a new ask of a file that has been read. made says whether one was made. Refreshes
+    // its countdown. Null for an empty name.
     SampleEntry::Ptr findOrMake (const juce::String& name, bool isNewAsk, bool& made);
 
-    // The entry that answers for name, if any; nothing is refreshed or made.
+    // The entry that answers for name, if any: while a look lasts the look, and once it has found
+    // the file unchanged, the entry that read it. Nothing is refreshed or made.
     SampleEntry::Ptr find (const juce::String& name) const;
 
     void forgetIfUnused (const SampleEntry::Ptr& entry);
     int size() const;
 
-    // A pass's first step: entries whose look found the file unchanged, their look over, give their
-    // place back to the entries that read it; entries held by more than the list (or in work) are
-    // refreshed, and those whose countdown has ended are forgotten, moved to `forgotten` so that
-    // their audio goes off the lock. Room is made before anything changes.
+    // A pass's first step: looks that are over are settled (see above); entries held by more than
+    // the list (or in work) are refreshed, and those whose countdown has ended are forgotten, moved
+    // to `forgotten` so that their audio goes off the lock, as do the entries a look replaced. Room
+    // is made before anything changes.
     void refresh (std::vector<SampleEntry::Ptr>& forgotten);
 
-    // New asks whose look cannot be had without waiting on a file system that does not answer:
-    // the entry read before answers, when it holds the audio.
-    void answerStalledLooksWithEarlier (const SampleWorkerPool::Survey& workers);
+    // Looks not in work at files that lie beyond a file system that does not answer: the entry
+    // read before answers, when it holds the audio.
+    void answerLooksBeyondUnanswered (const SampleWorkerPool::Survey& workers);
+
+    // For an entry an ask was answered with (findOrMake): while it is a look at the file that has
+    // not yet found whether the file changed, the entry that read the file before, when that holds
+    // the audio; null otherwise.
+    SampleEntry::Ptr readBefore (const SampleEntry& asked) const;
 
     // Work on the next file, marked in work: new entries are examined before examined ones are
     // decoded, in request order, and the files of stalled file systems come after all others, only
@@ -70,13 +77,27 @@ public:
     void clear();
 
 private:
-    // Under the lock: the listed entry of name, or null.
-    SampleEntry* listed (const juce::String& name) const;
-    void putBackEarlier (int index);
+    // What a name is answered with: the entry that read its file (or reads it), and, while one
+    // lasts, a look at the file for a new ask. Either may be missing.
+    struct Listing
+    {
+        SampleEntry* entry = nullptr;
+        SampleEntry* look = nullptr;
+    };
+
+    // Under the lock: the listing of name, or null.
+    Listing* listingOf (const juce::String& name);
+    const Listing* listingOf (const juce::String& name) const;
+
+    // Under the lock: a look that is over (it decided, or its own read failed first) is dropped
+    // when it found the file unchanged, or otherwise takes the place of the entry read before,
+    // which goes to replaced.
+    void settle (Listing& listing, std::vector<SampleEntry::Ptr>& replaced);
+    void unlist (SampleEntry* entry, std::vector<SampleEntry::Ptr>& unlisted);
     void forget (int index);
 
     mutable juce::CriticalSection lock;
-    juce::ReferenceCountedArray<SampleEntry> entries;             // in request order
-    std::unordered_map<juce::String, SampleEntry*> entriesByName; // the same entries
+    juce::ReferenceCountedArray<SampleEntry> entries;       // in request order, looks too
+    std::unordered_map<juce::String, Listing> listingsByName; // of the same entries
 };
 } // namespace tarvex::SampleFileManager

@@ -31,12 +31,14 @@ public:
 
     // Audio thread. Asks for a new name; false (nothing changes) while the loader works on the last
     // request or offers its entry, or when the old name cannot be retired yet. The old name goes
-    // to retireList when there is one, so it is never freed here; offline (mayFree) it is let go
-    // here when the list has no room, so that the request never waits for the message thread.
-    bool request (const juce::String& newName, RetireList* retireList, bool mayFree = false) noexcept;
+    // to retireList when there is one, so it is never freed here; offline it is let go here when
+    // the list has no room, so that the request never waits for the message thread. Offline, the
+    // loader answers only with what its look at the file finds (see serve).
+    bool request (const juce::String& newName, RetireList* retireList, bool offline = false) noexcept;
 
     // Audio thread. When an entry is offered, swaps it into held (the old held entry goes back to
-    // the loader) and returns true.
+    // the loader) and returns true. When the loader has found the file that what was read answered
+    // for changed, asks for it again, to be offered it as it is now.
     bool take (SampleEntry::Ptr& held) noexcept;
 
     // Audio thread, offline only: waits until the loader has answered, however long loading takes,
@@ -48,15 +50,14 @@ public:
 
     // Loader side, while requested: holds the entry of the current name until it answers (so that
     // the cache keeps it), then offers it once it is loaded, or fails the request when it failed
-    // (or there is none); meanwhile tells a wait that the entry's file does not answer. Without an
-    // argument, serves from the entry held, if any (a name asked for since the loader last looked
-    // has none yet).
-    void serve (SampleEntry::Ptr entry);
-    void serve()
-    {
-        if (waitedFor != nullptr)
-            serve (waitedFor);
-    }
+    // (or there is none); meanwhile tells a wait that the entry's file does not answer. For a file
+    // asked for anew whose look lasts, answeringMeanwhile (what was read: SampleEntryList::readBefore)
+    // is offered instead, at once in real time, offline once the look has not answered (as it
+    // played before the share went); should the look then find the file changed, the player asks
+    // for it again (take). Without arguments, each pass: serves from the entry held, if any (a name
+    // asked for since the loader last looked has none yet), or follows the look.
+    void serve (SampleEntry::Ptr entry, SampleEntry::Ptr answeringMeanwhile);
+    void serve();
     void dropHandedBack();
 
     // Loader side, while requested: whether the name was asked for anew since the loader last
@@ -74,19 +75,29 @@ public:
     bool isServed() const noexcept { return served.load(); }
 
     int getStatus() const noexcept { return status.load (std::memory_order_acquire); }
+
+    // Whether the player is to ask again (see take), until the loader has answered.
+    bool isAskedAgain() const noexcept { return askAgain.load (std::memory_order_acquire); }
     const juce::String& getName() const noexcept { return name; }
 
     std::atomic<bool> removeRequested { false };
 
 private:
+    void answerWith (SampleEntry::Ptr entry);
+    void followLook();
+
     std::atomic<int> status { idle };
     std::atomic<bool> served { false };
     std::atomic<bool> fileUnanswered { false }; // of the current name
     std::atomic<bool> newAsk { false };
+    std::atomic<bool> askAgain { false }; // set and cleared by the loader, taken up by the player
     bool waitGaveUp = false; // audio thread
+    bool offlineAsk = false; // the player's, written only while not requested
     juce::String name;
     SampleEntry::Ptr offer;
     SampleEntry::Ptr answer;    // the loader's, written only while requested
-    SampleEntry::Ptr waitedFor; // the loader's: the current name's entry, until it answers
+    SampleEntry::Ptr waitedFor;  // the loader's: the current name's entry, until it answers
+    SampleEntry::Ptr readBefore; // the loader's: what answers it while its look lasts
+    SampleEntry::Ptr following;  // the loader's: a look that what was read answered for, until it is over
 };
 } // namespace tarvex::SampleFileManager

@@ -79,9 +79,13 @@ void SynthConvolutionDevice::update()
         // has, so that switching off fades the wet path out.
         if (on)
         {
-            const ConvolutionRequest request { context->engineRate, document.getSampleFile().committedValue,
-                                               document.getReverse().committedValue, document.getNormalise().committedValue,
-                                               document.getPeakNormalise().committedValue, document.getStartOffset().committedValue };
+            const ConvolutionRequest request { context->engineRate,
+                                               document.getSampleFile().committedValue,
+                                               document.getReverse().committedValue,
+                                               document.getNormalise().committedValue,
+                                               document.getPeakNormalise().committedValue,
+                                               document.getStartOffset().committedValue,
+                                               context->nonRealtime };
             job->requestUpdate (request, claimedSlot, document.getRetireList());
         }
 

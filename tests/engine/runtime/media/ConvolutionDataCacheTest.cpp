@@ -162,15 +162,15 @@ namespace
             return job;
         }
 
-        // One block of the audio thread for a slot (the request); slot 0 unless given.
+        // One offline block of the audio thread for a slot (the request); slot 0 unless given.
         static void request (ConvolutionJob& job, const juce::String& name, float start = 0.0f, int slot = 0)
         {
-            job.requestUpdate ({ 48000.0, name, false, false, false, start }, slot, nullptr);
+            job.requestUpdate ({ 48000.0, name, false, false, false, start, true }, slot, nullptr);
         }
 
         // A pass in which the jobs asked for anew ask for their files, and the loader's pass that
-        // looks again at those it read before (and reads the new ones): a file's new ask is
-        // answered once the loader has found whether it changed.
+        // looks again at those it read before (and reads the new ones): offline, a file's new ask
+        // is answered once the loader has found whether it changed.
         void asked()
         {
             convolution.runPass();
@@ -296,6 +296,50 @@ TEST_F (JobFixture, TheReplacedSetIsFreedOnceTheAskingBlockEndsThoughNoBlockFoll
     EXPECT_EQ (job->getNumSets(), 1);
 }
 
+// A response asked for anew is prepared from what the look at its file finds: in real time at once
+// from what was read (the look takes a while), and again from the file as it is now once the look
+// has found it edited, asked for again at the device's next block; offline only from the file as
+// it is now.
+TEST_F (JobFixture, AResponseAskedForAnewIsPreparedFromItsFileAsItIsNow)
+{
+    // Where the job's response has its impulse, in frames: 2 as written, 1 as edited; -1 for none.
+    const auto impulseAt = [] (ConvolutionJob& job)
+    {
+        auto* const set = job.getReadySet (0);
+        const auto response = set != nullptr ? impulseResponseOf (*set, 0, 4) : std::vector<float> (8, 0.0f);
+        for (int frame = 0; frame < 4; ++frame)
+            if (std::abs (response[(size_t) frame * 2] - 0.5f) < 1e-4f)
+                return frame;
+        return -1;
+    };
+
+    for (const bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "offline" : "in real time");
+        const auto name = juce::String (offline ? "offline" : "live") + ".wav";
+        const auto file = writeResponse (name);
+        const auto held = samples.getOrCreate (file); // a player holds what was read
+        while (samples.runLoaderPass())
+        {
+        }
+        folder.write (name, makeWav ({ .numChannels = 2, .numFrames = 3,
+                                       .sample = [] (int ch, int i) { return (ch == 0 ? 0.5f : -0.25f) * (float) (i == 1); } }));
+
+        const auto job = newJob();
+        const auto block = [&] { job->requestUpdate ({ 48000.0, file, false, false, false, 0.0f, offline }, 0, nullptr); };
+        block();
+        convolution.runPass();
+        EXPECT_EQ (impulseAt (*job), offline ? -1 : 2);
+
+        samples.runLoaderPass(); // the look finds the edit, and the file is read
+        convolution.runPass();
+        block();
+        convolution.runPass();
+        EXPECT_EQ (impulseAt (*job), 1);
+        job->removeRequested = true;
+    }
+}
+
 // A response that cannot be allocated fails its job, as out of memory, whether its file could not
 // be decoded or its preparation not made: the offline wait has its answer, nothing half made is
 // kept and the decoded file is let go. A later change that fits prepares as ever.
@@ -382,7 +426,7 @@ TEST_F (JobFixture, AStoppedPreparationIsDroppedAndLaterDoneWhole)
     const auto held = samples.getOrCreate (file); // held here, the cache keeps the file for every job
     samples.runLoaderPass();
 
-    const auto requestNormalised = [&file] (ConvolutionJob& job) { job.requestUpdate ({ 48000.0, file, false, true }, 0, nullptr); };
+    const auto requestNormalised = [&file] (ConvolutionJob& job) { job.requestUpdate ({ 48000.0, file, false, true, false, 0.0f, true }, 0, nullptr); };
     const auto reference = newJob();
     requestNormalised (*reference);
     asked();

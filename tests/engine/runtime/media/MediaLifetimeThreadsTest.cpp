@@ -6,15 +6,19 @@
 
 #include "engine/units/OneDeviceDocument.h"
 
+#include "catalogue/generators/DataModelDebugSampleDevice.h"
 #include "runtime/media/SampleDataCache.h"
+#include "support/HungShare.h"
 #include "support/OfflineWaitControl.h"
 #include "support/SampleFileFixtures.h"
 #include "support/UnansweringFile.h"
+#include "units/generators/SynthDebugSampleDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -49,13 +53,27 @@ namespace
                  + placedDevice (1100, 6, 0, 1);
         return oneDevice::documentOf (devices);
     }
+
+    // The file the engine's Sample device plays (null while it has none).
+    const SampleFileManager::SampleEntry* inPlay (Engine& engine)
+    {
+        const auto& devices = engine.holder->dataModel->getDevices();
+        for (int i = 0; i < devices.getNumElements(); ++i)
+            if (auto* device = dynamic_cast<DataModelDebugSampleDevice*> (devices.getElement (i)))
+                if (auto* unit = dynamic_cast<const SynthDebugSampleDevice*> (device->getRuntimeInstance (0)))
+                    return unit->getSample();
+        return nullptr;
+    }
 } // namespace
 
 // A file edited while the cache keeps it (a user who edits a sample and opens the song again at
 // once): an engine that asks for it anew plays it as it is now, as it plays a copy of it, while an
 // engine that still plays it keeps what it read; whether the editor saved a new file renamed over
-// the old one, or wrote over it in place keeping its size and modification time, and whether or not
-// another file is meanwhile read from the same disk so slowly that its read has waited a while.
+// the old one, or wrote over it in place keeping its size and modification time, whether or not
+// another file is meanwhile read from the same disk so slowly that its read has waited a while,
+// and whether or not the look at the file itself waits that long (its link on a share slow to give
+// its text: a NAS over Wi-Fi, a cloud drive). Offline a render waits for that look; in real time
+// what was read plays until the look has found the edit, and the file as it is now after that.
 TEST (MediaLifetimeThreads, AFileEditedWhileKeptIsReadAgainWhenAskedForAnew)
 {
     const TemporaryFolder folder;
@@ -65,10 +83,13 @@ TEST (MediaLifetimeThreads, AFileEditedWhileKeptIsReadAgainWhenAskedForAnew)
                           .numFrames = numFrames,
                           .sample = [random = juce::Random (seed)] (int, int) mutable { return random.nextFloat() - 0.5f; } });
     };
-    const auto played = [] (Engine& engine, const juce::File& file)
+    const auto document = [] (const juce::String& path)
     {
-        EXPECT_TRUE (engine.load (oneDevice::documentOf (placedDevice (10010, 1, 0, 1, node ("spath", "string", file.getFullPathName()))
-                                                         + placedDevice (1100, 2, 0, 1))));
+        return oneDevice::documentOf (placedDevice (10010, 1, 0, 1, node ("spath", "string", path)) + placedDevice (1100, 2, 0, 1));
+    };
+    const auto played = [&document] (Engine& engine, const juce::String& path)
+    {
+        EXPECT_TRUE (engine.load (document (path)));
         engine.prepare (48000.0, 512, 2, true);
         return engine.block (512, 0.0f); // silent input: what sounds is the Sample device
     };
@@ -83,19 +104,37 @@ TEST (MediaLifetimeThreads, AFileEditedWhileKeptIsReadAgainWhenAskedForAnew)
     const struct
     {
         const char* name;
-        bool renamedOver, beside; // saved as a new file renamed over it, another file read slowly meanwhile
+        bool renamedOver, beside, slowLook; // saved as a new file renamed over it, another file read slowly meanwhile, its own look slow
     } cases[] {
-        { "renamed", true, false },
-        { "renamed-beside", true, true },
-        { "inplace-beside", false, true },
+        { "renamed", true, false, false },
+        { "renamed-beside", true, true, false },
+        { "inplace-beside", false, true, false },
+        { "renamed-slow-look", true, false, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const auto edited = folder.write (juce::String (c.name) + "-edited.wav", noise (3, 48000));
-        Engine first, second, oldCopy, newCopy, slowPlayer;
-        const auto before = played (first, edited);
+
+        // Named through a link on a share that gives the link's text only once told to, from the
+        // new ask on.
+        auto path = edited.getFullPathName();
+        std::optional<quorvane::test::HungShare> share;
+        if (c.slowLook)
+        {
+            const auto files = folder.folder.getChildFile (juce::String (c.name) + "-share");
+            const auto link = juce::String (c.name) + "-link.wav";
+            ASSERT_TRUE (files.createDirectory());
+            ASSERT_EQ (::symlink (path.toRawUTF8(), files.getChildFile (link).getFullPathName().toRawUTF8()), 0);
+            share.emplace (files, juce::StringArray { "--tree", "--holds", "readlink" });
+            if (! share->isAvailable())
+                GTEST_SKIP() << "FUSE cannot be mounted here: " << share->whyNot();
+            path = share->path (link);
+        }
+
+        Engine first, second, oldCopy, newCopy, live;
+        const auto before = played (first, path);
 
         // Another file of the same disk whose read has waited a hand-over (a slow or busy disk).
         quorvane::test::OfflineWaitClock clock;
@@ -109,16 +148,42 @@ TEST (MediaLifetimeThreads, AFileEditedWhileKeptIsReadAgainWhenAskedForAnew)
             clock.advance (SampleDataCache::handOverMs);
         }
 
+        if (share)
+        {
+            ASSERT_TRUE (share->hold());
+        }
         const auto newBytes = noise (5, c.renamedOver ? 47000 : 48000);
         if (c.renamedOver)
             folder.write (edited.getFileName(), newBytes);
         else
             writeKeepingSizeAndTime (edited, newBytes);
-        const auto after = played (second, edited);
-        EXPECT_TRUE (same (after, played (newCopy, folder.write (juce::String (c.name) + "-new.wav", newBytes))));
-        EXPECT_FALSE (same (after, before));
 
-        EXPECT_TRUE (same (before, played (oldCopy, folder.write (juce::String (c.name) + "-old.wav", noise (3, 48000)))));
+        // Offline, as a host's bounce, on a thread of its own.
+        juce::AudioBuffer<float> after;
+        std::thread rendering ([&] { after = played (second, path); });
+        if (share)
+        {
+            // The render's ask waits on the share, a hand-over and more. Meanwhile a player asking
+            // for the file anew in real time plays what was read.
+            EXPECT_TRUE (share->waitUntilHolding());
+            clock.advance (SampleDataCache::handOverMs);
+            EXPECT_TRUE (live.load (document (path)));
+            live.prepare (48000.0, 512, 2, false);
+            EXPECT_TRUE (live.renderUntil ([&live] (const auto&) { return inPlay (live) != nullptr; }));
+            EXPECT_EQ (inPlay (live), inPlay (first));
+            EXPECT_TRUE (share->answerHeld());
+        }
+        rendering.join();
+
+        EXPECT_TRUE (same (after, played (newCopy, folder.write (juce::String (c.name) + "-new.wav", newBytes).getFullPathName())));
+        EXPECT_FALSE (same (after, before));
+        if (share)
+        {
+            // The look over, the player plays the file as it is now.
+            EXPECT_TRUE (live.renderUntil ([&] (const auto&) { return inPlay (live) == inPlay (second); }));
+        }
+
+        EXPECT_TRUE (same (before, played (oldCopy, folder.write (juce::String (c.name) + "-old.wav", noise (3, 48000)).getFullPathName())));
         EXPECT_TRUE (same (first.block (512, 0.0f), oldCopy.block (512, 0.0f)));
         if (slowRead)
         {

@@ -664,9 +664,12 @@ TEST_F (CacheFixture, AReadThatFailsFailsTheFileWithWhyUntilItIsAskedForAnew)
 // again once it has changed on disk: written over in place with other bytes of the same size
 // (another modification time, or the same one put back), written over with another size (the same
 // modification time put back), another file renamed into its place (same size and time, another inode), or a file there
-// that was missing. Unchanged, the entry read before answers, listed again, the file opened but
+// that was missing. Unchanged, the entry read before answers, listed still, the file opened but
 // none of it read. The look is the loader's (here the pass's), never the asking thread's, and a
 // look-up (getOrCreate) keeps what was read; whoever holds the earlier entry keeps its audio.
+// Players asking for it anew meanwhile are answered, in real time, at once by what was read (the
+// look takes a while), then by the file as it is now once the look has found it changed; offline,
+// only by what the look found.
 TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
 {
     const auto level = [] (float value) { return makeWav ({ .numFrames = 100, .sample = [value] (int, int) { return value; } }); };
@@ -722,8 +725,25 @@ TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
         EXPECT_NE (asked, earlier);
         EXPECT_EQ (asked->getState(), created);
         EXPECT_EQ (CountedAccesses::opens + CountedAccesses::reads, 0);
-        while (cache.runLoaderPass())
+
+        // Each round: the players take what they are offered (or ask again) at a block, then a pass.
+        struct Player
         {
+            SampleRequest::Ptr request { new SampleRequest() };
+            SampleEntry::Ptr held;
+            std::vector<SampleEntry::Ptr> taken;
+        } live, offline;
+        for (auto* player : { &live, &offline })
+        {
+            cache.addRequest (player->request);
+            player->request->request (path, nullptr, player == &offline);
+        }
+        for (int round = 0; round < 6; ++round)
+        {
+            for (auto* player : { &live, &offline })
+                if (player->request->take (player->held))
+                    player->taken.push_back (player->held);
+            cache.runLoaderPass();
         }
         tarvex::setFileAccessHookForTests (nullptr);
 
@@ -740,6 +760,13 @@ TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
         {
             EXPECT_EQ (earlier->audio.getSample (0, 0), 0.25f);
         }
+
+        using Taken = std::vector<SampleEntry::Ptr>;
+        const auto liveTook = c.existedBefore && c.readAgain ? Taken { earlier, answer } : Taken { answer };
+        EXPECT_EQ (live.taken, liveTook);
+        EXPECT_EQ (offline.taken, Taken { answer });
+        for (auto* player : { &live, &offline })
+            player->request->removeRequested = true;
     }
 }
 

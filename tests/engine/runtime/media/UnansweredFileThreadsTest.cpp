@@ -754,9 +754,11 @@ TEST (UnansweredFileThreads, ACacheMadeAgainJoinsTheReadLeftBehind)
 namespace tarvex::test
 {
 // A file asked for anew is looked at again first, in case it changed on disk. On a share that has
-// stopped answering that look waits, and once it has waited a hand-over what was read answers, as
-// it did before the share went: a Sample device and an IR Verb on it play at once, in real time and
-// offline. One worker waits on the share for it, however often it is asked for anew meanwhile.
+// stopped answering that look waits; meanwhile what was read answers, as it did before the share
+// went: in real time at once (a Sample device and an IR Verb on it play), offline once the look
+// is judged unanswered, which costs a render one wait, and later renders none. One worker waits on
+// the share for it, however often it is asked for anew meanwhile; should the share answer at
+// last, the look finds the file unchanged and what was read stands.
 TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysWhatWasRead)
 {
     const TemporaryFolder folder;
@@ -773,32 +775,50 @@ TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysW
     quorvane::test::OfflineWaitClock clock;
     UnansweringFile share (file);
 
-    Engine anew;
-    ASSERT_TRUE (anew.load (player));
-    anew.prepare (48000.0, 256, 2, false);
-    ASSERT_TRUE (playUntilHeld (anew, share));
-    EXPECT_FALSE (heard (anew.block (256)));
-    clock.advance (SampleDataCache::handOverMs);
-    EXPECT_TRUE (anew.renderUntil (heard, 256));
-
-    Engine verb;
-    ASSERT_TRUE (verb.load (oneDevice::documentOf (wetIrVerb (path, 0))));
-    verb.prepare (48000.0, 256, 2, false);
-    EXPECT_TRUE (verb.renderUntil (heard, 256));
-
+    // Offline, a render asks first: its block waits for the look.
     Engine offline;
     ASSERT_TRUE (offline.load (player));
     {
         OfflineRender render (offline, 2, 0.0f);
+        EXPECT_TRUE (share.waitUntilHeld());
+
+        // Meanwhile, in real time, at once.
+        Engine anew;
+        EXPECT_TRUE (anew.load (player));
+        anew.prepare (48000.0, 256, 2, false);
+        EXPECT_TRUE (anew.renderUntil (heard, 256));
+
+        Engine verb;
+        EXPECT_TRUE (verb.load (oneDevice::documentOf (wetIrVerb (path, 0))));
+        verb.prepare (48000.0, 256, 2, false);
+        EXPECT_TRUE (verb.renderUntil (heard, 256));
+
+        EXPECT_FALSE (render.done.load());
+        clock.advance (SampleEntry::unansweredMs);
         EXPECT_TRUE (quorvane::test::waitUntil ([&render] { return render.done.load(); }));
-        EXPECT_EQ (share.getNumHeld(), 1);
-        share.release(); // lets the render end should it still wait
+        if (! render.done.load())
+            share.release(); // lets the render end should it still wait
         render.join();
         ASSERT_EQ (render.blocks.size(), 2u);
         EXPECT_TRUE (heard (render.blocks.front()));
     }
 
-    EXPECT_EQ (SampleDataCache::getInstance()->find (path), read);
+    // Asked for anew offline once the look has been judged: answered at once.
+    Engine later;
+    ASSERT_TRUE (later.load (player));
+    {
+        OfflineRender render (later, 2, 0.0f);
+        EXPECT_TRUE (quorvane::test::waitUntil ([&render] { return render.done.load(); }));
+        EXPECT_EQ (share.getNumHeld(), 1);
+        if (! render.done.load())
+            share.release();
+        render.join();
+        ASSERT_EQ (render.blocks.size(), 2u);
+        EXPECT_TRUE (heard (render.blocks.front()));
+    }
+
+    share.release();
+    EXPECT_TRUE (quorvane::test::waitUntil ([&] { return SampleDataCache::getInstance()->find (path) == read; }));
     EXPECT_EQ (share.getAccessesFromTestThread(), 0);
 }
 } // namespace tarvex::test
