@@ -97,7 +97,7 @@ private:
     void forget (int index);
 
     mutable juce::CriticalSection lock;
-    juce::ReferenceCountedArray<SampleEntry> entries;       // in request order, looks too
+    juce::ReferenceCountedArray<SampleEntry> entries;         // in request order, looks too
     std::unordered_map<juce::String, Listing> listingsByName; // of the same entries
 };
 } // namespace tarvex::SampleFileManager

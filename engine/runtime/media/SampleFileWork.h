@@ -25,7 +25,7 @@ struct SampleFileSources
 // why it fails) or decode it (loaded, or why it fails). It touches the entry, the file and the
 // formats it runs with, nothing else, so that a worker left behind in a read of the file keeps
 // nothing else alive. Every access of the file is timed on the entry's watch, with the file system
-// it touches. An entry made for a new ask of a file read before is done with once its examination
+// it touches. A look at a file read before (made for a new ask) is done with once its examination
 // opens the very file that was read, unchanged: the earlier entry answers (see SampleEntry).
 struct SampleFileWork
 {

@@ -76,9 +76,10 @@ public:
 
     int getStatus() const noexcept { return status.load (std::memory_order_acquire); }
 
+    const juce::String& getName() const noexcept { return name; }
+
     // Whether the player is to ask again (see take), until the loader has answered.
     bool isAskedAgain() const noexcept { return askAgain.load (std::memory_order_acquire); }
-    const juce::String& getName() const noexcept { return name; }
 
     std::atomic<bool> removeRequested { false };
 
@@ -95,7 +96,7 @@ private:
     bool offlineAsk = false; // the player's, written only while not requested
     juce::String name;
     SampleEntry::Ptr offer;
-    SampleEntry::Ptr answer;    // the loader's, written only while requested
+    SampleEntry::Ptr answer;     // the loader's, written only while requested
     SampleEntry::Ptr waitedFor;  // the loader's: the current name's entry, until it answers
     SampleEntry::Ptr readBefore; // the loader's: what answers it while its look lasts
     SampleEntry::Ptr following;  // the loader's: a look that what was read answered for, until it is over
