@@ -60,19 +60,14 @@ public:
     // The worker examining a look, once it has opened the file (or found none): whether it is the
     // file the earlier entry read, as it was then (its outcome standing, unless that was a read
     // that failed). If so the look is done with, standing for the earlier one
-    // (getUnchangedEarlier); otherwise it lets go of the earlier one and reads the file anew.
+    // (getUnchangedEarlier); otherwise it reads the file anew.
     bool checkAgainstEarlier (const FileIdentity& opened)
     {
-        if (earlier == nullptr)
+        if (! madeForNewAsk || verdict.load (std::memory_order_acquire) != Verdict::undecided)
             return false;
-        if (earlier->getState() != readFailed && opened.isKnown() && earlier->identity == opened)
-        {
-            verdict.store (Verdict::unchanged, std::memory_order_release);
-            return true;
-        }
-        earlier = nullptr;
-        verdict.store (Verdict::changed, std::memory_order_release);
-        return false;
+        const bool unchanged = earlier->getState() != readFailed && opened.isKnown() && earlier->identity == opened;
+        verdict.store (unchanged ? Verdict::unchanged : Verdict::changed, std::memory_order_release);
+        return unchanged;
     }
 
     // Loader, for a look it has not handed to a worker, at a file that lies beyond a file system
@@ -94,6 +89,11 @@ public:
     // Any thread: for a look that found the file unchanged, the entry that read it (which those
     // who asked take instead); null otherwise.
     Ptr getUnchangedEarlier() const noexcept { return verdict.load (std::memory_order_acquire) == Verdict::unchanged ? earlier : nullptr; }
+
+    // The entry list, under its lock: the entry a look looks at, and letting go of it once the
+    // look has found a change (and answers in its place).
+    const Ptr& getEarlier() const noexcept { return earlier; }
+    void letGoOfEarlier() noexcept { earlier = nullptr; }
 
     void setProperties (const SampleProperties& p) noexcept
     {
@@ -139,7 +139,7 @@ private:
         changed    // the file is read anew
     };
 
-    Ptr earlier; // see checkAgainstEarlier: read by others once unchanged, let go of by the worker once changed
+    Ptr earlier; // of a look: read by its worker while undecided, by others once unchanged, let go of by the list once changed
     const bool madeForNewAsk = false;
     const bool earlierHoldsAudio = false;
     std::atomic<Verdict> verdict { Verdict::undecided };

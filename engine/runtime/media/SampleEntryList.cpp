@@ -83,6 +83,13 @@ SampleEntry::Ptr SampleEntryList::findOrMake (const juce::String& name, bool isN
     entries.add (entry);
     auto& listed = listingsByName[name];
     (entry->isLook() ? listed.look : listed.entry) = entry.get();
+
+    // A look an earlier cache left behind brings what it looks at, to answer meanwhile here too.
+    if (const auto& earlier = entry->getEarlier(); existing == nullptr && earlier != nullptr)
+    {
+        entries.add (earlier);
+        listed.entry = earlier.get();
+    }
     made = true;
     return entry;
 }
@@ -129,6 +136,7 @@ void SampleEntryList::settle (Listing& listing, std::vector<SampleEntry::Ptr>& r
     if (listing.entry != nullptr)
         unlist (listing.entry, replaced);
     listing.entry = look;
+    look->letGoOfEarlier();
 }
 
 void SampleEntryList::unlist (SampleEntry* entry, std::vector<SampleEntry::Ptr>& unlisted)
