@@ -54,7 +54,7 @@ namespace
         return oneDevice::documentOf (devices);
     }
 
-    // The file the engine's Sample device plays (null while it has none).
+    // The file the engine's Sample device plays (null while it has none), once its graph is built.
     const SampleFileManager::SampleEntry* inPlay (Engine& engine)
     {
         const auto& devices = engine.holder->dataModel->getDevices();
@@ -169,6 +169,7 @@ TEST (MediaLifetimeThreads, AFileEditedWhileKeptIsReadAgainWhenAskedForAnew)
             clock.advance (SampleDataCache::handOverMs);
             EXPECT_TRUE (live.load (document (path)));
             live.prepare (48000.0, 512, 2, false);
+            EXPECT_TRUE (live.renderUntilFadedIn()); // its graph built: its device is looked at, not changed
             EXPECT_TRUE (live.renderUntil ([&live] (const auto&) { return inPlay (live) != nullptr; }));
             EXPECT_EQ (inPlay (live), inPlay (first));
             EXPECT_TRUE (share->answerHeld());
