@@ -757,8 +757,10 @@ namespace tarvex::test
 // stopped answering that look waits; meanwhile what was read answers, as it did before the share
 // went: in real time at once (a Sample device and an IR Verb on it play), offline once the look
 // is judged unanswered, which costs a render one wait, and later renders none. One worker waits on
-// the share for it, however often it is asked for anew meanwhile; should the share answer at
-// last, the look finds the file unchanged and what was read stands.
+// the share for it, however often it is asked for anew meanwhile, and a cache made after the
+// framework's shutdown left that worker behind joins its look, what was read playing at once
+// there too; should the share answer at last, the look finds the file unchanged and what was read
+// stands.
 TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysWhatWasRead)
 {
     const TemporaryFolder folder;
@@ -766,19 +768,23 @@ TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysW
     const auto path = file.getFullPathName();
     const auto player = oneDevice::documentOf (samplePlayer (path, 0));
 
-    Engine first;
-    ASSERT_TRUE (first.load (player));
-    first.prepare (48000.0, 256, 2, false);
-    ASSERT_TRUE (first.renderUntil (heard, 256));
-    const auto read = SampleDataCache::getInstance()->find (path);
+    const auto read = [&]
+    {
+        Engine first;
+        EXPECT_TRUE (first.load (player));
+        first.prepare (48000.0, 256, 2, false);
+        EXPECT_TRUE (first.renderUntil (heard, 256));
+        return SampleDataCache::getInstance()->find (path);
+    }();
+    ASSERT_NE (read, nullptr);
 
     quorvane::test::OfflineWaitClock clock;
     UnansweringFile share (file);
 
     // Offline, a render asks first: its block waits for the look.
-    Engine offline;
-    ASSERT_TRUE (offline.load (player));
     {
+        Engine offline;
+        ASSERT_TRUE (offline.load (player));
         OfflineRender render (offline, 2, 0.0f);
         EXPECT_TRUE (share.waitUntilHeld());
 
@@ -804,9 +810,9 @@ TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysW
     }
 
     // Asked for anew offline once the look has been judged: answered at once.
-    Engine later;
-    ASSERT_TRUE (later.load (player));
     {
+        Engine later;
+        ASSERT_TRUE (later.load (player));
         OfflineRender render (later, 2, 0.0f);
         EXPECT_TRUE (quorvane::test::waitUntil ([&render] { return render.done.load(); }));
         EXPECT_EQ (share.getNumHeld(), 1);
@@ -815,6 +821,16 @@ TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysW
         render.join();
         ASSERT_EQ (render.blocks.size(), 2u);
         EXPECT_TRUE (heard (render.blocks.front()));
+    }
+
+    clock.advance (SampleDataCache::leaveBehindMs);
+    juce::DeletedAtShutdown::deleteAll();
+    {
+        Engine reopened;
+        ASSERT_TRUE (reopened.load (player));
+        reopened.prepare (48000.0, 256, 2, false);
+        EXPECT_TRUE (reopened.renderUntil (heard, 256));
+        EXPECT_EQ (share.getNumHeld(), 1);
     }
 
     share.release();
