@@ -188,3 +188,54 @@ TEST (FileAccessWatchThreads, AWatcherNeverSeesOneStepsPlaceWithAnothersStart)
     EXPECT_TRUE (atTheShare || atTheDisk) << "place " << seen.place << ", " << seen.ms << " ms";
 }
 } // namespace tarvex::test
+
+namespace tarvex::test
+{
+// Steps begun and ended on one thread as fast as it can, a share's and the local disk's by turns,
+// while a watcher looks as fast as it can: every look sees one step whole, or none.
+TEST (FileAccessWatchThreads, AWatcherOfStepsInQuickSuccessionSeesEachWhole)
+{
+    using Step = FileAccessWatch::Step;
+    constexpr FileAccessWatch::Place share = 42, local = 7;
+    FileAccessWatch watch;
+    std::atomic<bool> done { false };
+    std::atomic<int> walks { 0 };
+
+    const auto previousClock = OfflineWait::clock.load();
+    OfflineWait::clock = &HoldingClock::read;
+    HoldingClock::nextStart = HoldingClock::watcherTime; // a walk starts now, as seen
+
+    std::thread accessing ([&]
+    {
+        HoldingClock::accessor = std::this_thread::get_id();
+        const FileAccessWatch::Timing timed (watch);
+        while (! done.load())
+        {
+            const FileAccessWatch::Access walking (FileAccessWatch::unknownPlace, Step::find);
+            HoldingClock::nextStart = 0;
+            {
+                const FileAccessWatch::Access reading (share);
+            }
+            HoldingClock::nextStart = HoldingClock::watcherTime;
+            const FileAccessWatch::Access looking (local, Step::find);
+            ++walks;
+        }
+    });
+
+    while (walks.load() == 0)
+        std::this_thread::yield();
+    int mixed = 0;
+    for (int look = 0; look < 200000; ++look)
+    {
+        const auto seen = watch.getAccessUnderWay();
+        const bool whole = (seen.place == share && seen.ms == HoldingClock::watcherTime && seen.step == Step::read)
+                        || (seen.place == local && seen.ms == 0 && seen.step == Step::find)
+                        || (seen.place == FileAccessWatch::unknownPlace && seen.ms == 0);
+        mixed += whole ? 0 : 1;
+    }
+    done = true;
+    accessing.join();
+    OfflineWait::clock = previousClock;
+    EXPECT_EQ (mixed, 0);
+}
+} // namespace tarvex::test
