@@ -8,6 +8,7 @@
 #include "runtime/media/SampleDataCache.h"
 
 #include "AudioInput.h"
+#include "CommandLineText.h"
 
 #include <optional>
 #include <system_error>
@@ -185,7 +186,7 @@ std::vector<MediaState> mediaStates (const TarvexDataModel& document)
 void printMediaStates (const std::vector<MediaState>& states, std::ostream& out)
 {
     for (const auto& media : states)
-        out << "media:        " << media.unitName.quoted() << " " << media.unitUuid << ": "
-            << (media.path.isEmpty() ? juce::String() : media.path + ": ") << media.state << "\n";
+        out << "media:        " << tools::shownArgument (media.unitName).quoted() << " " << media.unitUuid << ": "
+            << (media.path.isEmpty() ? juce::String() : tools::shownArgument (media.path) + ": ") << media.state << "\n";
 }
 } // namespace quorvane::enginerender

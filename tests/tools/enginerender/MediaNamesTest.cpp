@@ -9,7 +9,8 @@
 
 // How tarvex_render finds the media a document names, run as a user runs it: a rooted name that is
 // no absolute path here (`\in.wav`, `C:in.wav`) is found from the working folder itself, as the
-// kernel finds a relative name, never from the text of the folder's name.
+// kernel finds a relative name, never from the text of the folder's name. Its media line shows the
+// name as every name is shown (a backslash as \\, see tools::shownArgument).
 namespace
 {
 using namespace quorvane::test::renderfiles;
@@ -21,7 +22,7 @@ using namespace quorvane::test::renderfiles;
 TEST (TarvexRenderMediaNames, RootedNamesStayInAWorkingFolderSwappedForALink)
 {
     constexpr int rendersEach = 12; // most read a private file when the names were joined to the folder's
-    const juce::StringArray names { "\\in.wav", "C:in.wav" };
+    const juce::StringArray names { "\\in.wav", "C:in.wav" }, shownNames { "\\\\in.wav", "C:in.wav" };
     const auto wav = tarvex::test::makeWav ({ .numChannels = 2, .numFrames = 2400 });
     const quorvane::test::ToolUser user = quorvane::test::ToolUser::ordinary ({ TARVEX_RENDER_EXECUTABLE });
 
@@ -55,7 +56,7 @@ TEST (TarvexRenderMediaNames, RootedNamesStayInAWorkingFolderSwappedForALink)
             [&] (const juce::String&, const quorvane::test::ToolRun& run)
             {
                 for (int i = 0; i < names.size(); ++i)
-                    EXPECT_TRUE (run.output.contains (quorvane::test::mediaLine ("Sample", i + 1, names[i]) + "loaded\n")) << run.output;
+                    EXPECT_TRUE (run.output.contains (quorvane::test::mediaLine ("Sample", i + 1, shownNames[i]) + "loaded\n")) << run.output;
             });
     }
 }
