@@ -8,7 +8,8 @@
 
 namespace quorvane
 {
-HostHandler::HostHandler (std::int32_t dirtyFlagToUse) noexcept : dirtyFlag (dirtyFlagToUse)
+HostHandler::HostHandler (std::int32_t dirtyFlagToUse, std::chrono::milliseconds answerBoundToUse) noexcept
+    : dirtyFlag (dirtyFlagToUse), answerBound (answerBoundToUse)
 {
 }
 

@@ -40,10 +40,10 @@ public:
 
     // How long letting go of a handler waits for a restart the host has not yet answered: a host
     // answers at once or only once it has let go, so this costs a removal no more than that.
-    static constexpr std::chrono::milliseconds answerBound { 250 };
+    static constexpr std::chrono::milliseconds defaultAnswerBound { 250 };
 
     // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart.
-    explicit HostHandler (std::int32_t dirtyFlag) noexcept;
+    explicit HostHandler (std::int32_t dirtyFlag, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
 
     // Drops whatever waits, as set (nullptr) does.
     ~HostHandler();
@@ -95,6 +95,7 @@ private:
     Steinberg::tresult edit (Edit&& edit);
 
     const std::int32_t dirtyFlag;
+    const std::chrono::milliseconds answerBound;
     std::mutex lock; // target, while it changes and while a restart or an edit takes it
     Target target;
 };

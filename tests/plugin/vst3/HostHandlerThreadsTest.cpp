@@ -122,7 +122,7 @@ TEST (HostHandlerThreads, LettingGoOfAHandlerComesAfterTheRestartInsideIt)
             answered.store (true);
         };
 
-        HostHandler handler (dirtyFlag);
+        HostHandler handler (dirtyFlag, std::chrono::milliseconds (test::hangGuardMs)); // a host that answers
         handler.set (&host);
         for (const auto flags : { Steinberg::Vst::kLatencyChanged, Steinberg::Vst::kParamValuesChanged })
         {

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace quorvane::render
@@ -439,9 +440,9 @@ public:
         const auto releaseController = [&]
         {
             if (gone.controller != nullptr)
-                takeHandlerBack (gone, "IEditController::release", [&] { release (gone.controller, &gone.controllerGone); return 0; });
+                takeHandlerBack (gone, "IEditController::release", [&] { release (gone.controller, gone); return 0; });
         };
-        const auto releaseComponent = [&] { call ("IComponent::release", [&] { release (gone.component, nullptr); return 0; }); };
+        const auto releaseComponent = [&] { call ("IComponent::release", [&] { release (gone.component, gone); return 0; }); };
 
         if (order == ReleaseOrder::controllerEndedFirst)
         {
@@ -940,17 +941,22 @@ private:
     }
 
     // Lets go of the host's reference to one half of an instance; the plug-in's release runs
-    // outside the host's mutex (it may wait for an answer that needs it). gone: marked, if given.
+    // outside the host's mutex (it may wait for an answer that needs it). A host that removes
+    // while answering still lets the controller go only once its own answer is done: a plug-in
+    // that gave up waiting for a host too slow to answer (see handlerTakenBack) costs the test no
+    // read of freed memory.
     template <typename Interface>
-    void release (Steinberg::IPtr<Interface>& half, bool* gone)
+    void release (Steinberg::IPtr<Interface>& half, Instance& gone)
     {
+        constexpr bool isController = std::is_same_v<Interface, Steinberg::Vst::IEditController>;
         Steinberg::IPtr<Interface> released;
         {
-            const std::lock_guard<std::mutex> lock (mutex);
+            std::unique_lock<std::mutex> lock (mutex);
+            if (isController && behaviour.removesWhileAnswering)
+                changed.wait (lock, [&] { return gone.answering == 0 || abandoned; });
             released = half;
             half = nullptr;
-            if (gone != nullptr)
-                *gone = true;
+            gone.controllerGone = gone.controllerGone || isController;
         }
         released = nullptr;
     }
