@@ -17,6 +17,7 @@ namespace
         bool isRwav = false;
         juce::String fileName;
         int openError = 0;     // no stream from a file that exists: why it did not open
+        int wayError = 0;      // no file, for its name may not be followed to it: why
         FileIdentity identity; // of the file opened
         FileAccessWatch::Place place = FileAccessWatch::unknownPlace; // where it lies, or where the walk stopped
         bool stopped = false;  // before a file system to avoid
@@ -85,6 +86,7 @@ namespace
             }
 
             result.openError = opened.openError;
+            result.wayError = opened.wayError;
             result.identity = opened.identity;
             result.place = opened.place;
             result.stopped = opened.stopped;
@@ -150,8 +152,9 @@ namespace
 
         if (resolved.stream == nullptr)
         {
-            entry.systemError = resolved.openError;
-            conclude (entry, fileMissing);
+            const bool unfollowed = resolved.wayError != 0;
+            entry.systemError = unfollowed ? resolved.wayError : resolved.openError;
+            conclude (entry, unfollowed ? unreachable : fileMissing);
             return;
         }
 

@@ -317,10 +317,10 @@ TEST_F (CacheFixture, LinksAreFollowedAsTheKernelFollowsThem)
         { folder.path ("sub/up.wav"), loaded },
         { folder.path ("chained.wav"), loaded },
         { folder.path ("chain39.wav"), loaded },      // 40 links
-        { folder.path ("chain40.wav"), fileMissing }, // 41
-        { folder.path ("loop.wav"), fileMissing },
+        { folder.path ("chain40.wav"), unreachable }, // 41
+        { folder.path ("loop.wav"), unreachable },
         { "/proc/self/fd/" + juce::String (open), ::access ("/proc/self/fd", F_OK) == 0 ? loaded : fileMissing },
-        { folder.path ("shared/planted.wav"), asRoot ? fileMissing : loaded },
+        { folder.path ("shared/planted.wav"), asRoot ? unreachable : loaded },
     };
 
     for (const auto& c : cases)
@@ -743,14 +743,19 @@ TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
     }
 }
 
-// A file that exists but may not be read is told from a missing one by why it did not open (in a
-// child process, which takes an ordinary user's rights when the tests run as root).
+// A file that exists but may not be read is told from a missing one by why it did not open, and
+// one in a folder that may not be searched by why it could not be reached (in a child process,
+// which takes an ordinary user's rights when the tests run as root).
 TEST (SampleDataCacheDeathTest, AFileThatMayNotBeReadSaysWhy)
 {
     const test::TemporaryFolder folder;
     const auto file = folder.write ("private.wav", makeWav ({}));
+    ASSERT_TRUE (folder.folder.getChildFile ("closed").createDirectory());
+    const auto closedFile = folder.write ("closed/in.wav", makeWav ({}));
     ASSERT_EQ (::chmod (folder.folder.getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    ASSERT_EQ (::chmod (folder.path ("closed").toRawUTF8(), 0), 0);
+    const juce::ScopeGuard reopened { [&] { ::chmod (folder.path ("closed").toRawUTF8(), 0755); } };
 
     EXPECT_EXIT (
         {
@@ -760,8 +765,12 @@ TEST (SampleDataCacheDeathTest, AFileThatMayNotBeReadSaysWhy)
             SampleDataCache cache { false };
             const auto entry = cache.getOrCreate (file.getFullPathName());
             const auto missing = cache.getOrCreate (folder.path ("missing.wav"));
+            const auto closed = cache.getOrCreate (closedFile.getFullPathName());
             cache.runLoaderPass();
-            std::_Exit (entry->getState() == fileMissing && entry->systemError == EACCES && missing->systemError == 0 ? 0 : 1);
+            std::_Exit (entry->getState() == fileMissing && entry->systemError == EACCES && missing->systemError == 0
+                                && closed->getState() == unreachable && closed->systemError == EACCES
+                            ? 0
+                            : 1);
         },
         ::testing::ExitedWithCode (0), "");
 }
