@@ -334,6 +334,27 @@ TEST_F (CacheFixture, LinksAreFollowedAsTheKernelFollowsThem)
     ::close (open);
 }
 
+// A rooted name not found where it names is looked for in the search folders, each walked as the
+// kernel walks it, never tidied as text: ".." after a link steps up from where the link led.
+TEST_F (CacheFixture, SearchFoldersAreWalkedAsTheKernelWalksThem)
+{
+    ASSERT_TRUE (folder.folder.getChildFile ("other/sub").createDirectory());
+    folder.write ("other/in.wav", makeWav ({}));
+    folder.write ("in.wav", juce::MemoryBlock ("not audio", 9)); // where the tidied text leads
+    ASSERT_EQ (::symlink ("other/sub", folder.path ("ldir").toRawUTF8()), 0);
+    const auto searched = folder.path ("ldir") + "/.."; // as typed: a File would take ".." out
+    cache.searchFolders = { searched };
+
+    const auto entry = cache.getOrCreate ("\\in.wav");
+    while (cache.runLoaderPass())
+    {
+    }
+    struct stat kernels {};
+    ASSERT_EQ (::stat ((searched + "/in.wav").toRawUTF8(), &kernels), 0);
+    EXPECT_EQ (entry->getState(), loaded);
+    EXPECT_EQ (entry->identity.inode, (juce::uint64) kernels.st_ino);
+}
+
 // The loader resolves the name again to decode the file: a file that became a FIFO after it was
 // examined (here as the loader opens it the second time) is not opened then either.
 TEST_F (CacheFixture, AFileReplacedByAFifoBeforeLoadingIsNotOpened)
