@@ -53,8 +53,8 @@ namespace
     }
 
     // The path a rooted name is found by (see SampleFileSources): the name itself, a home folder's
-    // "~" or "~user" put in. Never tidied as text: ".." goes up from wherever the walk stands, as
-    // the kernel takes it, also past a link or a name that is no folder.
+    // "~" or "~user" put in. Never tidied as text: the walk takes ".." where it stands, as the
+    // kernel does (past a link, from where the link led; after a missing name or a file, not at all).
     std::string pathOf (const juce::String& name)
     {
         const auto path = name.toStdString();
