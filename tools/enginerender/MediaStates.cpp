@@ -29,6 +29,7 @@ juce::String fileStateText (int state, const FileDetails& details)
             return details.systemError != 0 ? "exists but cannot be read: " + juce::String (std::generic_category().message (details.systemError))
                                             : juce::String ("missing (or not a regular file)");
         case readFailed: return "a read of it failed: " + juce::String (std::generic_category().message (details.systemError));
+        case unreachable: return "cannot be reached: " + juce::String (std::generic_category().message (details.systemError));
         case unreadable: return "unreadable";
         case openFailed: return "could not be opened again";
         case tooLong: return "longer than 60 s";

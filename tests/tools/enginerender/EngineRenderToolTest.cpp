@@ -502,7 +502,8 @@ TEST_F (EngineRenderTool, MediaThatIsNoRegularFileFailsAsAMissingFileDoes)
 }
 
 // The media lines say what became of a file: what one cut short, or claiming more than it
-// holds, lacks; why one that exists did not open; that one did not fit in memory.
+// holds, lacks; why one that exists did not open, or why one could not be reached; that one did
+// not fit in memory.
 TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
 {
     using namespace tarvex::SampleFileManager;
@@ -516,6 +517,8 @@ TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
         { loaded, { 0, 48000, 24000 }, "loaded, but it ends 24000 samples before the 48000 its header states" },
         { fileMissing, {}, "missing (or not a regular file)" },
         { fileMissing, { EACCES, 0, 0 }, "exists but cannot be read: Permission denied" },
+        { unreachable, { EACCES, 0, 0 }, "cannot be reached: Permission denied" },
+        { unreachable, { ELOOP, 0, 0 }, "cannot be reached: Too many levels of symbolic links" },
         { empty, {}, "empty" },
         { empty, { 0, 480, 480 }, "empty: it holds none of the 480 samples its header states" },
         { empty, { 0, -2147483648LL, 0 }, "empty: its header's length is -2147483648 samples" },
