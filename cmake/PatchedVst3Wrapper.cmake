@@ -44,12 +44,19 @@
 #    (PluginLatency) and tells the latency it will have there.
 # 9. setupProcessing took any rate and block size: a NaN rate made the plug-in's latency decision
 #    spin for good, and a maxSamplesPerBlock below 1 sized the wrapper's buffers for nothing. It
-#    refuses a rate that is not a positive finite number and blocks of fewer than one sample, and a
-#    set-up made while active (against the rules) waits for the deactivation, rather than changing
-#    the buffers and the latency told under the blocks still playing (ProcessSetupGate).
+#    refuses a rate that is not a positive finite number and blocks of fewer than one sample.
 # 10. process() copied whatever number of samples the host sent into buffers sized at set-up: a
 #    host sending longer blocks than it set up had the wrapper write past them. A block is played
 #    in pieces no longer than those buffers (BlockPieces).
+# 11. The edit controller let go of the host's handler, and its terminate() freed its parameters,
+#    while a restart of ours could still be inside the host, which reads the parameters back (Ardour
+#    crashed taking the plug-in down). Letting go of a handler (setComponentHandler, terminate(),
+#    the controller's release) comes first and waits, briefly, for such a restart (HostHandler); the
+#    parameters stay until the controller goes.
+# 12. A set-up made while active (against the rules) changed the buffers, the precision, the
+#    process mode and the latency told under the blocks still playing: a host playing in real time
+#    that set up offline while active had the plug-in reset under it. The whole set-up waits for
+#    the deactivation (ProcessSetupGate).
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -218,8 +225,9 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         "    tresult PLUGIN_API setComponentState (IBStream* stream) override\n"
 "    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
+        const auto waited = hostHandler.set (handler); // first: once the handler is let go of, nothing of ours is inside it
         EditController::setComponentHandler (handler);
-        componentRestarter.restart (hostHandler.set (handler));
+        componentRestarter.restart (waited);
         return kResultTrue;
     }
 
@@ -242,16 +250,23 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     quorvane::HostCallThread::end();
 ")
 
-    # 4 and 6: the edit controller's hold on the plug-in, its links and the host's handler.
+    # 4, 6 and 11: the edit controller's hold on the plug-in, its links and the host's handler.
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        if (auto* pluginInstance = getPluginInstance())
             pluginInstance->removeListener (this);
 
         audioProcessor = nullptr;
+
+        return EditController::terminate();
 "
-"        pluginLinks.cutAll();
+"        hostHandler.set (nullptr); // first: a restart the host is answering may read what follows
+        pluginLinks.cutAll();
         pluginHandOff.letGo (audioProcessor);
-        hostHandler.set (nullptr);
+
+        // The parameters stay until the controller goes, for a restart the host answered too late
+        // to be waited for above.
+        EditController::setComponentHandler (nullptr);
+        return ComponentBase::terminate();
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        blueCatPatchwork |= isBlueCatHost (host);
@@ -369,42 +384,66 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
 ")
 
-    # 8 and 9
+    # 8, 9 and 12
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue)
             return kResultFalse;
 
         processSetup = newSetup;
+        processContext.sampleRate = processSetup.sampleRate;
+
+        getPluginInstance().setProcessingPrecision (newSetup.symbolicSampleSize == Vst::kSample64
+                                                        ? AudioProcessor::doublePrecision
+                                                        : AudioProcessor::singlePrecision);
+        getPluginInstance().setNonRealtime (newSetup.processMode == Vst::kOffline);
+
+        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
+
+        return kResultTrue;
+    }
 "
 "        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue
             || ! quorvane::ProcessSetupGate::isPlayable (newSetup.sampleRate, newSetup.maxSamplesPerBlock))
             return kResultFalse;
 
-        processSetup = newSetup;
-")
-    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
-"        preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
-
-        return kResultTrue;
-    }
-"
-"        if (setupGate.takesNow (active))
-            takeSetUp();
+        if (setupGate.takesNow (active, newSetup))
+            takeSetUp (newSetup);
 
         return kResultTrue;
     }
 
-    void takeSetUp()
+    void takeSetUp (const Vst::ProcessSetup& newSetup)
     {
+        adoptSetUp (newSetup);
         preparePlugin (processSetup.sampleRate, processSetup.maxSamplesPerBlock, CallPrepareToPlay::no);
         quorvane::tellRateSetUp (getPluginInstance(), processSetup.sampleRate);
     }
+
+    void adoptSetUp (const Vst::ProcessSetup& newSetup)
+    {
+        processSetup = newSetup;
+        processContext.sampleRate = processSetup.sampleRate;
+
+        getPluginInstance().setProcessingPrecision (newSetup.symbolicSampleSize == Vst::kSample64
+                                                        ? AudioProcessor::doublePrecision
+                                                        : AudioProcessor::singlePrecision);
+        getPluginInstance().setNonRealtime (newSetup.processMode == Vst::kOffline);
+    }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        const ScopeGuard scope { [&] { active = willBeActive; } };
+
+        if (willBeActive)
+        {
 "
 "        const ScopeGuard scope { [&] { active = willBeActive; } };
-        const auto setUpWhileActive = setupGate.takeWaiting(); // an activation prepares at it anyway
+        const auto setUpWhileActive = setupGate.takeWaiting();
+
+        if (willBeActive)
+        {
+            if (setUpWhileActive) // an activation prepares at it anyway
+                adoptSetUp (*setUpWhileActive);
+
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        else
@@ -417,7 +456,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
             getPluginInstance().releaseResources();
 
             if (setUpWhileActive)
-                takeSetUp();
+                takeSetUp (*setUpWhileActive);
         }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp

@@ -26,9 +26,10 @@ namespace
 using namespace quorvane;
 using namespace quorvane::peerbench;
 
+// The names a message quotes are shown where it is made (tools::shownArgument).
 int fail (const juce::String& message)
 {
-    std::cerr << "quorvane_peer_bench: " << tools::shownArgument (message) << std::endl;
+    std::cerr << "quorvane_peer_bench: " << message << std::endl;
     return 1;
 }
 
@@ -100,7 +101,7 @@ std::optional<Arguments> parse (const juce::StringArray& args, juce::String& err
             const auto signal = tools::testSignalFromName (value);
             if (! signal)
             {
-                error = "unknown signal " + value;
+                error = "unknown signal " + tools::shownArgument (value);
                 return std::nullopt;
             }
             parsed.signal = *signal;
@@ -219,7 +220,7 @@ std::optional<std::vector<Contender>> loadQuorvaneSetups (const Arguments& argum
         const auto index = modeIndexFromText (modeNames, mode);
         if (! index)
         {
-            error = "unknown mode " + mode + " (one of: " + modeNames.joinIntoString (", ") + ")";
+            error = "unknown mode " + tools::shownArgument (mode) + " (one of: " + tools::shownArgument (modeNames.joinIntoString (", ")) + ")";
             return std::nullopt;
         }
         modes.push_back (*index);
@@ -250,7 +251,7 @@ std::optional<std::vector<Contender>> loadQuorvaneSetups (const Arguments& argum
                 {
                     for (const auto& [name, text] : settings)
                         if (const auto entry = render::setParameterFromText (plugin, name, text); ! entry)
-                            return "--set " + (name + "=" + text).quoted() + ": " + entry.error;
+                            return "--set " + tools::shownArgument (name + "=" + text).quoted() + ": " + entry.error;
                     return juce::String();
                 };
                 setups.push_back (std::move (setup));

@@ -10,9 +10,10 @@ namespace quorvane
 // then never sits inside the host, so that whatever a host calls to take the plug-in down (which
 // may wait for that thread, as the framework's locks and its shutdown do) cannot wait on the host.
 //
-// Nothing waits for this thread either. A host may answer a call only once it has taken the
-// plug-in down: it hands restarts to the UI thread that is removing the plug-in, or takes a lock
-// in them that it holds across the removal. Such a call is left to return whenever the host
+// Nothing waits for this thread either, but for a host letting go of the handler a call is for,
+// which waits for that call briefly (HostHandler). A host may answer a call only once it has taken
+// the plug-in down: it hands restarts to the UI thread that is removing the plug-in, or takes a
+// lock in them that it holds across the removal. Such a call is left to return whenever the host
 // answers it; should it still be out when the module is left, the thread is left behind and the
 // module stays loaded for the rest of the process, so that it returns into code that is there.
 //

@@ -8,7 +8,8 @@
 
 namespace quorvane
 {
-HostHandler::HostHandler (std::int32_t dirtyFlagToUse) noexcept : dirtyFlag (dirtyFlagToUse)
+HostHandler::HostHandler (std::int32_t dirtyFlagToUse, std::chrono::milliseconds answerBoundToUse) noexcept
+    : dirtyFlag (dirtyFlagToUse), answerBound (answerBoundToUse)
 {
 }
 
@@ -22,37 +23,42 @@ std::int32_t HostHandler::set (Handler* handler)
     // What held the host's objects is let go of after the lock.
     std::vector<HostCallThread::Call> dropped;
     Target before;
-    std::int32_t waited = 0;
     {
         const std::lock_guard<std::mutex> guard (lock);
         if (handler == target.handler.get())
             return 0;
 
-        // A call already begun takes only what gathered before this: the rest goes with the
-        // handler.
         dropped = HostCallThread::takePending (this);
-        if (target.waiting != nullptr)
-            waited = target.waiting->flags.exchange (0);
-
         before = std::exchange (target, {});
         if (handler != nullptr)
-            target = { handler, Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> (handler), std::make_shared<Waiting>() };
+            target = { handler, Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> (handler), std::make_shared<Restarts>() };
     }
+
+    if (before.restarts == nullptr)
+        return 0;
+
+    // Outside the lock, which a host answering the restart may need (it may ask for another). A
+    // call already inside takes only what gathered before it entered; the rest goes with the
+    // handler.
+    before.restarts->intoHost.close (answerBound);
+    const auto waited = before.restarts->flags.exchange (0);
     return handler != nullptr ? waited : 0;
-}
-
-void HostHandler::make (const Target& target, std::int32_t flags, std::int32_t dirtyFlag)
-{
-    if ((flags & dirtyFlag) != 0 && target.handler2 != nullptr)
-        target.handler2->setDirty (true);
-
-    target.handler->restartComponent (flags & ~dirtyFlag);
 }
 
 void HostHandler::makeGathered (const Target& target, std::int32_t dirtyFlag)
 {
-    if (const auto gathered = target.waiting->flags.exchange (0); gathered != 0)
-        make (target, gathered, dirtyFlag);
+    const CallsIntoHost::Inside inside (target.restarts->intoHost);
+    if (! inside)
+        return;
+
+    const auto flags = target.restarts->flags.exchange (0);
+    if (flags == 0)
+        return;
+
+    if ((flags & dirtyFlag) != 0 && target.handler2 != nullptr)
+        target.handler2->setDirty (true);
+
+    target.handler->restartComponent (flags & ~dirtyFlag);
 }
 
 std::function<void()> HostHandler::restart (std::int32_t flags, const juce::Thread* ownMessageThread)
@@ -61,18 +67,19 @@ std::function<void()> HostHandler::restart (std::int32_t flags, const juce::Thre
     if (target.handler == nullptr || flags == 0)
         return {};
 
-    if (ownMessageThread == nullptr || juce::Thread::getCurrentThread() != ownMessageThread)
-        return [made = target, flags, dirty = dirtyFlag] { make (made, flags, dirty); };
+    auto& restarts = *target.restarts;
+    restarts.flags.fetch_or (flags);
 
-    auto& waiting = *target.waiting;
-    waiting.flags.fetch_or (flags);
-    if (waiting.queued.exchange (true))
+    if (ownMessageThread == nullptr || juce::Thread::getCurrentThread() != ownMessageThread)
+        return [made = target, dirty = dirtyFlag] { makeGathered (made, dirty); };
+
+    if (restarts.queued.exchange (true))
         return {}; // the call queued before takes these too
 
     std::function<void()> call = [queued = target, dirty = dirtyFlag]
     {
         // Cleared first: restarts asked for from here on are queued anew, or taken here.
-        queued.waiting->queued.store (false);
+        queued.restarts->queued.store (false);
         makeGathered (queued, dirty);
     };
 
@@ -80,7 +87,7 @@ std::function<void()> HostHandler::restart (std::int32_t flags, const juce::Thre
         return {};
 
     // No thread could be had: made here, as before there was one.
-    waiting.queued.store (false);
+    restarts.queued.store (false);
     return [made = target, dirty = dirtyFlag] { makeGathered (made, dirty); };
 }
 

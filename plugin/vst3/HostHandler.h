@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CallsIntoHost.h"
+
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,23 +28,30 @@ namespace quorvane
 // plug-in's. On a thread the host lent (its run loop) it is handed back to be made there.
 //
 // The handler may change on any of the host's threads. Set again, it is no change. A new one gets
-// the restarts that were waiting for the one before; none drops them, and once that call has
-// returned no restart begins (one already inside the host may still be finishing: it is never
-// waited for).
+// the restarts that were waiting for the one before; none drops them. Once that call has returned
+// no restart begins for the handler before, and none is still inside the host, unless the host
+// has not answered it within answerBound (CallsIntoHost): a host letting go of its handler (a
+// new one, none, the edit controller's terminate() or its release) may go on to free what the
+// restart's answer reads.
 class HostHandler
 {
 public:
     using Handler = Steinberg::Vst::IComponentHandler;
 
+    // How long letting go of a handler waits for a restart the host has not yet answered: a host
+    // answers at once or only once it has let go, so this costs a removal no more than that.
+    static constexpr std::chrono::milliseconds defaultAnswerBound { 250 };
+
     // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart.
-    explicit HostHandler (std::int32_t dirtyFlag) noexcept;
+    explicit HostHandler (std::int32_t dirtyFlag, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
 
     // Drops whatever waits, as set (nullptr) does.
     ~HostHandler();
 
     // The host's handler from now on, or none. Returns the restarts that waited for the handler
     // before (none when the handler is the same, or none is given), for the caller to ask for
-    // again, for the new handler, as it asks for any restart.
+    // again, for the new handler, as it asks for any restart. Returns once no restart is inside
+    // the handler before, or after answerBound.
     std::int32_t set (Handler* handler);
 
     // The restart these flags ask for, for the handler set now: queued on the host-call thread
@@ -61,28 +71,31 @@ public:
     HostHandler& operator= (const HostHandler&) = delete;
 
 private:
-    // The restarts that wait for one handler, shared with the call queued for them. The first call
-    // to run takes whatever has gathered.
-    struct Waiting
+    // What one handler's restarts share with the calls that make them: the restarts that wait,
+    // which the first call to run takes, and the calls inside the host.
+    struct Restarts
     {
         std::atomic<std::int32_t> flags { 0 };
         std::atomic<bool> queued { false }; // a call that takes them is on the host-call thread
+        CallsIntoHost intoHost;
     };
 
     struct Target
     {
         Steinberg::IPtr<Handler> handler;
         Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> handler2;
-        std::shared_ptr<Waiting> waiting;
+        std::shared_ptr<Restarts> restarts;
     };
 
-    static void make (const Target& target, std::int32_t flags, std::int32_t dirtyFlag);
-    static void makeGathered (const Target& target, std::int32_t dirtyFlag); // those waiting, if any
+    // Makes the restarts waiting, if any, unless the handler has been let go of: they are then
+    // left for the handler set after it.
+    static void makeGathered (const Target& target, std::int32_t dirtyFlag);
 
     template <typename Edit>
     Steinberg::tresult edit (Edit&& edit);
 
     const std::int32_t dirtyFlag;
+    const std::chrono::milliseconds answerBound;
     std::mutex lock; // target, while it changes and while a restart or an edit takes it
     Target target;
 };

@@ -10,14 +10,20 @@ bool ProcessSetupGate::isPlayable (double sampleRate, std::int32_t maxSamplesPer
     return std::isfinite (sampleRate) && sampleRate > 0.0 && maxSamplesPerBlock >= 1;
 }
 
-bool ProcessSetupGate::takesNow (bool active) noexcept
+bool ProcessSetupGate::takesNow (bool active, const Steinberg::Vst::ProcessSetup& setup) noexcept
 {
-    waiting = active;
-    return ! active;
+    if (! active)
+    {
+        waiting.reset();
+        return true;
+    }
+
+    waiting = setup;
+    return false;
 }
 
-bool ProcessSetupGate::takeWaiting() noexcept
+std::optional<Steinberg::Vst::ProcessSetup> ProcessSetupGate::takeWaiting() noexcept
 {
-    return std::exchange (waiting, false);
+    return std::exchange (waiting, std::nullopt);
 }
 } // namespace quorvane

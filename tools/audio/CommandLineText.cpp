@@ -10,6 +10,11 @@ namespace
 
     bool isHeldByte (juce::juce_wchar c) { return c >= firstHeldByte && c <= lastHeldByte; }
 
+    // What a terminal takes as a command rather than as text: the C0 controls, DEL and the C1 controls.
+    bool isControl (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
+
+    juce::String byteText (int byte) { return "\\x" + juce::String::toHexString (byte).paddedLeft ('0', 2); }
+
     // The length of the UTF-8 sequence at text (1 to 4 bytes, within length), or 0 where it is none:
     // overlong forms, UTF-16 surrogates and code points above U+10FFFF are none.
     size_t sequenceLength (const unsigned char* text, size_t length)
@@ -76,14 +81,25 @@ std::string argumentBytes (const juce::String& text)
 
 juce::String shownArgument (const juce::String& text)
 {
-    if (! holdsBytesThatAreNotText (text))
+    const auto needsShowing = [] (juce::juce_wchar c) { return isHeldByte (c) || isControl (c) || c == '\\'; };
+    auto c = text.getCharPointer();
+    while (! c.isEmpty() && ! needsShowing (*c))
+        ++c;
+    if (c.isEmpty())
         return text;
-    juce::String shown;
-    for (auto c = text.getCharPointer(); ! c.isEmpty();)
+
+    juce::String shown (text.getCharPointer(), c);
+    while (! c.isEmpty())
     {
         const auto character = c.getAndAdvance();
-        shown += isHeldByte (character) ? "\\x" + juce::String::toHexString ((int) (character - firstHeldByte + 0x80))
-                                        : juce::String::charToString (character);
+        if (character == '\\')
+            shown += "\\\\";
+        else if (isHeldByte (character))
+            shown += byteText ((int) (character - firstHeldByte + 0x80));
+        else if (isControl (character)) // a C1 control's UTF-8 is 0xc2, then its code
+            shown += (character >= 0x80 ? byteText (0xc2) : juce::String()) + byteText ((int) character);
+        else
+            shown += juce::String::charToString (character);
     }
     return shown;
 }

@@ -51,7 +51,7 @@ public:
 
     bool isEmpty() const { return name.isEmpty(); }
 
-    // As the command line named it, as messages name it (bytes that are not UTF-8 as \xNN).
+    // As the command line named it, as messages name it (shown: see shownArgument).
     juce::String getName() const;
     juce::String getFileName() const;
 

@@ -1,5 +1,6 @@
 #include "KeptAttributes.h"
 
+#include "CommandLineText.h"
 #include "FileFlags.h"
 #include "ProcEntry.h"
 
@@ -128,7 +129,7 @@ namespace
     juce::String attributeText (const std::string& name)
     {
         return name == "system.posix_acl_access" ? juce::String ("access control list (system.posix_acl_access)")
-                                                 : "extended attribute " + juce::String (name);
+                                                 : "extended attribute " + shownArgument (argumentText (name.c_str()));
     }
 } // namespace
 

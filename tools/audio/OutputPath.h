@@ -21,7 +21,7 @@ public:
     bool isEmpty() const { return path.isEmpty(); }
     bool isRelative() const { return ! path.startsWithChar ('/'); }
 
-    // As typed, as messages name it (bytes that are not UTF-8 as \xNN, see CommandLineText).
+    // As typed, as messages name it (shown: see shownArgument in CommandLineText).
     juce::String getName() const;
 
     // The text before the last "/" ("/" for a file at the top, "." for a name in the working folder).

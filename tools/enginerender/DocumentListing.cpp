@@ -1,5 +1,6 @@
 #include "DocumentListing.h"
 
+#include "CommandLineText.h"
 #include "DocumentValues.h"
 
 #include "catalogue/DataModelDeviceBase.h"
@@ -21,7 +22,7 @@ namespace
 
     juce::String nameOf (const DataModelUnitBase& unit)
     {
-        return unit.getNameValue().getValueVar().toString().quoted();
+        return tools::shownArgument (unit.getNameValue().getValueVar().toString()).quoted();
     }
 
     juce::String uuidOf (const DataModelUnitBase& unit)
@@ -75,8 +76,8 @@ namespace
     {
         for (const auto* target : unit.getModTargets())
             if (target != nullptr)
-                out << "      target " << target->getTag().toString() << "  " << target->getNameValue().getValueVar().toString().quoted()
-                    << "  " << target->getUuidValue().getUuid().toString() << "  type " << target->getTargetTypeId() << "\n";
+                out << "      target " << target->getTag().toString() << "  "
+                    << tools::shownArgument (target->getNameValue().getValueVar().toString()).quoted() << "  " << target->getUuidValue().getUuid().toString() << "  type " << target->getTargetTypeId() << "\n";
     }
 
     void listDevices (const TarvexDataModel& document, std::ostream& out)
@@ -170,10 +171,10 @@ namespace
 
             const int typeId = element["value"];
             out << "  " << container.getTag().toString() << "  " << typeId << " " << typeName (typeId) << "  "
-                << element.getChildWithName ("name")["value"].toString().quoted();
+                << tools::shownArgument (element.getChildWithName ("name")["value"].toString()).quoted();
             if (element.getChildWithName ("row").isValid())
-                out << "  row " << element.getChildWithName ("row")["value"].toString() << " col "
-                    << element.getChildWithName ("col")["value"].toString();
+                out << "  row " << tools::shownArgument (element.getChildWithName ("row")["value"].toString()) << " col "
+                    << tools::shownArgument (element.getChildWithName ("col")["value"].toString());
             out << "  has no runtime class: not played\n";
         }
     }

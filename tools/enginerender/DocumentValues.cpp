@@ -1,5 +1,7 @@
 #include "DocumentValues.h"
 
+#include "CommandLineText.h"
+
 #include "catalogue/DataModelModSourceBase.h"
 #include "datamodel/DataModelBool.h"
 #include "datamodel/DataModelContainerBase.h"
@@ -119,7 +121,7 @@ namespace
     {
         juce::StringArray names { "document" };
         for (const auto* unit : allUnits (document))
-            names.add (unit->getNameValue().getValueVar().toString().quoted());
+            names.add (tools::shownArgument (unit->getNameValue().getValueVar().toString()).quoted());
         return names.joinIntoString (", ");
     }
 
@@ -164,7 +166,7 @@ juce::String sharedNameError (const juce::String& name, const std::vector<DataMo
     juce::StringArray uuids;
     for (const auto* unit : units)
         uuids.add (unit->getUuidValue().getUuid().toString());
-    return juce::String ((int) units.size()) + " units are named " + name.quoted() + ": name one by its uuid ("
+    return juce::String ((int) units.size()) + " units are named " + tools::shownArgument (name).quoted() + ": name one by its uuid ("
          + uuids.joinIntoString (", ") + ")";
 }
 
@@ -206,7 +208,7 @@ juce::String valueText (const DataModelBase& value)
     if (dynamic_cast<const DataModelBool*> (&value) != nullptr)
         return (bool) value.getValueVar() ? "on" : "off";
     if (dynamic_cast<const DataModelString*> (&value) != nullptr)
-        return value.getValueVar().toString().quoted();
+        return tools::shownArgument (value.getValueVar().toString()).quoted();
     return plainValue (value);
 }
 
@@ -290,7 +292,7 @@ bool applySetting (TarvexDataModel& document, const juce::String& setting, juce:
 
         if (units.size() > 1)
         {
-            error = "--set " + setting.quoted() + ": " + sharedNameError (unitName, units);
+            error = "--set " + tools::shownArgument (setting).quoted() + ": " + sharedNameError (unitName, units);
             return false;
         }
 
@@ -299,21 +301,22 @@ bool applySetting (TarvexDataModel& document, const juce::String& setting, juce:
         auto* value = findValue (*owner, key);
         if (value == nullptr)
         {
-            error = "--set " + setting.quoted() + ": " + unitName.quoted() + " has no value " + key.quoted() + " (it has: " + keysOf (*owner) + ")";
+            error = "--set " + tools::shownArgument (setting).quoted() + ": " + tools::shownArgument (unitName).quoted() + " has no value "
+                  + tools::shownArgument (key).quoted() + " (it has: " + keysOf (*owner) + ")";
             return false;
         }
 
         juce::String reason;
         if (! setValueFromText (*value, text, reason))
         {
-            error = "--set " + setting.quoted() + ": " + text.quoted() + " is " + reason;
+            error = "--set " + tools::shownArgument (setting).quoted() + ": " + tools::shownArgument (text).quoted() + " is " + reason;
             return false;
         }
         return true;
     }
 
-    error = "--set " + setting.quoted() + ": no unit " + path.upToLastOccurrenceOf ("/", false, false).quoted()
-          + " (units: " + unitNames (document) + ")";
+    error = "--set " + tools::shownArgument (setting).quoted() + ": no unit "
+          + tools::shownArgument (path.upToLastOccurrenceOf ("/", false, false)).quoted() + " (units: " + unitNames (document) + ")";
     return false;
 }
 } // namespace quorvane::enginerender

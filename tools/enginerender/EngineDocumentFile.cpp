@@ -1,5 +1,7 @@
 #include "EngineDocumentFile.h"
 
+#include "CommandLineText.h"
+
 #include "datamodel/EngineDocumentFormat.h"
 #include "datamodel/XmlElementNamePool.h"
 #include "datamodel/XmlTextCheck.h"
@@ -80,7 +82,7 @@ std::optional<juce::MemoryBlock> documentFromFileBytes (const juce::MemoryBlock&
     {
         const auto parseError = parser.getLastParseError();
         error = name + " is not an engine document: "
-              + (parseError.isNotEmpty() ? "its XML does not parse (" + parseError + ")" : juce::String ("it holds no XML"));
+              + (parseError.isNotEmpty() ? "its XML does not parse (" + tools::shownArgument (parseError) + ")" : juce::String ("it holds no XML"));
         return std::nullopt;
     }
     return toBinary (text);
@@ -94,7 +96,7 @@ bool loadDocument (tarvexlib::TarvexCore::InstanceHolder& engine, const juce::Me
     // The facade only says no; the format says why.
     const auto parsed = tarvex::parseBinaryDocument (bytes.getData(), bytes.getSize());
     const auto reason = parsed.isValid() ? tarvex::documentRefusalReason (parsed) : juce::String ("its binary form holds no XML");
-    error = "the engine refuses the document: " + (reason.isNotEmpty() ? reason : juce::String ("it cannot be installed"));
+    error = "the engine refuses the document: " + (reason.isNotEmpty() ? tools::shownArgument (reason) : juce::String ("it cannot be installed"));
     return false;
 }
 } // namespace quorvane::enginerender

@@ -30,7 +30,7 @@ namespace
     struct Failure
     {
         ExitCode code;
-        juce::String message;
+        juce::String message; // showing what it names as it was made (see tools::shownArgument), printed as it is
     };
 
     // The audio of a source: a file as it is (found into found), or the signal for the given length
@@ -161,7 +161,7 @@ namespace
             {
                 const auto units = findUnits (*engine->dataModel, name);
                 if (units.size() > 1)
-                    return Failure { unusableInput, "--probe " + name.quoted() + ": " + sharedNameError (name, units) };
+                    return Failure { unusableInput, "--probe " + tools::shownArgument (name).quoted() + ": " + sharedNameError (name, units) };
 
                 const auto* source = units.empty() ? nullptr : dynamic_cast<const tarvex::DataModelModSourceBase*> (units.front());
                 if (source == nullptr)
@@ -169,15 +169,16 @@ namespace
                     juce::StringArray sources;
                     for (const auto* unit : allUnits (*engine->dataModel))
                         if (dynamic_cast<const tarvex::DataModelModSourceBase*> (unit) != nullptr)
-                            sources.add (unit->getNameValue().getValueVar().toString().quoted() + " " + unit->getUuidValue().getUuid().toString());
-                    return Failure { unusableInput, "--probe " + name.quoted() + ": no such modulation source (sources: "
+                            sources.add (tools::shownArgument (unit->getNameValue().getValueVar().toString()).quoted() + " "
+                                         + unit->getUuidValue().getUuid().toString());
+                    return Failure { unusableInput, "--probe " + tools::shownArgument (name).quoted() + ": no such modulation source (sources: "
                                                         + sources.joinIntoString (", ") + ")" };
                 }
                 if ((int) probes.size() >= tarvex::RuntimeProcessor::maxProbes)
                     return Failure { badCommandLine, "at most " + juce::String (tarvex::RuntimeProcessor::maxProbes) + " probes" };
                 const auto file = probeFile (options, source->getUuidValue().getUuid().toString());
                 if (const auto error = tools::outputTargetError (file, filesRead()); error.isNotEmpty())
-                    return Failure { badCommandLine, "--probe " + name.quoted() + ": " + error };
+                    return Failure { badCommandLine, "--probe " + tools::shownArgument (name).quoted() + ": " + error };
                 probes.emplace_back (*source, probeCapacity (options), file);
                 if (! probes.back().isOpen())
                     return Failure { outputNotWritten, probes.back().getOpenError() };
@@ -240,7 +241,7 @@ namespace
             {
                 if (! recording.finish (error))
                     return Failure { outputNotWritten, error };
-                out << "probe:        " << recording.getSource().getNameValue().getValueVar().toString().quoted() << " -> "
+                out << "probe:        " << tools::shownArgument (recording.getSource().getNameValue().getValueVar().toString()).quoted() << " -> "
                     << recording.describe() << "\n";
             }
 
@@ -303,7 +304,7 @@ int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostr
     const auto options = parseOptions (args, error);
     if (! options)
     {
-        err << "tarvex_render: " << tools::shownArgument (error) << "\n" << usageText();
+        err << "tarvex_render: " << error << "\n" << usageText();
         return badCommandLine;
     }
 
@@ -316,7 +317,7 @@ int runEngineRender (const juce::StringArray& args, std::ostream& out, std::ostr
     Session session (*options, out, errIsTerminal && ! options->quiet ? &err : nullptr);
     if (const auto failure = session.run())
     {
-        err << "tarvex_render: " << tools::shownArgument (failure->message) << "\n";
+        err << "tarvex_render: " << failure->message << "\n";
         return failure->code;
     }
     return session.exitCode;

@@ -8,6 +8,7 @@
 #include "runtime/media/SampleDataCache.h"
 
 #include "AudioInput.h"
+#include "CommandLineText.h"
 
 #include <optional>
 #include <system_error>
@@ -28,6 +29,7 @@ juce::String fileStateText (int state, const FileDetails& details)
             return details.systemError != 0 ? "exists but cannot be read: " + juce::String (std::generic_category().message (details.systemError))
                                             : juce::String ("missing (or not a regular file)");
         case readFailed: return "a read of it failed: " + juce::String (std::generic_category().message (details.systemError));
+        case unreachable: return "cannot be reached: " + juce::String (std::generic_category().message (details.systemError));
         case unreadable: return "unreadable";
         case openFailed: return "could not be opened again";
         case tooLong: return "longer than 60 s";
@@ -185,7 +187,7 @@ std::vector<MediaState> mediaStates (const TarvexDataModel& document)
 void printMediaStates (const std::vector<MediaState>& states, std::ostream& out)
 {
     for (const auto& media : states)
-        out << "media:        " << media.unitName.quoted() << " " << media.unitUuid << ": "
-            << (media.path.isEmpty() ? juce::String() : media.path + ": ") << media.state << "\n";
+        out << "media:        " << tools::shownArgument (media.unitName).quoted() << " " << media.unitUuid << ": "
+            << (media.path.isEmpty() ? juce::String() : tools::shownArgument (media.path) + ": ") << media.state << "\n";
 }
 } // namespace quorvane::enginerender

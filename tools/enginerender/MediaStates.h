@@ -35,7 +35,7 @@ struct MediaState
 // What the sample cache knows of a file besides its state.
 struct FileDetails
 {
-    int systemError = 0;           // why a file that exists did not open, or a read of it failed: the system's error number
+    int systemError = 0;           // why a file that exists did not open, could not be reached, or a read of it failed: the system's error number
     juce::int64 statedFrames = 0;  // the length its header states
     juce::int64 missingFrames = 0; // of that, what a loaded file turned out not to hold
 };

@@ -1,5 +1,6 @@
 #include "FoundPlugin.h"
 
+#include "CommandLineText.h"
 #include "ProcEntry.h"
 
 #include <dlfcn.h>
@@ -30,11 +31,12 @@ namespace
         return copy;
     }
 
-    // Why the C library would not load the module, naming it as found rather than by the entry loaded.
+    // Why the C library would not load the module, naming it as found rather than by the entry loaded
+    // (which shows as it is); it may name other files, the module's own choice of libraries.
     juce::String loaderError (const std::string& entry, const juce::String& module)
     {
         const auto* text = ::dlerror();
-        return text != nullptr ? juce::String::fromUTF8 (text).replace (entry, module) : module + " could not be loaded";
+        return text != nullptr ? tools::shownArgument (tools::argumentText (text)).replace (entry, module) : module + " could not be loaded";
     }
 
     // Where JUCE's VST3 hosting (JUCE 7.0.5, DLLHandleCache::getDLLFileFromBundle) looks for the
@@ -122,7 +124,7 @@ std::unique_ptr<FoundPlugin::Hold> FoundPlugin::load (juce::String& why) const
     auto* const byPath = ::dlopen (modulePath.toRawUTF8(), RTLD_LOCAL | RTLD_NOW | RTLD_NOLOAD);
     if (byPath != loaded)
     {
-        why = byPath == nullptr ? replaced() : "another module was loaded here by the path of its module, " + modulePath;
+        why = byPath == nullptr ? replaced() : "another module was loaded here by the path of its module, " + tools::shownArgument (modulePath);
         if (byPath != nullptr)
             ::dlclose (byPath);
         ::dlclose (loaded);

@@ -1,6 +1,7 @@
 #include "ParameterTextEntry.h"
 
 #include "CommandLineNumbers.h"
+#include "CommandLineText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,14 +84,14 @@ namespace
         const auto steps = parameter.getNumSteps();
         for (int i = 0; i < steps && steps <= 64; ++i)
             texts.addIfNotAlreadyThere (textAt (parameter, (float) i / (float) (steps - 1)));
-        error = texts.isEmpty() ? juce::String ("not a value it reads") : "not one of " + texts.joinIntoString (", ");
+        error = texts.isEmpty() ? juce::String ("not a value it reads") : "not one of " + tools::shownArgument (texts.joinIntoString (", "));
         return std::nullopt;
     }
 
     std::optional<float> valueOfNumber (const juce::AudioProcessorParameter& parameter, const juce::String& text, const juce::String& unit,
                                         juce::String& error)
     {
-        const auto range = textAt (parameter, 0.0f) + " to " + textAt (parameter, 1.0f);
+        const auto range = tools::shownArgument (textAt (parameter, 0.0f)) + " to " + tools::shownArgument (textAt (parameter, 1.0f));
         const auto typed = readNumberText (text);
         if (! typed || (typed->unit.isNotEmpty() && ! typed->unit.equalsIgnoreCase (unit)))
         {
@@ -117,7 +118,7 @@ namespace
         if (taken && (*taken == typed->number || near (-1.0f) || near (1.0f)))
             return value;
 
-        error = "the parameter reads it as " + textAt (parameter, value);
+        error = "the parameter reads it as " + tools::shownArgument (textAt (parameter, value));
         return std::nullopt;
     }
 

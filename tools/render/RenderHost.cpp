@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 
+#include "CommandLineText.h"
 #include "SignalFigures.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -222,7 +223,8 @@ ParameterTextEntry setParameterFromText (juce::AudioPluginInstance& plugin, cons
     juce::StringArray names;
     for (auto* parameter : plugin.getParameters())
         names.add (parameter->getName (256).quoted());
-    return { name, {}, "no parameter called " + name.quoted() + " (parameters: " + names.joinIntoString (", ") + ")" };
+    return { name, {},
+             "no parameter called " + tools::shownArgument (name).quoted() + " (parameters: " + tools::shownArgument (names.joinIntoString (", ")) + ")" };
 }
 
 RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input, const RenderOptions& options,

@@ -18,9 +18,10 @@ namespace
 using namespace quorvane::render;
 namespace tools = quorvane::tools;
 
+// A message shows what it names as it was made (see tools::shownArgument), and is printed as it is.
 int fail (const juce::String& message, tools::ExitCode code = tools::unusableInput)
 {
-    std::cerr << "quorvane_render: " << tools::shownArgument (message) << std::endl;
+    std::cerr << "quorvane_render: " << message << std::endl;
     return code;
 }
 
@@ -47,8 +48,8 @@ int renderAndReport (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     if (output != nullptr && ! output->finish (error))
         return fail (error, tools::outputNotWritten);
 
-    std::cout << "plug-in:        " << plugin.getName() << " (" << tools::shownArgument (arguments.plugin) << ")\n"
-              << "mode:           " << modeName << "\n"
+    std::cout << "plug-in:        " << tools::shownArgument (plugin.getName()) << " (" << tools::shownArgument (arguments.plugin) << ")\n"
+              << "mode:           " << tools::shownArgument (modeName) << "\n"
               << "rendered:       " << input.getNumChannels() << " ch, " << result.inputSamples << " samples at "
               << options.sampleRate << " Hz in blocks of " << options.blockSize << (options.realtime ? ", real-time" : ", offline")
               << (options.bypassed ? ", bypassed" : "") << "\n"
@@ -145,7 +146,8 @@ int run (const juce::StringArray& args)
     {
         settings.modeIndex = modeIndexFromText (modeNames, arguments->mode);
         if (! settings.modeIndex)
-            return fail ("unknown mode " + arguments->mode + " (one of: " + modeNames.joinIntoString (", ") + ")");
+            return fail ("unknown mode " + tools::shownArgument (arguments->mode) + " (one of: " + tools::shownArgument (modeNames.joinIntoString (", "))
+                         + ")");
     }
 
     if (! applyPrivateSettings (plugin, settings))
@@ -155,8 +157,8 @@ int run (const juce::StringArray& args)
     {
         const auto entry = setParameterFromText (plugin, name, text);
         if (! entry)
-            return fail ("--set " + (name + "=" + text).quoted() + ": " + entry.error);
-        std::cout << "set:            " << entry.name << " = " << entry.text << "\n";
+            return fail ("--set " + tools::shownArgument (name + "=" + text).quoted() + ": " + entry.error);
+        std::cout << "set:            " << tools::shownArgument (entry.name) << " = " << tools::shownArgument (entry.text) << "\n";
     }
 
     // Listed as the render would use them: the mode and every --set applied. The mode reaches the
@@ -165,8 +167,9 @@ int run (const juce::StringArray& args)
     {
         const auto* modeParameter = findParameter (plugin, "Mode");
         for (auto* parameter : plugin.getParameters())
-            std::cout << parameter->getName (256) << " = "
-                      << (parameter == modeParameter && settings.modeIndex ? modeNames[*settings.modeIndex] : parameter->getCurrentValueAsText())
+            std::cout << tools::shownArgument (parameter->getName (256)) << " = "
+                      << tools::shownArgument (parameter == modeParameter && settings.modeIndex ? modeNames[*settings.modeIndex]
+                                                                                               : parameter->getCurrentValueAsText())
                       << (parameter->isAutomatable() ? "" : " (not automatable)") << "\n";
         return tools::success;
     }

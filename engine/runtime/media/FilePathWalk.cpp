@@ -43,11 +43,11 @@ namespace
     using Place = FileAccessWatch::Place;
 
     // The names text is made of, last first, as a stack of what is still to walk. "" and "." name
-    // the folder they are in and are left out, but for a text ending in "/", whose last name must
-    // be a folder: a "." there is looked up in it, as the kernel does.
+    // the folder they are in and are left out, but for a text ending in "/" or "/.", whose last
+    // name must be a folder: a "." there is looked up in it, as the kernel does.
     void pushNames (std::vector<std::string>& pending, const std::string& text)
     {
-        if (text.size() > 1 && text.back() == '/')
+        if ((text.size() > 1 && text.back() == '/') || text.ends_with ("/."))
             pending.emplace_back (".");
         for (auto end = text.size(); end > 0;)
         {

@@ -51,6 +51,10 @@ using FileSystemPlaces = std::vector<FileAccessWatch::Place>;
 // be a folder is asked for as one, so that an automount point there is mounted, as a path's
 // look-up mounts it.
 //
+// The path's text is walked as it is, never tidied: ".." is looked up in the folder the walk stands
+// in (the kernel's parent of it, wherever a link led; the root's is the root), and a name on the
+// way that is missing or no folder ends the walk there, whatever ".." follows it.
+//
 // Links are followed by their text (at most 40 on one path, as the kernel follows), under the
 // kernel's rule for links in shared folders (fs.protected_symlinks), whatever the machine's
 // setting: in a sticky folder anyone may write to (as /tmp), a link is followed only when the

@@ -204,6 +204,10 @@ OpenedFile openRegularFileAt (const std::string& path, const FileSystemPlaces& a
     const FilePathWalk walk (path, avoid);
     opened.place = walk.getPlace();
     opened.stopped = walk.getOutcome() == FilePathWalk::Outcome::stopped;
+    // A folder on the way that may not be searched, or a link that may not be followed (past 40, or
+    // in a shared folder), is told from a name that leads nowhere, as `cat` tells them apart.
+    if (const auto error = walk.getError(); walk.getOutcome() == FilePathWalk::Outcome::missing && (error == EACCES || error == ELOOP))
+        opened.wayError = error;
     if (walk.getOutcome() != FilePathWalk::Outcome::found || ! S_ISREG (walk.getStatus().st_mode))
         return opened;
 

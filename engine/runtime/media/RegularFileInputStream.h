@@ -46,6 +46,7 @@ struct OpenedFile
 {
     std::unique_ptr<juce::InputStream> stream; // null: no regular file was opened
     int openError = 0;                         // a regular file that would not open: why
+    int wayError = 0;                          // a name that may not be followed to a file: why (EACCES, ELOOP)
     FileIdentity identity;                     // of the file opened
     FileAccessWatch::Place place = FileAccessWatch::unknownPlace; // where it lies, or where the walk stopped
     bool stopped = false;                      // before a place to avoid: nothing was looked at there

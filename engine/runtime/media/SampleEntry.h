@@ -113,7 +113,7 @@ public:
     int numChannels = 0;
     juce::int64 statedLength = 0;  // as the file's header states it
     juce::int64 missingFrames = 0; // of statedLength, that the loaded file turned out not to hold
-    int systemError = 0;           // why a file that exists did not open (fileMissing) or a read failed (errno)
+    int systemError = 0;           // why a file that exists did not open (fileMissing), could not be reached (unreachable) or a read failed (errno)
     AlignedAudioBuffer audio;
     juce::AudioBuffer<float> overview { 2, 512 };
     double sampleRate = 44100.0;

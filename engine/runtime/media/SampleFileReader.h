@@ -22,8 +22,9 @@ enum SampleState : int
     tooLong = 6,
     empty = 7,
     tooManyChannels = 8,
-    outOfMemory = 9, // the decoded audio could not be allocated
-    readFailed = 10  // a read of the file failed (a share that dropped): not the file's end
+    outOfMemory = 9,  // the decoded audio could not be allocated
+    readFailed = 10,  // a read of the file failed (a share that dropped): not the file's end
+    unreachable = 11  // its name may not be followed to it (a folder on the way that may not be searched, too many links)
 };
 
 inline bool isFailure (int state) noexcept { return state >= fileMissing; }

@@ -4,7 +4,11 @@
 
 #include <cxxabi.h>
 #include <pwd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace tarvex::SampleFileManager
@@ -17,6 +21,7 @@ namespace
         bool isRwav = false;
         juce::String fileName;
         int openError = 0;     // no stream from a file that exists: why it did not open
+        int wayError = 0;      // no file, for its name may not be followed to it: why
         FileIdentity identity; // of the file opened
         FileAccessWatch::Place place = FileAccessWatch::unknownPlace; // where it lies, or where the walk stopped
         bool stopped = false;  // before a file system to avoid
@@ -28,27 +33,36 @@ namespace
             || (name.length() > 1 && name[1] == ':');
     }
 
-    // Whether a name starting with "~" names a home folder there is: "~" alone, "~/...", or "~user"
-    // of a user the system knows.
-    bool namesAHome (const juce::String& name)
+    // The home folder a name starting with "~" puts in, as the shell puts it in: for "~" alone or
+    // "~/...", $HOME, else the user's own from the user database; for "~user", that user's. None
+    // for a user the system does not know: the name is then one of the working folder.
+    std::optional<std::string> homeFolder (const std::string& user)
     {
-        const auto user = name.substring (1).upToFirstOccurrenceOf ("/", false, false);
-        if (user.isEmpty())
-            return true;
+        if (user.empty())
+            if (const char* home = std::getenv ("HOME"))
+                return std::string (home);
+
         passwd entry {};
         passwd* found = nullptr;
         std::vector<char> buffer (16384);
-        return ::getpwnam_r (user.toRawUTF8(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+        const auto known = user.empty() ? ::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found)
+                                        : ::getpwnam_r (user.c_str(), &entry, buffer.data(), buffer.size(), &found);
+        if (known != 0 || found == nullptr)
+            return std::nullopt;
+        return std::string (entry.pw_dir);
     }
 
-    // The path a rooted name is found by (see SampleFileSources): an absolute one as the framework
-    // tidies it ("." and ".." taken out of its text, a home folder's "~" put in), any other as it
-    // is, from the working folder.
+    // The path a rooted name is found by (see SampleFileSources): the name itself, a home folder's
+    // "~" or "~user" put in. Never tidied as text: the walk takes ".." where it stands, as the
+    // kernel does (past a link, from where the link led; after a missing name or a file, not at all).
     std::string pathOf (const juce::String& name)
     {
-        if (name.startsWithChar ('/') || (name.startsWithChar ('~') && namesAHome (name)))
-            return juce::File (name).getFullPathName().toStdString();
-        return name.toStdString();
+        const auto path = name.toStdString();
+        if (path.empty() || path.front() != '~')
+            return path;
+        const auto slash = std::min (path.find ('/'), path.size());
+        const auto home = homeFolder (path.substr (1, slash - 1));
+        return home ? *home + path.substr (slash) : path;
     }
 
     bool hasRwavExtension (const std::string& path)
@@ -85,6 +99,7 @@ namespace
             }
 
             result.openError = opened.openError;
+            result.wayError = opened.wayError;
             result.identity = opened.identity;
             result.place = opened.place;
             result.stopped = opened.stopped;
@@ -150,8 +165,9 @@ namespace
 
         if (resolved.stream == nullptr)
         {
-            entry.systemError = resolved.openError;
-            conclude (entry, fileMissing);
+            const bool unfollowed = resolved.wayError != 0;
+            entry.systemError = unfollowed ? resolved.wayError : resolved.openError;
+            conclude (entry, unfollowed ? unreachable : fileMissing);
             return;
         }
 

@@ -9,12 +9,13 @@
 namespace tarvex::SampleFileManager
 {
 // Where the names a cache is asked for are found: rooted paths on the file system (else in the
-// search folders), other names in the archive. An absolute name (one starting with "/", or "~"
-// for a home folder) is found from the root, as the framework tidies its text; any other rooted
-// name (one starting with a backslash, or whose second character is a colon, as `\\in.wav` and
-// `C:in.wav`, which are no absolute paths here) is found as it is from the working folder itself,
-// as the kernel finds a relative name, never from the text of the folder's name. A name that is
-// not rooted (`kick.wav`) is looked for in the archive only.
+// search folders), other names in the archive. Every rooted name is walked as the kernel walks it
+// (see FilePathWalk), its text never tidied: an absolute name (one starting with "/", or "~" for
+// a home folder, which is put in) from the root; any other rooted name (one starting with a
+// backslash, or whose second character is a colon, as `\\in.wav` and `C:in.wav`, which are no
+// absolute paths here) as it is from the working folder itself, as the kernel finds a relative
+// name, never from the text of the folder's name. A name that is not rooted (`kick.wav`) is
+// looked for in the archive only.
 struct SampleFileSources
 {
     juce::StringArray searchFolders;

@@ -1,8 +1,10 @@
 // The host's handler as the VST3 edit controller's restarts reach it: on the framework's own
 // message thread of the module no call into the host is made there (it goes to the host-call
 // thread); on any other thread, a host's run loop among them, the restart is handed back to be
-// made once the caller has let go of its locks.
+// made once the caller has let go of its locks. Letting go of a handler comes after the restart
+// inside it.
 
+#include "vst3/HostCallThread.h"
 #include "vst3/HostHandler.h"
 #include "support/MessagePump.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace quorvane
@@ -28,6 +31,8 @@ namespace
         Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
         Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
         {
+            if (whileAnswering)
+                whileAnswering();
             restartedOn.store (juce::Thread::getCurrentThreadId());
             restarts.fetch_add (1);
             lastFlags.store (flags);
@@ -43,6 +48,7 @@ namespace
         Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
         Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
 
+        std::function<void()> whileAnswering; // set before the first restart
         std::atomic<int> references { 0 }, restarts { 0 }, lastFlags { 0 };
         std::atomic<juce::Thread::ThreadID> restartedOn { nullptr };
     };
@@ -50,13 +56,15 @@ namespace
     // Stands for the module's own message thread: asks for a restart from there.
     struct OwnMessageThread final : juce::Thread
     {
-        OwnMessageThread (HostHandler& h) : juce::Thread ("own message thread"), handler (h) {}
+        OwnMessageThread (HostHandler& h, std::int32_t f = Steinberg::Vst::kLatencyChanged)
+            : juce::Thread ("own message thread"), handler (h), flags (f) {}
         void run() override
         {
             id.store (getCurrentThreadId());
-            handedBack.store (handler.restart (Steinberg::Vst::kLatencyChanged, this) != nullptr);
+            handedBack.store (handler.restart (flags, this) != nullptr);
         }
         HostHandler& handler;
+        const std::int32_t flags;
         std::atomic<juce::Thread::ThreadID> id { nullptr };
         std::atomic<bool> handedBack { true };
     };
@@ -88,5 +96,55 @@ TEST (HostHandlerThreads, NoRestartIsMadeOnTheModulesOwnMessageThread)
         EXPECT_EQ (host.restartedOn.load(), juce::Thread::getCurrentThreadId());
     }
     EXPECT_TRUE (test::waitUntil ([&] { return host.references.load() == 0; }));
+}
+} // namespace quorvane
+
+namespace quorvane
+{
+// The host lets go of its handler (for a new one, or for none) while a restart of ours is inside
+// it, answered once the letting go has begun: the call returns only once the host has answered
+// (the answer may read what the host frees next). The restart asked for meanwhile, not yet begun,
+// never reaches the handler let go of: it is handed on for the new one.
+TEST (HostHandlerThreads, LettingGoOfAHandlerComesAfterTheRestartInsideIt)
+{
+    for (const bool toAnother : { false, true })
+    {
+        SCOPED_TRACE (toAnother ? "another handler" : "none");
+        Handler host, next;
+        std::atomic<bool> inside { false }, lettingGo { false }, answered { false };
+        host.whileAnswering = [&]
+        {
+            inside.store (true);
+            while (! lettingGo.load())
+                std::this_thread::yield();
+            for (int i = 0; i < 1000; ++i) // reads back what it needs, a moment later
+                std::this_thread::yield();
+            answered.store (true);
+        };
+
+        HostHandler handler (dirtyFlag, std::chrono::milliseconds (test::hangGuardMs)); // a host that answers
+        handler.set (&host);
+        for (const auto flags : { Steinberg::Vst::kLatencyChanged, Steinberg::Vst::kParamValuesChanged })
+        {
+            OwnMessageThread own (handler, flags);
+            own.startThread();
+            ASSERT_TRUE (own.waitForThreadToExit (test::hangGuardMs));
+            ASSERT_TRUE (test::waitUntil ([&] { return inside.load(); }));
+        }
+
+        lettingGo.store (true);
+        const auto handedOn = handler.set (toAnother ? &next : nullptr);
+        EXPECT_TRUE (answered.load()) << "let go of while the host was answering";
+        EXPECT_EQ (handedOn, toAnother ? Steinberg::Vst::kParamValuesChanged : 0);
+
+        // Whatever the host-call thread had queued is behind this.
+        std::atomic<bool> drained { false };
+        ASSERT_TRUE (HostCallThread::post (&drained, [&] { drained.store (true); }));
+        ASSERT_TRUE (test::waitUntil ([&] { return drained.load(); }));
+        EXPECT_EQ (host.restarts.load(), 1);
+        EXPECT_EQ (host.lastFlags.load(), Steinberg::Vst::kLatencyChanged);
+        handler.set (nullptr);
+        EXPECT_TRUE (test::waitUntil ([&] { return host.references.load() == 0 && next.references.load() == 0; }));
+    }
 }
 } // namespace quorvane

@@ -329,3 +329,59 @@ TEST_F (RenderInputFiles, NamesAreTheBytesGiven)
             EXPECT_FALSE (p.file ("out.wav").exists());
         }
 }
+
+// A name is anyone's, and a terminal obeys the control characters in it (ESC starts a command, a
+// newline splits a line): messages and summaries show them as they show bytes that are not UTF-8,
+// as \xNN, and a backslash as \\, so that no name passes for a shown one; the rest, accents
+// included, is itself. The files are read and written by those names all the same.
+TEST_F (RenderInputFiles, ControlCharactersInNamesAreShownEscaped)
+{
+    // ESC [2J (clear the screen), a newline, the C1 control CSI, a backslash before what reads as
+    // an escape, an accent.
+    const std::string folder = "d\x1b[2J\n\xc2\x9b\\x1b\xc3\xa9";
+    const auto shown = juce::String::fromUTF8 ("d\\x1b[2J\\x0a\\xc2\\x9b\\\\x1b\xc3\xa9");
+    for (const auto& runner : runners (user))
+        for (const auto& host : hosts)
+        {
+            SCOPED_TRACE (host.name + (" as " + runner.name));
+            Playground p (defaultFileSystem, runner);
+            p.folder ("files");
+            putReadFiles (p.path ("files"), runner.uid);
+            const OpenFolder here (p.root);
+            ASSERT_EQ (::renameat (here.fd, "files", here.fd, folder.c_str()), 0);
+            const juce::ScopeGuard renamedBack { [&] { ::renameat (here.fd, folder.c_str(), here.fd, "files"); } };
+            auto options = runner.options;
+            options.workingFolder = here.fd;
+            const auto runWith = [&] (std::vector<std::string> args, const std::string& output)
+            {
+                for (const auto& file : readFiles)
+                    if (reads (host, file))
+                        args.insert (args.end(), { file.option, folder + "/" + file.name });
+                args.insert (args.end(), { "--output", folder + "/" + output });
+                const auto run = quorvane::test::runToolOnBytes (host.program, args, options);
+                EXPECT_FALSE (run.output.containsChar (0x1b) || run.output.containsChar (0x9b)) << run.output;
+                return run;
+            };
+
+            const auto rendered = runWith ({}, "out.wav");
+            EXPECT_EQ (rendered.exitCode, 0) << rendered.output;
+            EXPECT_TRUE (rendered.output.contains (" " + shown + "/out.wav\n")) << rendered.output; // the written: line
+            if (! host.lead.isEmpty())
+            {
+                EXPECT_TRUE (rendered.output.contains ("document:     " + shown + "/doc.xml\n")) << rendered.output;
+            }
+
+            const auto refused = runWith ({}, "in.wav");
+            EXPECT_EQ (refused.exitCode, 1) << refused.output;
+            EXPECT_TRUE (refused.output.contains ("--output: " + shown + "/in.wav: it is the input (" + shown + "/in.wav)")) << refused.output;
+
+            const auto missing = host.lead.isEmpty() ? std::vector<std::string> { "--input", folder + "/missing.wav", "--output", "out.wav" }
+                                                     : std::vector<std::string> { folder + "/missing.xml", "--output", "out.wav" };
+            const auto notFound = quorvane::test::runToolOnBytes (host.program, missing, options);
+            EXPECT_EQ (notFound.exitCode, 2) << notFound.output;
+            EXPECT_TRUE (notFound.output.contains ((host.lead.isEmpty() ? "cannot read the audio file " : "cannot read the document ") + shown
+                                                   + (host.lead.isEmpty() ? "/missing.wav" : "/missing.xml") + ": No such file or directory"))
+                << notFound.output;
+            EXPECT_FALSE (p.file ("out.wav").exists());
+        }
+}

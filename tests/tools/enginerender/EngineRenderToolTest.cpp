@@ -502,7 +502,8 @@ TEST_F (EngineRenderTool, MediaThatIsNoRegularFileFailsAsAMissingFileDoes)
 }
 
 // The media lines say what became of a file: what one cut short, or claiming more than it
-// holds, lacks; why one that exists did not open; that one did not fit in memory.
+// holds, lacks; why one that exists did not open, or why one could not be reached; that one did
+// not fit in memory.
 TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
 {
     using namespace tarvex::SampleFileManager;
@@ -516,6 +517,8 @@ TEST (MediaStates, EachStateSaysWhatBecameOfTheFile)
         { loaded, { 0, 48000, 24000 }, "loaded, but it ends 24000 samples before the 48000 its header states" },
         { fileMissing, {}, "missing (or not a regular file)" },
         { fileMissing, { EACCES, 0, 0 }, "exists but cannot be read: Permission denied" },
+        { unreachable, { EACCES, 0, 0 }, "cannot be reached: Permission denied" },
+        { unreachable, { ELOOP, 0, 0 }, "cannot be reached: Too many levels of symbolic links" },
         { empty, {}, "empty" },
         { empty, { 0, 480, 480 }, "empty: it holds none of the 480 samples its header states" },
         { empty, { 0, -2147483648LL, 0 }, "empty: its header's length is -2147483648 samples" },
@@ -966,6 +969,48 @@ TEST_F (EngineRenderTool, NeitherAListingNorASwitchedOffDeviceReadsAFile)
 
     EXPECT_EQ (tarvex::SampleFileManager::SampleDataCache::getInstance()->find (deadPath), nullptr);
     EXPECT_EQ (share.getAccessesFromTestThread(), 0);
+}
+
+// Names are anyone's, and a terminal obeys the control characters in them (ESC starts a command, a
+// newline splits a line): a device's name and the file it plays, as a document gives them, and what
+// the user names, are shown wherever they are printed (the listing, the media lines, messages; see
+// tools::shownArgument), a backslash as \\, and the file plays all the same.
+TEST_F (EngineRenderTool, ControlCharactersInNamesAreShownEscaped)
+{
+    const auto file = folder.getChildFile ("a\x1b[2J\nb\\x1b.wav");
+    const auto shownFile = path ("a\\x1b[2J\\x0ab\\\\x1b.wav");
+    const juce::String name ("S\x1b[31m\nred"), shownName ("\"S\\x1b[31m\\x0ared\"");
+    const auto bytes = tarvex::test::makeWav ({ .numChannels = 1, .numFrames = 4800 });
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto asXml = [] (const juce::String& text) { return text.replace ("\x1b", "&#27;").replace ("\n", "&#10;"); };
+    const auto doc = write ("names.xml", document (SmallDocument::device (10010, asXml (name), "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a", 0,
+                                                                        node ("spath", "string", asXml (file.getFullPathName())))
+                                                   + stereoOut (1)));
+
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        juce::StringArray mentions;
+    };
+    const Case cases[] = {
+        { { doc, "--list" }, success, { "  " + shownName + "  5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a  on", "spath = \"" + shownFile + "\"\n" } },
+        { { doc, "--signal", "silence", "--seconds", "0.1" }, success,
+          { "media:        " + shownName + " 5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a: " + shownFile + ": loaded\n" } },
+        { { doc, "--set", name + "/nothing=1" }, unusableInput,
+          { "--set \"S\\x1b[31m\\x0ared/nothing=1\": " + shownName + " has no value \"nothing\"" } },
+        { { doc, "--set", "\x1b/on=1" }, unusableInput, { "--set \"\\x1b/on=1\": no unit \"\\x1b\" (units: document, " + shownName } },
+        { { doc, "--probe", name }, unusableInput, { "--probe " + shownName + ": no such modulation source" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = run (c.args);
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
+        for (const auto& text : c.mentions)
+            EXPECT_NE ((result.out + result.err).find (text.toStdString()), std::string::npos) << text << " in\n" << result.out << result.err;
+        EXPECT_EQ ((result.out + result.err).find ('\x1b'), std::string::npos);
+    }
 }
 
 // A Sample device's file is one of its values: the listing shows it, and --set plays another.

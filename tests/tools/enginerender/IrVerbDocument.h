@@ -91,7 +91,8 @@ inline juce::String mediaDocument (const juce::StringArray& samples, const juce:
 }
 
 // The media line tarvex_render prints for a device of a mediaDocument ("Sample", "IR Verb", "Off
-// Sample" or "Off IR Verb", counted from 1 in its kind) playing file, up to its state.
+// Sample" or "Off IR Verb", counted from 1 in its kind) playing a file the line shows as file, up
+// to its state.
 inline juce::String mediaLine (const juce::String& kind, int number, const juce::String& file)
 {
     const auto pair = kind == "Sample" ? "5a" : kind == "IR Verb" ? "1e" : kind == "Off Sample" ? "0f" : "0e";

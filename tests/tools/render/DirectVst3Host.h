@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace quorvane::render
@@ -40,6 +41,13 @@ struct DirectVst3HostBehaviour
     bool restartsTakeHostLock = false; // restartComponent takes the host's lock (see holdingHostLock)
     bool echoEdits = false;            // every edit set back on the controller at 2 decimals
     bool resendsChangedValues = false; // on a values restart, the values read back and changed ones sent to the audio thread
+
+    // A plain host, as Ardour is: it answers every restart by reading every value back (and sends
+    // those that changed), and its removal of an instance neither waits for an answer under way
+    // nor stops answering for it. The plug-in must order the removal after such an answer.
+    bool readsValuesInEveryRestart = false;
+    bool removesWhileAnswering = false;
+    bool answersOnceRemovalBegins = false; // an answer reads the values back only once the removal of its instance has begun
 };
 
 // A saved state as a host keeps it, from the plug-in's XML.
@@ -89,11 +97,14 @@ public:
         double value;
     };
 
-    // Which half of an instance a removal releases first, once both are terminated.
+    // Which half of an instance a removal ends first: once both are terminated, the one released
+    // first; or, as Ardour removes a plug-in, the controller's handler taken back and the controller
+    // terminated and released before the component is.
     enum class ReleaseOrder
     {
         controllerFirst,
-        componentFirst
+        componentFirst,
+        controllerEndedFirst
     };
 
     // What a host gives an edit controller when it sets its handler again.
@@ -117,6 +128,10 @@ public:
     // machine. Half the suite's hang guard, so that the host's own waits under that guard see the
     // fault named, and come undone, before they give up.
     static constexpr auto callBound = std::chrono::milliseconds (test::hangGuardMs / 2);
+
+    // How long the plug-in waits for the host's answer to a restart of its own before it lets go
+    // of the host's handler anyway (a host that answers only after the removal).
+    static constexpr auto pluginAnswerBound = std::chrono::milliseconds (250);
 
     explicit DirectVst3Host (Behaviour behaviourToUse = {}, int instanceCount = 1)
         : behaviour (behaviourToUse), watchdog ([this] { watch(); })
@@ -148,6 +163,13 @@ public:
         if (uiThread.joinable())
             uiThread.join();
         watchdog.join();
+    }
+
+    // One more instance, made as at the start; its index.
+    int addInstance()
+    {
+        onUiThread ([this] { makeInstance(); });
+        return (int) instances.size() - 1;
     }
 
     bool isLoaded() const { return factory != nullptr && ! instances.empty() && instances.back()->controller != nullptr && error.isEmpty(); }
@@ -246,7 +268,7 @@ public:
         auto resynchronised = saveState (index);
         resynchronised->seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
         call ("setComponentState", [&] { return editController (index).setComponentState (resynchronised); });
-        resendChangedValues (index);
+        resendChangedValues (index, editController (index));
         return restored;
     }
 
@@ -313,13 +335,7 @@ public:
     }
 
     // The latency the host reads now, kept in the order read (latencyReads).
-    int latency (int index = 0)
-    {
-        const std::lock_guard<std::mutex> lock (readsMutex); // the order kept is the order read
-        const auto read = (int) call ("getLatencySamples", [&] { return audioProcessor (index).getLatencySamples(); });
-        latencyReads_.push_back (read);
-        return read;
-    }
+    int latency (int index = 0) { return latencyOf (audioProcessor (index)); }
 
     // Every latency the host has read so far, of any instance, in the order read; and how many.
     std::vector<int> latencyReads() const
@@ -381,17 +397,22 @@ public:
 
     // Takes an instance down as a host removing it does, on the calling thread (the UI thread, for
     // a strict host) and without answering anything meanwhile: restarts for it are answered with
-    // nothing from here on; its halves are disconnected and terminated (the controller first), then
-    // released in the order given. Call it holding the host's lock for a host that holds it across
-    // a removal.
+    // nothing from here on (but by a host that removes while answering); its halves are
+    // disconnected and ended in the order given. Call it holding the host's lock for a host that
+    // holds it across a removal.
     void remove (int index, ReleaseOrder order)
     {
         auto& gone = instance (index);
         {
-            // An answer already calling into the instance finishes first.
             std::unique_lock<std::mutex> lock (mutex);
-            gone.live = false;
-            changed.wait (lock, [&] { return gone.answering == 0 || abandoned; });
+            gone.removing = true;
+            changed.notify_all();
+            if (! behaviour.removesWhileAnswering)
+            {
+                // An answer already calling into the instance finishes first.
+                gone.live = false;
+                changed.wait (lock, [&] { return gone.answering == 0 || abandoned; });
+            }
         }
 
         if (gone.componentConnection != nullptr && gone.controllerConnection != nullptr)
@@ -401,15 +422,41 @@ public:
         }
         gone.componentConnection = nullptr;
         gone.controllerConnection = nullptr;
-        gone.processor = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            gone.processor = nullptr;
+        }
 
-        if (gone.controller != nullptr)
-            call ("IEditController::terminate", [&] { return gone.controller->terminate(); });
-        if (gone.component != nullptr)
-            call ("IComponent::terminate", [&] { return gone.component->terminate(); });
+        const auto terminateController = [&]
+        {
+            if (gone.controller != nullptr)
+                takeHandlerBack (gone, "IEditController::terminate", [&] { return gone.controller->terminate(); });
+        };
+        const auto terminateComponent = [&]
+        {
+            if (gone.component != nullptr)
+                call ("IComponent::terminate", [&] { return gone.component->terminate(); });
+        };
+        const auto releaseController = [&]
+        {
+            if (gone.controller != nullptr)
+                takeHandlerBack (gone, "IEditController::release", [&] { release (gone.controller, gone); return 0; });
+        };
+        const auto releaseComponent = [&] { call ("IComponent::release", [&] { release (gone.component, gone); return 0; }); };
 
-        const auto releaseController = [&] { call ("IEditController::release", [&] { gone.controller = nullptr; return 0; }); };
-        const auto releaseComponent = [&] { call ("IComponent::release", [&] { gone.component = nullptr; return 0; }); };
+        if (order == ReleaseOrder::controllerEndedFirst)
+        {
+            if (gone.controller != nullptr)
+                takeHandlerBack (gone, "setComponentHandler (0)", [&] { return gone.controller->setComponentHandler (nullptr); });
+            terminateController();
+            releaseController();
+            terminateComponent();
+            releaseComponent();
+            return;
+        }
+
+        terminateController();
+        terminateComponent();
         if (order == ReleaseOrder::controllerFirst)
         {
             releaseController();
@@ -470,6 +517,7 @@ public:
     // for the UI thread or the host's lock, or being answered), restarts answered, and the latency
     // the host read in its last answer to a latency restart (-1 before one).
     int restartsWaiting() const { return waitingRestarts; }
+    int restartsInside (int index) const { return instances.at ((size_t) index)->restartsInside; }
     int restartsAnswered() const { return answeredRestarts; }
     int latencyReadOnRestart() const { return restartLatency; }
     // Blocks the audio thread has played (startPlaying).
@@ -582,7 +630,11 @@ private:
 
         // With the host's mutex:
         bool live = true;              // until its removal begins; restarts for it are answered until then
+        bool removing = false;         // its removal has begun
+        bool handlerGone = false;      // the host has taken its handler back, or ended the controller
+        bool controllerGone = false;   // the host has released the controller
         int answering = 0;             // answers calling into it now
+        int restartsInside = 0;        // restarts for it inside the host now
         std::map<ParamID, int> gestures; // open gestures per parameter
         std::vector<ParamID> parameterIds;     // as the controller listed them at load
         std::map<ParamID, double> valuesSent; // the values the component was sent or holds, as the host knows them
@@ -612,14 +664,13 @@ private:
         entered = true;
 
         factory = Steinberg::owned (getFactory());
-        Steinberg::TUID componentId {};
         bool found = false;
         for (Steinberg::int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
         {
             Steinberg::PClassInfo info;
             if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && juce::String (info.category) == kVstAudioEffectClass)
             {
-                std::memcpy (componentId, info.cid, sizeof (Steinberg::TUID));
+                std::memcpy (componentClass, info.cid, sizeof (Steinberg::TUID));
                 found = true;
             }
         }
@@ -630,16 +681,22 @@ private:
         }
 
         for (int i = 0; i < instanceCount && error.isEmpty(); ++i)
-            makeInstance (componentId);
+            makeInstance();
     }
 
-    void makeInstance (const Steinberg::TUID componentId)
+    void makeInstance()
     {
-        instances.push_back (std::make_unique<Instance>());
-        auto& made = *instances.back();
-        made.handlers.push_back (std::make_unique<ComponentHandler> (*this, (int) instances.size() - 1));
+        Instance* added = nullptr;
+        {
+            // Restarts for the others may be answered meanwhile.
+            const std::lock_guard<std::mutex> lock (mutex);
+            instances.push_back (std::make_unique<Instance>());
+            added = instances.back().get();
+            added->handlers.push_back (std::make_unique<ComponentHandler> (*this, (int) instances.size() - 1));
+        }
+        auto& made = *added;
 
-        create (componentId, made.component);
+        create (componentClass, made.component);
         Steinberg::TUID controllerId;
         if (made.component == nullptr || made.component->initialize (&hostApplication) != Steinberg::kResultOk
             || made.component->getControllerClassId (controllerId) != Steinberg::kResultOk)
@@ -800,18 +857,30 @@ private:
     //==============================================================================
     void answerRestart (ComponentHandler& handler, Steinberg::int32 flags)
     {
-        // A host re-reads what a restart names: the latency, and, as Ardour does, the values.
-        // Not for an instance it is taking down.
-        const auto index = handler.instanceIndex;
+        // A host re-reads what a restart names: the latency, and, as Ardour does, the values. Not
+        // for an instance it is taking down, unless it removes while answering. The halves are
+        // read through plain pointers, as such a host holds them: its removal may release them
+        // meanwhile, which the plug-in must order after the answer.
+        Instance* answered = nullptr;
+        Steinberg::Vst::IAudioProcessor* processor = nullptr;
+        Steinberg::Vst::IEditController* controller = nullptr;
         {
-            const std::lock_guard<std::mutex> lock (mutex);
-            if (! instance (index).live)
+            std::unique_lock<std::mutex> lock (mutex);
+            answered = &instance (handler.instanceIndex);
+            if (! answered->live)
                 return;
-            ++instance (index).answering;
+            ++answered->answering;
+            if (behaviour.answersOnceRemovalBegins)
+                changed.wait (lock, [&] { return answered->removing || abandoned; });
+            processor = answered->processor.get();
+            controller = answered->controller.get();
         }
-        const auto latencyNow = (flags & Steinberg::Vst::kLatencyChanged) != 0 ? latency (index) : -1;
-        if (behaviour.resendsChangedValues && (flags & Steinberg::Vst::kParamValuesChanged) != 0)
-            resendChangedValues (index);
+
+        const auto latencyNow = (flags & Steinberg::Vst::kLatencyChanged) != 0 && processor != nullptr ? latencyOf (*processor) : -1;
+        if (controller != nullptr && (behaviour.readsValuesInEveryRestart
+                                      || (behaviour.resendsChangedValues && (flags & Steinberg::Vst::kParamValuesChanged) != 0)))
+            resendChangedValues (handler.instanceIndex, *controller);
+
         const std::lock_guard<std::mutex> lock (mutex);
         if (latencyNow >= 0)
         {
@@ -820,18 +889,25 @@ private:
         }
         ++handler.record.restarts;
         ++answeredRestarts;
-        --instance (index).answering;
+        --answered->answering;
         changed.notify_all();
     }
 
     // The controller's values read back (by the parameters listed at load, as Ardour keeps them);
-    // those the host did not know are sent to the component in the next block.
-    void resendChangedValues (int index)
+    // those the host did not know are sent to the component in the next block. A read of a
+    // controller the host has released is a fault, and ends the reading.
+    void resendChangedValues (int index, Steinberg::Vst::IEditController& controller)
     {
-        auto& controller = editController (index);
         std::vector<Edit> values;
-        for (const auto id : instance (index).parameterIds)
+        for (const auto id : instanceUnderLock (index).parameterIds)
+        {
+            if (isControllerGone (index))
+            {
+                addFault ("a restart read a controller the host had released");
+                break;
+            }
             values.push_back ({ id, call ("getParamNormalized", [&] { return controller.getParamNormalized (id); }) });
+        }
 
         const std::lock_guard<std::mutex> lock (mutex);
         auto& resent = instance (index);
@@ -842,6 +918,67 @@ private:
             resent.valuesSent[value.id] = value.value;
             resent.valuesToSend.push_back (value);
         }
+    }
+
+    int latencyOf (Steinberg::Vst::IAudioProcessor& processor)
+    {
+        const std::lock_guard<std::mutex> lock (readsMutex); // the order kept is the order read
+        const auto read = (int) call ("getLatencySamples", [&] { return processor.getLatencySamples(); });
+        latencyReads_.push_back (read);
+        return read;
+    }
+
+    Instance& instanceUnderLock (int index)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return instance (index);
+    }
+
+    bool isControllerGone (int index)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return instance (index).controllerGone;
+    }
+
+    // Lets go of the host's reference to one half of an instance; the plug-in's release runs
+    // outside the host's mutex (it may wait for an answer that needs it). A host that removes
+    // while answering still lets the controller go only once its own answer is done: a plug-in
+    // that gave up waiting for a host too slow to answer (see handlerTakenBack) costs the test no
+    // read of freed memory.
+    template <typename Interface>
+    void release (Steinberg::IPtr<Interface>& half, Instance& gone)
+    {
+        constexpr bool isController = std::is_same_v<Interface, Steinberg::Vst::IEditController>;
+        Steinberg::IPtr<Interface> released;
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            if (isController && behaviour.removesWhileAnswering)
+                changed.wait (lock, [&] { return gone.answering == 0 || abandoned; });
+            released = half;
+            half = nullptr;
+            gone.controllerGone = gone.controllerGone || isController;
+        }
+        released = nullptr;
+    }
+
+    // A call into the plug-in that takes an instance's handler back, timed.
+    template <typename Function>
+    void takeHandlerBack (Instance& gone, const char* what, Function&& function)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        call (what, std::forward<Function> (function));
+        handlerTakenBack (gone, what, std::chrono::steady_clock::now() - began);
+    }
+
+    // After a call that takes an instance's handler back (setComponentHandler (0), the controller's
+    // terminate() or release): a host that answers restarts at once must find none of the
+    // plug-in's still inside it, unless the plug-in had given up waiting for it.
+    void handlerTakenBack (Instance& gone, const char* call, std::chrono::steady_clock::duration took)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        gone.handlerGone = true;
+        if (behaviour.removesWhileAnswering && gone.restartsInside > 0 && took < pluginAnswerBound)
+            faults_.push_back (std::string ("a restart was still inside the host when ") + call + " returned");
     }
 
     // An interface whose object lives on the stack of the call it is lent to: the plug-in counts no
@@ -919,6 +1056,10 @@ private:
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
+            auto& restarted = instance (handler.instanceIndex);
+            if (restarted.handlerGone)
+                faults_.push_back ("a restart began after the host had taken the handler back");
+            ++restarted.restartsInside;
             ++waitingRestarts;
             changed.notify_all();
         }
@@ -951,6 +1092,7 @@ private:
             hostLock.release (*this);
 
         const std::lock_guard<std::mutex> lock (mutex);
+        --instance (handler.instanceIndex).restartsInside;
         --waitingRestarts;
         changed.notify_all();
         return Steinberg::kResultOk;
@@ -1013,6 +1155,7 @@ private:
     bool entered = false;
     Steinberg::Vst::HostApplication hostApplication;
     Steinberg::IPtr<Steinberg::IPluginFactory> factory;
+    Steinberg::TUID componentClass {};
     std::vector<std::unique_ptr<Instance>> instances; // made on the UI thread before anything else reads them
 
     std::thread::id uiThreadId;

@@ -47,6 +47,10 @@ TEST_F (QuorvaneRender, ExitCodesAndMessagesNameWhatIsWrong)
         { { "--set", "Input Gain=+40 dB" }, 2, { "--set \"Input Gain=+40 dB\": outside its range -Inf dB to 0.0 dB" } },
         { { "--set", "Band 1 Push=60 %", "--set", "Enable=maybe" }, 2, { "Band 1 Push = 60 %", "--set \"Enable=maybe\": not one of Off, On" } },
         { { "--set", "Mode=3-Band Stress" }, 1, { "use --mode" } },
+        // What the user typed is shown as any name is (see tools::shownArgument): a terminal obeys ESC.
+        { { "--mode", "4-Band\x1b[2J\nNice" }, 2, { "unknown mode 4-Band\\x1b[2J\\x0aNice (one of: " } },
+        { { "--set", "Band\x1b[2J=1" }, 2, { "--set \"Band\\x1b[2J=1\": no parameter called \"Band\\x1b[2J\" (parameters: " } },
+        { { "--seconds", "\x1b[2J\\" }, 1, { "--seconds \"\\x1b[2J\\\\\": a duration" } },
     };
 
     for (const auto& c : cases)
@@ -58,6 +62,7 @@ TEST_F (QuorvaneRender, ExitCodesAndMessagesNameWhatIsWrong)
         EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
         for (const auto& text : c.mentions)
             EXPECT_TRUE (run.output.contains (text)) << text << " in\n" << run.output;
+        EXPECT_FALSE (run.output.containsChar (0x1b)) << run.output;
         EXPECT_FALSE (output.exists());
     }
 }

@@ -1,5 +1,5 @@
 // The built module under hosts that break the VST3 rules or pass absurd values, as hosts do: set-ups
-// it cannot be prepared at, and blocks longer than the host set up. Each call returns at once, and
+// it cannot be prepared at, set-ups while active, and blocks longer than the host set up. Each call returns at once, and
 // nothing is written past a buffer (the sanitizer build runs these tests); the plug-in plays on.
 
 #include "DirectVst3Host.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -35,9 +36,25 @@ namespace
         return signal;
     }
 
+    // One block of the signal, from the frame at, through an active instance in the given process
+    // mode; its output appended to output, interleaved as the signal. Whether the block was taken.
+    bool playBlock (DirectVst3Host& host, int index, const std::vector<float>& signal, size_t at, int length,
+                    Steinberg::int32 mode, std::vector<float>& output)
+    {
+        test::Vst3StereoBlock block (mode, length);
+        for (int i = 0; i < length; ++i)
+            for (size_t c = 0; c < 2; ++c)
+                block.in[c][(size_t) i] = signal[2 * (at + (size_t) i) + c];
+        const auto taken = host.call ("process", [&] { return host.audioProcessor (index).process (block.data); }) == Steinberg::kResultOk;
+        for (int i = 0; i < length; ++i)
+            for (size_t c = 0; c < 2; ++c)
+                output.push_back (block.out[c][(size_t) i]);
+        return taken;
+    }
+
     // The signal through an active instance in blocks of the given lengths, one after another, as
-    // its audio thread sends them; the output, interleaved as the signal. Nothing when a block was
-    // not taken.
+    // its audio thread sends them offline; the output, interleaved as the signal. Nothing when a
+    // block was not taken.
     std::optional<std::vector<float>> playInBlocks (DirectVst3Host& host, int index, const std::vector<float>& signal, const std::vector<int>& lengths)
     {
         auto& processor = host.audioProcessor (index);
@@ -46,14 +63,8 @@ namespace
         bool taken = host.call ("setProcessing", [&] { return processor.setProcessing (true); }) == Steinberg::kResultOk;
         for (const auto length : lengths)
         {
-            test::Vst3StereoBlock block (Vst::kOffline, length);
-            for (int i = 0; i < length; ++i, ++at)
-                for (size_t c = 0; c < 2; ++c)
-                    block.in[c][(size_t) i] = signal[2 * at + c];
-            taken = host.call ("process", [&] { return processor.process (block.data); }) == Steinberg::kResultOk && taken;
-            for (int i = 0; i < length; ++i)
-                for (size_t c = 0; c < 2; ++c)
-                    output.push_back (block.out[c][(size_t) i]);
+            taken = playBlock (host, index, signal, at, length, Vst::kOffline, output) && taken;
+            at += (size_t) length;
         }
         host.call ("setProcessing", [&] { return processor.setProcessing (false); });
         return taken ? std::optional (output) : std::nullopt;
@@ -167,5 +178,109 @@ TEST (RuleBreakingVst3Host, BlocksLongerThanSetUpPlayAsIfSentInPiecesOfTheSizeSe
         EXPECT_TRUE (host.setActive (false, i));
     for (const auto& fault : host.faults())
         ADD_FAILURE() << fault;
+}
+// A set-up made while active (against the rules; some hosts set up offline before a bounce while
+// they play in real time) changes nothing under the blocks still playing, whatever it asks for:
+// another process mode, rate or block size. Played in real time, the output goes on without the
+// silence a reset would leave (as long as the latency); played offline, the blocks sound exactly as
+// those of a like instance that was not set up again. The set-up is taken at the deactivation, and
+// one made then plays.
+TEST (RuleBreakingVst3Host, ASetUpWhileActiveLeavesTheBlocksPlayingAsTheyWere)
+{
+    constexpr int blockSize = 512, blocks = 32, setUpAtBlock = 8;
+    const auto linearPhase = []
+    {
+        return stateOf (R"(<Quorvane version="2" lts="0"><Internal><PARAM id="poperation" value="1"/>
+                           <PARAM id="plinp" value="1"/></Internal></Quorvane>)");
+    };
+    const auto endPlaying = [] (DirectVst3Host& host, int index)
+    {
+        host.call ("setProcessing", [&] { return host.audioProcessor (index).setProcessing (false); });
+        EXPECT_TRUE (host.setActive (false, index));
+        EXPECT_TRUE (host.setupProcessing (Vst::kRealtime, sampleRate, 256, index));
+        EXPECT_TRUE (host.setActive (true, index));
+        EXPECT_TRUE (host.play (4, index));
+        EXPECT_TRUE (host.setActive (false, index));
+    };
+
+    {
+        SCOPED_TRACE ("offline set up while playing in real time");
+        DirectVst3Host host;
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+        EXPECT_TRUE (host.restoreState (*linearPhase()));
+        ASSERT_TRUE (host.setupProcessing (Vst::kRealtime, sampleRate, blockSize));
+        ASSERT_TRUE (host.setActive (true));
+        host.call ("setProcessing", [&] { return host.audioProcessor().setProcessing (true); });
+
+        // In real time the graph is taken over when its build is done: played until it sounds.
+        const auto signal = noise ((size_t) blockSize);
+        const auto sounds = [] (const std::vector<float>& block) { return std::any_of (block.begin(), block.end(), [] (float x) { return x != 0.0f; }); };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (test::hangGuardMs);
+        for (std::vector<float> block; ! sounds (block) && std::chrono::steady_clock::now() < deadline;)
+        {
+            block.clear();
+            ASSERT_TRUE (playBlock (host, 0, signal, 0, blockSize, Vst::kRealtime, block));
+        }
+
+        EXPECT_EQ (host.setUp (setupOf (sampleRate, blockSize, Vst::kOffline)), Steinberg::kResultOk);
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::vector<float> block;
+            EXPECT_TRUE (playBlock (host, 0, signal, 0, blockSize, Vst::kRealtime, block));
+            EXPECT_TRUE (sounds (block)) << "silent block " << b << " after the set-up";
+        }
+        endPlaying (host, 0);
+        for (const auto& fault : host.faults())
+            ADD_FAILURE() << fault;
+    }
+
+    const struct
+    {
+        const char* what;
+        Vst::ProcessSetup setup;
+    } whileActive[] = {
+        { "real time", setupOf (sampleRate, blockSize, Vst::kRealtime) },
+        { "prefetch", setupOf (sampleRate, blockSize, Vst::kPrefetch) },
+        { "another rate", setupOf (96000.0, blockSize, Vst::kOffline) },
+        { "shorter blocks", setupOf (sampleRate, 64, Vst::kOffline) },
+    };
+    const auto signal = noise ((size_t) (blocks * blockSize));
+
+    for (const auto& [what, setup] : whileActive)
+    {
+        SCOPED_TRACE (juce::String (what) + " set up while playing offline");
+        // Two like instances, so that both play the same: two bands with linear phase, whose output
+        // depends on every sample before, and whose reset would be heard for as long as its latency.
+        DirectVst3Host host ({}, 2);
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE (host.restoreState (*linearPhase(), i));
+            ASSERT_TRUE (host.setupProcessing (Vst::kOffline, sampleRate, blockSize, i));
+            ASSERT_TRUE (host.setActive (true, i));
+            host.call ("setProcessing", [&] { return host.audioProcessor (i).setProcessing (true); });
+        }
+
+        std::vector<float> undisturbed, setUpAgain;
+        bool taken = true;
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == setUpAtBlock)
+            {
+                EXPECT_EQ (host.setUp (setup, 1), Steinberg::kResultOk);
+            }
+            const auto at = (size_t) (b * blockSize);
+            taken = playBlock (host, 0, signal, at, blockSize, Vst::kOffline, undisturbed) && taken;
+            taken = playBlock (host, 1, signal, at, blockSize, Vst::kOffline, setUpAgain) && taken;
+        }
+        EXPECT_TRUE (taken);
+        EXPECT_TRUE (setUpAgain == undisturbed);
+        EXPECT_GT (std::count_if (undisturbed.end() - blockSize, undisturbed.end(), [] (float x) { return x != 0.0f; }), 0) << "nothing played";
+
+        for (int i = 0; i < 2; ++i)
+            endPlaying (host, i);
+        for (const auto& fault : host.faults())
+            ADD_FAILURE() << fault;
+    }
 }
 } // namespace quorvane::render

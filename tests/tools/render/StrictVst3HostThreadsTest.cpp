@@ -157,8 +157,9 @@ TEST (StrictVst3HostThreads, AnOfflineStartRightAfterARestoreReturnsWithTheResto
 // that holds its graph lock across the whole removal and takes it in restartComponent, or one that
 // hands restarts to the UI thread that is removing the plug-in and answers them only once it gets
 // back to its queue. Neither disconnect, terminate nor release of either half (in either order),
-// nor the factory's release, the module's exit or its unload may wait for that answer. Each case
-// loads the module again.
+// nor the factory's release, the module's exit or its unload may wait for that answer for good
+// (the controller's letting go of the handler waits for it a quarter of a second at most). Each
+// case loads the module again.
 TEST (StrictVst3HostThreads, TakingThePlugInDownNeverWaitsForARestartTheHostHasNotAnswered)
 {
     enum class Flow
@@ -204,6 +205,58 @@ TEST (StrictVst3HostThreads, TakingThePlugInDownNeverWaitsForARestartTheHostHasN
                 EXPECT_TRUE (host.waitForRestartsToLeave());
                 expectNoFaults (host);
             }
+}
+
+// A plain host, as Ardour is, answers every restart at once on the thread that brings it, reading
+// every parameter's value back, and takes the plug-in down right after a restore that changed its
+// latency, without a thought for that restart: in Ardour's order (the handler taken back, the
+// controller terminated and released, then the component) and in the other orders. No restart of
+// the plug-in may still be inside the host once the host has taken the handler back, nor begin
+// after, and no answer may read a controller the host released. In half the runs the host answers
+// a moment late, once the removal has begun, so that the answer is inside as the host takes the
+// handler back; in the other half the restart lands wherever it lands. Every eighth round restores
+// a mode with linear phase at a rate set up (a graph built), the others only a saved latency.
+// Meant for the sanitizers too: a read of a freed controller fails there at once.
+TEST (StrictVst3HostThreads, TakingThePlugInDownWaitsForTheRestartAPlainHostIsAnswering)
+{
+    const auto rounds = 25 * test::environmentValue ("QUORVANE_STRESS_RUNS", 8);
+    const ReleaseOrder orders[] = { ReleaseOrder::controllerEndedFirst, ReleaseOrder::controllerFirst, ReleaseOrder::componentFirst };
+
+    for (const bool answersLate : { true, false })
+    {
+        SCOPED_TRACE (answersLate ? "answers once the removal has begun" : "answers at once");
+        Behaviour plain;
+        plain.readsValuesInEveryRestart = plain.removesWhileAnswering = true;
+        plain.answersOnceRemovalBegins = answersLate;
+        DirectVst3Host host (plain);
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+
+        for (int round = 0; round < rounds && ! HasFailure(); ++round)
+        {
+            SCOPED_TRACE ("round " + juce::String (round));
+            const auto index = round == 0 ? 0 : host.addInstance();
+            const bool buildsAGraph = round % 8 == 0;
+            if (buildsAGraph)
+            {
+                ASSERT_TRUE (host.setupProcessing (Steinberg::Vst::kRealtime, sampleRate, blockSize, index));
+                ASSERT_TRUE (host.setActive (true, index));
+            }
+
+            EXPECT_TRUE (host.restoreState (*restoredState (restoredLatency + round), index));
+            if (answersLate)
+            {
+                EXPECT_TRUE (host.waitForHost ([&] { return host.restartsInside (index) > 0; }));
+            }
+            if (buildsAGraph)
+            {
+                EXPECT_TRUE (host.setActive (false, index));
+            }
+            host.remove (index, orders[round % 3]);
+        }
+
+        EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+        expectNoFaults (host);
+    }
 }
 
 // A host removes one instance (which asked for nothing) while another instance's restart waits

@@ -317,10 +317,10 @@ TEST_F (CacheFixture, LinksAreFollowedAsTheKernelFollowsThem)
         { folder.path ("sub/up.wav"), loaded },
         { folder.path ("chained.wav"), loaded },
         { folder.path ("chain39.wav"), loaded },      // 40 links
-        { folder.path ("chain40.wav"), fileMissing }, // 41
-        { folder.path ("loop.wav"), fileMissing },
+        { folder.path ("chain40.wav"), unreachable }, // 41
+        { folder.path ("loop.wav"), unreachable },
         { "/proc/self/fd/" + juce::String (open), ::access ("/proc/self/fd", F_OK) == 0 ? loaded : fileMissing },
-        { folder.path ("shared/planted.wav"), asRoot ? fileMissing : loaded },
+        { folder.path ("shared/planted.wav"), asRoot ? unreachable : loaded },
     };
 
     for (const auto& c : cases)
@@ -332,6 +332,27 @@ TEST_F (CacheFixture, LinksAreFollowedAsTheKernelFollowsThem)
         EXPECT_EQ (entry->getState(), c.state) << c.name;
     }
     ::close (open);
+}
+
+// A rooted name not found where it names is looked for in the search folders, each walked as the
+// kernel walks it, never tidied as text: ".." after a link steps up from where the link led.
+TEST_F (CacheFixture, SearchFoldersAreWalkedAsTheKernelWalksThem)
+{
+    ASSERT_TRUE (folder.folder.getChildFile ("other/sub").createDirectory());
+    folder.write ("other/in.wav", makeWav ({}));
+    folder.write ("in.wav", juce::MemoryBlock ("not audio", 9)); // where the tidied text leads
+    ASSERT_EQ (::symlink ("other/sub", folder.path ("ldir").toRawUTF8()), 0);
+    const auto searched = folder.path ("ldir") + "/.."; // as typed: a File would take ".." out
+    cache.searchFolders = { searched };
+
+    const auto entry = cache.getOrCreate ("\\in.wav");
+    while (cache.runLoaderPass())
+    {
+    }
+    struct stat kernels {};
+    ASSERT_EQ (::stat ((searched + "/in.wav").toRawUTF8(), &kernels), 0);
+    EXPECT_EQ (entry->getState(), loaded);
+    EXPECT_EQ (entry->identity.inode, (juce::uint64) kernels.st_ino);
 }
 
 // The loader resolves the name again to decode the file: a file that became a FIFO after it was
@@ -770,14 +791,19 @@ TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
     }
 }
 
-// A file that exists but may not be read is told from a missing one by why it did not open (in a
-// child process, which takes an ordinary user's rights when the tests run as root).
+// A file that exists but may not be read is told from a missing one by why it did not open, and
+// one in a folder that may not be searched by why it could not be reached (in a child process,
+// which takes an ordinary user's rights when the tests run as root).
 TEST (SampleDataCacheDeathTest, AFileThatMayNotBeReadSaysWhy)
 {
     const test::TemporaryFolder folder;
     const auto file = folder.write ("private.wav", makeWav ({}));
+    ASSERT_TRUE (folder.folder.getChildFile ("closed").createDirectory());
+    const auto closedFile = folder.write ("closed/in.wav", makeWav ({}));
     ASSERT_EQ (::chmod (folder.folder.getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    ASSERT_EQ (::chmod (folder.path ("closed").toRawUTF8(), 0), 0);
+    const juce::ScopeGuard reopened { [&] { ::chmod (folder.path ("closed").toRawUTF8(), 0755); } };
 
     EXPECT_EXIT (
         {
@@ -787,8 +813,12 @@ TEST (SampleDataCacheDeathTest, AFileThatMayNotBeReadSaysWhy)
             SampleDataCache cache { false };
             const auto entry = cache.getOrCreate (file.getFullPathName());
             const auto missing = cache.getOrCreate (folder.path ("missing.wav"));
+            const auto closed = cache.getOrCreate (closedFile.getFullPathName());
             cache.runLoaderPass();
-            std::_Exit (entry->getState() == fileMissing && entry->systemError == EACCES && missing->systemError == 0 ? 0 : 1);
+            std::_Exit (entry->getState() == fileMissing && entry->systemError == EACCES && missing->systemError == 0
+                                && closed->getState() == unreachable && closed->systemError == EACCES
+                            ? 0
+                            : 1);
         },
         ::testing::ExitedWithCode (0), "");
 }
