@@ -120,10 +120,9 @@ void ConvolutionDataCache::runPass (const std::function<bool()>& shouldStop)
             continue; // nothing changed: a later pass tries again
         }
 
-        // Asked for anew, what was read answers while the look at the file lasts: in real time at
-        // once, offline once the look has not answered (as it did before the share went).
+        // Asked for anew, what was read answers while a slow look at the file lasts.
         SampleEntry::Ptr look;
-        if (auto before = sampleCache.readBefore (entry); before != nullptr && (! job->isOffline() || entry->hasNotAnswered()))
+        if (auto before = sampleCache.readBefore (entry); before != nullptr && entry->letsWhatWasReadAnswer (job->isOffline()))
             look = std::exchange (entry, std::move (before));
 
         const int entryState = entry != nullptr ? entry->getState() : fileMissing;

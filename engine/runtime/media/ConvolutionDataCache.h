@@ -50,8 +50,8 @@ public:
     // the file unless someone else holds it or another requested job names it. A preparation that
     // cannot allocate fails its job for want of memory (and a file that could not be decoded for
     // want of it fails it so too). A file asked for anew whose look at it lasts is prepared from
-    // what was read (in real time at once, offline once the look has not answered), and asked for
-    // again should the look find it changed.
+    // what was read (SampleEntry::letsWhatWasReadAnswer), and asked for again should the look find
+    // it changed.
     void runPass (const std::function<bool()>& shouldStop = [] { return false; });
 
 private:

@@ -37,6 +37,10 @@ public:
     // answers, a slow share's included; only the time inside the access counts (FileAccessWatch).
     static constexpr juce::uint32 unansweredMs = 5000;
 
+    // An access that has lasted this long is slow: its file system is stalled (a share slow to
+    // answer, a disk spinning up), and the loader's queue goes to another worker.
+    static constexpr juce::uint32 handOverMs = 100;
+
     // The loader's file accesses for this entry are timed on this while it works on the file.
     // Shared, so that the loader can watch a worker's access without holding the entry (and its
     // audio) alive.
@@ -84,6 +88,17 @@ public:
 
     // Whether this is a look (made for a new ask) that has not yet found whether the file changed.
     bool isLooking() const noexcept { return madeForNewAsk && verdict.load (std::memory_order_acquire) == Verdict::undecided; }
+
+    // Whether what was read answers those who asked for the file anew while this look lasts (its
+    // own result replacing it, should it find a change). Offline only once the look does not
+    // answer, so that a render never depends on how long the look took; in real time once a call
+    // of it has waited a hand-over: a look that answers sooner (a local disk's) is waited for, so
+    // that a player takes the file as it is now before it plays anything, rather than playing what
+    // was read for a moment and stopping when the edit replaces it.
+    bool letsWhatWasReadAnswer (bool offline) const noexcept
+    {
+        return isLooking() && getMsWithoutAnswer() >= (offline ? unansweredMs : handOverMs);
+    }
     bool isLook() const noexcept { return madeForNewAsk; }
 
     // Any thread: for a look that found the file unchanged, the entry that read it (which those

@@ -101,9 +101,9 @@ void SampleRequest::answerWith (SampleEntry::Ptr entry)
         // Asked for anew, a file found unchanged is answered by the entry that read it.
         if (auto earlier = entry->getUnchangedEarlier())
             entry = std::move (earlier);
-        // While the look lasts what was read answers, in real time at once, offline once the look
-        // has not answered; the look is followed, should it find a change.
-        else if (readBefore != nullptr && entry->isLooking() && (! offlineAsk || entry->hasNotAnswered()))
+        // While a slow look lasts what was read answers; the look is followed, should it find a
+        // change.
+        else if (readBefore != nullptr && entry->letsWhatWasReadAnswer (offlineAsk))
             following = std::exchange (entry, readBefore);
     }
 

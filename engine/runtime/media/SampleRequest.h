@@ -52,9 +52,9 @@ public:
     // the cache keeps it), then offers it once it is loaded, or fails the request when it failed
     // (or there is none); meanwhile tells a wait that the entry's file does not answer. For a file
     // asked for anew whose look lasts, answeringMeanwhile (what was read: SampleEntryList::readBefore)
-    // is offered instead, at once in real time, offline once the look has not answered (as it
-    // played before the share went); should the look then find the file changed, the player asks
-    // for it again (take). Without arguments, each pass: serves from the entry held, if any (a name
+    // is offered instead, in real time once the look is slow, offline once it has not answered (as
+    // it played before the share went; SampleEntry::letsWhatWasReadAnswer); should the look then
+    // find the file changed, the player asks for it again (take). Without arguments, each pass: serves from the entry held, if any (a name
     // asked for since the loader last looked has none yet), or follows the look.
     void serve (SampleEntry::Ptr entry, SampleEntry::Ptr answeringMeanwhile);
     void serve();

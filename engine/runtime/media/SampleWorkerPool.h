@@ -16,7 +16,7 @@ class SampleWorkerPool
 public:
     // A worker whose file access has lasted this long no longer holds up the queue, and the file
     // system it touches is stalled.
-    static constexpr juce::uint32 handOverMs = 100;
+    static constexpr juce::uint32 handOverMs = SampleEntry::handOverMs;
 
     // Workers at most that have the queue in hand: files that answer are decoded this many at a
     // time.

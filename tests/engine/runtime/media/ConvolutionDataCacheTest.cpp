@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -296,10 +297,11 @@ TEST_F (JobFixture, TheReplacedSetIsFreedOnceTheAskingBlockEndsThoughNoBlockFoll
     EXPECT_EQ (job->getNumSets(), 1);
 }
 
-// A response asked for anew is prepared from what the look at its file finds: in real time at once
-// from what was read (the look takes a while), and again from the file as it is now once the look
-// has found it edited, asked for again at the device's next block; offline only from the file as
-// it is now.
+// A response asked for anew is prepared from what the look at its file finds. A quick look (a local
+// disk's) is waited for, in real time as offline. While a slow one lasts (a call of it has waited a
+// hand-over, as on a share slow to answer), in real time the response is prepared from what was
+// read, and again from the file as it is now once the look has found it edited, asked for again at
+// the device's next block; offline only from the file as it is now.
 TEST_F (JobFixture, AResponseAskedForAnewIsPreparedFromItsFileAsItIsNow)
 {
     // Where the job's response has its impulse, in frames: 2 as written, 1 as edited; -1 for none.
@@ -313,31 +315,46 @@ TEST_F (JobFixture, AResponseAskedForAnewIsPreparedFromItsFileAsItIsNow)
         return -1;
     };
 
+    quorvane::test::OfflineWaitClock clock;
     for (const bool offline : { false, true })
-    {
-        SCOPED_TRACE (offline ? "offline" : "in real time");
-        const auto name = juce::String (offline ? "offline" : "live") + ".wav";
-        const auto file = writeResponse (name);
-        const auto held = samples.getOrCreate (file); // a player holds what was read
-        while (samples.runLoaderPass())
+        for (const bool slowLook : { false, true })
         {
+            SCOPED_TRACE (juce::String (offline ? "offline" : "in real time") + (slowLook ? ", a slow look" : ", a quick look"));
+            const auto name = juce::String (offline ? "offline" : "live") + (slowLook ? "-slow" : "-quick") + ".wav";
+            const auto file = writeResponse (name);
+            const auto held = samples.getOrCreate (file); // a player holds what was read
+            while (samples.runLoaderPass())
+            {
+            }
+            folder.write (name, makeWav ({ .numChannels = 2, .numFrames = 3,
+                                           .sample = [] (int ch, int i) { return (ch == 0 ? 0.5f : -0.25f) * (float) (i == 1); } }));
+
+            const auto job = newJob();
+            const auto block = [&] { job->requestUpdate ({ 48000.0, file, false, false, false, 0.0f, offline }, 0, nullptr); };
+            block();
+            convolution.runPass(); // the ask makes the look
+            {
+                // Here the look's first call waits a hand-over (the test's clock moved on meanwhile).
+                std::optional<FileAccessWatch::Timing> onTheLook;
+                std::optional<FileAccessWatch::Access> waiting;
+                if (slowLook)
+                {
+                    onTheLook.emplace (*samples.find (file)->getAccessWatch());
+                    waiting.emplace (FileAccessWatch::unknownPlace, FileAccessWatch::Step::find);
+                    clock.advance (SampleFileManager::SampleEntry::handOverMs);
+                }
+                convolution.runPass();
+                EXPECT_EQ (impulseAt (*job), slowLook && ! offline ? 2 : -1);
+            }
+
+            samples.runLoaderPass(); // the look finds the edit, and the file is read
+            convolution.runPass();
+            block(); // asked for again after a slow look: a new ask, whose quick look finds it unchanged
+            asked();
+            convolution.runPass();
+            EXPECT_EQ (impulseAt (*job), 1);
+            job->removeRequested = true;
         }
-        folder.write (name, makeWav ({ .numChannels = 2, .numFrames = 3,
-                                       .sample = [] (int ch, int i) { return (ch == 0 ? 0.5f : -0.25f) * (float) (i == 1); } }));
-
-        const auto job = newJob();
-        const auto block = [&] { job->requestUpdate ({ 48000.0, file, false, false, false, 0.0f, offline }, 0, nullptr); };
-        block();
-        convolution.runPass();
-        EXPECT_EQ (impulseAt (*job), offline ? -1 : 2);
-
-        samples.runLoaderPass(); // the look finds the edit, and the file is read
-        convolution.runPass();
-        block();
-        convolution.runPass();
-        EXPECT_EQ (impulseAt (*job), 1);
-        job->removeRequested = true;
-    }
 }
 
 // A response that cannot be allocated fails its job, as out of memory, whether its file could not

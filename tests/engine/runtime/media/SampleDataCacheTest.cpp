@@ -688,9 +688,9 @@ TEST_F (CacheFixture, AReadThatFailsFailsTheFileWithWhyUntilItIsAskedForAnew)
 // that was missing. Unchanged, the entry read before answers, listed still, the file opened but
 // none of it read. The look is the loader's (here the pass's), never the asking thread's, and a
 // look-up (getOrCreate) keeps what was read; whoever holds the earlier entry keeps its audio.
-// Players asking for it anew meanwhile are answered, in real time, at once by what was read (the
-// look takes a while), then by the file as it is now once the look has found it changed; offline,
-// only by what the look found.
+// Players asking for it anew meanwhile are answered by what the look found, in real time as
+// offline: a local look is quick, and is waited for (a slow one lets what was read answer in real
+// time meanwhile: MediaLifetimeThreads).
 TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
 {
     const auto level = [] (float value) { return makeWav ({ .numFrames = 100, .sample = [value] (int, int) { return value; } }); };
@@ -783,8 +783,7 @@ TEST_F (CacheFixture, AFileChangedOnDiskIsReadAgainWhenAskedForAnew)
         }
 
         using Taken = std::vector<SampleEntry::Ptr>;
-        const auto liveTook = c.existedBefore && c.readAgain ? Taken { earlier, answer } : Taken { answer };
-        EXPECT_EQ (live.taken, liveTook);
+        EXPECT_EQ (live.taken, Taken { answer });
         EXPECT_EQ (offline.taken, Taken { answer });
         for (auto* player : { &live, &offline })
             player->request->removeRequested = true;

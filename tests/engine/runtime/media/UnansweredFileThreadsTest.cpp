@@ -755,8 +755,9 @@ namespace tarvex::test
 {
 // A file asked for anew is looked at again first, in case it changed on disk. On a share that has
 // stopped answering that look waits; meanwhile what was read answers, as it did before the share
-// went: in real time at once (a Sample device and an IR Verb on it play), offline once the look
-// is judged unanswered, which costs a render one wait, and later renders none. One worker waits on
+// went: in real time once the look has waited a hand-over (a Sample device and an IR Verb on it
+// play), offline once the look is judged unanswered, which costs a render one wait, and later
+// renders none. One worker waits on
 // the share for it, however often it is asked for anew meanwhile, and a cache made after the
 // framework's shutdown left that worker behind joins its look, what was read playing at once
 // there too; should the share answer at last, the look finds the file unchanged and what was read
@@ -788,7 +789,8 @@ TEST (UnansweredFileThreads, AFileAskedForAnewOnAShareThatStoppedAnsweringPlaysW
         OfflineRender render (offline, 2, 0.0f);
         EXPECT_TRUE (share.waitUntilHeld());
 
-        // Meanwhile, in real time, at once.
+        // Meanwhile, in real time, once the look has waited a hand-over.
+        clock.advance (SampleDataCache::handOverMs);
         Engine anew;
         EXPECT_TRUE (anew.load (player));
         anew.prepare (48000.0, 256, 2, false);
