@@ -78,7 +78,7 @@ std::optional<Arguments> parse (const juce::StringArray& args, juce::String& err
         }
         if (i + 1 >= args.size())
         {
-            error = option + " needs a value";
+            error = tools::shownArgument (option) + " needs a value";
             return std::nullopt;
         }
         const auto value = args[++i];
