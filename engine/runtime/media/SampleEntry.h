@@ -88,6 +88,7 @@ public:
 
     // Whether this is a look (made for a new ask) that has not yet found whether the file changed.
     bool isLooking() const noexcept { return madeForNewAsk && verdict.load (std::memory_order_acquire) == Verdict::undecided; }
+    bool isLook() const noexcept { return madeForNewAsk; }
 
     // Whether what was read answers those who asked for the file anew while this look lasts (its
     // own result replacing it, should it find a change). Offline only once the look does not
@@ -99,7 +100,6 @@ public:
     {
         return isLooking() && getMsWithoutAnswer() >= (offline ? unansweredMs : handOverMs);
     }
-    bool isLook() const noexcept { return madeForNewAsk; }
 
     // Any thread: for a look that found the file unchanged, the entry that read it (which those
     // who asked take instead); null otherwise.
