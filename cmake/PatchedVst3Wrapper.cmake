@@ -24,7 +24,8 @@
 #    thread's lock: the plug-in could be deleted beside our message thread's timers, or after the
 #    framework had shut down. It must not wait for that thread either, which may be inside a call
 #    to the host waiting for the thread calling terminate() (PluginHandOff). The controller holds
-#    the framework and the message thread as the component does, until then.
+#    the framework and the message thread as the component does, until then; initialized again, it
+#    lets go of each plug-in it held in turn.
 # 5. The component's disconnect() cleared its reference to the edit controller by assigning an
 #    empty copy, whose destructor waited for the message thread's lock although it held nothing: a
 #    host removing the plug-in hung there as in change 4. The lock is taken only when there is a
@@ -48,15 +49,24 @@
 # 10. process() copied whatever number of samples the host sent into buffers sized at set-up: a
 #    host sending longer blocks than it set up had the wrapper write past them. A block is played
 #    in pieces no longer than those buffers (BlockPieces).
-# 11. The edit controller let go of the host's handler, and its terminate() freed its parameters,
-#    while a restart of ours could still be inside the host, which reads the parameters back (Ardour
-#    crashed taking the plug-in down). Letting go of a handler (setComponentHandler, terminate(),
-#    the controller's release) comes first and waits, briefly, for such a restart (HostHandler); the
-#    parameters stay until the controller goes.
+# 11. The edit controller let go of the host's handler, and went with its parameters and the
+#    plug-in they point into, while a restart of ours could still be inside the host, which reads
+#    them back (Ardour crashed taking the plug-in down). Letting go of a handler (setComponentHandler,
+#    terminate(), the controller's release) comes first, waits briefly for such a restart and
+#    returns with nothing of ours still holding the handler, unless the host did not answer in time
+#    (HostHandler). However late the host answers, the restart holds the controller: the host's
+#    last release leaves the controller's end to it (HostReach, which counts the controller's
+#    references, as the SDK's FObject does racily on Linux), and terminate() keeps the parameters
+#    and the plug-in while a call holds it, until the controller is initialized again or goes;
+#    otherwise it removes them as JUCE does, so that a terminated controller answers nothing of a
+#    plug-in let go of, and one initialized again lists its new plug-in's parameters.
 # 12. A set-up made while active (against the rules) changed the buffers, the precision, the
 #    process mode and the latency told under the blocks still playing: a host playing in real time
 #    that set up offline while active had the plug-in reset under it. The whole set-up waits for
 #    the deactivation (ProcessSetupGate).
+# 13. The edit controller's getParameterInfo threw the SDK container's std::out_of_range into the
+#    host for an index it does not hold (any of a terminated controller's, or one past a count the
+#    host read earlier): such an index is answered kResultFalse.
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -78,7 +88,8 @@ set(QUORVANE_VST3_WRAPPER_FORBIDDEN
     "ComponentRestarter"                  "restarts the host through the framework's restarter"
     "(add|remove)Listener *\\(this\\)"    "has the plug-in call the edit controller directly"
     "v != valueNormalized"                "reads a parameter's value as a plain double"
-    "processAudio<[a-z]+> *\\(data\\)"    "plays a host's block whole, however long")
+    "processAudio<[a-z]+> *\\(data\\)"    "plays a host's block whole, however long"
+    "REFCOUNT_METHODS \\(ComponentBase\\)" "ends the edit controller while a call into the host holds it")
 
 # What the patch was written for, and what to do about a framework that is not it.
 function(quorvane_refuse_framework what)
@@ -155,6 +166,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 #include <vst3/BlockPieces.h>
 #include <vst3/HostCallThread.h>
 #include <vst3/HostHandler.h>
+#include <vst3/HostReach.h>
 #include <vst3/MessageLoopRestarter.h>
 #include <vst3/PluginCallbackLink.h>
 #include <vst3/PluginHandOff.h>
@@ -261,12 +273,52 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 "
 "        hostHandler.set (nullptr); // first: a restart the host is answering may read what follows
         pluginLinks.cutAll();
-        pluginHandOff.letGo (audioProcessor);
 
-        // The parameters stay until the controller goes, for a restart the host answered too late
-        // to be waited for above.
-        EditController::setComponentHandler (nullptr);
-        return ComponentBase::terminate();
+        // A restart the host answers later than that waited reads the parameters and the plug-in
+        // they point into: they stay while a call holds the controller, answering as before, until
+        // the controller is initialized again or goes.
+        if (hostReach.isHeldByCalls())
+        {
+            pluginKeptForLateAnswer = true;
+            EditController::setComponentHandler (nullptr);
+            return ComponentBase::terminate();
+        }
+
+        pluginHandOff.letGo (audioProcessor);
+        return EditController::terminate();
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        if (hostContext != context)
+            hostContext = context;
+
+        blueCatPatchwork |= isBlueCatHost (context);
+"
+"        if (hostContext != context)
+            hostContext = context;
+
+        blueCatPatchwork |= isBlueCatHost (context);
+
+        // Initialized again after a terminate() that kept the plug-in for a late answer.
+        if (std::exchange (pluginKeptForLateAnswer, false))
+        {
+            pluginHandOff.letGo (audioProcessor);
+            parameters.removeAll();
+        }
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+        "    REFCOUNT_METHODS (ComponentBase)\n"
+"    uint32 PLUGIN_API addRef() override { return hostReach.addRef(); }
+
+    // The host's last release lets go of its handler as terminate() does (a host may never call
+    // it); the controller then goes, here or once the last call of ours into the host has returned.
+    uint32 PLUGIN_API release() override
+    {
+        return hostReach.release ([this]
+        {
+            hostHandler.set (nullptr);
+            EditController::setComponentHandler (nullptr);
+        });
+    }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
 "        blueCatPatchwork |= isBlueCatHost (host);
@@ -283,6 +335,23 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         pluginHandOff.letGo (audioProcessor);
         pluginHandOff.letGoOfHandedOff();
     }
+
+    // The controller's end (HostReach). In the host's last release it goes as JUCE has it. Ended
+    // later, on the thread of the last call of ours into the host, only the plug-in goes (on the
+    // message thread): the controller, which holds the framework and its message thread as every
+    // instance does, is kept.
+    static void endOnceLetGo (void* owner, quorvane::HostReach::Ending where)
+    {
+        auto* controller = static_cast<JuceVST3EditController*> (owner);
+        if (where == quorvane::HostReach::Ending::inHostsRelease)
+        {
+            delete controller;
+            return;
+        }
+
+        controller->pluginLinks.cutAll();
+        controller->pluginHandOff.letGo (controller->audioProcessor);
+    }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "    VSTComSmartPtr<JuceAudioProcessor> audioProcessor;\n\n    struct MidiController\n"
@@ -294,8 +363,10 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
    #if JUCE_LINUX || JUCE_BSD
     SharedResourcePointer<MessageThread> messageThread;
    #endif
-    quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag };
+    quorvane::HostReach hostReach { endOnceLetGo, this };
+    quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag, hostReach };
     quorvane::PluginHandOff<JuceAudioProcessor> pluginHandOff;
+    bool pluginKeptForLateAnswer = false; // by terminate(), while a call held the controller
 
     VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
 
@@ -379,6 +450,19 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         if (auto* param = dynamic_cast<Param*> (getParameterObject (tag)))
             return param->getNormalizedOnAnyThread();
         return EditController::getParamNormalized (tag);
+    }
+
+    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+")
+
+    # 13
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+        "    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override\n"
+"    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
+    {
+        if (! isPositiveAndBelow (paramIndex, parameters.getParameterCount()))
+            return kResultFalse;
+        return EditController::getParameterInfo (paramIndex, info);
     }
 
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace quorvane
 {
-CallsIntoHost::CallsIntoHost()
+CallsIntoHost::CallsIntoHost (std::function<void()> letGoToUse) : letGo (std::move (letGoToUse))
 {
     inside.reserve (4); // more calls at once than a host ever has: entering allocates nothing
 }
@@ -33,8 +34,14 @@ CallsIntoHost::Inside::~Inside()
         return;
 
     {
-        const std::lock_guard<std::mutex> lock (entered->mutex);
+        std::unique_lock<std::mutex> lock (entered->mutex);
         auto& inside = entered->inside;
+
+        // The last call out of a closed handler lets go of it while still counted in, so that a
+        // closing that waits for it returns only after that.
+        if (entered->closed && inside.size() == 1)
+            entered->letGoOnce (lock);
+
         inside.erase (std::find (inside.begin(), inside.end(), std::this_thread::get_id()));
     }
     entered->left.notify_all();
@@ -45,7 +52,21 @@ bool CallsIntoHost::close (std::chrono::milliseconds bound)
     const auto self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock (mutex);
     closed = true;
-    return left.wait_for (lock, bound, [&] { return ! anyInsideBesides (self); });
+    const auto allLeft = left.wait_for (lock, bound, [&] { return ! anyInsideBesides (self); });
+    if (inside.empty())
+        letGoOnce (lock);
+    return allLeft;
+}
+
+void CallsIntoHost::letGoOnce (std::unique_lock<std::mutex>& lock)
+{
+    if (std::exchange (letGone, true) || ! letGo)
+        return;
+
+    // Outside the lock: what goes is the host's, whose release may call anything.
+    lock.unlock();
+    letGo();
+    lock.lock();
 }
 
 bool CallsIntoHost::anyInsideBesides (std::thread::id thread) const

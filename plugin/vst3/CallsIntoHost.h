@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +19,10 @@ namespace quorvane
 // hands the call to the very thread letting go, or takes a lock that thread holds), and such a
 // call is left to return whenever the host answers. A call inside on the closing thread (a host
 // letting go from within our call) is not waited for.
+//
+// What the calls use of the host's (its handler) is let go of once closed and no call is inside:
+// by the closing, or by the last call to leave, before it leaves. A host whose letting go was not
+// given up on finds nothing of its own still held once that has returned.
 class CallsIntoHost
 {
 public:
@@ -37,7 +42,8 @@ public:
         CallsIntoHost* entered = nullptr;
     };
 
-    CallsIntoHost();
+    // letGo: lets go of what the calls use of the host's; called once, after the close.
+    explicit CallsIntoHost (std::function<void()> letGo = {});
 
     // No call enters from now on. Returns once the calls inside on other threads have left, or once
     // the bound has passed; whether they had all left.
@@ -49,9 +55,15 @@ public:
 private:
     bool anyInsideBesides (std::thread::id thread) const; // with mutex
 
+    // With mutex held by the lock, which it lets go of meanwhile: lets go of what the calls use,
+    // unless that has been done.
+    void letGoOnce (std::unique_lock<std::mutex>& lock);
+
+    const std::function<void()> letGo;
     std::mutex mutex; // everything below
     std::condition_variable left;
     bool closed = false;
+    bool letGone = false;
     std::vector<std::thread::id> inside; // one entry per call, on the thread making it
 };
 } // namespace quorvane

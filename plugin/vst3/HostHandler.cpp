@@ -8,8 +8,19 @@
 
 namespace quorvane
 {
-HostHandler::HostHandler (std::int32_t dirtyFlagToUse, std::chrono::milliseconds answerBoundToUse) noexcept
-    : dirtyFlag (dirtyFlagToUse), answerBound (answerBoundToUse)
+HostHandler::Restarts::Restarts (Handler* handlerToUse)
+    : handler (handlerToUse),
+      handler2 (Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> (handlerToUse)),
+      intoHost ([this]
+                {
+                    handler2 = nullptr;
+                    handler = nullptr;
+                })
+{
+}
+
+HostHandler::HostHandler (std::int32_t dirtyFlagToUse, HostReach& reachToUse, std::chrono::milliseconds answerBoundToUse) noexcept
+    : dirtyFlag (dirtyFlagToUse), reach (reachToUse), answerBound (answerBoundToUse)
 {
 }
 
@@ -20,18 +31,18 @@ HostHandler::~HostHandler()
 
 std::int32_t HostHandler::set (Handler* handler)
 {
-    // What held the host's objects is let go of after the lock.
+    // What held the host's objects and the controller is let go of after the lock.
     std::vector<HostCallThread::Call> dropped;
     Target before;
     {
         const std::lock_guard<std::mutex> guard (lock);
-        if (handler == target.handler.get())
+        if (handler == (target.restarts != nullptr ? target.restarts->handler.get() : nullptr))
             return 0;
 
         dropped = HostCallThread::takePending (this);
         before = std::exchange (target, {});
         if (handler != nullptr)
-            target = { handler, Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> (handler), std::make_shared<Restarts>() };
+            target = { std::make_shared<Restarts> (handler), reach.hold() };
     }
 
     if (before.restarts == nullptr)
@@ -45,42 +56,54 @@ std::int32_t HostHandler::set (Handler* handler)
     return handler != nullptr ? waited : 0;
 }
 
-void HostHandler::makeGathered (const Target& target, std::int32_t dirtyFlag)
+void HostHandler::makeGathered (Target target, std::int32_t dirtyFlag)
 {
-    const CallsIntoHost::Inside inside (target.restarts->intoHost);
+    // Declared first, so let go of last: the host may read the controller back until the call
+    // has left, and the call leaves only once it has let go of the handler.
+    const auto controller = std::move (target.controller);
+    const auto restarts = std::move (target.restarts);
+
+    const CallsIntoHost::Inside inside (restarts->intoHost);
     if (! inside)
         return;
 
-    const auto flags = target.restarts->flags.exchange (0);
+    const auto flags = restarts->flags.exchange (0);
     if (flags == 0)
         return;
 
-    if ((flags & dirtyFlag) != 0 && target.handler2 != nullptr)
-        target.handler2->setDirty (true);
+    if ((flags & dirtyFlag) != 0 && restarts->handler2 != nullptr)
+        restarts->handler2->setDirty (true);
 
-    target.handler->restartComponent (flags & ~dirtyFlag);
+    restarts->handler->restartComponent (flags & ~dirtyFlag);
+}
+
+std::function<void()> HostHandler::callMaking (const Target& target, std::int32_t dirtyFlag)
+{
+    // Mutable: the call gives what it holds to the one making the restarts, which lets go of it
+    // in its own order.
+    return [made = target, dirtyFlag] () mutable { makeGathered (std::move (made), dirtyFlag); };
 }
 
 std::function<void()> HostHandler::restart (std::int32_t flags, const juce::Thread* ownMessageThread)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    if (target.handler == nullptr || flags == 0)
+    if (target.restarts == nullptr || flags == 0)
         return {};
 
     auto& restarts = *target.restarts;
     restarts.flags.fetch_or (flags);
 
     if (ownMessageThread == nullptr || juce::Thread::getCurrentThread() != ownMessageThread)
-        return [made = target, dirty = dirtyFlag] { makeGathered (made, dirty); };
+        return callMaking (target, dirtyFlag);
 
     if (restarts.queued.exchange (true))
         return {}; // the call queued before takes these too
 
-    std::function<void()> call = [queued = target, dirty = dirtyFlag]
+    std::function<void()> call = [queued = target, dirty = dirtyFlag] () mutable
     {
         // Cleared first: restarts asked for from here on are queued anew, or taken here.
         queued.restarts->queued.store (false);
-        makeGathered (queued, dirty);
+        makeGathered (std::move (queued), dirty);
     };
 
     if (HostCallThread::post (this, std::move (call)))
@@ -88,25 +111,27 @@ std::function<void()> HostHandler::restart (std::int32_t flags, const juce::Thre
 
     // No thread could be had: made here, as before there was one.
     restarts.queued.store (false);
-    return [made = target, dirty = dirtyFlag] { makeGathered (made, dirty); };
+    return callMaking (target, dirtyFlag);
 }
 
 template <typename Edit>
 Steinberg::tresult HostHandler::edit (Edit&& edit)
 {
     Steinberg::IPtr<Handler> handler;
+    HostReach::Hold controller; // the host's answer may read it
     {
         const std::lock_guard<std::mutex> guard (lock);
-        handler = target.handler;
-    }
+        if (target.restarts == nullptr)
+            return Steinberg::kResultFalse;
 
-    if (handler == nullptr)
-        return Steinberg::kResultFalse;
+        handler = target.restarts->handler;
+        controller = target.controller;
+    }
 
     if (! PluginCallbackLink::isHandingOn())
         return edit (*handler);
 
-    PluginCallbackLink::callHost ([handler, edit] { edit (*handler); });
+    PluginCallbackLink::callHost ([handler, controller, edit] { edit (*handler); });
     return Steinberg::kResultOk;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallsIntoHost.h"
+#include "HostReach.h"
 
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -29,10 +30,11 @@ namespace quorvane
 //
 // The handler may change on any of the host's threads. Set again, it is no change. A new one gets
 // the restarts that were waiting for the one before; none drops them. Once that call has returned
-// no restart begins for the handler before, and none is still inside the host, unless the host
-// has not answered it within answerBound (CallsIntoHost): a host letting go of its handler (a
-// new one, none, the edit controller's terminate() or its release) may go on to free what the
-// restart's answer reads.
+// no restart begins for the handler before, none is still inside the host and nothing of ours
+// holds that handler, unless the host has not answered a restart within answerBound
+// (CallsIntoHost): a host letting go of its handler (a new one, none, the edit controller's
+// terminate() or its release) may go on to free it. What the answer reads is the controller's:
+// every call into the host holds the controller (HostReach) until it has returned, however late.
 class HostHandler
 {
 public:
@@ -42,16 +44,17 @@ public:
     // answers at once or only once it has let go, so this costs a removal no more than that.
     static constexpr std::chrono::milliseconds defaultAnswerBound { 250 };
 
-    // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart.
-    explicit HostHandler (std::int32_t dirtyFlag, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
+    // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart; reach:
+    // the life of the controller, which every call into the host holds.
+    HostHandler (std::int32_t dirtyFlag, HostReach& reach, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
 
     // Drops whatever waits, as set (nullptr) does.
     ~HostHandler();
 
-    // The host's handler from now on, or none. Returns the restarts that waited for the handler
-    // before (none when the handler is the same, or none is given), for the caller to ask for
-    // again, for the new handler, as it asks for any restart. Returns once no restart is inside
-    // the handler before, or after answerBound.
+    // The host's handler from now on, or none, given by the host while it holds the controller.
+    // Returns the restarts that waited for the handler before (none when the handler is the same,
+    // or none is given), for the caller to ask for again, for the new handler, as it asks for any
+    // restart. Returns once no restart is inside the handler before, or after answerBound.
     std::int32_t set (Handler* handler);
 
     // The restart these flags ask for, for the handler set now: queued on the host-call thread
@@ -71,30 +74,39 @@ public:
     HostHandler& operator= (const HostHandler&) = delete;
 
 private:
-    // What one handler's restarts share with the calls that make them: the restarts that wait,
-    // which the first call to run takes, and the calls inside the host.
+    // What one handler's restarts share with the calls that make them: the handler, the restarts
+    // that wait, which the first call to run takes, and the calls inside the host, which let go
+    // of the handler once it is closed and they have left.
     struct Restarts
     {
+        explicit Restarts (Handler* handlerToUse);
+
+        Steinberg::IPtr<Handler> handler;
+        Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> handler2;
         std::atomic<std::int32_t> flags { 0 };
         std::atomic<bool> queued { false }; // a call that takes them is on the host-call thread
         CallsIntoHost intoHost;
     };
 
+    // What a call for the handler set holds: the handler's restarts, and the controller.
     struct Target
     {
-        Steinberg::IPtr<Handler> handler;
-        Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> handler2;
         std::shared_ptr<Restarts> restarts;
+        HostReach::Hold controller;
     };
 
     // Makes the restarts waiting, if any, unless the handler has been let go of: they are then
     // left for the handler set after it.
-    static void makeGathered (const Target& target, std::int32_t dirtyFlag);
+    static void makeGathered (Target target, std::int32_t dirtyFlag);
+
+    // A call holding what the target holds, which makes the restarts waiting.
+    static std::function<void()> callMaking (const Target& target, std::int32_t dirtyFlag);
 
     template <typename Edit>
     Steinberg::tresult edit (Edit&& edit);
 
     const std::int32_t dirtyFlag;
+    HostReach& reach;
     const std::chrono::milliseconds answerBound;
     std::mutex lock; // target, while it changes and while a restart or an edit takes it
     Target target;

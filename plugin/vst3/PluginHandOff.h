@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace quorvane
 {
@@ -15,6 +19,7 @@ namespace quorvane
 // thread's lock), this one goes at once; the last one is handed to the message thread, which lets
 // go of it there. Whoever owns this holds the framework and the message thread until its end: a
 // reference the message thread has not got to by then goes at the end, under the thread's lock.
+// A controller initialized again lets go of each plug-in it held in turn: each goes so.
 //
 // Counted: addRef(), release(), and releaseUnlessLast(), which takes a reference off unless it is
 // the last one (then still held by the caller) and says whether it did.
@@ -41,10 +46,12 @@ public:
         if (counted->releaseUnlessLast())
             return;
 
-        handedOff->store (counted);
+        if (! handedOff->add (counted))
+            return; // no memory to hand it over with: kept, never deleted beside the message thread
+
         juce::MessageManager::callAsync ([handed = handedOff]
         {
-            if (auto* last = handed->exchange (nullptr))
+            for (auto* last : handed->take())
                 last->release();
         });
     }
@@ -53,22 +60,53 @@ public:
     // handed to that thread which it has not got to goes now, under the thread's lock.
     void letGoOfHandedOff()
     {
-        if (auto* counted = handedOff->exchange (nullptr))
-        {
-           #if JUCE_LINUX || JUCE_BSD
-            const juce::MessageManagerLock lock;
-           #endif
+        const auto left = handedOff->take();
+        if (left.empty())
+            return;
+
+       #if JUCE_LINUX || JUCE_BSD
+        const juce::MessageManagerLock lock;
+       #endif
+        for (auto* counted : left)
             counted->release();
-        }
     }
 
     PluginHandOff (const PluginHandOff&) = delete;
     PluginHandOff& operator= (const PluginHandOff&) = delete;
 
 private:
-    // Shared with the message thread's call, which may come after this is gone. (Not made with
+    // The references handed to the message thread that it has not let go of yet.
+    struct HandedOff
+    {
+        bool add (Counted* reference)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            try
+            {
+                counted.push_back (reference);
+                return true;
+            }
+            catch (const std::bad_alloc&)
+            {
+                return false;
+            }
+        }
+
+        std::vector<Counted*> take()
+        {
+            std::vector<Counted*> taken;
+            const std::lock_guard<std::mutex> lock (mutex);
+            taken.swap (counted);
+            return taken;
+        }
+
+        std::mutex mutex;
+        std::vector<Counted*> counted;
+    };
+
+    // Shared with the message thread's calls, which may come after this is gone. (Not made with
     // make_shared, whose type tag is a unique symbol that keeps the module loaded.)
-    const std::shared_ptr<std::atomic<Counted*>> handedOff { new std::atomic<Counted*> (nullptr) };
+    const std::shared_ptr<HandedOff> handedOff { new HandedOff };
 };
 
 // For a Counted's releaseUnlessLast(): takes one off the count unless it is the last one.

@@ -2,7 +2,8 @@
 // message thread of the module no call into the host is made there (it goes to the host-call
 // thread); on any other thread, a host's run loop among them, the restart is handed back to be
 // made once the caller has let go of its locks. Letting go of a handler comes after the restart
-// inside it.
+// inside it, which lets go of the handler before it leaves; the controller outlives a restart the
+// host answers however late.
 
 #include "vst3/HostCallThread.h"
 #include "vst3/HostHandler.h"
@@ -22,6 +23,12 @@ namespace quorvane
 namespace
 {
     constexpr std::int32_t dirtyFlag = 1 << 16;
+
+    // The life of a controller the host holds throughout.
+    struct HeldController
+    {
+        HostReach reach { [] (void*, HostReach::Ending) {}, nullptr };
+    };
 
     // Records where its restarts were made.
     struct Handler final : Steinberg::Vst::IComponentHandler
@@ -73,8 +80,9 @@ namespace
 TEST (HostHandlerThreads, NoRestartIsMadeOnTheModulesOwnMessageThread)
 {
     Handler host;
+    HeldController controller;
     {
-        HostHandler handler (dirtyFlag);
+        HostHandler handler (dirtyFlag, controller.reach);
         handler.set (&host);
 
         // On the module's own message thread: queued, made on another thread.
@@ -122,7 +130,8 @@ TEST (HostHandlerThreads, LettingGoOfAHandlerComesAfterTheRestartInsideIt)
             answered.store (true);
         };
 
-        HostHandler handler (dirtyFlag, std::chrono::milliseconds (test::hangGuardMs)); // a host that answers
+        HeldController controller;
+        HostHandler handler (dirtyFlag, controller.reach, std::chrono::milliseconds (test::hangGuardMs)); // a host that answers
         handler.set (&host);
         for (const auto flags : { Steinberg::Vst::kLatencyChanged, Steinberg::Vst::kParamValuesChanged })
         {
@@ -135,6 +144,7 @@ TEST (HostHandlerThreads, LettingGoOfAHandlerComesAfterTheRestartInsideIt)
         lettingGo.store (true);
         const auto handedOn = handler.set (toAnother ? &next : nullptr);
         EXPECT_TRUE (answered.load()) << "let go of while the host was answering";
+        EXPECT_EQ (host.references.load(), 0) << "the handler was still held when the host took it back";
         EXPECT_EQ (handedOn, toAnother ? Steinberg::Vst::kParamValuesChanged : 0);
 
         // Whatever the host-call thread had queued is behind this.
@@ -146,5 +156,58 @@ TEST (HostHandlerThreads, LettingGoOfAHandlerComesAfterTheRestartInsideIt)
         handler.set (nullptr);
         EXPECT_TRUE (test::waitUntil ([&] { return host.references.load() == 0 && next.references.load() == 0; }));
     }
+}
+} // namespace quorvane
+
+namespace quorvane
+{
+// The host releases the controller while a restart of ours is inside it, and answers it, reading
+// the controller back, only later than the plug-in waits: the controller ends once the answer has
+// returned, on the thread that made the restart, the handler let go of before.
+TEST (HostHandlerThreads, AControllerReleasedWhileTheHostAnswersLateEndsOnceTheAnswerHasReturned)
+{
+    struct Controller
+    {
+        static void end (void* owner, HostReach::Ending where)
+        {
+            auto& controller = *static_cast<Controller*> (owner);
+            controller.endedAfterRelease.store (where == HostReach::Ending::afterHostsRelease);
+            controller.ends.fetch_add (1);
+        }
+
+        std::atomic<int> ends { 0 };
+        std::atomic<bool> endedAfterRelease { false };
+        HostReach reach { end, this };
+    };
+
+    Handler host;
+    Controller controller;
+    HostHandler handler (dirtyFlag, controller.reach, std::chrono::milliseconds (1)); // a host slower than the wait
+    handler.set (&host);
+
+    std::atomic<bool> inside { false }, released { false };
+    std::atomic<int> endsWhileAnswering { -1 };
+    host.whileAnswering = [&]
+    {
+        inside.store (true);
+        while (! released.load())
+            std::this_thread::yield();
+        endsWhileAnswering.store (controller.ends.load());
+    };
+
+    OwnMessageThread own (handler);
+    own.startThread();
+    ASSERT_TRUE (own.waitForThreadToExit (test::hangGuardMs));
+    ASSERT_TRUE (test::waitUntil ([&] { return inside.load(); }));
+
+    // The host's last release, as the controller makes it: the handler first.
+    EXPECT_EQ (controller.reach.release ([&] { handler.set (nullptr); }), 0u);
+    EXPECT_EQ (controller.ends.load(), 0) << "ended under the host's answer";
+    released.store (true);
+
+    ASSERT_TRUE (test::waitUntil ([&] { return controller.ends.load() == 1; }));
+    EXPECT_EQ (endsWhileAnswering.load(), 0);
+    EXPECT_TRUE (controller.endedAfterRelease.load());
+    EXPECT_EQ (host.references.load(), 0);
 }
 } // namespace quorvane

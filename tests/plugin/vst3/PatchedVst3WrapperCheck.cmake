@@ -56,7 +56,8 @@ set(leftovers
     "ComponentRestarter restarter { *this }" "restarts the host through the framework's restarter"
     "pluginInstance->addListener (this)" "has the plug-in call the edit controller directly"
     "if (v != valueNormalized)" "reads a parameter's value as a plain double"
-    "processAudio<float> (data)" "plays a host's block whole, however long")
+    "processAudio<float> (data)" "plays a host's block whole, however long"
+    "REFCOUNT_METHODS (ComponentBase)" "ends the edit controller while a call into the host holds it")
 set(index 0)
 while(leftovers)
     list(POP_FRONT leftovers line expected)

@@ -86,6 +86,35 @@ TEST (PluginHandOffThreads, TheLastReferenceGoesOnTheMessageThreadAndNoneIsWaite
     }
 }
 
+// A controller initialized again lets go of one plug-in, then of the next, before the message
+// thread got to the first: each goes there; or, at the hand-off's end, both go then.
+TEST (PluginHandOffThreads, EveryReferenceHandedOffGoesOnce)
+{
+    for (const bool messageThreadGetsToThem : { true, false })
+    {
+        SCOPED_TRACE (messageThreadGetsToThem ? "the message thread gets to them" : "the hand-off ends first");
+        Counted first, second;
+        {
+            PluginHandOff<Counted> handOff;
+            for (auto* counted : { &first, &second })
+            {
+                Reference reference { counted };
+                std::thread ([&] { handOff.letGo (reference); }).join();
+            }
+            EXPECT_FALSE (first.deleted.load() || second.deleted.load());
+            if (messageThreadGetsToThem)
+            {
+                EXPECT_TRUE (test::pumpMessagesUntil ([&] { return first.deleted.load() && second.deleted.load(); }));
+                EXPECT_TRUE (first.deletedOnMessageThread.load() && second.deletedOnMessageThread.load());
+            }
+        }
+        EXPECT_TRUE (first.deleted.load() && second.deleted.load());
+        EXPECT_TRUE (test::deliverPostedMessages());
+        EXPECT_EQ (first.count.load(), 0);
+        EXPECT_EQ (second.count.load(), 0);
+    }
+}
+
 TEST (PluginHandOffThreads, OnlyAReferenceThatIsNotTheLastIsTakenOff)
 {
     std::atomic<int> count { 2 };

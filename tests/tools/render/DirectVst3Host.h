@@ -14,6 +14,7 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,12 +44,17 @@ struct DirectVst3HostBehaviour
     bool echoEdits = false;            // every edit set back on the controller at 2 decimals
     bool resendsChangedValues = false; // on a values restart, the values read back and changed ones sent to the audio thread
 
-    // A plain host, as Ardour is: it answers every restart by reading every value back (and sends
-    // those that changed), and its removal of an instance neither waits for an answer under way
-    // nor stops answering for it. The plug-in must order the removal after such an answer.
+    // A plain host, as Ardour is: it answers every restart by reading the controller back (every
+    // parameter's value and text, and sends the values that changed), and its removal of an
+    // instance neither waits for an answer under way nor stops answering for it. However late it
+    // answers, it reads the controller through the pointer it had when the restart came, also once
+    // it has released it.
     bool readsValuesInEveryRestart = false;
     bool removesWhileAnswering = false;
     bool answersOnceRemovalBegins = false; // an answer reads the values back only once the removal of its instance has begun
+    std::chrono::milliseconds answerDelay { 0 }; // and that much later
+    bool answersOnceRemoved = false;       // or only once the removal of its instance has returned
+    bool answersOnceAllowed = false;       // or only once allowAnswers() has been called
 };
 
 // A saved state as a host keeps it, from the plug-in's XML.
@@ -237,6 +244,62 @@ public:
                 return info;
         }
         return std::nullopt;
+    }
+
+    // From now on restarts are answered (answersOnceAllowed).
+    void allowAnswers()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            answersAllowed = true;
+        }
+        changed.notify_all();
+    }
+
+    // How many references the edit controller reports as it is counted once more: the host's, and
+    // those the plug-in holds while it calls into the host.
+    int controllerReferences (int index = 0)
+    {
+        auto& controller = editController (index);
+        const auto counted = (int) controller.addRef();
+        controller.release();
+        return counted;
+    }
+
+    // Takes the edit controller out of its instance and gives it a life again, as a host that keeps
+    // controllers does: disconnected, terminated, initialized again and connected to the same
+    // component, or to a new one (the old one terminated and released first), with a new handler.
+    // Whether every step was taken.
+    bool initializeControllerAgain (int index, bool newComponent)
+    {
+        auto& again = instance (index);
+        bool fine = call ("IConnectionPoint::disconnect", [&] { return again.componentConnection->disconnect (again.controllerConnection); }) == Steinberg::kResultOk;
+        fine = call ("IConnectionPoint::disconnect", [&] { return again.controllerConnection->disconnect (again.componentConnection); }) == Steinberg::kResultOk && fine;
+        fine = call ("IEditController::terminate", [&] { return again.controller->terminate(); }) == Steinberg::kResultOk && fine;
+
+        if (newComponent)
+        {
+            call ("IComponent::terminate", [&] { return again.component->terminate(); });
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                again.processor = nullptr;
+                again.componentConnection = nullptr;
+            }
+            call ("IComponent::release", [&] { release (again.component, again); return 0; });
+            create (componentClass, again.component);
+            fine = again.component != nullptr && again.component->initialize (&hostApplication) == Steinberg::kResultOk && fine;
+            if (! fine)
+                return false;
+            const std::lock_guard<std::mutex> lock (mutex);
+            again.processor = Steinberg::FUnknownPtr<Steinberg::Vst::IAudioProcessor> (again.component);
+            again.componentConnection = Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> (again.component);
+        }
+
+        fine = call ("IEditController::initialize", [&] { return again.controller->initialize (&hostApplication); }) == Steinberg::kResultOk && fine;
+        fine = call ("IConnectionPoint::connect", [&] { return again.componentConnection->connect (again.controllerConnection); }) == Steinberg::kResultOk && fine;
+        fine = call ("IConnectionPoint::connect", [&] { return again.controllerConnection->connect (again.componentConnection); }) == Steinberg::kResultOk && fine;
+        setComponentHandler (index, HandlerChange::fresh);
+        return fine;
     }
 
     // The component's state, as a host saves it.
@@ -452,6 +515,7 @@ public:
             releaseController();
             terminateComponent();
             releaseComponent();
+            removalReturned (gone);
             return;
         }
 
@@ -467,6 +531,7 @@ public:
             releaseComponent();
             releaseController();
         }
+        removalReturned (gone);
     }
 
     // Every instance still there removed (controllers released first), the factory released, the
@@ -519,6 +584,8 @@ public:
     int restartsWaiting() const { return waitingRestarts; }
     int restartsInside (int index) const { return instances.at ((size_t) index)->restartsInside; }
     int restartsAnswered() const { return answeredRestarts; }
+    // Answers that read a controller the host had released by then (a plain host's, late).
+    int answersAfterRelease() const { return answersAfterRelease_; }
     int latencyReadOnRestart() const { return restartLatency; }
     // Blocks the audio thread has played (startPlaying).
     long blocksPlayed() const { return blocksPlayed_; }
@@ -633,6 +700,8 @@ private:
         bool removing = false;         // its removal has begun
         bool handlerGone = false;      // the host has taken its handler back, or ended the controller
         bool controllerGone = false;   // the host has released the controller
+        bool removed = false;          // its removal has returned
+        bool answerGivenUp = false;    // the plug-in stopped waiting for an answer as the handler was taken back
         int answering = 0;             // answers calling into it now
         int restartsInside = 0;        // restarts for it inside the host now
         std::map<ParamID, int> gestures; // open gestures per parameter
@@ -858,22 +927,31 @@ private:
     void answerRestart (ComponentHandler& handler, Steinberg::int32 flags)
     {
         // A host re-reads what a restart names: the latency, and, as Ardour does, the values. Not
-        // for an instance it is taking down, unless it removes while answering. The halves are
-        // read through plain pointers, as such a host holds them: its removal may release them
-        // meanwhile, which the plug-in must order after the answer.
+        // for an instance it is taking down, unless it removes while answering. The controller is
+        // read through the plain pointer the host had when the restart came, as such a host holds
+        // it: its removal may release it meanwhile, which must not end it under the answer. (The
+        // component, which the answer does not reach once its removal has begun, it does not read.)
         Instance* answered = nullptr;
         Steinberg::Vst::IAudioProcessor* processor = nullptr;
         Steinberg::Vst::IEditController* controller = nullptr;
+        bool afterRelease = false;
         {
             std::unique_lock<std::mutex> lock (mutex);
             answered = &instance (handler.instanceIndex);
             if (! answered->live)
                 return;
             ++answered->answering;
+            controller = answered->controller.get();
             if (behaviour.answersOnceRemovalBegins)
                 changed.wait (lock, [&] { return answered->removing || abandoned; });
+            if (behaviour.answerDelay > std::chrono::milliseconds (0)) // a host slow to answer
+                changed.wait_for (lock, behaviour.answerDelay, [&] { return abandoned; });
+            if (behaviour.answersOnceRemoved)
+                changed.wait (lock, [&] { return answered->removed || abandoned; });
+            if (behaviour.answersOnceAllowed)
+                changed.wait (lock, [&] { return answersAllowed || abandoned; });
             processor = answered->processor.get();
-            controller = answered->controller.get();
+            afterRelease = answered->controllerGone;
         }
 
         const auto latencyNow = (flags & Steinberg::Vst::kLatencyChanged) != 0 && processor != nullptr ? latencyOf (*processor) : -1;
@@ -882,6 +960,7 @@ private:
             resendChangedValues (handler.instanceIndex, *controller);
 
         const std::lock_guard<std::mutex> lock (mutex);
+        answersAfterRelease_ += afterRelease && controller != nullptr ? 1 : 0;
         if (latencyNow >= 0)
         {
             restartLatency = latencyNow;
@@ -893,20 +972,37 @@ private:
         changed.notify_all();
     }
 
-    // The controller's values read back (by the parameters listed at load, as Ardour keeps them);
-    // those the host did not know are sent to the component in the next block. A read of a
-    // controller the host has released is a fault, and ends the reading.
+    // The controller read back: the parameters it lists, and the value and its text of each the
+    // host listed at load (as Ardour keeps them); values the host did not know are sent to the
+    // component in the next block. What no controller would answer (a parameter it never listed,
+    // a value outside 0..1, a text without its end) is a fault: a read of freed memory.
     void resendChangedValues (int index, Steinberg::Vst::IEditController& controller)
     {
-        std::vector<Edit> values;
-        for (const auto id : instanceUnderLock (index).parameterIds)
+        const auto& listed = instanceUnderLock (index).parameterIds;
+        const auto count = call ("getParameterCount", [&] { return controller.getParameterCount(); });
+        if (count < 0 || count > (Steinberg::int32) listed.size())
+            addFault ("a restart read a count of parameters the controller never had");
+        for (Steinberg::int32 i = 0; i < std::min (count, (Steinberg::int32) listed.size()); ++i)
         {
-            if (isControllerGone (index))
-            {
-                addFault ("a restart read a controller the host had released");
-                break;
-            }
-            values.push_back ({ id, call ("getParamNormalized", [&] { return controller.getParamNormalized (id); }) });
+            Steinberg::Vst::ParameterInfo info {};
+            if (call ("getParameterInfo", [&] { return controller.getParameterInfo (i, info); }) == Steinberg::kResultOk
+                && std::find (listed.begin(), listed.end(), info.id) == listed.end())
+                addFault ("a restart read a parameter the controller never listed");
+        }
+
+        std::vector<Edit> values;
+        for (const auto id : listed)
+        {
+            const auto value = call ("getParamNormalized", [&] { return controller.getParamNormalized (id); });
+            if (! (value >= 0.0 && value <= 1.0))
+                addFault ("a restart read a value outside 0..1");
+
+            Steinberg::Vst::String128 text {};
+            text[127] = 1;
+            if (call ("getParamStringByValue", [&] { return controller.getParamStringByValue (id, value, text); }) == Steinberg::kResultOk
+                && std::find (std::begin (text), std::end (text), 0) == std::end (text))
+                addFault ("a restart read a text without its end");
+            values.push_back ({ id, value });
         }
 
         const std::lock_guard<std::mutex> lock (mutex);
@@ -934,31 +1030,30 @@ private:
         return instance (index);
     }
 
-    bool isControllerGone (int index)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return instance (index).controllerGone;
-    }
-
-    // Lets go of the host's reference to one half of an instance; the plug-in's release runs
-    // outside the host's mutex (it may wait for an answer that needs it). A host that removes
-    // while answering still lets the controller go only once its own answer is done: a plug-in
-    // that gave up waiting for a host too slow to answer (see handlerTakenBack) costs the test no
-    // read of freed memory.
+    // Lets go of the host's reference to one half of an instance, without a thought for an answer
+    // under way; the plug-in's release runs outside the host's mutex (it may wait for an answer
+    // that needs it).
     template <typename Interface>
     void release (Steinberg::IPtr<Interface>& half, Instance& gone)
     {
         constexpr bool isController = std::is_same_v<Interface, Steinberg::Vst::IEditController>;
         Steinberg::IPtr<Interface> released;
         {
-            std::unique_lock<std::mutex> lock (mutex);
-            if (isController && behaviour.removesWhileAnswering)
-                changed.wait (lock, [&] { return gone.answering == 0 || abandoned; });
+            const std::lock_guard<std::mutex> lock (mutex);
             released = half;
             half = nullptr;
             gone.controllerGone = gone.controllerGone || isController;
         }
         released = nullptr;
+    }
+
+    void removalReturned (Instance& gone)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            gone.removed = true;
+        }
+        changed.notify_all();
     }
 
     // A call into the plug-in that takes an instance's handler back, timed.
@@ -971,14 +1066,22 @@ private:
     }
 
     // After a call that takes an instance's handler back (setComponentHandler (0), the controller's
-    // terminate() or release): a host that answers restarts at once must find none of the
-    // plug-in's still inside it, unless the plug-in had given up waiting for it.
+    // terminate() or release): unless the plug-in has given up waiting for an answer (in this call
+    // or an earlier one), a host that answers restarts at once must find none of the plug-in's
+    // still inside it, and no host may find the plug-in still holding the handler (a host may
+    // free it there).
     void handlerTakenBack (Instance& gone, const char* call, std::chrono::steady_clock::duration took)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         gone.handlerGone = true;
-        if (behaviour.removesWhileAnswering && gone.restartsInside > 0 && took < pluginAnswerBound)
+        gone.answerGivenUp = gone.answerGivenUp || took >= pluginAnswerBound;
+        if (gone.answerGivenUp)
+            return;
+        if (behaviour.removesWhileAnswering && gone.restartsInside > 0)
             faults_.push_back (std::string ("a restart was still inside the host when ") + call + " returned");
+        for (const auto& handler : gone.handlers)
+            if (handler->record.references > 0)
+                faults_.push_back (std::string ("the plug-in still held the host's handler when ") + call + " returned");
     }
 
     // An interface whose object lives on the stack of the call it is lent to: the plug-in counts no
@@ -1143,9 +1246,9 @@ private:
     std::deque<std::function<void()>> uiTasks;
     std::map<int, CallInFlight> calls;
     int nextCallId = 0;
-    bool stopping = false, abandoned = false, stopPlayer = false;
+    bool stopping = false, abandoned = false, stopPlayer = false, answersAllowed = false;
     long blocksPlayed_ = 0;
-    int waitingRestarts = 0, answeredRestarts = 0, restartLatency = -1;
+    int waitingRestarts = 0, answeredRestarts = 0, restartLatency = -1, answersAfterRelease_ = 0;
     std::vector<std::string> faults_;
 
     HostLock hostLock;

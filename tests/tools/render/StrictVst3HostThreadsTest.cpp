@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <thread>
@@ -207,31 +208,50 @@ TEST (StrictVst3HostThreads, TakingThePlugInDownNeverWaitsForARestartTheHostHasN
             }
 }
 
-// A plain host, as Ardour is, answers every restart at once on the thread that brings it, reading
-// every parameter's value back, and takes the plug-in down right after a restore that changed its
-// latency, without a thought for that restart: in Ardour's order (the handler taken back, the
-// controller terminated and released, then the component) and in the other orders. No restart of
-// the plug-in may still be inside the host once the host has taken the handler back, nor begin
-// after, and no answer may read a controller the host released. In half the runs the host answers
-// a moment late, once the removal has begun, so that the answer is inside as the host takes the
-// handler back; in the other half the restart lands wherever it lands. Every eighth round restores
-// a mode with linear phase at a rate set up (a graph built), the others only a saved latency.
-// Meant for the sanitizers too: a read of a freed controller fails there at once.
-TEST (StrictVst3HostThreads, TakingThePlugInDownWaitsForTheRestartAPlainHostIsAnswering)
+// A plain host, as Ardour is, answers every restart on the thread that brings it, reading the
+// controller back (every parameter, its value and its text), and takes the plug-in down right after
+// a restore that changed its latency, without a thought for that restart: in Ardour's order (the
+// handler taken back, the controller terminated and released, then the component) and in the other
+// orders. It answers at once; once the removal has begun (inside the plug-in's wait); 400 ms after
+// (past it); or only once the removal has returned, when it has released the controller it reads.
+// No restart of the plug-in may still be inside the host, nor the handler held, once the host has
+// taken the handler back within the plug-in's wait, nor may one begin after; however late the
+// answer, it reads a live controller. Every eighth round restores a mode with linear phase at a
+// rate set up (a graph built), the others only a saved latency. Meant for the sanitizers too: a
+// read of a freed controller fails there at once; here freed memory is overwritten, so that such a
+// read crashes or gets an answer no controller gives.
+TEST (StrictVst3HostThreads, TakingThePlugInDownKeepsWhatAPlainHostsAnswerReadsHoweverLate)
 {
-    const auto rounds = 25 * test::environmentValue ("QUORVANE_STRESS_RUNS", 8);
+    ::mallopt (M_PERTURB, 0xa5);
+    const auto stressRuns = test::environmentValue ("QUORVANE_STRESS_RUNS", 8);
     const ReleaseOrder orders[] = { ReleaseOrder::controllerEndedFirst, ReleaseOrder::controllerFirst, ReleaseOrder::componentFirst };
-
-    for (const bool answersLate : { true, false })
+    const struct
     {
-        SCOPED_TRACE (answersLate ? "answers once the removal has begun" : "answers at once");
+        const char* what;
+        bool onceRemovalBegins;
+        std::chrono::milliseconds delay;
+        bool onceRemoved;
+        int rounds;
+    } moments[] = {
+        { "answers at once", false, {}, false, 25 * stressRuns },
+        { "answers once the removal has begun", true, {}, false, 25 * stressRuns },
+        { "answers 400 ms after the removal has begun", true, std::chrono::milliseconds (400), false, 3 * stressRuns / 4 },
+        { "answers once the removal has returned", true, {}, true, 3 * stressRuns / 2 },
+    };
+
+    for (const auto& moment : moments)
+    {
+        if (getenv ("MOMENT") && ! juce::String (moment.what).contains (getenv ("MOMENT"))) continue;
+        SCOPED_TRACE (moment.what);
         Behaviour plain;
         plain.readsValuesInEveryRestart = plain.removesWhileAnswering = true;
-        plain.answersOnceRemovalBegins = answersLate;
+        plain.answersOnceRemovalBegins = moment.onceRemovalBegins;
+        plain.answerDelay = moment.delay;
+        plain.answersOnceRemoved = moment.onceRemoved;
         DirectVst3Host host (plain);
         ASSERT_TRUE (host.isLoaded()) << host.error;
 
-        for (int round = 0; round < rounds && ! HasFailure(); ++round)
+        for (int round = 0; round < std::max (moment.rounds, 3) && ! HasFailure(); ++round)
         {
             SCOPED_TRACE ("round " + juce::String (round));
             const auto index = round == 0 ? 0 : host.addInstance();
@@ -243,7 +263,7 @@ TEST (StrictVst3HostThreads, TakingThePlugInDownWaitsForTheRestartAPlainHostIsAn
             }
 
             EXPECT_TRUE (host.restoreState (*restoredState (restoredLatency + round), index));
-            if (answersLate)
+            if (moment.onceRemovalBegins)
             {
                 EXPECT_TRUE (host.waitForHost ([&] { return host.restartsInside (index) > 0; }));
             }
@@ -255,6 +275,10 @@ TEST (StrictVst3HostThreads, TakingThePlugInDownWaitsForTheRestartAPlainHostIsAn
         }
 
         EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+        if (moment.onceRemoved)
+        {
+            EXPECT_TRUE (host.waitForHost ([&host] { return host.answersAfterRelease() > 0; })) << "no answer came after the release";
+        }
         expectNoFaults (host);
     }
 }
@@ -411,11 +435,10 @@ TEST (StrictVst3HostThreads, AHandlerSetAgainHearsTheRestartThatWaited)
                 EXPECT_TRUE (host.restoreState (*restoredState(), 0));
                 EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() > 0; })); // in the host, unanswered
 
-                // Instance 1's restart is queued behind it once its call holds the handler.
-                int references = 0;
-                EXPECT_TRUE (host.waitForHost ([&] { references = host.handlerRecord (1, 0).references; return true; }));
+                // Instance 1's restart is queued behind it once its call holds the controller.
+                const auto references = host.controllerReferences (1);
                 EXPECT_TRUE (host.restoreState (*restoredState(), 1));
-                EXPECT_TRUE (host.waitForHost ([&] { return host.handlerRecord (1, 0).references > references; }));
+                EXPECT_TRUE (test::waitUntil ([&] { return host.controllerReferences (1) > references; }));
 
                 host.setComponentHandler (1, change);
                 EXPECT_TRUE (host.waitForHost ([&] { heardWhenTakenBack = restartsHeard(); return true; }));

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace quorvane
+{
+// The life of what a host may reach from within a call of ours into it: the VST3 edit controller,
+// which a host answering a restart reads back (Ardour reads every parameter) on the thread that
+// brought the restart, however late it answers. It is counted here as the host counts it (COM),
+// and held by each call into the host from when the call is made until it has returned; it ends
+// once the host has let go of its last reference and no call holds it any more, on the thread
+// that let go last. Never by a clock: a host that answers a second late reads it whole.
+class HostReach
+{
+public:
+    // Where the owner ends: within the host's last release, or later, on the thread of the last
+    // call that held it (where the host may be doing anything meanwhile, even loading the module
+    // again).
+    enum class Ending
+    {
+        inHostsRelease,
+        afterHostsRelease
+    };
+
+    // One call's hold on the owner; empty when made by default or moved from.
+    class Hold
+    {
+    public:
+        Hold() noexcept = default;
+        Hold (const Hold& other) noexcept;
+        Hold (Hold&& other) noexcept;
+        Hold& operator= (Hold other) noexcept;
+        ~Hold();
+
+    private:
+        friend class HostReach;
+        explicit Hold (HostReach& held) noexcept;
+
+        HostReach* reach = nullptr;
+    };
+
+    // end: ends the owner; called once, with the owner. An owner ended after the host's release
+    // is kept for good afterwards, with the module: end lets go of what it must, but what it holds
+    // in common with the host's threads (the framework, which every instance holds, and counts
+    // unguarded) must never be let go of beside whatever the host is doing meanwhile (making
+    // instances, or leaving the module).
+    HostReach (void (*end) (void* owner, Ending where), void* owner) noexcept;
+
+    // The host's references, counted as COM counts them from the one the owner is made with. What
+    // they return, a diagnostic, counts the holds besides (the handler set, each call made): a
+    // host sees a call hold the controller.
+    std::uint32_t addRef() noexcept;
+
+    // The last of the host's references calls lettingGo first, while the owner is whole (what the
+    // host gave it goes back on the host's own thread), then ends the owner, or leaves that to the
+    // last call that still holds it.
+    template <typename LettingGo>
+    std::uint32_t release (LettingGo&& lettingGo)
+    {
+        const auto left = references.fetch_sub (1, std::memory_order_acq_rel) - 1;
+        if (left != 0)
+            return (std::uint32_t) (left + callsHolding());
+
+        lettingGo();
+        letGo (Ending::inHostsRelease); // the host's own hold
+        return 0;
+    }
+
+    // A hold for a call, taken while the host holds the owner (or from another hold, by copying).
+    Hold hold() noexcept;
+
+    // Whether anything besides the host holds the owner: once the host's handler has been let go
+    // of, a call into the host not yet returned. What that call read is then ordered before.
+    bool isHeldByCalls() const noexcept;
+
+    HostReach (const HostReach&) = delete;
+    HostReach& operator= (const HostReach&) = delete;
+
+private:
+    int callsHolding() const noexcept;
+    void letGo (Ending where) noexcept;
+
+    void (*const end) (void*, Ending);
+    void* const owner;
+    std::atomic<int> references { 1 }; // the host's
+    std::atomic<int> holds { 1 };      // one for all the host's references, and one per call's
+};
+} // namespace quorvane

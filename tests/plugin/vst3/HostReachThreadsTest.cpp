@@ -1,0 +1,90 @@
+// The life of what a host may reach from within a call of ours into it (the edit controller): it
+// ends once, when the host has let go of its last reference and no call holds it: within the host's
+// release when nothing else holds it, otherwise on the thread of the last call to let go, however
+// late; never twice, whichever comes last.
+
+#include "vst3/HostReach.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace quorvane
+{
+namespace
+{
+    struct Owner
+    {
+        static void end (void* owner, HostReach::Ending where)
+        {
+            auto& ended = *static_cast<Owner*> (owner);
+            ended.where.store (where);
+            ended.on.store (std::this_thread::get_id());
+            ended.ends.fetch_add (1);
+        }
+
+        std::atomic<int> ends { 0 };
+        std::atomic<HostReach::Ending> where { HostReach::Ending::inHostsRelease };
+        std::atomic<std::thread::id> on {};
+        HostReach reach { end, this };
+    };
+} // namespace
+
+TEST (HostReachThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
+{
+    // The host alone: its last release lets go of what it gave, then ends the owner there.
+    {
+        Owner owner;
+        EXPECT_EQ (owner.reach.addRef(), 2u);
+        int lettingGo = 0;
+        EXPECT_EQ (owner.reach.release ([&] { ++lettingGo; }), 1u);
+        EXPECT_EQ (lettingGo, 0);
+        EXPECT_EQ (owner.reach.release ([&] { ++lettingGo; EXPECT_EQ (owner.ends.load(), 0); }), 0u);
+        EXPECT_EQ (lettingGo, 1);
+        EXPECT_EQ (owner.ends.load(), 1);
+        EXPECT_EQ (owner.where.load(), HostReach::Ending::inHostsRelease);
+    }
+
+    // A call holds it past the host's release: it ends as that call lets go, on its thread.
+    {
+        Owner owner;
+        auto call = std::make_unique<HostReach::Hold> (owner.reach.hold());
+        EXPECT_TRUE (owner.reach.isHeldByCalls());
+        EXPECT_EQ (owner.reach.addRef(), 3u) << "a call's hold counts as a reference";
+        owner.reach.release ([] {});
+        owner.reach.release ([] {});
+        EXPECT_EQ (owner.ends.load(), 0);
+
+        std::thread::id callThread;
+        std::thread ([&]
+        {
+            callThread = std::this_thread::get_id();
+            const auto copied = *call; // copied, as a queued call is
+            call.reset();
+            EXPECT_EQ (owner.ends.load(), 0);
+        }).join();
+        EXPECT_EQ (owner.ends.load(), 1);
+        EXPECT_EQ (owner.where.load(), HostReach::Ending::afterHostsRelease);
+        EXPECT_EQ (owner.on.load(), callThread);
+    }
+
+    // The host's release and a call's letting go at once: one end, by whichever came last.
+    for (int round = 0; round < 2000; ++round)
+    {
+        Owner owner;
+        auto call = std::make_unique<HostReach::Hold> (owner.reach.hold());
+        std::atomic<bool> go { false };
+        std::thread host ([&]
+        {
+            while (! go.load())
+                std::this_thread::yield();
+            owner.reach.release ([] {});
+        });
+        go.store (true);
+        call.reset();
+        host.join();
+        ASSERT_EQ (owner.ends.load(), 1) << "round " << round;
+    }
+}
+} // namespace quorvane
