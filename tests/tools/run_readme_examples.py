@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Runs every command line README.md shows, as written, on a build.
+"""Runs every command line that README.md and the pages of docs/ show, as written, on a build.
 
     run_readme_examples.py REPOSITORY BUILD
 
-The commands are the indented code lines (with their continuation lines) and the inline code that
-starts with "scripts/render". Each runs in bash in a fresh folder that holds the repository's
-scripts/ and resources/ and the build as build/, so "--output out.wav" writes there; HOME is that
-folder too, and QUORVANE_RENDER_BUILD makes scripts/render run the build's tools without setting
-up. A command passes when it exits 0 and, when it renders, prints a peak that is not silence.
+A command is a line of a code block, with the lines that continue it (a "\\" at its end, before
+any comment), or inline code that starts with a render command (scripts/render,
+build/tools/quorvane_render, build/tools/tarvex_render). A code block is indented by four spaces
+or fenced by ``` lines; a fenced block marked "text" shows what a tool prints and is never run.
+Each command runs in bash in a fresh folder that holds the repository's scripts/ and resources/
+and the build as build/, so "--output out.wav" writes there; HOME is that folder too, and
+QUORVANE_RENDER_BUILD makes scripts/render run the build's tools without setting up. A command
+passes when it exits 0 and, when it renders, prints a peak that is not silence.
 """
 
 import os
@@ -17,25 +20,65 @@ import subprocess
 import sys
 import tempfile
 
-COMMAND_START = "scripts/render"
+RENDER_COMMANDS = ("scripts/render", "build/tools/quorvane_render", "build/tools/tarvex_render")
+NOT_RENDERING = ("--list", "--help", "--types")
 
 
-def readme_commands(text):
+def pages(repository):
+    """README.md and the pages of docs/, as paths relative to the repository."""
+    return [pathlib.Path("README.md")] + sorted(p.relative_to(repository) for p in (repository / "docs").glob("*.md"))
+
+
+def starts_with_render_command(code):
+    return any(code == c or code.startswith(c + " ") for c in RENDER_COMMANDS)
+
+
+def continues(line):
+    return line.split("#")[0].rstrip().endswith("\\")
+
+
+def page_commands(text):
+    """The commands a page shows, in order: code block lines with their continuations, and inline
+    render commands (which may wrap onto the next line of their paragraph)."""
     commands = []
+    prose = []
     lines = text.splitlines()
+    fence = None  # the fence of the block being read, and whether it runs
     i = 0
     while i < len(lines):
         line = lines[i]
-        if re.match(r"    \S", line):
+        opening = re.match(r"\s*(```+|~~~+)\s*(\S*)", line)
+        if fence is not None:
+            if opening and opening.group(1).startswith(fence[0]) and not opening.group(2):
+                fence = None
+            elif fence[1] and line.strip():
+                command = [line.strip()]
+                while continues(command[-1]) and i + 1 < len(lines):
+                    i += 1
+                    command.append(lines[i].strip())
+                commands.append("\n".join(command))
+            i += 1
+            continue
+        if opening:
+            fence = (opening.group(1), opening.group(2) != "text")
+            prose.append("")
+        elif re.match(r"    \S", line):
             command = [line.strip()]
-            while command[-1].split("#")[0].rstrip().endswith("\\") and i + 1 < len(lines):
+            while continues(command[-1]) and i + 1 < len(lines):
                 i += 1
                 command.append(lines[i].strip())
             commands.append("\n".join(command))
+            prose.append("")
         else:
-            commands += [code for code in re.findall(r"`([^`]+)`", line) if code.startswith(COMMAND_START)]
+            prose.append(line)
         i += 1
-    return list(dict.fromkeys(commands))
+
+    for paragraph in "\n".join(prose).split("\n\n"):
+        for code in re.findall(r"`([^`]+)`", paragraph):
+            code = " ".join(code.split())
+            if starts_with_render_command(code):
+                commands.append(code)
+    return commands
 
 
 def silent(output):
@@ -49,14 +92,17 @@ def silent(output):
 
 def main():
     repository, build = (pathlib.Path(p).resolve() for p in sys.argv[1:3])
-    commands = readme_commands((repository / "README.md").read_text(encoding="utf-8"))
-    if not commands:
-        print("README.md shows no render command")
+    shown = {}  # command -> the pages that show it
+    for page in pages(repository):
+        for command in page_commands((repository / page).read_text(encoding="utf-8")):
+            shown.setdefault(command, []).append(str(page))
+    if not any(starts_with_render_command(c) for c in shown):
+        print("README.md and docs/ show no render command")
         return 1
 
     failures = 0
     environment = dict(os.environ, QUORVANE_RENDER_BUILD=str(build))
-    for command in commands:
+    for command, where in shown.items():
         with tempfile.TemporaryDirectory(prefix="readme-example-") as folder:
             for name in ("scripts", "resources"):
                 os.symlink(repository / name, pathlib.Path(folder) / name)
@@ -64,7 +110,7 @@ def main():
             environment["HOME"] = folder
             run = subprocess.run(["bash", "-c", command], cwd=folder, env=environment, capture_output=True, text=True, timeout=300)
 
-        renders = command.startswith(COMMAND_START) and not any(option in command.split() for option in ("--list", "--help"))
+        renders = starts_with_render_command(command) and not any(option in command.split() for option in NOT_RENDERING)
         problem = None
         if run.returncode != 0:
             problem = f"exit {run.returncode}"
@@ -73,7 +119,7 @@ def main():
         elif renders and silent(run.stdout):
             problem = "silent output"
 
-        print(("FAILED (" + problem + "): " if problem else "ok: ") + command)
+        print(("FAILED (" + problem + "): " if problem else "ok: ") + command + "   [" + ", ".join(dict.fromkeys(where)) + "]")
         if problem:
             failures += 1
             print(run.stdout + run.stderr)
