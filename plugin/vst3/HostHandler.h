@@ -25,8 +25,8 @@ namespace quorvane
 //
 // Restarts come from the message loop (MessageLoopRestarter). On the framework's own message
 // thread, which the framework's locks and shutdown wait for, none is made: it is queued on the
-// module's host-call thread (HostCallThread), holding the handler it is for and nothing of the
-// plug-in's. On a thread the host lent (its run loop) it is handed back to be made there.
+// module's host-call thread (HostCallThread), holding what the handler's restarts share and the
+// controller. On a thread the host lent (its run loop) it is handed back to be made there.
 //
 // The handler may change on any of the host's threads. Set again, it is no change. A new one gets
 // the restarts that were waiting for the one before; none drops them. Once that call has returned

@@ -1,14 +1,15 @@
--- What both checks begin with: a headless session (Dummy backend) in the folder the check passes,
--- and one stereo track with Quorvane as its first plug-in. Loaded with dofile; returns fail, the
--- session, the plug-in's processor and its plug-in instance.
+-- What the checks begin with: a headless session (Dummy backend) in the folder the check passes
+-- (or the one given after the session's name), and one stereo track with Quorvane as its first
+-- plug-in. Loaded with loadfile; returns fail, the session, the plug-in's processor and its plug-in
+-- instance.
 
 local function fail (text)
 	print ("FAIL: " .. text)
 	os.exit (1)
 end
 
-local folder = assert (os.getenv ("QUORVANE_ARDOUR_SESSION"), "QUORVANE_ARDOUR_SESSION not set")
-local name = ...
+local name, folder = ...
+folder = folder or assert (os.getenv ("QUORVANE_ARDOUR_SESSION"), "QUORVANE_ARDOUR_SESSION not set")
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local session = create_session (folder, name, 48000)
