@@ -501,7 +501,8 @@ TEST (QuorvaneAudioProcessor, RestoredLatencyOutlastsAGraphBuiltBeforeTheRestore
     ASSERT_EQ (processor.getLatencySamples(), 0);
 
     // Linear phase in two bands, built but not yet played: blocks only while the build waits for
-    // the silence it needs.
+    // the silence it needs, or while what is ready is the build of the mode alone (on a busy
+    // machine the builder may finish it before it hears of linear phase).
     auto& runtime = *processor.getEngineInstance()->runtime;
     auto& builder = runtime.getBuilder();
     setRaw (processor.getInternalParameters(), ids::mode, 1.0f);
@@ -509,7 +510,7 @@ TEST (QuorvaneAudioProcessor, RestoredLatencyOutlastsAGraphBuiltBeforeTheRestore
     for (;;)
     {
         ASSERT_TRUE (test::waitUntil ([&] { return builder.buildReady.load() || (builder.needsSilence.load() && ! builder.silenced.load()); }));
-        if (builder.buildReady.load())
+        if (builder.buildReady.load() && ! builder.buildRequested.load() && ! builder.buildRunning.load())
             break;
         processor.processBlock (buffer, midi);
     }
@@ -522,9 +523,13 @@ TEST (QuorvaneAudioProcessor, RestoredLatencyOutlastsAGraphBuiltBeforeTheRestore
     EXPECT_EQ (processor.getLatencySamples(), 0);
     const auto restoreRequest = runtime.getLastRequest();
 
-    // The linear-phase graph plays, and the engine reports its latency.
-    ASSERT_TRUE (test::processUntilPlaying (processor, buffer));
-    ASSERT_EQ (runtime.getReportedLatency(), 2304);
+    // The linear-phase graph plays, and the engine reports its latency. (The audio thread takes a
+    // graph over only when the builder's lock is free, a block or more later on a busy machine.)
+    ASSERT_TRUE (test::pumpMessagesUntil ([&]
+    {
+        processor.processBlock (buffer, midi);
+        return runtime.getReportedLatency() == 2304;
+    }));
     EXPECT_EQ (processor.getLatencySamples(), 0);
 
     // Once the restore's graph plays, the hold is over: the engine's next change is told.
