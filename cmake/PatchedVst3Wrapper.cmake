@@ -56,7 +56,8 @@
 #    returns with nothing of ours still holding the handler, unless the host did not answer in time
 #    (HostHandler). However late the host answers, the restart holds the controller: the host's
 #    last release leaves the controller's end to it (HostReach, which counts the controller's
-#    references, as the SDK's FObject does racily on Linux), and terminate() keeps the parameters
+#    references, as the SDK's FObject does racily on Linux), and the framework the controller
+#    holds is let go of on the host's next call (FrameworkHolds); terminate() keeps the parameters
 #    and the plug-in while a call holds it, until the controller is initialized again or goes;
 #    otherwise it removes them as JUCE does, so that a terminated controller answers nothing of a
 #    plug-in let go of, and one initialized again lists its new plug-in's parameters.
@@ -66,7 +67,9 @@
 #    the deactivation (ProcessSetupGate).
 # 13. The edit controller's getParameterInfo threw the SDK container's std::out_of_range into the
 #    host for an index it does not hold (any of a terminated controller's, or one past a count the
-#    host read earlier): such an index is answered kResultFalse.
+#    host read earlier), and copied the parameter's smart pointer, whose count FObject keeps racily
+#    on Linux, while hosts read on two threads at once: such an index is answered kResultFalse,
+#    and none is copied (ParameterByIndex).
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -164,10 +167,12 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 "#include \"juce_VST3Common.h\"
 #include <vst3/AnyThreadValue.h>
 #include <vst3/BlockPieces.h>
+#include <vst3/FrameworkHolds.h>
 #include <vst3/HostCallThread.h>
 #include <vst3/HostHandler.h>
 #include <vst3/HostReach.h>
 #include <vst3/MessageLoopRestarter.h>
+#include <vst3/ParameterByIndex.h>
 #include <vst3/PluginCallbackLink.h>
 #include <vst3/PluginHandOff.h>
 #include <vst3/PluginLatency.h>
@@ -227,7 +232,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 "    std::function<void()> takeRestart (int32 flags) override
     {
        #if JUCE_LINUX || JUCE_BSD
-        return hostHandler.restart (flags, messageThread);
+        return hostHandler.restart (flags, framework->messageThread);
        #else
         return hostHandler.restart (flags, nullptr);
        #endif
@@ -260,6 +265,28 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 "bool shutdownModule()
 {
     quorvane::HostCallThread::end();
+    quorvane::FrameworkHolds::moduleLeft();
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"bool initModule()
+{
+"
+"bool initModule()
+{
+    quorvane::FrameworkHolds::moduleEntered();
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"        SharedResourcePointer<MessageThread> messageThread;
+       #endif
+
+        *obj = nullptr;
+"
+"        SharedResourcePointer<MessageThread> messageThread;
+       #endif
+
+        quorvane::FrameworkHolds::letGoOnHostThread(); // while this call holds the framework
+
+        *obj = nullptr;
 ")
 
     # 4, 6 and 11: the edit controller's hold on the plug-in, its links and the host's handler.
@@ -317,6 +344,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         {
             hostHandler.set (nullptr);
             EditController::setComponentHandler (nullptr);
+            quorvane::FrameworkHolds::letGoOnHostThread();
         });
     }
 ")
@@ -336,21 +364,16 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         pluginHandOff.letGoOfHandedOff();
     }
 
-    // The controller's end (HostReach). In the host's last release it goes as JUCE has it. Ended
-    // later, on the thread of the last call of ours into the host, only the plug-in goes (on the
-    // message thread): the controller, which holds the framework and its message thread as every
-    // instance does, is kept.
+    // The controller's end (HostReach). Ended after the host's release, on the thread of the last
+    // call of ours into the host, it goes there, but for its holds on the framework, which only the
+    // host's threads may let go of (FrameworkHolds).
     static void endOnceLetGo (void* owner, quorvane::HostReach::Ending where)
     {
         auto* controller = static_cast<JuceVST3EditController*> (owner);
-        if (where == quorvane::HostReach::Ending::inHostsRelease)
-        {
-            delete controller;
-            return;
-        }
-
-        controller->pluginLinks.cutAll();
-        controller->pluginHandOff.letGo (controller->audioProcessor);
+        auto framework = where == quorvane::HostReach::Ending::afterHostsRelease ? controller->framework : nullptr;
+        delete controller;
+        if (framework != nullptr)
+            quorvane::FrameworkHolds::handOver (std::move (framework));
     }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -359,10 +382,18 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     quorvane::PluginCallbackLink& linkToPlugin (Listener& listener) { return pluginLinks.make (audioProcessor->getCallbackLinks(), listener); }
 
     quorvane::LinksToPlugin pluginLinks;
-    ScopedJuceInitialiser_GUI libraryInitialiser;
-   #if JUCE_LINUX || JUCE_BSD
-    SharedResourcePointer<MessageThread> messageThread;
-   #endif
+
+    // What it holds of the framework, as the component does; shared, so that a controller ended on
+    // a thread of ours hands it to a host's thread.
+    struct Framework
+    {
+        ScopedJuceInitialiser_GUI libraryInitialiser;
+       #if JUCE_LINUX || JUCE_BSD
+        SharedResourcePointer<MessageThread> messageThread;
+       #endif
+    };
+    const std::shared_ptr<Framework> framework { new Framework };
+
     quorvane::HostReach hostReach { endOnceLetGo, this };
     quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag, hostReach };
     quorvane::PluginHandOff<JuceAudioProcessor> pluginHandOff;
@@ -460,9 +491,12 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         "    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override\n"
 "    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
     {
-        if (! isPositiveAndBelow (paramIndex, parameters.getParameterCount()))
-            return kResultFalse;
-        return EditController::getParameterInfo (paramIndex, info);
+        if (auto* parameter = quorvane::parameterByIndex (parameters, paramIndex))
+        {
+            info = parameter->getInfo();
+            return kResultTrue;
+        }
+        return kResultFalse;
     }
 
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override

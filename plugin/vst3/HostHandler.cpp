@@ -109,29 +109,28 @@ std::function<void()> HostHandler::restart (std::int32_t flags, const juce::Thre
     if (HostCallThread::post (this, std::move (call)))
         return {};
 
-    // No thread could be had: made here, as before there was one.
+    // No thread could be had: made here, as before there was one, but holding nothing of the
+    // controller's, whose end must never come on this thread (it may stop it).
     restarts.queued.store (false);
-    return callMaking (target, dirtyFlag);
+    return callMaking ({ target.restarts, {} }, dirtyFlag);
 }
 
 template <typename Edit>
 Steinberg::tresult HostHandler::edit (Edit&& edit)
 {
     Steinberg::IPtr<Handler> handler;
-    HostReach::Hold controller; // the host's answer may read it
     {
         const std::lock_guard<std::mutex> guard (lock);
         if (target.restarts == nullptr)
             return Steinberg::kResultFalse;
 
         handler = target.restarts->handler;
-        controller = target.controller;
     }
 
     if (! PluginCallbackLink::isHandingOn())
         return edit (*handler);
 
-    PluginCallbackLink::callHost ([handler, controller, edit] { edit (*handler); });
+    PluginCallbackLink::callHost ([handler, edit] { edit (*handler); });
     return Steinberg::kResultOk;
 }
 

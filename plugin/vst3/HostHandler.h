@@ -34,7 +34,9 @@ namespace quorvane
 // holds that handler, unless the host has not answered a restart within answerBound
 // (CallsIntoHost): a host letting go of its handler (a new one, none, the edit controller's
 // terminate() or its release) may go on to free it. What the answer reads is the controller's:
-// every call into the host holds the controller (HostReach) until it has returned, however late.
+// every restart holds the controller (HostReach) from when it is asked for until it has returned,
+// however late, but one made on the module's own message thread, where the controller must never
+// end (its end may stop that thread).
 class HostHandler
 {
 public:

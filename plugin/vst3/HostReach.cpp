@@ -2,10 +2,67 @@
 
 #include "runtime/JoinableThread.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace quorvane
 {
+namespace
+{
+    // The ends that come after a host's release, against the process's exit. Never destroyed: an
+    // end may come after the exit's destructors.
+    struct LateEnds
+    {
+        bool begin()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (exiting)
+                return false;
+            ++underWay;
+            return true;
+        }
+
+        void finish()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                --underWay;
+            }
+            ended.notify_all();
+        }
+
+        std::mutex mutex; // everything below
+        std::condition_variable ended;
+        int underWay = 0;
+        bool exiting = false;
+    };
+
+    LateEnds& lateEnds()
+    {
+        static auto* const instance = []
+        {
+            auto* made = new LateEnds;
+            tarvex::keepForGood (made);
+            return made;
+        }();
+        return *instance;
+    }
+
+    // Destroyed as the process exits, before whatever an end uses that was made before it: waits
+    // for an end under way, and lets none begin after.
+    struct ExitAfterLateEnds
+    {
+        ~ExitAfterLateEnds()
+        {
+            auto& ends = lateEnds();
+            std::unique_lock<std::mutex> lock (ends.mutex);
+            ends.exiting = true;
+            ends.ended.wait (lock, [&ends] { return ends.underWay == 0; });
+        }
+    };
+} // namespace
+
 HostReach::Hold::Hold (HostReach& held) noexcept : reach (&held)
 {
     reach->holds.fetch_add (1, std::memory_order_relaxed);
@@ -57,20 +114,32 @@ int HostReach::callsHolding() const noexcept
     return holds.load (std::memory_order_relaxed) - 1;
 }
 
+void HostReach::endsMayComeAfterRelease()
+{
+    // Made in the host's call, once the owner and what it uses exist.
+    lateEnds();
+    static const ExitAfterLateEnds exitAfterLateEnds;
+}
+
 void HostReach::letGo (Ending where) noexcept
 {
     if (holds.fetch_sub (1, std::memory_order_acq_rel) != 1)
         return;
 
-    // The last: nothing else touches this any more, and the end may take it with its owner.
+    // The last: nothing else touches this any more, and the end takes it with its owner.
     const auto endOwner = end;
     const auto ended = owner;
-    endOwner (ended, where);
-
-    if (where == Ending::afterHostsRelease)
+    if (where == Ending::inHostsRelease)
     {
-        tarvex::keepForGood (ended);
-        tarvex::keepModuleLoaded();
+        endOwner (ended, where);
+        return;
     }
+
+    auto& ends = lateEnds();
+    if (! ends.begin())
+        return; // the process is ending: the owner goes with it
+
+    endOwner (ended, where);
+    ends.finish();
 }
 } // namespace quorvane

@@ -11,6 +11,10 @@ namespace quorvane
 // and held by each call into the host from when the call is made until it has returned; it ends
 // once the host has let go of its last reference and no call holds it any more, on the thread
 // that let go last. Never by a clock: a host that answers a second late reads it whole.
+//
+// An end after the host's release runs beside whatever the host does meanwhile, its exit from the
+// process included: the process's exit waits for such an end under way, and none begins once the
+// exit has begun (what it would let go of goes with the process).
 class HostReach
 {
 public:
@@ -40,11 +44,9 @@ public:
         HostReach* reach = nullptr;
     };
 
-    // end: ends the owner; called once, with the owner. An owner ended after the host's release
-    // is kept for good afterwards, with the module: end lets go of what it must, but what it holds
-    // in common with the host's threads (the framework, which every instance holds, and counts
-    // unguarded) must never be let go of beside whatever the host is doing meanwhile (making
-    // instances, or leaving the module).
+    // end: ends the owner; called once, with the owner and where that is. After the host's release
+    // it is a thread of ours (or one the host lent to our messages, never the module's own message
+    // thread: no call made there holds the owner), beside whatever the host does meanwhile.
     HostReach (void (*end) (void* owner, Ending where), void* owner) noexcept;
 
     // The host's references, counted as COM counts them from the one the owner is made with. What
@@ -63,6 +65,8 @@ public:
             return (std::uint32_t) (left + callsHolding());
 
         lettingGo();
+        if (isHeldByCalls())
+            endsMayComeAfterRelease();
         letGo (Ending::inHostsRelease); // the host's own hold
         return 0;
     }
@@ -80,6 +84,7 @@ public:
 private:
     int callsHolding() const noexcept;
     void letGo (Ending where) noexcept;
+    static void endsMayComeAfterRelease();
 
     void (*const end) (void*, Ending);
     void* const owner;
