@@ -82,4 +82,18 @@ void keepModuleLoaded() noexcept;
 // For the owner of a thread left behind: object is deliberately never freed, since the thread may
 // still use it. Leak checkers (LeakSanitizer) are told, so that they count it as in use.
 void keepForGood (const void* object) noexcept;
+
+// The one object of this type, made at its first use and kept for good: for state that a thread
+// may still use once the process's static destructors have run.
+template <typename Type>
+Type& keptForGood()
+{
+    static Type* const instance = []
+    {
+        auto* made = new Type();
+        keepForGood (made);
+        return made;
+    }();
+    return *instance;
+}
 } // namespace tarvex

@@ -22,13 +22,7 @@ namespace
     // let go of among the static destructors.
     Handed& handed()
     {
-        static auto* const instance = []
-        {
-            auto* made = new Handed;
-            tarvex::keepForGood (made);
-            return made;
-        }();
-        return *instance;
+        return tarvex::keptForGood<Handed>();
     }
 
     std::vector<std::shared_ptr<void>> takeAll (Handed& state) // with its mutex

@@ -40,13 +40,7 @@ namespace
 
     LateEnds& lateEnds()
     {
-        static auto* const instance = []
-        {
-            auto* made = new LateEnds;
-            tarvex::keepForGood (made);
-            return made;
-        }();
-        return *instance;
+        return tarvex::keptForGood<LateEnds>();
     }
 
     // Destroyed as the process exits, before whatever an end uses that was made before it: waits

@@ -241,7 +241,6 @@ TEST (StrictVst3HostThreads, TakingThePlugInDownKeepsWhatAPlainHostsAnswerReadsH
 
     for (const auto& moment : moments)
     {
-        if (getenv ("MOMENT") && ! juce::String (moment.what).contains (getenv ("MOMENT"))) continue;
         SCOPED_TRACE (moment.what);
         Behaviour plain;
         plain.readsValuesInEveryRestart = plain.removesWhileAnswering = true;
