@@ -47,7 +47,7 @@ public:
     static constexpr std::chrono::milliseconds defaultAnswerBound { 250 };
 
     // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart; reach:
-    // the life of the controller, which every call into the host holds.
+    // the life of the controller, which the restarts hold.
     HostHandler (std::int32_t dirtyFlag, HostReach& reach, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
 
     // Drops whatever waits, as set (nullptr) does.

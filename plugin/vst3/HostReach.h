@@ -8,7 +8,7 @@ namespace quorvane
 // The life of what a host may reach from within a call of ours into it: the VST3 edit controller,
 // which a host answering a restart reads back (Ardour reads every parameter) on the thread that
 // brought the restart, however late it answers. It is counted here as the host counts it (COM),
-// and held by each call into the host from when the call is made until it has returned; it ends
+// and held by each restart from when it is asked for until it has returned; it ends
 // once the host has let go of its last reference and no call holds it any more, on the thread
 // that let go last. Never by a clock: a host that answers a second late reads it whole.
 //
