@@ -55,6 +55,35 @@ struct DirectVst3HostBehaviour
     std::chrono::milliseconds answerDelay { 0 }; // and that much later
     bool answersOnceRemoved = false;       // or only once the removal of its instance has returned
     bool answersOnceAllowed = false;       // or only once allowAnswers() has been called
+
+    // Ruder, as real hosts are:
+    // - an answer that holds the controller while it reads, as a host's smart pointer does: an
+    //   interface asked for (queryInterface) and let go of, or a reference taken and let go of;
+    // - an answer that comes only once the handler's take-back has returned (past the plug-in's
+    //   wait for it), or that reads the controller back again and again (a slow scan) until the
+    //   take-back begins or until allowAnswers();
+    // - a handler that counts no references and is freed once its take-back has returned, as
+    //   Ardour's is: whatever of ours enters or touches it after that is a fault;
+    // - a handler that takes dirty marks (IComponentHandler2), answered as restarts are;
+    // - an unload by dlclose alone, without ModuleExit.
+    enum class AnswerHold
+    {
+        none,
+        queriedInterface,
+        reference
+    };
+    enum class ReadsAgain
+    {
+        never,
+        untilTakeBackBegins,
+        untilAllowed
+    };
+    AnswerHold answerHolds = AnswerHold::none;
+    bool answersOnceHandlerTakenBack = false;
+    ReadsAgain readsAgain = ReadsAgain::never;
+    bool handlerFreedAtTakeBack = false;
+    bool takesDirtyMarks = false;
+    bool unloadsWithoutModuleExit = false;
 };
 
 // A saved state as a host keeps it, from the plug-in's XML.
@@ -82,9 +111,12 @@ inline Steinberg::IPtr<Steinberg::MemoryStream> stateOf (const juce::String& xml
 // instance it has begun to remove is answered with nothing.
 //
 // Whatever the behaviour, the host keeps a list of the faults it saw:
-// - a call into the plug-in that has not returned within half the suite's hang guard (the watchdog
-//   also gives up the host's own waits then, so that a deadlock through the host ends and the test
-//   fails);
+// - a call into the plug-in, or a wait of the host's own (for its lock, its UI thread, an answer
+//   under way, the moment to answer at), that has not returned within half the suite's hang guard
+//   (the watchdog then gives up every wait of the host's, so that a deadlock through the host ends
+//   and the test fails; a call into the plug-in that still has not returned a bound later ends the
+//   test process, named, as one made while loading or making an instance does at once);
+// - a call or reference of the plug-in's that reaches a handler the host freed at its take-back;
 // - a performEdit off the host's UI thread or outside a beginEdit/endEdit of its parameter;
 // - an edit that reached the host while an echo of an earlier edit was being handed back.
 //
@@ -128,6 +160,7 @@ public:
         int restarts = 0;
         int latencyRead = -1; // in its last latency restart; -1 before one
         int references = 0;
+        int dirtyMarks = 0; // answered (takesDirtyMarks)
     };
 
     // How long a call into the plug-in may take before the host calls it a fault: a call that waits
@@ -211,7 +244,7 @@ public:
     // on its plug-ins; restartComponent takes that lock when the behaviour says so.
     void holdingHostLock (const std::function<void()>& function)
     {
-        hostLock.acquire (*this);
+        hostLock.acquire (*this, "the host waiting for its own lock");
         function();
         hostLock.release (*this);
     }
@@ -275,7 +308,9 @@ public:
         auto& again = instance (index);
         bool fine = call ("IConnectionPoint::disconnect", [&] { return again.componentConnection->disconnect (again.controllerConnection); }) == Steinberg::kResultOk;
         fine = call ("IConnectionPoint::disconnect", [&] { return again.controllerConnection->disconnect (again.componentConnection); }) == Steinberg::kResultOk && fine;
-        fine = call ("IEditController::terminate", [&] { return again.controller->terminate(); }) == Steinberg::kResultOk && fine;
+        Steinberg::tresult terminated = Steinberg::kResultFalse;
+        takeHandlerBack (again, "IEditController::terminate", [&] { return terminated = again.controller->terminate(); });
+        fine = terminated == Steinberg::kResultOk && fine;
 
         if (newComponent)
         {
@@ -287,7 +322,8 @@ public:
             }
             call ("IComponent::release", [&] { release (again.component, again); return 0; });
             create (componentClass, again.component);
-            fine = again.component != nullptr && again.component->initialize (&hostApplication) == Steinberg::kResultOk && fine;
+            fine = again.component != nullptr
+                && callThatMustReturn ("IComponent::initialize", [&] { return again.component->initialize (&hostApplication); }) == Steinberg::kResultOk && fine;
             if (! fine)
                 return false;
             const std::lock_guard<std::mutex> lock (mutex);
@@ -348,6 +384,13 @@ public:
                 handler = changed.handlers.back().get();
         }
         call ("setComponentHandler", [&] { return changed.controller->setComponentHandler (handler); });
+        if (change == HandlerChange::same)
+            return;
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        takenBack (changed.handlers, handler);
+        changed.handlerGone = handler == nullptr;
+        changed.takingBack = false;
     }
 
     bool setupProcessing (Steinberg::int32 mode, double sampleRate, Steinberg::int32 blockSize, int index = 0)
@@ -474,7 +517,7 @@ public:
             {
                 // An answer already calling into the instance finishes first.
                 gone.live = false;
-                changed.wait (lock, [&] { return gone.answering == 0 || abandoned; });
+                waitWatched (lock, "the removal waiting for an answer under way", [&gone] { return gone.answering == 0; });
             }
         }
 
@@ -544,7 +587,7 @@ public:
                 remove ((int) i, ReleaseOrder::controllerFirst);
 
         call ("IPluginFactory::release", [&] { factory = nullptr; return 0; });
-        if (entered)
+        if (entered && ! behaviour.unloadsWithoutModuleExit)
             if (const auto exit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
                 call ("ModuleExit", [&] { return exit(); });
         entered = false;
@@ -584,6 +627,8 @@ public:
     int restartsWaiting() const { return waitingRestarts; }
     int restartsInside (int index) const { return instances.at ((size_t) index)->restartsInside; }
     int restartsAnswered() const { return answeredRestarts; }
+    // Passes of answers reading the controller back, every parameter's info, value and text.
+    int readPassesMade() const { return readPasses; }
     // Answers that read a controller the host had released by then (a plain host's, late).
     int answersAfterRelease() const { return answersAfterRelease_; }
     int latencyReadOnRestart() const { return restartLatency; }
@@ -620,10 +665,10 @@ private:
     // abandoned.
     struct HostLock
     {
-        void acquire (DirectVst3Host& host)
+        void acquire (DirectVst3Host& host, const char* waiter)
         {
             std::unique_lock<std::mutex> lock (host.mutex);
-            host.changed.wait (lock, [&] { return ! held || host.abandoned; });
+            host.waitWatched (lock, waiter, [this] { return ! held; });
             held = true;
         }
 
@@ -640,49 +685,71 @@ private:
     };
 
     // The handler each instance is given. The plug-in counts its references to it; the host keeps
-    // it (and itself) until the plug-in has let go of all of them.
-    struct ComponentHandler final : Steinberg::Vst::IComponentHandler
+    // it (and itself) until the plug-in has let go of all of them. One the host frees at its
+    // take-back (handlerFreedAtTakeBack) answers every reference with the same count and is kept
+    // only so that whatever reaches it after is recorded rather than a crash. Every call is
+    // checked on entry: one that returns after the take-back began before it.
+    struct ComponentHandler final : Steinberg::Vst::IComponentHandler, Steinberg::Vst::IComponentHandler2
     {
         ComponentHandler (DirectVst3Host& h, int index) : host (h), instanceIndex (index) {}
 
         Steinberg::tresult PLUGIN_API beginEdit (ParamID id) override
         {
-            host.changeGesture (instanceIndex, id, 1);
+            if (host.reaches (*this, "beginEdit"))
+                host.changeGesture (instanceIndex, id, 1);
             return Steinberg::kResultOk;
         }
-        Steinberg::tresult PLUGIN_API performEdit (ParamID id, Steinberg::Vst::ParamValue value) override { return host.performEdit (instanceIndex, id, value); }
+        Steinberg::tresult PLUGIN_API performEdit (ParamID id, Steinberg::Vst::ParamValue value) override
+        {
+            return host.reaches (*this, "performEdit") ? host.performEdit (instanceIndex, id, value) : Steinberg::kResultOk;
+        }
         Steinberg::tresult PLUGIN_API endEdit (ParamID id) override
         {
-            host.changeGesture (instanceIndex, id, -1);
+            if (host.reaches (*this, "endEdit"))
+                host.changeGesture (instanceIndex, id, -1);
             return Steinberg::kResultOk;
         }
-        Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override { return host.restartComponent (*this, flags); }
+        Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override { return host.callIntoHost (*this, "restartComponent", flags); }
+
+        Steinberg::tresult PLUGIN_API setDirty (Steinberg::TBool) override { return host.callIntoHost (*this, "setDirty", std::nullopt); }
+        Steinberg::tresult PLUGIN_API requestOpenEditor (Steinberg::FIDString) override
+        {
+            host.reaches (*this, "requestOpenEditor");
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API startGroupEdit() override
+        {
+            host.reaches (*this, "startGroupEdit");
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API finishGroupEdit() override
+        {
+            host.reaches (*this, "finishGroupEdit");
+            return Steinberg::kResultOk;
+        }
 
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
         {
-            QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IComponentHandler)
-            QUERY_INTERFACE (iid, object, Steinberg::Vst::IComponentHandler::iid, Steinberg::Vst::IComponentHandler)
+            if (host.reaches (*this, "queryInterface"))
+            {
+                QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IComponentHandler)
+                QUERY_INTERFACE (iid, object, Steinberg::Vst::IComponentHandler::iid, Steinberg::Vst::IComponentHandler)
+                if (host.behaviour.takesDirtyMarks)
+                {
+                    QUERY_INTERFACE (iid, object, Steinberg::Vst::IComponentHandler2::iid, Steinberg::Vst::IComponentHandler2)
+                }
+            }
             *object = nullptr;
             return Steinberg::kNoInterface;
         }
-        Steinberg::uint32 PLUGIN_API addRef() override
-        {
-            const std::lock_guard<std::mutex> lock (host.mutex);
-            host.changed.notify_all();
-            return (Steinberg::uint32) ++record.references;
-        }
-        Steinberg::uint32 PLUGIN_API release() override
-        {
-            // The last this object does: its host may go once it has been told.
-            const std::lock_guard<std::mutex> lock (host.mutex);
-            const auto left = --record.references;
-            host.changed.notify_all();
-            return (Steinberg::uint32) left;
-        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return host.countReference (*this, 1, "addRef"); }
+        // The last this object does: its host may go once it has been told.
+        Steinberg::uint32 PLUGIN_API release() override { return host.countReference (*this, -1, "release"); }
 
         DirectVst3Host& host;
         const int instanceIndex;
-        HandlerRecord record; // with the host's mutex
+        HandlerRecord record;   // with the host's mutex
+        bool takenBack = false; // once a call of the host's taking it back has returned; with the host's mutex
     };
 
     // A component and its edit controller, connected, with the handler the host gave it.
@@ -699,6 +766,7 @@ private:
         bool live = true;              // until its removal begins; restarts for it are answered until then
         bool removing = false;         // its removal has begun
         bool handlerGone = false;      // the host has taken its handler back, or ended the controller
+        bool takingBack = false;       // a call taking its handler back has begun
         bool controllerGone = false;   // the host has released the controller
         bool removed = false;          // its removal has returned
         bool answerGivenUp = false;    // the plug-in stopped waiting for an answer as the handler was taken back
@@ -725,19 +793,23 @@ private:
         using FactoryFunction = Steinberg::IPluginFactory* (*) ();
         const auto entry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
         const auto getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (library.getNativeHandle()))
+        if (entry == nullptr || getFactory == nullptr || ! callThatMustReturn ("ModuleEntry", [&] { return entry (library.getNativeHandle()); }))
         {
             error = "the module's entry points failed";
             return;
         }
         entered = true;
 
-        factory = Steinberg::owned (getFactory());
+        // What the framework does in these calls (its locks, its message thread's start) is
+        // nothing the host could undo, should it never return.
+        factory = Steinberg::owned (callThatMustReturn ("GetPluginFactory", getFactory));
         bool found = false;
-        for (Steinberg::int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
+        const auto classes = factory != nullptr ? callThatMustReturn ("IPluginFactory::countClasses", [&] { return factory->countClasses(); }) : 0;
+        for (Steinberg::int32 i = 0; i < classes; ++i)
         {
             Steinberg::PClassInfo info;
-            if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && juce::String (info.category) == kVstAudioEffectClass)
+            if (callThatMustReturn ("IPluginFactory::getClassInfo", [&] { return factory->getClassInfo (i, &info); }) == Steinberg::kResultOk
+                && juce::String (info.category) == kVstAudioEffectClass)
             {
                 std::memcpy (componentClass, info.cid, sizeof (Steinberg::TUID));
                 found = true;
@@ -765,16 +837,20 @@ private:
         }
         auto& made = *added;
 
+        // Each call made while making an instance takes the framework's locks (a MessageManagerLock
+        // spins): one that never returns ends the test process, named.
         create (componentClass, made.component);
         Steinberg::TUID controllerId;
-        if (made.component == nullptr || made.component->initialize (&hostApplication) != Steinberg::kResultOk
+        if (made.component == nullptr
+            || callThatMustReturn ("IComponent::initialize", [&] { return made.component->initialize (&hostApplication); }) != Steinberg::kResultOk
             || made.component->getControllerClassId (controllerId) != Steinberg::kResultOk)
         {
             error = "no component";
             return;
         }
         create (controllerId, made.controller);
-        if (made.controller == nullptr || made.controller->initialize (&hostApplication) != Steinberg::kResultOk)
+        if (made.controller == nullptr
+            || callThatMustReturn ("IEditController::initialize", [&] { return made.controller->initialize (&hostApplication); }) != Steinberg::kResultOk)
         {
             error = "no edit controller";
             return;
@@ -785,15 +861,16 @@ private:
         made.controllerConnection = Steinberg::FUnknownPtr<Steinberg::Vst::IConnectionPoint> (made.controller);
         if (made.componentConnection != nullptr && made.controllerConnection != nullptr)
         {
-            made.componentConnection->connect (made.controllerConnection);
-            made.controllerConnection->connect (made.componentConnection);
+            callThatMustReturn ("IConnectionPoint::connect", [&] { return made.componentConnection->connect (made.controllerConnection); });
+            callThatMustReturn ("IConnectionPoint::connect", [&] { return made.controllerConnection->connect (made.componentConnection); });
         }
-        made.controller->setComponentHandler (made.handlers.back().get());
+        callThatMustReturn ("setComponentHandler", [&] { return made.controller->setComponentHandler (made.handlers.back().get()); });
 
-        for (Steinberg::int32 i = 0; i < made.controller->getParameterCount(); ++i)
+        const auto count = callThatMustReturn ("getParameterCount", [&] { return made.controller->getParameterCount(); });
+        for (Steinberg::int32 i = 0; i < count; ++i)
         {
             Steinberg::Vst::ParameterInfo info {};
-            if (made.controller->getParameterInfo (i, info) == Steinberg::kResultOk)
+            if (callThatMustReturn ("getParameterInfo", [&] { return made.controller->getParameterInfo (i, info); }) == Steinberg::kResultOk)
                 made.parameterIds.push_back (info.id);
         }
     }
@@ -802,11 +879,39 @@ private:
     void create (const Steinberg::TUID classId, Steinberg::IPtr<Interface>& result)
     {
         void* object = nullptr;
-        if (factory->createInstance (classId, Interface::iid, &object) == Steinberg::kResultOk)
+        if (callThatMustReturn ("IPluginFactory::createInstance", [&] { return factory->createInstance (classId, Interface::iid, &object); }) == Steinberg::kResultOk)
             result = Steinberg::owned (static_cast<Interface*> (object));
     }
 
     bool isUiThread() const { return std::this_thread::get_id() == uiThreadId; }
+
+    // Whether the plug-in may go on into the handler: a call or a reference that begins once a
+    // freed handler's take-back has returned is a fault (a real host's handler is gone then), and
+    // nothing is done with it.
+    bool reaches (ComponentHandler& handler, const char* what)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return reachesLocked (handler, what, "entered");
+    }
+
+    bool reachesLocked (const ComponentHandler& handler, const char* what, const char* how) // with the host's mutex
+    {
+        if (! behaviour.handlerFreedAtTakeBack || ! handler.takenBack)
+            return true;
+        faults_.push_back (std::string (what) + " " + how + " a handler the host had taken back");
+        return false;
+    }
+
+    // The plug-in's addRef (1) or release (-1) of a handler: counted for the host's checks, and
+    // answered as the host counts (a freed one not at all).
+    Steinberg::uint32 countReference (ComponentHandler& handler, int change, const char* what)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        reachesLocked (handler, what, "touched");
+        handler.record.references += change;
+        changed.notify_all();
+        return behaviour.handlerFreedAtTakeBack ? 1 : (Steinberg::uint32) handler.record.references;
+    }
 
     void addFault (std::string fault)
     {
@@ -855,18 +960,26 @@ private:
         return function();
     }
 
+    // A call into the plug-in, or a wait of the host's own, under the watchdog.
     struct CallInFlight
     {
         const char* what;
         bool mustReturn;
-        std::chrono::steady_clock::time_point began;
+        bool hostWait; // not a call into the plug-in: not measured
+        std::chrono::steady_clock::time_point deadline;
+        bool faulted = false; // past its bound once: the host has stopped waiting for anything
     };
 
     int beginCall (const char* what, bool mustReturn)
     {
         const std::lock_guard<std::mutex> lock (mutex);
+        return beginCallLocked (what, mustReturn, false);
+    }
+
+    int beginCallLocked (const char* what, bool mustReturn, bool hostWait) // with the host's mutex
+    {
         const auto id = nextCallId++;
-        calls[id] = { what, mustReturn, std::chrono::steady_clock::now() };
+        calls[id] = { what, mustReturn, hostWait, std::chrono::steady_clock::now() + callBound };
         changed.notify_all();
         return id;
     }
@@ -874,9 +987,14 @@ private:
     void endCall (int id)
     {
         const std::lock_guard<std::mutex> lock (mutex);
+        endCallLocked (id);
+    }
+
+    void endCallLocked (int id) // with the host's mutex
+    {
         const auto& call = calls[id];
-        if (const auto took = std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - call.began);
-            took > longestCallTime)
+        if (const auto took = std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - (call.deadline - callBound));
+            ! call.hostWait && ! call.faulted && took > longestCallTime)
         {
             longestCallTime = took;
             longestCallName = call.what;
@@ -885,9 +1003,25 @@ private:
         changed.notify_all();
     }
 
-    // The watchdog: wakes when a call begins or ends, or when the oldest call in flight reaches
-    // its bound; a call still in flight then is a fault, and the host stops waiting for anything
-    // of its own, so that a deadlock through it comes undone.
+    // A wait of the host's own (for its lock, its UI thread, an answer, a moment to answer at),
+    // with the host's mutex held by the lock, under the watchdog as a call is: it ends once the
+    // condition holds or once the host is abandoned.
+    template <typename Condition>
+    void waitWatched (std::unique_lock<std::mutex>& lock, const char* what, Condition&& condition)
+    {
+        if (condition() || abandoned)
+            return;
+        const auto id = beginCallLocked (what, false, true);
+        changed.wait (lock, [&] { return condition() || abandoned; });
+        endCallLocked (id);
+    }
+
+    // The watchdog: wakes when a call begins or ends, or when the call in flight with the nearest
+    // deadline reaches it. A call or wait still in flight at its bound is a fault, and the host
+    // stops waiting for anything of its own, so that a deadlock through it comes undone. A call
+    // into the plug-in that then still has not returned a bound later will never return: the
+    // test process ends, naming it and the faults seen, rather than hang (as at once for a call
+    // that must return, which nothing of the host's could undo).
     void watch()
     {
         std::unique_lock<std::mutex> lock (mutex);
@@ -899,38 +1033,45 @@ private:
                 continue;
             }
 
-            auto oldest = calls.begin();
+            auto nearest = calls.begin();
             for (auto c = calls.begin(); c != calls.end(); ++c)
-                if (c->second.began < oldest->second.began)
-                    oldest = c;
+                if (c->second.deadline < nearest->second.deadline)
+                    nearest = c;
 
-            const auto id = oldest->first;
-            const auto deadline = oldest->second.began + callBound;
-            if (changed.wait_until (lock, deadline, [&] { return calls.count (id) == 0; }))
+            const auto id = nearest->first;
+            const auto deadline = nearest->second.deadline;
+            if (changed.wait_until (lock, deadline, [&] { return calls.count (id) == 0 || calls[id].deadline != deadline; }))
                 continue;
 
-            const auto fault = std::string (calls[id].what) + " had not returned after " + std::to_string (callBound.count() / 1000) + " s";
-            if (calls[id].mustReturn)
+            auto& late = calls[id];
+            const auto fault = std::string (late.what) + " had not returned after " + std::to_string (callBound.count() / 1000 * (late.faulted ? 2 : 1)) + " s";
+            if (late.mustReturn || late.faulted)
             {
+                for (const auto& seen : faults_)
+                    std::fprintf (stderr, "fault: %s\n", seen.c_str());
                 std::fprintf (stderr, "%s: the test process ends here\n", fault.c_str());
                 std::fflush (stderr);
                 std::_Exit (EXIT_FAILURE);
             }
             faults_.push_back (fault);
-            calls.erase (id); // reported once; its end finds nothing
+            late.faulted = true;
+            late.deadline += callBound;
             abandoned = true;
             changed.notify_all();
         }
     }
 
     //==============================================================================
-    void answerRestart (ComponentHandler& handler, Steinberg::int32 flags)
+    // A restart's answer (restartFlags) or a dirty mark's (none), each at the moment the behaviour
+    // sets.
+    void answer (ComponentHandler& handler, std::optional<Steinberg::int32> restartFlags)
     {
         // A host re-reads what a restart names: the latency, and, as Ardour does, the values. Not
         // for an instance it is taking down, unless it removes while answering. The controller is
         // read through the plain pointer the host had when the restart came, as such a host holds
         // it: its removal may release it meanwhile, which must not end it under the answer. (The
         // component, which the answer does not reach once its removal has begun, it does not read.)
+        // A dirty mark reads nothing.
         Instance* answered = nullptr;
         Steinberg::Vst::IAudioProcessor* processor = nullptr;
         Steinberg::Vst::IEditController* controller = nullptr;
@@ -943,21 +1084,33 @@ private:
             ++answered->answering;
             controller = answered->controller.get();
             if (behaviour.answersOnceRemovalBegins)
-                changed.wait (lock, [&] { return answered->removing || abandoned; });
+                waitWatched (lock, "an answer waiting for the removal to begin", [&] { return answered->removing; });
             if (behaviour.answerDelay > std::chrono::milliseconds (0)) // a host slow to answer
                 changed.wait_for (lock, behaviour.answerDelay, [&] { return abandoned; });
+            if (behaviour.answersOnceHandlerTakenBack)
+                waitWatched (lock, "an answer waiting for the handler's take-back", [&handler] { return handler.takenBack; });
             if (behaviour.answersOnceRemoved)
-                changed.wait (lock, [&] { return answered->removed || abandoned; });
+                waitWatched (lock, "an answer waiting for the removal to return", [&] { return answered->removed; });
             if (behaviour.answersOnceAllowed)
-                changed.wait (lock, [&] { return answersAllowed || abandoned; });
+                waitWatched (lock, "an answer waiting for allowAnswers()", [this] { return answersAllowed; });
             processor = answered->processor.get();
             afterRelease = answered->controllerGone;
         }
 
+        if (! restartFlags.has_value())
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            ++handler.record.dirtyMarks;
+            --answered->answering;
+            changed.notify_all();
+            return;
+        }
+
+        const auto flags = *restartFlags;
         const auto latencyNow = (flags & Steinberg::Vst::kLatencyChanged) != 0 && processor != nullptr ? latencyOf (*processor) : -1;
         if (controller != nullptr && (behaviour.readsValuesInEveryRestart
                                       || (behaviour.resendsChangedValues && (flags & Steinberg::Vst::kParamValuesChanged) != 0)))
-            resendChangedValues (handler.instanceIndex, *controller);
+            readBack (handler.instanceIndex, *controller);
 
         const std::lock_guard<std::mutex> lock (mutex);
         answersAfterRelease_ += afterRelease && controller != nullptr ? 1 : 0;
@@ -972,6 +1125,50 @@ private:
         changed.notify_all();
     }
 
+    // An answer's reading of the controller, held as the behaviour says (the hold a host's smart
+    // pointer takes and lets go of), once or again and again.
+    void readBack (int index, Steinberg::Vst::IEditController& controller)
+    {
+        Steinberg::FUnknown* held = nullptr;
+        if (behaviour.answerHolds == Behaviour::AnswerHold::queriedInterface)
+        {
+            void* object = nullptr;
+            if (call ("queryInterface", [&] { return controller.queryInterface (Steinberg::Vst::IEditController::iid, &object); }) == Steinberg::kResultOk)
+                held = static_cast<Steinberg::Vst::IEditController*> (object);
+            else
+                addFault ("a restart's answer could not ask the controller for its own interface");
+        }
+        else if (behaviour.answerHolds == Behaviour::AnswerHold::reference)
+        {
+            call ("addRef", [&] { return controller.addRef(); });
+            held = &controller;
+        }
+
+        for (;;)
+        {
+            resendChangedValues (index, controller);
+            std::unique_lock<std::mutex> lock (mutex);
+            ++readPasses;
+            changed.notify_all();
+            if (! readsAgain (instance (index)))
+                break;
+        }
+
+        if (held != nullptr)
+            call ("release", [held] { return held->release(); });
+    }
+
+    bool readsAgain (const Instance& read) const // with the host's mutex
+    {
+        switch (behaviour.readsAgain)
+        {
+            case Behaviour::ReadsAgain::never: return false;
+            case Behaviour::ReadsAgain::untilTakeBackBegins: return ! read.takingBack && ! abandoned;
+            case Behaviour::ReadsAgain::untilAllowed: return ! answersAllowed && ! abandoned;
+        }
+        return false;
+    }
+
     // The controller read back: the parameters it lists, and the value and its text of each the
     // host listed at load (as Ardour keeps them); values the host did not know are sent to the
     // component in the next block. What no controller would answer (a parameter it never listed,
@@ -982,6 +1179,8 @@ private:
         const auto count = call ("getParameterCount", [&] { return controller.getParameterCount(); });
         if (count < 0 || count > (Steinberg::int32) listed.size())
             addFault ("a restart read a count of parameters the controller never had");
+        else if (behaviour.readsAgain != Behaviour::ReadsAgain::never && count != (Steinberg::int32) listed.size())
+            addFault ("a restart read a count of parameters neither the old controller nor the new one lists"); // the list half made
         for (Steinberg::int32 i = 0; i < std::min (count, (Steinberg::int32) listed.size()); ++i)
         {
             Steinberg::Vst::ParameterInfo info {};
@@ -1060,6 +1259,11 @@ private:
     template <typename Function>
     void takeHandlerBack (Instance& gone, const char* what, Function&& function)
     {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            gone.takingBack = true;
+        }
+        changed.notify_all();
         const auto began = std::chrono::steady_clock::now();
         call (what, std::forward<Function> (function));
         handlerTakenBack (gone, what, std::chrono::steady_clock::now() - began);
@@ -1073,6 +1277,7 @@ private:
     void handlerTakenBack (Instance& gone, const char* call, std::chrono::steady_clock::duration took)
     {
         const std::lock_guard<std::mutex> lock (mutex);
+        takenBack (gone.handlers, nullptr);
         gone.handlerGone = true;
         gone.answerGivenUp = gone.answerGivenUp || took >= pluginAnswerBound;
         if (gone.answerGivenUp)
@@ -1082,6 +1287,15 @@ private:
         for (const auto& handler : gone.handlers)
             if (handler->record.references > 0)
                 faults_.push_back (std::string ("the plug-in still held the host's handler when ") + call + " returned");
+    }
+
+    // Every handler but the one kept is taken back from now on (a freed one poisoned). With the
+    // host's mutex.
+    void takenBack (const std::vector<std::unique_ptr<ComponentHandler>>& handlers, const ComponentHandler* kept)
+    {
+        for (const auto& handler : handlers)
+            handler->takenBack = handler->takenBack || handler.get() != kept;
+        changed.notify_all();
     }
 
     // An interface whose object lives on the stack of the call it is lent to: the plug-in counts no
@@ -1155,13 +1369,18 @@ private:
             addFault ("a sample played was not finite");
     }
 
-    Steinberg::tresult restartComponent (ComponentHandler& handler, Steinberg::int32 flags)
+    // A restart (with its flags) or a dirty mark (without) from the plug-in, answered alike: both
+    // count as restarts inside the host, and take the host's lock or its UI thread as the
+    // behaviour says.
+    Steinberg::tresult callIntoHost (ComponentHandler& handler, const char* what, std::optional<Steinberg::int32> restartFlags)
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
+            if (! reachesLocked (handler, what, "entered"))
+                return Steinberg::kResultOk;
             auto& restarted = instance (handler.instanceIndex);
             if (restarted.handlerGone)
-                faults_.push_back ("a restart began after the host had taken the handler back");
+                faults_.push_back (std::string (what) + " began after the host had taken the handler back");
             ++restarted.restartsInside;
             ++waitingRestarts;
             changed.notify_all();
@@ -1169,7 +1388,7 @@ private:
 
         const bool locked = behaviour.restartsTakeHostLock && ! isUiThread();
         if (locked)
-            hostLock.acquire (*this);
+            hostLock.acquire (*this, "a restart waiting for the host's lock");
 
         if (behaviour.restartsOnUiThread && ! isUiThread())
         {
@@ -1177,18 +1396,18 @@ private:
             // abandoned by the watchdog stops waiting.
             auto done = std::make_shared<bool> (false);
             std::unique_lock<std::mutex> lock (mutex);
-            uiTasks.push_back ([this, &handler, flags, done]
+            uiTasks.push_back ([this, &handler, restartFlags, done]
                                {
-                                   answerRestart (handler, flags);
+                                   answer (handler, restartFlags);
                                    const std::lock_guard<std::mutex> doneLock (mutex);
                                    *done = true;
                                });
             changed.notify_all();
-            changed.wait (lock, [&] { return *done || abandoned; });
+            waitWatched (lock, "a restart waiting for the host's UI thread", [&done] { return *done; });
         }
         else
         {
-            answerRestart (handler, flags);
+            answer (handler, restartFlags);
         }
 
         if (locked)
@@ -1248,7 +1467,7 @@ private:
     int nextCallId = 0;
     bool stopping = false, abandoned = false, stopPlayer = false, answersAllowed = false;
     long blocksPlayed_ = 0;
-    int waitingRestarts = 0, answeredRestarts = 0, restartLatency = -1, answersAfterRelease_ = 0;
+    int waitingRestarts = 0, answeredRestarts = 0, restartLatency = -1, answersAfterRelease_ = 0, readPasses = 0;
     std::vector<std::string> faults_;
 
     HostLock hostLock;
