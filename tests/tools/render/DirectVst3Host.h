@@ -279,7 +279,8 @@ public:
         return std::nullopt;
     }
 
-    // From now on restarts are answered (answersOnceAllowed).
+    // From now on restarts are answered (answersOnceAllowed), and answers stop reading again
+    // (ReadsAgain::untilAllowed); until holdAnswers().
     void allowAnswers()
     {
         {
@@ -287,6 +288,12 @@ public:
             answersAllowed = true;
         }
         changed.notify_all();
+    }
+
+    void holdAnswers()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        answersAllowed = false;
     }
 
     // How many references the edit controller reports as it is counted once more: the host's, and
@@ -957,7 +964,19 @@ private:
             int id;
             ~End() { host.endCall (id); }
         } end { *this, id };
-        return function();
+
+        // Nothing may be thrown across the module's interfaces: a call that throws (what a read of
+        // freed memory may do) is a fault, answered as nothing.
+        try
+        {
+            return function();
+        }
+        catch (...)
+        {
+            addFault (std::string (what) + " threw into the host");
+        }
+        if constexpr (! std::is_void_v<decltype (function())>)
+            return {};
     }
 
     // A call into the plug-in, or a wait of the host's own, under the watchdog.
@@ -1125,20 +1144,23 @@ private:
         changed.notify_all();
     }
 
-    // An answer's reading of the controller, held as the behaviour says (the hold a host's smart
-    // pointer takes and lets go of), once or again and again.
+    // An answer's reading of the controller, once or again and again, with the holds a host's
+    // smart pointers take: an interface asked for and let go of before the reading (as a host
+    // checks for an extension, then reads through the pointer it had), or a reference taken across
+    // it.
     void readBack (int index, Steinberg::Vst::IEditController& controller)
     {
-        Steinberg::FUnknown* held = nullptr;
         if (behaviour.answerHolds == Behaviour::AnswerHold::queriedInterface)
         {
             void* object = nullptr;
             if (call ("queryInterface", [&] { return controller.queryInterface (Steinberg::Vst::IEditController::iid, &object); }) == Steinberg::kResultOk)
-                held = static_cast<Steinberg::Vst::IEditController*> (object);
+                call ("release", [object] { return static_cast<Steinberg::Vst::IEditController*> (object)->release(); });
             else
                 addFault ("a restart's answer could not ask the controller for its own interface");
         }
-        else if (behaviour.answerHolds == Behaviour::AnswerHold::reference)
+
+        Steinberg::FUnknown* held = nullptr;
+        if (behaviour.answerHolds == Behaviour::AnswerHold::reference)
         {
             call ("addRef", [&] { return controller.addRef(); });
             held = &controller;

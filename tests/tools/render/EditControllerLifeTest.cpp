@@ -4,9 +4,11 @@
 // works as a fresh one, with the same component or a new one.
 
 #include "DirectVst3Host.h"
+#include "support/EnvironmentValue.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -150,6 +152,58 @@ TEST (EditControllerLife, AControllerInitializedAgainWorksAsAFreshOne)
         EXPECT_TRUE (restoreWithLatency (savedLatency));
         const auto handler = host.handlerCount (0) - 1;
         EXPECT_TRUE (host.waitForHost ([&] { return host.handlerRecord (0, handler).latencyRead == savedLatency; }));
+
+        for (const auto& fault : host.faults())
+            ADD_FAILURE() << fault;
+    }
+}
+
+// A host whose answer to a restart of the controller's earlier life reads it back (every
+// parameter's info, value and text) again and again, on the thread that brought the restart, while
+// the host disconnects, terminates, initializes and connects the controller again (to the same
+// component or a new one) on its own: the answer ends once the terminate() begins (inside the
+// plug-in's wait), or only once the controller has been initialized again (past it, beside the new
+// life's making). Every read finds the old parameters or the new ones whole, never freed ones (a
+// count, ID, value or text no controller gives; freed memory is overwritten). Reads and the
+// removal of the old parameters meet only now and then, so it goes round a few times.
+TEST (EditControllerLife, AnAnswerReadingWhileTheControllerIsInitializedAgainReadsWholeParameters)
+{
+    ::mallopt (M_PERTURB, 0xa5);
+    using ReadsAgain = DirectVst3Host::Behaviour::ReadsAgain;
+    const struct
+    {
+        const char* what;
+        ReadsAgain until;
+        int rounds;
+    } moments[] = {
+        { "until the terminate() begins", ReadsAgain::untilTakeBackBegins, 2 },
+        { "until initialized again", ReadsAgain::untilAllowed, test::environmentValue ("QUORVANE_STRESS_RUNS", 8) * 2 },
+    };
+
+    for (const auto& moment : moments)
+    {
+        SCOPED_TRACE (moment.what);
+        DirectVst3Host::Behaviour behaviour;
+        behaviour.readsValuesInEveryRestart = true;
+        behaviour.readsAgain = moment.until;
+        DirectVst3Host host (behaviour);
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+
+        for (int round = 0; round < moment.rounds && host.faults().empty(); ++round)
+        {
+            SCOPED_TRACE ("round " + juce::String (round));
+            const bool newComponent = round % 2 == 1;
+            int passes = 0;
+            EXPECT_TRUE (host.waitForHost ([&] { passes = host.readPassesMade(); return true; }));
+            EXPECT_TRUE (host.restoreState (*stateOf ("<Quorvane version=\"2\" lts=\"" + juce::String (1000 + round)
+                                                       + "\"><Internal><PARAM id=\"poperation\" value=\"3\"/></Internal></Quorvane>")));
+            EXPECT_TRUE (host.waitForHost ([&] { return host.readPassesMade() > passes; })); // reading, and on
+
+            EXPECT_TRUE (host.initializeControllerAgain (0, newComponent));
+            host.allowAnswers();
+            EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+            host.holdAnswers();
+        }
 
         for (const auto& fault : host.faults())
             ADD_FAILURE() << fault;

@@ -282,6 +282,80 @@ TEST (StrictVst3HostThreads, TakingThePlugInDownKeepsWhatAPlainHostsAnswerReadsH
     }
 }
 
+// A plain host ruder than the one above, in the ways real hosts are: its answer holds the
+// controller, as smart pointers do (an interface asked for and let go of before it reads, or a
+// reference taken across the reading); or its handler counts no references and is freed the
+// moment its take-back returns, as Ardour's is, and it answers the dirty mark that comes before a
+// restart as late as the restart. Each answers inside the plug-in's wait for it, or past it: once
+// the take-back of its handler has returned (beside the rest of the removal), or once the removal
+// has returned (after the host's last release). Whatever the answer holds, the controller goes
+// once, after every hold is let go of; nothing of the plug-in's enters or touches a freed handler
+// once its take-back has returned. Freed memory is overwritten, as above. One process per host, so
+// that a crash in one hides nothing of the others.
+struct RudeHost
+{
+    Behaviour::AnswerHold hold;
+    bool freedHandlerAndDirtyMarks;
+    const char* name; // for a test's name
+};
+
+class StrictVst3RudeHostThreads : public ::testing::TestWithParam<RudeHost>
+{
+};
+
+TEST_P (StrictVst3RudeHostThreads, ALateAnswerAndAFreedHandlerAreSafeAfterTheTakeBack)
+{
+    ::mallopt (M_PERTURB, 0xa5);
+    const auto& rude = GetParam();
+    const ReleaseOrder orders[] = { ReleaseOrder::controllerEndedFirst, ReleaseOrder::controllerFirst, ReleaseOrder::componentFirst };
+    const struct
+    {
+        const char* what;
+        bool onceTakenBack, onceRemoved;
+    } moments[] = {
+        { "answers once the removal has begun (inside the plug-in's wait)", false, false },
+        { "answers once the handler's take-back has returned (past it)", true, false },
+        { "answers once the removal has returned (past it, after the release)", false, true },
+    };
+    const auto rounds = std::max (3, 3 * test::environmentValue ("QUORVANE_STRESS_RUNS", 8) / 8);
+
+    for (const auto& moment : moments)
+    {
+        SCOPED_TRACE (moment.what);
+        Behaviour behaviour;
+        behaviour.readsValuesInEveryRestart = behaviour.removesWhileAnswering = behaviour.answersOnceRemovalBegins = true;
+        behaviour.answersOnceHandlerTakenBack = moment.onceTakenBack;
+        behaviour.answersOnceRemoved = moment.onceRemoved;
+        behaviour.answerHolds = rude.hold;
+        behaviour.handlerFreedAtTakeBack = behaviour.takesDirtyMarks = rude.freedHandlerAndDirtyMarks;
+        DirectVst3Host host (behaviour);
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+
+        for (int round = 0; round < rounds && host.faults().empty(); ++round)
+        {
+            SCOPED_TRACE ("round " + juce::String (round));
+            const auto index = round == 0 ? 0 : host.addInstance();
+            EXPECT_TRUE (host.restoreState (*restoredState (restoredLatency + round), index));
+            EXPECT_TRUE (host.waitForHost ([&] { return host.restartsInside (index) > 0; }));
+            host.remove (index, orders[round % std::size (orders)]);
+        }
+
+        EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+        if (rude.freedHandlerAndDirtyMarks && ! moment.onceTakenBack && ! moment.onceRemoved)
+        {
+            // What the case is about: a restore marks the plug-in dirty before it restarts.
+            EXPECT_TRUE (host.waitForHost ([&host] { return host.handlerRecord (0, 0).dirtyMarks > 0; }));
+        }
+        expectNoFaults (host);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, StrictVst3RudeHostThreads,
+                          ::testing::Values (RudeHost { Behaviour::AnswerHold::queriedInterface, false, "AnswerAsksForAnInterface" },
+                                             RudeHost { Behaviour::AnswerHold::reference, false, "AnswerTakesAReference" },
+                                             RudeHost { Behaviour::AnswerHold::none, true, "FreesItsHandlerAndAnswersDirtyMarksLate" }),
+                          [] (const ::testing::TestParamInfo<RudeHost>& info) { return std::string (info.param.name); });
+
 // A host removes one instance (which asked for nothing) while another instance's restart waits
 // for its lock or its UI thread; the removal returns, and once the host is free again the other's
 // restart is answered and that instance plays on.
@@ -402,6 +476,72 @@ TEST_P (StrictVst3HostKindThreads, TheModuleUnloadsReloadsAndPlaysManyTimes)
 INSTANTIATE_TEST_SUITE_P (Hosts, StrictVst3HostKindThreads,
                           ::testing::Values (HostKind { "restarts taken on any thread", {}, false, "RestartsOnAnyThread" }, strictHosts[0], strictHosts[1]),
                           [] (const ::testing::TestParamInfo<HostKind>& info) { return std::string (info.param.name); });
+
+// A host that unloads the module with dlclose alone, never calling ModuleExit, right after a
+// removal whose restart it answered: inside the plug-in's wait; past it, after the release, so that
+// the controller ended on the plug-in's thread (a late end); or not yet, the answer still to come.
+// Nothing of the plug-in's may run in code that is gone: after a late end or with a late answer
+// pending, the module stays mapped, and the late answer still reads a whole controller and returns.
+// One process per case, as a module kept loaded stays so.
+struct UnloadCase
+{
+    bool answersOnceRemoved; // past the wait, and the controller ended before the unload
+    bool answersAfterUnload; // past the wait, and still to come at the unload
+    const char* name;
+};
+
+class StrictVst3HostUnloadThreads : public ::testing::TestWithParam<UnloadCase>
+{
+};
+
+TEST_P (StrictVst3HostUnloadThreads, AnUnloadWithoutModuleExitLeavesNothingOfOursInCodeThatIsGone)
+{
+    ::mallopt (M_PERTURB, 0xa5);
+    const auto& unload = GetParam();
+    Behaviour behaviour;
+    behaviour.readsValuesInEveryRestart = behaviour.removesWhileAnswering = behaviour.answersOnceRemovalBegins = true;
+    behaviour.answersOnceRemoved = unload.answersOnceRemoved;
+    behaviour.answersOnceAllowed = unload.answersAfterUnload;
+    behaviour.unloadsWithoutModuleExit = true;
+    const bool late = unload.answersOnceRemoved || unload.answersAfterUnload;
+    const auto module = DirectVst3Host::moduleFile();
+    {
+        DirectVst3Host host (behaviour);
+        ASSERT_TRUE (host.isLoaded()) << host.error;
+        EXPECT_TRUE (host.restoreState (*restoredState()));
+        EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsInside (0) > 0; }));
+        host.remove (0, ReleaseOrder::controllerEndedFirst);
+        if (! unload.answersAfterUnload)
+        {
+            // Answered, and the plug-in has let go of the handler: what follows is its own.
+            EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0 && host.handlerRecord (0, 0).references == 0; }));
+        }
+
+        host.unloadModule();
+        if (late)
+        {
+            EXPECT_TRUE (isLoaded (module)) << "unmapped under what of the plug-in's may still run";
+        }
+
+        host.allowAnswers();
+        EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
+        EXPECT_TRUE (host.waitForRestartsToLeave());
+        if (late)
+        {
+            EXPECT_TRUE (host.waitForHost ([&host] { return host.answersAfterRelease() > 0; })) << "no answer came after the release";
+        }
+        expectNoFaults (host);
+    }
+    if (late)
+    {
+        EXPECT_TRUE (isLoaded (module));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, StrictVst3HostUnloadThreads,
+                          ::testing::Values (UnloadCase { false, false, "InsideThePlugInsWait" }, UnloadCase { true, false, "AfterALateEnd" },
+                                             UnloadCase { false, true, "StillToCome" }),
+                          [] (const ::testing::TestParamInfo<UnloadCase>& info) { return std::string (info.param.name); });
 
 // A host sets an instance's handler again while that instance's latency restart waits behind
 // another instance's, which the host holds unanswered (its restartComponent waits for the lock the
