@@ -73,6 +73,8 @@ namespace
         const char* name; // for a test's name
     };
 
+    void PrintTo (const HostKind& kind, std::ostream* out) { *out << kind.name; }
+
     const HostKind strictHosts[] = {
         { "restartComponent takes the lock held across the removal", { true, false, true, false }, true, "LockHeldAcrossTheRemoval" },
         { "restarts handed to the UI thread, which removes without pumping", { true, true, false, false }, false, "RestartsOnTheUiThread" },
@@ -299,6 +301,8 @@ struct RudeHost
     const char* name; // for a test's name
 };
 
+void PrintTo (const RudeHost& host, std::ostream* out) { *out << host.name; }
+
 class StrictVst3RudeHostThreads : public ::testing::TestWithParam<RudeHost>
 {
 };
@@ -489,6 +493,8 @@ struct UnloadCase
     bool answersAfterUnload; // past the wait, and still to come at the unload
     const char* name;
 };
+
+void PrintTo (const UnloadCase& unload, std::ostream* out) { *out << unload.name; }
 
 class StrictVst3HostUnloadThreads : public ::testing::TestWithParam<UnloadCase>
 {
