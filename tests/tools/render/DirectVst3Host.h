@@ -61,7 +61,8 @@ struct DirectVst3HostBehaviour
     //   interface asked for (queryInterface) and let go of, or a reference taken and let go of;
     // - an answer that comes only once the handler's take-back has returned (past the plug-in's
     //   wait for it), or that reads the controller back again and again (a slow scan) until the
-    //   take-back begins or until allowAnswers();
+    //   take-back begins (or allowAnswers(), whichever comes first) or until allowAnswers(), and
+    //   no longer than until the instance's removal begins;
     // - a handler that counts no references and is freed once its take-back has returned, as
     //   Ardour's is: whatever of ours enters or touches it after that is a fault;
     // - a handler that takes dirty marks (IComponentHandler2), answered as restarts are;
@@ -1180,12 +1181,16 @@ private:
             call ("release", [held] { return held->release(); });
     }
 
+    // Whether an answer reads the controller once more: never once the removal of its instance has
+    // begun (a removal waits for the answers under way, but by a host that removes while answering).
     bool readsAgain (const Instance& read) const // with the host's mutex
     {
+        if (! read.live)
+            return false;
         switch (behaviour.readsAgain)
         {
             case Behaviour::ReadsAgain::never: return false;
-            case Behaviour::ReadsAgain::untilTakeBackBegins: return ! read.takingBack && ! abandoned;
+            case Behaviour::ReadsAgain::untilTakeBackBegins: return ! read.takingBack && ! answersAllowed && ! abandoned;
             case Behaviour::ReadsAgain::untilAllowed: return ! answersAllowed && ! abandoned;
         }
         return false;

@@ -193,6 +193,7 @@ TEST (EditControllerLife, AnAnswerReadingWhileTheControllerIsInitializedAgainRea
         {
             SCOPED_TRACE ("round " + juce::String (round));
             const bool newComponent = round % 2 == 1;
+            host.holdAnswers();
             int passes = 0;
             EXPECT_TRUE (host.waitForHost ([&] { passes = host.readPassesMade(); return true; }));
             EXPECT_TRUE (host.restoreState (*stateOf ("<Quorvane version=\"2\" lts=\"" + juce::String (1000 + round)
@@ -202,7 +203,6 @@ TEST (EditControllerLife, AnAnswerReadingWhileTheControllerIsInitializedAgainRea
             EXPECT_TRUE (host.initializeControllerAgain (0, newComponent));
             host.allowAnswers();
             EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
-            host.holdAnswers();
         }
 
         for (const auto& fault : host.faults())
