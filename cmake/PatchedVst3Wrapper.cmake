@@ -51,16 +51,19 @@
 #    in pieces no longer than those buffers (BlockPieces).
 # 11. The edit controller let go of the host's handler, and went with its parameters and the
 #    plug-in they point into, while a restart of ours could still be inside the host, which reads
-#    them back (Ardour crashed taking the plug-in down). Letting go of a handler (setComponentHandler,
-#    terminate(), the controller's release) comes first, waits briefly for such a restart and
-#    returns with nothing of ours still holding the handler, unless the host did not answer in time
-#    (HostHandler). However late the host answers, the restart holds the controller: the host's
-#    last release leaves the controller's end to it (HostReach, which counts the controller's
-#    references, as the SDK's FObject does racily on Linux), and the framework the controller
-#    holds is let go of on the host's next call (FrameworkHolds); terminate() keeps the parameters
-#    and the plug-in while a call holds it, until the controller is initialized again or goes;
-#    otherwise it removes them as JUCE does, so that a terminated controller answers nothing of a
-#    plug-in let go of, and one initialized again lists its new plug-in's parameters.
+#    them back (Ardour crashed taking the plug-in down). A host taking its handler back
+#    (setComponentHandler, terminate(), the controller's release) does so first: that call waits
+#    briefly for a call of ours inside the handler, gives our reference back and returns with no
+#    call of ours entering the handler after it, each restart, dirty mark and edit entering on its
+#    own (HostHandler). However late the host answers, the restart holds the controller: the
+#    host's last release, which runs once, leaves the controller's end to its last holder, a
+#    reference the late answer takes included (HostReach, which counts the controller's
+#    references, as the SDK's FObject does racily on Linux), the module is kept loaded from then
+#    on, and the framework the controller holds is let go of on the host's next call
+#    (FrameworkHolds); terminate() keeps the parameters and the plug-in while a call holds it, until
+#    the controller is initialized again or goes; otherwise it removes them as JUCE does, so that a
+#    terminated controller answers nothing of a plug-in let go of, and one initialized again lists
+#    its new plug-in's parameters.
 # 12. A set-up made while active (against the rules) changed the buffers, the precision, the
 #    process mode and the latency told under the blocks still playing: a host playing in real time
 #    that set up offline while active had the plug-in reset under it. The whole set-up waits for
@@ -70,6 +73,10 @@
 #    host read earlier), and copied the parameter's smart pointer, whose count FObject keeps racily
 #    on Linux, while hosts read on two threads at once: such an index is answered kResultFalse,
 #    and none is copied (ParameterByIndex).
+# 14. A controller initialized again emptied its list of parameters and filled it with its new
+#    plug-in's while an answer of its earlier life (a restart the host answered late) could still
+#    read it on another thread: the list changes only while no host call reads it, so that a read
+#    finds the old parameters or the new ones, never freed ones (ParameterListLock).
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -173,6 +180,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 #include <vst3/HostReach.h>
 #include <vst3/MessageLoopRestarter.h>
 #include <vst3/ParameterByIndex.h>
+#include <vst3/ParameterListLock.h>
 #include <vst3/PluginCallbackLink.h>
 #include <vst3/PluginHandOff.h>
 #include <vst3/PluginLatency.h>
@@ -311,6 +319,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
             return ComponentBase::terminate();
         }
 
+        const auto changing = parameterList.changing(); // the base empties the list
         pluginHandOff.letGo (audioProcessor);
         return EditController::terminate();
 ")
@@ -325,11 +334,13 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 
         blueCatPatchwork |= isBlueCatHost (context);
 
-        // Initialized again after a terminate() that kept the plug-in for a late answer.
+        // Initialized again after a terminate() that kept the plug-in for a late answer, which
+        // may still read the parameters on another thread.
         if (std::exchange (pluginKeptForLateAnswer, false))
         {
-            pluginHandOff.letGo (audioProcessor);
+            const auto changing = parameterList.changing();
             parameters.removeAll();
+            pluginHandOff.letGo (audioProcessor);
         }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -398,6 +409,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag, hostReach };
     quorvane::PluginHandOff<JuceAudioProcessor> pluginHandOff;
     bool pluginKeptForLateAnswer = false; // by terminate(), while a call held the controller
+    quorvane::ParameterListLock parameterList;
 
     VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
 
@@ -478,6 +490,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         "    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override\n"
 "    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID tag) override
     {
+        const auto reading = parameterList.reading();
         if (auto* param = dynamic_cast<Param*> (getParameterObject (tag)))
             return param->getNormalizedOnAnyThread();
         return EditController::getParamNormalized (tag);
@@ -486,11 +499,12 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
 ")
 
-    # 13
+    # 13 and 14
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override\n"
 "    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
     {
+        const auto reading = parameterList.reading();
         if (auto* parameter = quorvane::parameterByIndex (parameters, paramIndex))
         {
             info = parameter->getInfo();
@@ -499,7 +513,53 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         return kResultFalse;
     }
 
+    // The other reads of the list a host makes, and its value set, as the base answers them.
+    Steinberg::int32 PLUGIN_API getParameterCount() override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::getParameterCount();
+    }
+
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::setParamNormalized (tag, value);
+    }
+
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID tag, Vst::ParamValue valueNormalized, Vst::String128 string) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::getParamStringByValue (tag, valueNormalized, string);
+    }
+
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID tag, Vst::TChar* string, Vst::ParamValue& valueNormalized) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::getParamValueByString (tag, string, valueNormalized);
+    }
+
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID tag, Vst::ParamValue valueNormalized) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::normalizedParamToPlain (tag, valueNormalized);
+    }
+
+    Vst::ParamValue PLUGIN_API plainParamToNormalized (Vst::ParamID tag, Vst::ParamValue plainValue) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::plainParamToNormalized (tag, plainValue);
+    }
+
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            if (parameters.getParameterCount() <= 0)
+            {
+                auto n = audioProcessor->getParamIDs().size();
+"
+"            if (const auto changing = parameterList.changing(); parameters.getParameterCount() <= 0)
+            {
+                auto n = audioProcessor->getParamIDs().size();
 ")
 
     # 8, 9 and 12

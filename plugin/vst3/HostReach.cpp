@@ -90,7 +90,30 @@ HostReach::HostReach (void (*endToUse) (void*, Ending), void* ownerToEnd) noexce
 
 std::uint32_t HostReach::addRef() noexcept
 {
-    return (std::uint32_t) (references.fetch_add (1, std::memory_order_relaxed) + 1 + callsHolding());
+    const auto before = references.fetch_add (1, std::memory_order_acq_rel);
+    if ((before & countMask) == 0 && (before & hostLetGo) != 0)
+        holds.fetch_add (1, std::memory_order_relaxed); // taken within a call that holds the owner
+    return (std::uint32_t) ((before & countMask) + 1) + (std::uint32_t) callsHolding();
+}
+
+HostReach::Counted HostReach::countOneLess() noexcept
+{
+    auto current = references.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        if ((current & countMask) == 0)
+            return { 0, Last::none };
+
+        auto next = current - 1;
+        auto last = Last::none;
+        if ((next & countMask) == 0)
+        {
+            last = (current & hostLetGo) == 0 ? Last::hostsRelease : Last::lateReference;
+            next |= hostLetGo;
+        }
+        if (references.compare_exchange_weak (current, next, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return { (std::uint32_t) (next & countMask), last };
+    }
 }
 
 HostReach::Hold HostReach::hold() noexcept
@@ -110,6 +133,9 @@ int HostReach::callsHolding() const noexcept
 
 void HostReach::endsMayComeAfterRelease()
 {
+    // The host may unload the module once its release has returned, without leaving it first.
+    tarvex::keepModuleLoaded();
+
     // Made in the host's call, once the owner and what it uses exist.
     lateEnds();
     static const ExitAfterLateEnds exitAfterLateEnds;

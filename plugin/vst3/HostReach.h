@@ -8,13 +8,16 @@ namespace quorvane
 // The life of what a host may reach from within a call of ours into it: the VST3 edit controller,
 // which a host answering a restart reads back (Ardour reads every parameter) on the thread that
 // brought the restart, however late it answers. It is counted here as the host counts it (COM),
-// and held by each restart from when it is asked for until it has returned; it ends
-// once the host has let go of its last reference and no call holds it any more, on the thread
-// that let go last. Never by a clock: a host that answers a second late reads it whole.
+// and held by each restart from when it is asked for until it has returned. The host's last
+// release runs once; a reference a late answer takes after it (a queryInterface, a smart pointer)
+// is one more holder. The owner ends once the host has let go of its last reference and nothing
+// holds it any more, on the thread that let go last. Never by a clock: a host that answers a
+// second late reads it whole.
 //
-// An end after the host's release runs beside whatever the host does meanwhile, its exit from the
-// process included: the process's exit waits for such an end under way, and none begins once the
-// exit has begun (what it would let go of goes with the process).
+// An end after the host's release runs beside whatever the host does meanwhile: the module is
+// kept loaded from the moment such an end becomes possible (the host may unload it without a
+// word), and the process's exit waits for such an end under way, none beginning once the exit has
+// begun (what it would let go of goes with the process).
 class HostReach
 {
 public:
@@ -51,18 +54,24 @@ public:
 
     // The host's references, counted as COM counts them from the one the owner is made with. What
     // they return, a diagnostic, counts the holds besides (the handler set, each call made): a
-    // host sees a call hold the controller.
+    // host sees a call hold the controller. One taken once the host has let go of its last (a late
+    // answer's, within a call that holds the owner) holds the owner until it is let go of.
     std::uint32_t addRef() noexcept;
 
-    // The last of the host's references calls lettingGo first, while the owner is whole (what the
-    // host gave it goes back on the host's own thread), then ends the owner, or leaves that to the
-    // last call that still holds it.
+    // The host's last release (the first time its count reaches none) calls lettingGo first, while
+    // the owner is whole (what the host gave it goes back on the host's own thread), then ends the
+    // owner, or leaves that to the last holder. A late reference's release lets go of its hold.
     template <typename LettingGo>
     std::uint32_t release (LettingGo&& lettingGo)
     {
-        const auto left = references.fetch_sub (1, std::memory_order_acq_rel) - 1;
-        if (left != 0)
-            return (std::uint32_t) (left + callsHolding());
+        const auto [left, last] = countOneLess();
+        if (last == Last::none)
+            return left + (std::uint32_t) callsHolding();
+        if (last == Last::lateReference)
+        {
+            letGo (Ending::afterHostsRelease); // its hold
+            return 0;
+        }
 
         lettingGo();
         if (isHeldByCalls())
@@ -82,13 +91,32 @@ public:
     HostReach& operator= (const HostReach&) = delete;
 
 private:
+    // The host's count one less (none taken: left as it is, as a host's fault), and whether it
+    // reached none: the first time the host's last release, later a late reference's.
+    enum class Last
+    {
+        none,
+        hostsRelease,
+        lateReference
+    };
+    struct Counted
+    {
+        std::uint32_t left;
+        Last last;
+    };
+    Counted countOneLess() noexcept;
+
     int callsHolding() const noexcept;
     void letGo (Ending where) noexcept;
     static void endsMayComeAfterRelease();
 
     void (*const end) (void*, Ending);
     void* const owner;
-    std::atomic<int> references { 1 }; // the host's
-    std::atomic<int> holds { 1 };      // one for all the host's references, and one per call's
+    // The host's references in the low half; hostLetGo once its count first reached none, so that
+    // reaching none again is known for a late reference's.
+    static constexpr std::uint64_t hostLetGo = std::uint64_t { 1 } << 32;
+    static constexpr std::uint64_t countMask = hostLetGo - 1;
+    std::atomic<std::uint64_t> references { 1 };
+    std::atomic<int> holds { 1 }; // one for all the host's references, one per call's and per late reference
 };
 } // namespace quorvane
