@@ -57,9 +57,9 @@
 #    call of ours entering the handler after it, each restart, dirty mark and edit entering on its
 #    own (HostHandler). However late the host answers, the restart holds the controller: the
 #    host's last release, which runs once, leaves the controller's end to its last holder, a
-#    reference the late answer takes included (HostReach, which counts the controller's
+#    reference the late answer takes included (ControllerLife, which counts the controller's
 #    references, as the SDK's FObject does racily on Linux), the module is kept loaded from then
-#    on, and the framework the controller holds is let go of on the host's next call
+#    on, and the framework the controller holds is dropped on the host's next call
 #    (FrameworkHolds); terminate() keeps the parameters and the plug-in while a call holds it, until
 #    the controller is initialized again or goes; otherwise it removes them as JUCE does, so that a
 #    terminated controller answers nothing of a plug-in let go of, and one initialized again lists
@@ -177,7 +177,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 #include <vst3/FrameworkHolds.h>
 #include <vst3/HostCallThread.h>
 #include <vst3/HostHandler.h>
-#include <vst3/HostReach.h>
+#include <vst3/ControllerLife.h>
 #include <vst3/MessageLoopRestarter.h>
 #include <vst3/ParameterByIndex.h>
 #include <vst3/ParameterListLock.h>
@@ -250,7 +250,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         "    tresult PLUGIN_API setComponentState (IBStream* stream) override\n"
 "    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
-        const auto waited = hostHandler.set (handler); // first: once the handler is let go of, nothing of ours is inside it
+        const auto waited = hostHandler.set (handler); // first: once the handler is taken back, nothing of ours enters it
         EditController::setComponentHandler (handler);
         componentRestarter.restart (waited);
         return kResultTrue;
@@ -292,7 +292,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 "        SharedResourcePointer<MessageThread> messageThread;
        #endif
 
-        quorvane::FrameworkHolds::letGoOnHostThread(); // while this call holds the framework
+        quorvane::FrameworkHolds::dropOnHostThread(); // while this call holds the framework
 
         *obj = nullptr;
 ")
@@ -312,7 +312,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         // A restart the host answers later than that waited reads the parameters and the plug-in
         // they point into: they stay while a call holds the controller, answering as before, until
         // the controller is initialized again or goes.
-        if (hostReach.isHeldByCalls())
+        if (controllerLife.isHeldByCalls())
         {
             pluginKeptForLateAnswer = true;
             EditController::setComponentHandler (nullptr);
@@ -320,7 +320,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         }
 
         const auto changing = parameterList.changing(); // the base empties the list
-        pluginHandOff.letGo (audioProcessor);
+        pluginHandOff.handOff (audioProcessor);
         return EditController::terminate();
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -340,22 +340,22 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         {
             const auto changing = parameterList.changing();
             parameters.removeAll();
-            pluginHandOff.letGo (audioProcessor);
+            pluginHandOff.handOff (audioProcessor);
         }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "    REFCOUNT_METHODS (ComponentBase)\n"
-"    uint32 PLUGIN_API addRef() override { return hostReach.addRef(); }
+"    uint32 PLUGIN_API addRef() override { return controllerLife.addRef(); }
 
-    // The host's last release lets go of its handler as terminate() does (a host may never call
-    // it); the controller then goes, here or once the last call of ours into the host has returned.
+    // The host's last release takes its handler back as terminate() does (a host may never call
+    // it); the controller then goes, here or once its last holder drops it.
     uint32 PLUGIN_API release() override
     {
-        return hostReach.release ([this]
+        return controllerLife.release ([this]
         {
             hostHandler.set (nullptr);
             EditController::setComponentHandler (nullptr);
-            quorvane::FrameworkHolds::letGoOnHostThread();
+            quorvane::FrameworkHolds::dropOnHostThread();
         });
     }
 ")
@@ -371,17 +371,17 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         // A host that never called terminate().
         hostHandler.set (nullptr);
         pluginLinks.cutAll();
-        pluginHandOff.letGo (audioProcessor);
-        pluginHandOff.letGoOfHandedOff();
+        pluginHandOff.handOff (audioProcessor);
+        pluginHandOff.releaseHandedOff();
     }
 
-    // The controller's end (HostReach). Ended after the host's release, on the thread of the last
-    // call of ours into the host, it goes there, but for its holds on the framework, which only the
-    // host's threads may let go of (FrameworkHolds).
-    static void endOnceLetGo (void* owner, quorvane::HostReach::Ending where)
+    // The controller's end (ControllerLife). Ended after the host's release, on the thread of its
+    // last holder, it goes there, but for its holds on the framework, which only the host's threads
+    // may drop (FrameworkHolds).
+    static void endWithLastHolder (void* owner, quorvane::ControllerLife::Ending where)
     {
         auto* controller = static_cast<JuceVST3EditController*> (owner);
-        auto framework = where == quorvane::HostReach::Ending::afterHostsRelease ? controller->framework : nullptr;
+        auto framework = where == quorvane::ControllerLife::Ending::afterHostsRelease ? controller->framework : nullptr;
         delete controller;
         if (framework != nullptr)
             quorvane::FrameworkHolds::handOver (std::move (framework));
@@ -405,8 +405,8 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     };
     const std::shared_ptr<Framework> framework { new Framework };
 
-    quorvane::HostReach hostReach { endOnceLetGo, this };
-    quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag, hostReach };
+    quorvane::ControllerLife controllerLife { endWithLastHolder, this };
+    quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag, controllerLife };
     quorvane::PluginHandOff<JuceAudioProcessor> pluginHandOff;
     bool pluginKeptForLateAnswer = false; // by terminate(), while a call held the controller
     quorvane::ParameterListLock parameterList;

@@ -33,7 +33,7 @@ HostHandler::Restarts::Restarts (Handler* handlerToUse)
 {
 }
 
-HostHandler::HostHandler (std::int32_t dirtyFlagToUse, HostReach& reachToUse, std::chrono::milliseconds answerBoundToUse) noexcept
+HostHandler::HostHandler (std::int32_t dirtyFlagToUse, ControllerLife& reachToUse, std::chrono::milliseconds answerBoundToUse) noexcept
     : dirtyFlag (dirtyFlagToUse), reach (reachToUse), answerBound (answerBoundToUse)
 {
 }

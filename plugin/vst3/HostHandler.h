@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CallsIntoHost.h"
-#include "HostReach.h"
+#include "ControllerLife.h"
 
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -35,7 +35,7 @@ namespace quorvane
 // on its own (CallsIntoHost), so that once the host's taking back has returned no call enters it
 // and our reference on it has gone back; that call waits for a call already inside, but no
 // longer than answerBound, after which the late call is left to return whenever the host answers.
-// What the answer reads is the controller's: every restart holds the controller (HostReach) from
+// What the answer reads is the controller's: every restart holds the controller (ControllerLife) from
 // when it is asked for until it has returned, however late, but one made on the module's own
 // message thread, where the controller must never end (its end may stop that thread).
 class HostHandler
@@ -43,13 +43,15 @@ class HostHandler
 public:
     using Handler = Steinberg::Vst::IComponentHandler;
 
-    // How long letting go of a handler waits for a restart the host has not yet answered: a host
-    // answers at once or only once it has let go, so this costs a removal no more than that.
+    // How long taking a handler back waits for a call the host has not yet answered: far longer
+    // than a host's answer takes on a machine loaded six times over (bench/vst3), and all a
+    // removal costs a host that answers only once it has taken the handler back (it holds a lock
+    // across the removal that its answer takes): see docs/vst3-host.md.
     static constexpr std::chrono::milliseconds defaultAnswerBound { 250 };
 
     // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart; reach:
     // the life of the controller, which the restarts hold.
-    HostHandler (std::int32_t dirtyFlag, HostReach& reach, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
+    HostHandler (std::int32_t dirtyFlag, ControllerLife& reach, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
 
     // Drops whatever waits, as set (nullptr) does.
     ~HostHandler();
@@ -95,7 +97,7 @@ private:
     struct Target
     {
         std::shared_ptr<Restarts> restarts;
-        HostReach::Hold controller;
+        ControllerLife::Hold controller;
     };
 
     // Makes the dirty mark and the restart waiting, if any, each unless the handler has been taken
@@ -109,7 +111,7 @@ private:
     Steinberg::tresult edit (Edit&& edit);
 
     const std::int32_t dirtyFlag;
-    HostReach& reach;
+    ControllerLife& reach;
     const std::chrono::milliseconds answerBound;
     std::mutex lock; // target, while it changes and while a restart or an edit takes it
     Target target;

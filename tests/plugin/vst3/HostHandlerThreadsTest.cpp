@@ -30,7 +30,7 @@ namespace
     // The life of a controller the host holds throughout.
     struct HeldController
     {
-        HostReach reach { [] (void*, HostReach::Ending) {}, nullptr };
+        ControllerLife reach { [] (void*, ControllerLife::Ending) {}, nullptr };
     };
 
     // Records where its restarts were made, and every call made into it once the host has taken it
@@ -215,16 +215,16 @@ TEST (HostHandlerThreads, AControllerReleasedWhileTheHostAnswersLateEndsOnceTheA
 {
     struct Controller
     {
-        static void end (void* owner, HostReach::Ending where)
+        static void end (void* owner, ControllerLife::Ending where)
         {
             auto& controller = *static_cast<Controller*> (owner);
-            controller.endedAfterRelease.store (where == HostReach::Ending::afterHostsRelease);
+            controller.endedAfterRelease.store (where == ControllerLife::Ending::afterHostsRelease);
             controller.ends.fetch_add (1);
         }
 
         std::atomic<int> ends { 0 };
         std::atomic<bool> endedAfterRelease { false };
-        HostReach reach { end, this };
+        ControllerLife reach { end, this };
     };
 
     Handler host;

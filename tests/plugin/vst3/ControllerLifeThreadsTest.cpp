@@ -4,7 +4,7 @@
 // late; never twice, whichever comes last. The host's last release runs once: a reference a late
 // answer takes after it (a smart pointer, an interface asked for) is one more holder.
 
-#include "vst3/HostReach.h"
+#include "vst3/ControllerLife.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace
 {
     struct Owner
     {
-        static void end (void* owner, HostReach::Ending where)
+        static void end (void* owner, ControllerLife::Ending where)
         {
             auto& ended = *static_cast<Owner*> (owner);
             ended.where.store (where);
@@ -26,13 +26,13 @@ namespace
         }
 
         std::atomic<int> ends { 0 };
-        std::atomic<HostReach::Ending> where { HostReach::Ending::inHostsRelease };
+        std::atomic<ControllerLife::Ending> where { ControllerLife::Ending::inHostsRelease };
         std::atomic<std::thread::id> on {};
-        HostReach reach { end, this };
+        ControllerLife reach { end, this };
     };
 } // namespace
 
-TEST (HostReachThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
+TEST (ControllerLifeThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
 {
     // The host alone: its last release lets go of what it gave, then ends the owner there.
     {
@@ -44,13 +44,13 @@ TEST (HostReachThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
         EXPECT_EQ (owner.reach.release ([&] { ++lettingGo; EXPECT_EQ (owner.ends.load(), 0); }), 0u);
         EXPECT_EQ (lettingGo, 1);
         EXPECT_EQ (owner.ends.load(), 1);
-        EXPECT_EQ (owner.where.load(), HostReach::Ending::inHostsRelease);
+        EXPECT_EQ (owner.where.load(), ControllerLife::Ending::inHostsRelease);
     }
 
     // A call holds it past the host's release: it ends as that call lets go, on its thread.
     {
         Owner owner;
-        auto call = std::make_unique<HostReach::Hold> (owner.reach.hold());
+        auto call = std::make_unique<ControllerLife::Hold> (owner.reach.hold());
         EXPECT_TRUE (owner.reach.isHeldByCalls());
         EXPECT_EQ (owner.reach.addRef(), 3u) << "a call's hold counts as a reference";
         owner.reach.release ([] {});
@@ -66,7 +66,7 @@ TEST (HostReachThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
             EXPECT_EQ (owner.ends.load(), 0);
         }).join();
         EXPECT_EQ (owner.ends.load(), 1);
-        EXPECT_EQ (owner.where.load(), HostReach::Ending::afterHostsRelease);
+        EXPECT_EQ (owner.where.load(), ControllerLife::Ending::afterHostsRelease);
         EXPECT_EQ (owner.on.load(), callThread);
     }
 
@@ -77,7 +77,7 @@ TEST (HostReachThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
     {
         SCOPED_TRACE (callLetsGoFirst ? "the reference outlives the call" : "within the call");
         Owner owner;
-        auto call = std::make_unique<HostReach::Hold> (owner.reach.hold());
+        auto call = std::make_unique<ControllerLife::Hold> (owner.reach.hold());
         int lettingGo = 0;
         EXPECT_EQ (owner.reach.release ([&] { ++lettingGo; }), 0u);
 
@@ -107,7 +107,7 @@ TEST (HostReachThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
         }
         EXPECT_EQ (lettingGo, 1) << "the host's last release ran again";
         EXPECT_EQ (owner.ends.load(), 1);
-        EXPECT_EQ (owner.where.load(), HostReach::Ending::afterHostsRelease);
+        EXPECT_EQ (owner.where.load(), ControllerLife::Ending::afterHostsRelease);
         if (callLetsGoFirst)
         {
             EXPECT_EQ (owner.on.load(), lastThread);
@@ -119,7 +119,7 @@ TEST (HostReachThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
     for (int round = 0; round < 2000; ++round)
     {
         Owner owner;
-        auto call = std::make_unique<HostReach::Hold> (owner.reach.hold());
+        auto call = std::make_unique<ControllerLife::Hold> (owner.reach.hold());
         std::atomic<bool> go { false };
         std::atomic<int> lettingGo { 0 };
         std::thread answer ([&]
@@ -145,7 +145,7 @@ TEST (HostReachThreads, TheOwnerEndsOnceWithTheLastOfTheHostAndItsCalls)
     for (int round = 0; round < 2000; ++round)
     {
         Owner owner;
-        auto call = std::make_unique<HostReach::Hold> (owner.reach.hold());
+        auto call = std::make_unique<ControllerLife::Hold> (owner.reach.hold());
         std::atomic<bool> go { false };
         std::thread host ([&]
         {

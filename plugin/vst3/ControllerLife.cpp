@@ -1,4 +1,4 @@
-#include "HostReach.h"
+#include "ControllerLife.h"
 
 #include "runtime/JoinableThread.h"
 
@@ -57,38 +57,38 @@ namespace
     };
 } // namespace
 
-HostReach::Hold::Hold (HostReach& held) noexcept : reach (&held)
+ControllerLife::Hold::Hold (ControllerLife& held) noexcept : life (&held)
 {
-    reach->holds.fetch_add (1, std::memory_order_relaxed);
+    life->holds.fetch_add (1, std::memory_order_relaxed);
 }
 
-HostReach::Hold::Hold (const Hold& other) noexcept : reach (other.reach)
+ControllerLife::Hold::Hold (const Hold& other) noexcept : life (other.life)
 {
-    if (reach != nullptr)
-        reach->holds.fetch_add (1, std::memory_order_relaxed);
+    if (life != nullptr)
+        life->holds.fetch_add (1, std::memory_order_relaxed);
 }
 
-HostReach::Hold::Hold (Hold&& other) noexcept : reach (std::exchange (other.reach, nullptr))
+ControllerLife::Hold::Hold (Hold&& other) noexcept : life (std::exchange (other.life, nullptr))
 {
 }
 
-HostReach::Hold& HostReach::Hold::operator= (Hold other) noexcept
+ControllerLife::Hold& ControllerLife::Hold::operator= (Hold other) noexcept
 {
-    std::swap (reach, other.reach);
+    std::swap (life, other.life);
     return *this;
 }
 
-HostReach::Hold::~Hold()
+ControllerLife::Hold::~Hold()
 {
-    if (reach != nullptr)
-        reach->letGo (Ending::afterHostsRelease);
+    if (life != nullptr)
+        life->drop (Ending::afterHostsRelease);
 }
 
-HostReach::HostReach (void (*endToUse) (void*, Ending), void* ownerToEnd) noexcept : end (endToUse), owner (ownerToEnd)
+ControllerLife::ControllerLife (void (*endToUse) (void*, Ending), void* ownerToEnd) noexcept : end (endToUse), owner (ownerToEnd)
 {
 }
 
-std::uint32_t HostReach::addRef() noexcept
+std::uint32_t ControllerLife::addRef() noexcept
 {
     const auto before = references.fetch_add (1, std::memory_order_acq_rel);
     if ((before & countMask) == 0 && (before & hostLetGo) != 0)
@@ -96,7 +96,7 @@ std::uint32_t HostReach::addRef() noexcept
     return (std::uint32_t) ((before & countMask) + 1) + (std::uint32_t) callsHolding();
 }
 
-HostReach::Counted HostReach::countOneLess() noexcept
+ControllerLife::Counted ControllerLife::countOneLess() noexcept
 {
     auto current = references.load (std::memory_order_relaxed);
     for (;;)
@@ -116,22 +116,22 @@ HostReach::Counted HostReach::countOneLess() noexcept
     }
 }
 
-HostReach::Hold HostReach::hold() noexcept
+ControllerLife::Hold ControllerLife::hold() noexcept
 {
     return Hold (*this);
 }
 
-bool HostReach::isHeldByCalls() const noexcept
+bool ControllerLife::isHeldByCalls() const noexcept
 {
     return holds.load (std::memory_order_acquire) > 1;
 }
 
-int HostReach::callsHolding() const noexcept
+int ControllerLife::callsHolding() const noexcept
 {
     return holds.load (std::memory_order_relaxed) - 1;
 }
 
-void HostReach::endsMayComeAfterRelease()
+void ControllerLife::endsMayComeAfterRelease()
 {
     // The host may unload the module once its release has returned, without leaving it first.
     tarvex::keepModuleLoaded();
@@ -141,7 +141,7 @@ void HostReach::endsMayComeAfterRelease()
     static const ExitAfterLateEnds exitAfterLateEnds;
 }
 
-void HostReach::letGo (Ending where) noexcept
+void ControllerLife::drop (Ending where) noexcept
 {
     if (holds.fetch_sub (1, std::memory_order_acq_rel) != 1)
         return;
