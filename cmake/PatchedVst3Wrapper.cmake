@@ -319,8 +319,13 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
             return ComponentBase::terminate();
         }
 
-        const auto changing = parameterList.changing(); // the base empties the list
         pluginHandOff.handOff (audioProcessor);
+        {
+            // Emptied here rather than by the base, which gives back the host's handler too, as
+            // anything the host may call meanwhile must not find the list locked.
+            const auto changing = parameterList.changing();
+            parameters.removeAll();
+        }
         return EditController::terminate();
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
