@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace quorvane
@@ -22,11 +23,12 @@ namespace
 
 TEST (CallsIntoHostThreads, ClosingWaitsForTheCallsInsideOnOtherThreadsUntilTheBound)
 {
-    // A call that leaves once the closing has begun is waited for; what it held goes back after.
+    // A call that leaves a while after the closing has begun is waited for; what it held goes back
+    // after. (The call stays a while, unless the closing returns under it, which it must not.)
     {
         std::atomic<int> givenBack { 0 };
         CallsIntoHost calls ([&] { givenBack.fetch_add (1); });
-        std::atomic<bool> entered { false }, closing { false }, left { false };
+        std::atomic<bool> entered { false }, closing { false }, closed { false }, left { false }, closedUnderTheCall { false };
         std::atomic<int> givenBackWhileInside { -1 };
         std::thread call ([&]
         {
@@ -35,13 +37,19 @@ TEST (CallsIntoHostThreads, ClosingWaitsForTheCallsInsideOnOtherThreadsUntilTheB
             entered.store (true);
             while (! closing.load())
                 std::this_thread::yield();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (200);
+            while (! closed.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            closedUnderTheCall.store (closed.load());
             givenBackWhileInside.store (givenBack.load());
             left.store (true);
         });
         ASSERT_TRUE (test::waitUntil ([&] { return entered.load(); }));
         closing.store (true);
         EXPECT_TRUE (calls.close (longBound));
+        closed.store (true);
         EXPECT_TRUE (left.load());
+        EXPECT_FALSE (closedUnderTheCall.load());
         EXPECT_EQ (givenBackWhileInside.load(), 0);
         EXPECT_EQ (givenBack.load(), 1);
         call.join();
