@@ -36,12 +36,14 @@ namespace
         return parameter.getText (value, 256).trim();
     }
 
-    // The unit a parameter's texts end in ("%", "Hz", "dB"), or "-" for texts that are no numbers.
+    // The unit a parameter's texts end in ("%", "Hz", "dB"), or "-" for texts that are no number
+    // and unit ("On", "3-Band Stress").
     juce::String unitOf (const juce::AudioProcessorParameter& parameter)
     {
-        const auto text = textAt (parameter, 1.0f);
-        const auto number = text.initialSectionContainingOnly ("+-0123456789.");
-        return number.isEmpty() ? juce::String ("-") : text.substring (number.length()).trim();
+        const auto text = textAt (parameter, 1.0f).trimCharactersAtStart ("+-");
+        const auto number = text.startsWith ("Inf") ? juce::String ("Inf") : text.initialSectionContainingOnly ("0123456789.");
+        const auto unit = text.substring (number.length()).trim();
+        return number.isEmpty() || ! unit.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%") ? juce::String ("-") : unit;
     }
 
     // As the page writes a row of the parameter.
