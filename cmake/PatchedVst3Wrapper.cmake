@@ -51,16 +51,19 @@
 #    in pieces no longer than those buffers (BlockPieces).
 # 11. The edit controller let go of the host's handler, and went with its parameters and the
 #    plug-in they point into, while a restart of ours could still be inside the host, which reads
-#    them back (Ardour crashed taking the plug-in down). Letting go of a handler (setComponentHandler,
-#    terminate(), the controller's release) comes first, waits briefly for such a restart and
-#    returns with nothing of ours still holding the handler, unless the host did not answer in time
-#    (HostHandler). However late the host answers, the restart holds the controller: the host's
-#    last release leaves the controller's end to it (HostReach, which counts the controller's
-#    references, as the SDK's FObject does racily on Linux), and the framework the controller
-#    holds is let go of on the host's next call (FrameworkHolds); terminate() keeps the parameters
-#    and the plug-in while a call holds it, until the controller is initialized again or goes;
-#    otherwise it removes them as JUCE does, so that a terminated controller answers nothing of a
-#    plug-in let go of, and one initialized again lists its new plug-in's parameters.
+#    them back (Ardour crashed taking the plug-in down). A host taking its handler back
+#    (setComponentHandler, terminate(), the controller's release) does so first: that call waits
+#    briefly for a call of ours inside the handler, gives our reference back and returns with no
+#    call of ours entering the handler after it, each restart, dirty mark and edit entering on its
+#    own (HostHandler). However late the host answers, the restart holds the controller: the
+#    host's last release, which runs once, leaves the controller's end to its last holder, a
+#    reference the late answer takes included (ControllerLife, which counts the controller's
+#    references, as the SDK's FObject does racily on Linux), the module is kept loaded from then
+#    on, and the framework the controller holds is dropped on the host's next call
+#    (FrameworkHolds); terminate() keeps the parameters and the plug-in while a call holds it, until
+#    the controller is initialized again or goes; otherwise it removes them as JUCE does, so that a
+#    terminated controller answers nothing of a plug-in let go of, and one initialized again lists
+#    its new plug-in's parameters.
 # 12. A set-up made while active (against the rules) changed the buffers, the precision, the
 #    process mode and the latency told under the blocks still playing: a host playing in real time
 #    that set up offline while active had the plug-in reset under it. The whole set-up waits for
@@ -70,6 +73,10 @@
 #    host read earlier), and copied the parameter's smart pointer, whose count FObject keeps racily
 #    on Linux, while hosts read on two threads at once: such an index is answered kResultFalse,
 #    and none is copied (ParameterByIndex).
+# 14. A controller initialized again emptied its list of parameters and filled it with its new
+#    plug-in's while an answer of its earlier life (a restart the host answered late) could still
+#    read it on another thread: the list changes only while no host call reads it, so that a read
+#    finds the old parameters or the new ones, never freed ones (ParameterListLock).
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -170,9 +177,10 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 #include <vst3/FrameworkHolds.h>
 #include <vst3/HostCallThread.h>
 #include <vst3/HostHandler.h>
-#include <vst3/HostReach.h>
+#include <vst3/ControllerLife.h>
 #include <vst3/MessageLoopRestarter.h>
 #include <vst3/ParameterByIndex.h>
+#include <vst3/ParameterListLock.h>
 #include <vst3/PluginCallbackLink.h>
 #include <vst3/PluginHandOff.h>
 #include <vst3/PluginLatency.h>
@@ -242,7 +250,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         "    tresult PLUGIN_API setComponentState (IBStream* stream) override\n"
 "    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
-        const auto waited = hostHandler.set (handler); // first: once the handler is let go of, nothing of ours is inside it
+        const auto waited = hostHandler.set (handler); // first: once the handler is taken back, nothing of ours enters it
         EditController::setComponentHandler (handler);
         componentRestarter.restart (waited);
         return kResultTrue;
@@ -284,7 +292,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 "        SharedResourcePointer<MessageThread> messageThread;
        #endif
 
-        quorvane::FrameworkHolds::letGoOnHostThread(); // while this call holds the framework
+        quorvane::FrameworkHolds::dropOnHostThread(); // while this call holds the framework
 
         *obj = nullptr;
 ")
@@ -304,14 +312,20 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         // A restart the host answers later than that waited reads the parameters and the plug-in
         // they point into: they stay while a call holds the controller, answering as before, until
         // the controller is initialized again or goes.
-        if (hostReach.isHeldByCalls())
+        if (controllerLife.isHeldByCalls())
         {
             pluginKeptForLateAnswer = true;
             EditController::setComponentHandler (nullptr);
             return ComponentBase::terminate();
         }
 
-        pluginHandOff.letGo (audioProcessor);
+        pluginHandOff.handOff (audioProcessor);
+        {
+            // Emptied here rather than by the base, which gives back the host's handler too, as
+            // anything the host may call meanwhile must not find the list locked.
+            const auto changing = parameterList.changing();
+            parameters.removeAll();
+        }
         return EditController::terminate();
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -325,26 +339,28 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
 
         blueCatPatchwork |= isBlueCatHost (context);
 
-        // Initialized again after a terminate() that kept the plug-in for a late answer.
+        // Initialized again after a terminate() that kept the plug-in for a late answer, which
+        // may still read the parameters on another thread.
         if (std::exchange (pluginKeptForLateAnswer, false))
         {
-            pluginHandOff.letGo (audioProcessor);
+            const auto changing = parameterList.changing();
             parameters.removeAll();
+            pluginHandOff.handOff (audioProcessor);
         }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "    REFCOUNT_METHODS (ComponentBase)\n"
-"    uint32 PLUGIN_API addRef() override { return hostReach.addRef(); }
+"    uint32 PLUGIN_API addRef() override { return controllerLife.addRef(); }
 
-    // The host's last release lets go of its handler as terminate() does (a host may never call
-    // it); the controller then goes, here or once the last call of ours into the host has returned.
+    // The host's last release takes its handler back as terminate() does (a host may never call
+    // it); the controller then goes, here or once its last holder drops it.
     uint32 PLUGIN_API release() override
     {
-        return hostReach.release ([this]
+        return controllerLife.release ([this]
         {
             hostHandler.set (nullptr);
             EditController::setComponentHandler (nullptr);
-            quorvane::FrameworkHolds::letGoOnHostThread();
+            quorvane::FrameworkHolds::dropOnHostThread();
         });
     }
 ")
@@ -360,17 +376,17 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         // A host that never called terminate().
         hostHandler.set (nullptr);
         pluginLinks.cutAll();
-        pluginHandOff.letGo (audioProcessor);
-        pluginHandOff.letGoOfHandedOff();
+        pluginHandOff.handOff (audioProcessor);
+        pluginHandOff.releaseHandedOff();
     }
 
-    // The controller's end (HostReach). Ended after the host's release, on the thread of the last
-    // call of ours into the host, it goes there, but for its holds on the framework, which only the
-    // host's threads may let go of (FrameworkHolds).
-    static void endOnceLetGo (void* owner, quorvane::HostReach::Ending where)
+    // The controller's end (ControllerLife). Ended after the host's release, on the thread of its
+    // last holder, it goes there, but for its holds on the framework, which only the host's threads
+    // may drop (FrameworkHolds).
+    static void endWithLastHolder (void* owner, quorvane::ControllerLife::Ending where)
     {
         auto* controller = static_cast<JuceVST3EditController*> (owner);
-        auto framework = where == quorvane::HostReach::Ending::afterHostsRelease ? controller->framework : nullptr;
+        auto framework = where == quorvane::ControllerLife::Ending::afterHostsRelease ? controller->framework : nullptr;
         delete controller;
         if (framework != nullptr)
             quorvane::FrameworkHolds::handOver (std::move (framework));
@@ -394,10 +410,11 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     };
     const std::shared_ptr<Framework> framework { new Framework };
 
-    quorvane::HostReach hostReach { endOnceLetGo, this };
-    quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag, hostReach };
+    quorvane::ControllerLife controllerLife { endWithLastHolder, this };
+    quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag, controllerLife };
     quorvane::PluginHandOff<JuceAudioProcessor> pluginHandOff;
     bool pluginKeptForLateAnswer = false; // by terminate(), while a call held the controller
+    quorvane::ParameterListLock parameterList;
 
     VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
 
@@ -478,6 +495,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         "    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override\n"
 "    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID tag) override
     {
+        const auto reading = parameterList.reading();
         if (auto* param = dynamic_cast<Param*> (getParameterObject (tag)))
             return param->getNormalizedOnAnyThread();
         return EditController::getParamNormalized (tag);
@@ -486,11 +504,12 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
 ")
 
-    # 13
+    # 13 and 14
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
         "    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override\n"
 "    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
     {
+        const auto reading = parameterList.reading();
         if (auto* parameter = quorvane::parameterByIndex (parameters, paramIndex))
         {
             info = parameter->getInfo();
@@ -499,7 +518,53 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         return kResultFalse;
     }
 
+    // The other reads of the list a host makes, and its value set, as the base answers them.
+    Steinberg::int32 PLUGIN_API getParameterCount() override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::getParameterCount();
+    }
+
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::setParamNormalized (tag, value);
+    }
+
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID tag, Vst::ParamValue valueNormalized, Vst::String128 string) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::getParamStringByValue (tag, valueNormalized, string);
+    }
+
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID tag, Vst::TChar* string, Vst::ParamValue& valueNormalized) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::getParamValueByString (tag, string, valueNormalized);
+    }
+
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID tag, Vst::ParamValue valueNormalized) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::normalizedParamToPlain (tag, valueNormalized);
+    }
+
+    Vst::ParamValue PLUGIN_API plainParamToNormalized (Vst::ParamID tag, Vst::ParamValue plainValue) override
+    {
+        const auto reading = parameterList.reading();
+        return EditController::plainParamToNormalized (tag, plainValue);
+    }
+
     tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+")
+    quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
+"            if (parameters.getParameterCount() <= 0)
+            {
+                auto n = audioProcessor->getParamIDs().size();
+"
+"            if (const auto changing = parameterList.changing(); parameters.getParameterCount() <= 0)
+            {
+                auto n = audioProcessor->getParamIDs().size();
 ")
 
     # 8, 9 and 12

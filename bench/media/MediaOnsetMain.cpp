@@ -7,6 +7,7 @@
 //   tarvex_media_onset [--seconds S] <document>...
 #include "EngineDocumentFile.h"
 #include "MediaStates.h"
+#include "RealTimePacing.h"
 
 #include "datamodel/TarvexDataModel.h"
 
@@ -65,17 +66,14 @@ int main (int argc, char** argv)
         p.engine->liveHostValues = p.engine->documentHostValues;
     }
 
-    const auto started = now();
+    const quorvane::tools::RealTimePacing pacing (sampleRate);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     const auto numBlocks = (juce::int64) (seconds * sampleRate / blockSize);
 
     for (juce::int64 b = 0; b < numBlocks; ++b)
     {
-        // A live host's callback comes when the audio is due; meanwhile its message thread runs.
-        const auto due = started + 1000.0 * (double) (b * blockSize) / sampleRate;
-        while (now() < due)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        pacing.waitUntilDue (b * blockSize);
 
         for (auto& p : played)
         {

@@ -1,14 +1,16 @@
 #include "CallsIntoHost.h"
 
+#include "runtime/JoinableThread.h"
+
 #include <algorithm>
 #include <new>
 #include <utility>
 
 namespace quorvane
 {
-CallsIntoHost::CallsIntoHost (std::function<void()> letGoToUse) : letGo (std::move (letGoToUse))
+CallsIntoHost::CallsIntoHost (std::function<void()> giveBackToUse) : giveBack (std::move (giveBackToUse))
 {
-    inside.reserve (4); // more calls at once than a host ever has: entering allocates nothing
+    inside.reserve (8); // more calls at once than a host ever has: entering allocates nothing
 }
 
 CallsIntoHost::Inside::Inside (CallsIntoHost& calls)
@@ -24,7 +26,7 @@ CallsIntoHost::Inside::Inside (CallsIntoHost& calls)
     }
     catch (const std::bad_alloc&)
     {
-        // Not counted, so not made: a call the host's letting go could not be ordered after.
+        // Not counted, so not made: a call the host's taking back could not be ordered after.
     }
 }
 
@@ -34,14 +36,8 @@ CallsIntoHost::Inside::~Inside()
         return;
 
     {
-        std::unique_lock<std::mutex> lock (entered->mutex);
+        const std::lock_guard<std::mutex> lock (entered->mutex);
         auto& inside = entered->inside;
-
-        // The last call out of a closed handler lets go of it while still counted in, so that a
-        // closing that waits for it returns only after that.
-        if (entered->closed && inside.size() == 1)
-            entered->letGoOnce (lock);
-
         inside.erase (std::find (inside.begin(), inside.end(), std::this_thread::get_id()));
     }
     entered->left.notify_all();
@@ -50,23 +46,23 @@ CallsIntoHost::Inside::~Inside()
 bool CallsIntoHost::close (std::chrono::milliseconds bound)
 {
     const auto self = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lock (mutex);
-    closed = true;
-    const auto allLeft = left.wait_for (lock, bound, [&] { return ! anyInsideBesides (self); });
-    if (inside.empty())
-        letGoOnce (lock);
+    bool allLeft = false;
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (std::exchange (closed, true))
+            return ! anyInsideBesides (self);
+        allLeft = left.wait_for (lock, bound, [&] { return ! anyInsideBesides (self); });
+    }
+
+    // A call still inside returns into this module whenever the host answers, perhaps after the
+    // host has unloaded it without a word (dlclose without ModuleExit).
+    if (! allLeft)
+        tarvex::keepModuleLoaded();
+
+    // Outside the lock: the host's release may call anything.
+    if (giveBack)
+        giveBack();
     return allLeft;
-}
-
-void CallsIntoHost::letGoOnce (std::unique_lock<std::mutex>& lock)
-{
-    if (std::exchange (letGone, true) || ! letGo)
-        return;
-
-    // Outside the lock: what goes is the host's, whose release may call anything.
-    lock.unlock();
-    letGo();
-    lock.lock();
 }
 
 bool CallsIntoHost::anyInsideBesides (std::thread::id thread) const

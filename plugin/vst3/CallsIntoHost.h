@@ -9,20 +9,22 @@
 
 namespace quorvane
 {
-// The calls the plug-in makes into a host through one handler of the host's (its restarts), so
-// that the host's letting go of that handler comes after them: a host answering a restart reads
-// the edit controller back (Ardour reads every parameter's value), and must not find it gone.
+// The calls the plug-in makes into a host through one object of the host's (its handler: restarts,
+// dirty marks, edits), so that the host's taking that object back comes after them: a host
+// answering a restart reads the edit controller back (Ardour reads every parameter's value), and
+// may free its handler as soon as it has taken it back (Ardour does, counting no references).
 //
-// A call enters before it calls the host and leaves once the host has returned; once closed, no
-// call enters. Closing waits for the calls inside on other threads, as long as the host answers
-// them, but no longer than the bound it is given: a host may answer only after it has let go (it
-// hands the call to the very thread letting go, or takes a lock that thread holds), and such a
-// call is left to return whenever the host answers. A call inside on the closing thread (a host
-// letting go from within our call) is not waited for.
+// Each call enters on its own, right before it calls the host, and leaves once the host has
+// returned; once closed, no call enters. Closing waits for the calls inside on other threads, as
+// long as the host answers them, but no longer than the bound it is given: a host may answer only
+// after it has taken the object back (it hands the call to the very thread doing that, or takes a
+// lock that thread holds), and such a call is left to return whenever the host answers, the
+// module kept loaded for it. A call inside on the closing thread (a host taking its object back
+// from within our call) is not waited for.
 //
-// What the calls use of the host's (its handler) is let go of once closed and no call is inside:
-// by the closing, or by the last call to leave, before it leaves. A host whose letting go was not
-// given up on finds nothing of its own still held once that has returned.
+// What the calls hold of the host's goes back within the closing, on the host's thread, whether or
+// not a call is still inside: from then on nothing of ours touches it, and keeping a late call's
+// object alive is the host's job.
 class CallsIntoHost
 {
 public:
@@ -42,11 +44,11 @@ public:
         CallsIntoHost* entered = nullptr;
     };
 
-    // letGo: lets go of what the calls use of the host's; called once, after the close.
-    explicit CallsIntoHost (std::function<void()> letGo = {});
+    // giveBack: gives back what the calls hold of the host's; called once, by the closing.
+    explicit CallsIntoHost (std::function<void()> giveBack = {});
 
     // No call enters from now on. Returns once the calls inside on other threads have left, or once
-    // the bound has passed; whether they had all left.
+    // the bound has passed, having given back what the calls hold; whether they had all left.
     bool close (std::chrono::milliseconds bound);
 
     CallsIntoHost (const CallsIntoHost&) = delete;
@@ -55,15 +57,10 @@ public:
 private:
     bool anyInsideBesides (std::thread::id thread) const; // with mutex
 
-    // With mutex held by the lock, which it lets go of meanwhile: lets go of what the calls use,
-    // unless that has been done.
-    void letGoOnce (std::unique_lock<std::mutex>& lock);
-
-    const std::function<void()> letGo;
+    const std::function<void()> giveBack;
     std::mutex mutex; // everything below
     std::condition_variable left;
     bool closed = false;
-    bool letGone = false;
     std::vector<std::thread::id> inside; // one entry per call, on the thread making it
 };
 } // namespace quorvane

@@ -54,7 +54,7 @@ void FrameworkHolds::handOver (std::shared_ptr<void> hold)
     hold.reset(); // under the lock: a host entering the module again waits for this
 }
 
-void FrameworkHolds::letGoOnHostThread()
+void FrameworkHolds::dropOnHostThread()
 {
     auto& state = handed();
     std::vector<std::shared_ptr<void>> taken;

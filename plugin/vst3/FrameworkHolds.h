@@ -14,13 +14,13 @@ namespace quorvane
 class FrameworkHolds
 {
 public:
-    // From a thread of ours: kept until a host's thread lets go of it.
+    // From a thread of ours: kept until a host's thread drops it.
     static void handOver (std::shared_ptr<void> hold);
 
-    // On a host's thread, while its own call holds the framework: lets go of those handed over.
-    static void letGoOnHostThread();
+    // On a host's thread, while its own call holds the framework: drops those handed over.
+    static void dropOnHostThread();
 
-    // The host's ModuleEntry and ModuleExit. Leaving lets go of those handed over.
+    // The host's ModuleEntry and ModuleExit. Leaving drops those handed over.
     static void moduleEntered();
     static void moduleLeft();
 

@@ -10,7 +10,7 @@ namespace quorvane
 // then never sits inside the host, so that whatever a host calls to take the plug-in down (which
 // may wait for that thread, as the framework's locks and its shutdown do) cannot wait on the host.
 //
-// Nothing waits for this thread either, but for a host letting go of the handler a call is for,
+// Nothing waits for this thread either, but for a host taking back the handler a call is for,
 // which waits for that call briefly (HostHandler). A host may answer a call only once it has taken
 // the plug-in down: it hands restarts to the UI thread that is removing the plug-in, or takes a
 // lock in them that it holds across the removal. Such a call is left to return whenever the host
@@ -19,7 +19,7 @@ namespace quorvane
 //
 // One thread for the whole module, started with the first call posted. Calls are made in the
 // order they were posted. Each belongs to a caller (an edit controller), which drops those of its
-// calls not yet begun when the host lets go of it.
+// calls not yet begun when the host takes its handler back or releases it.
 class HostCallThread
 {
 public:

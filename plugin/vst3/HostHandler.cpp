@@ -8,18 +8,32 @@
 
 namespace quorvane
 {
+namespace
+{
+    // The host's dirty-mark interface of its handler, held; null when it has none.
+    Steinberg::Vst::IComponentHandler2* dirtyMarksOf (HostHandler::Handler& handler)
+    {
+        void* found = nullptr;
+        if (handler.queryInterface (Steinberg::Vst::IComponentHandler2::iid, &found) != Steinberg::kResultOk)
+            return nullptr;
+        return static_cast<Steinberg::Vst::IComponentHandler2*> (found);
+    }
+} // namespace
+
 HostHandler::Restarts::Restarts (Handler* handlerToUse)
-    : handler (handlerToUse),
-      handler2 (Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler2> (handlerToUse)),
+    : handler ((handlerToUse->addRef(), handlerToUse)),
+      handler2 (dirtyMarksOf (*handlerToUse)),
       intoHost ([this]
                 {
-                    handler2 = nullptr;
-                    handler = nullptr;
+                    // Given back within the host's taking back, on its thread; never touched again.
+                    if (handler2 != nullptr)
+                        handler2->release();
+                    handler->release();
                 })
 {
 }
 
-HostHandler::HostHandler (std::int32_t dirtyFlagToUse, HostReach& reachToUse, std::chrono::milliseconds answerBoundToUse) noexcept
+HostHandler::HostHandler (std::int32_t dirtyFlagToUse, ControllerLife& reachToUse, std::chrono::milliseconds answerBoundToUse) noexcept
     : dirtyFlag (dirtyFlagToUse), reach (reachToUse), answerBound (answerBoundToUse)
 {
 }
@@ -36,7 +50,7 @@ std::int32_t HostHandler::set (Handler* handler)
     Target before;
     {
         const std::lock_guard<std::mutex> guard (lock);
-        if (handler == (target.restarts != nullptr ? target.restarts->handler.get() : nullptr))
+        if (handler == (target.restarts != nullptr ? target.restarts->handler : nullptr))
             return 0;
 
         dropped = HostCallThread::takePending (this);
@@ -49,7 +63,7 @@ std::int32_t HostHandler::set (Handler* handler)
         return 0;
 
     // Outside the lock, which a host answering the restart may need (it may ask for another). A
-    // call already inside takes only what gathered before it entered; the rest goes with the
+    // call already inside takes only what gathered before it entered; the rest goes to the next
     // handler.
     before.restarts->intoHost.close (answerBound);
     const auto waited = before.restarts->flags.exchange (0);
@@ -58,23 +72,29 @@ std::int32_t HostHandler::set (Handler* handler)
 
 void HostHandler::makeGathered (Target target, std::int32_t dirtyFlag)
 {
-    // Declared first, so let go of last: the host may read the controller back until the call
-    // has left, and the call leaves only once it has let go of the handler.
+    // Declared first, so let go of last: the host may read the controller back until the calls
+    // have returned.
     const auto controller = std::move (target.controller);
     const auto restarts = std::move (target.restarts);
+
+    // Two calls, each entering on its own: the host may take its handler back, and free it, while
+    // it answers the first. Each takes its flags only once inside, so that what it could not make
+    // is left for the next handler; a dirty mark asked for meanwhile is left for its own call.
+    {
+        const CallsIntoHost::Inside inside (restarts->intoHost);
+        if (! inside)
+            return;
+
+        if ((restarts->flags.fetch_and (~dirtyFlag) & dirtyFlag) != 0 && restarts->handler2 != nullptr)
+            restarts->handler2->setDirty (true);
+    }
 
     const CallsIntoHost::Inside inside (restarts->intoHost);
     if (! inside)
         return;
 
-    const auto flags = restarts->flags.exchange (0);
-    if (flags == 0)
-        return;
-
-    if ((flags & dirtyFlag) != 0 && restarts->handler2 != nullptr)
-        restarts->handler2->setDirty (true);
-
-    restarts->handler->restartComponent (flags & ~dirtyFlag);
+    if (const auto flags = restarts->flags.fetch_and (dirtyFlag) & ~dirtyFlag; flags != 0)
+        restarts->handler->restartComponent (flags);
 }
 
 std::function<void()> HostHandler::callMaking (const Target& target, std::int32_t dirtyFlag)
@@ -118,19 +138,25 @@ std::function<void()> HostHandler::restart (std::int32_t flags, const juce::Thre
 template <typename Edit>
 Steinberg::tresult HostHandler::edit (Edit&& edit)
 {
-    Steinberg::IPtr<Handler> handler;
+    std::shared_ptr<Restarts> restarts;
     {
         const std::lock_guard<std::mutex> guard (lock);
-        if (target.restarts == nullptr)
-            return Steinberg::kResultFalse;
-
-        handler = target.restarts->handler;
+        restarts = target.restarts;
     }
+    if (restarts == nullptr)
+        return Steinberg::kResultFalse;
+
+    // Enters the handler as a restart does: an edit handed on may come after the host took it back.
+    const auto made = [restarts, edit]
+    {
+        const CallsIntoHost::Inside inside (restarts->intoHost);
+        return inside ? edit (*restarts->handler) : Steinberg::kResultFalse;
+    };
 
     if (! PluginCallbackLink::isHandingOn())
-        return edit (*handler);
+        return made();
 
-    PluginCallbackLink::callHost ([handler, edit] { edit (*handler); });
+    PluginCallbackLink::callHost ([made] { made(); });
     return Steinberg::kResultOk;
 }
 

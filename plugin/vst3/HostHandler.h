@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CallsIntoHost.h"
-#include "HostReach.h"
+#include "ControllerLife.h"
 
 #include <pluginterfaces/base/smartpointer.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -21,34 +21,37 @@ class Thread;
 namespace quorvane
 {
 // The handler a host gives the VST3 edit controller (IComponentHandler), through which the
-// controller makes its restarts and tells of its edits.
+// controller makes its restarts, marks itself dirty and tells of its edits.
 //
 // Restarts come from the message loop (MessageLoopRestarter). On the framework's own message
 // thread, which the framework's locks and shutdown wait for, none is made: it is queued on the
 // module's host-call thread (HostCallThread), holding what the handler's restarts share and the
 // controller. On a thread the host lent (its run loop) it is handed back to be made there.
 //
-// The handler may change on any of the host's threads. Set again, it is no change. A new one gets
-// the restarts that were waiting for the one before; none drops them. Once that call has returned
-// no restart begins for the handler before, none is still inside the host and nothing of ours
-// holds that handler, unless the host has not answered a restart within answerBound
-// (CallsIntoHost): a host letting go of its handler (a new one, none, the edit controller's
-// terminate() or its release) may go on to free it. What the answer reads is the controller's:
-// every restart holds the controller (HostReach) from when it is asked for until it has returned,
-// however late, but one made on the module's own message thread, where the controller must never
-// end (its end may stop that thread).
+// The handler is the host's: it may change on any of the host's threads, and a host may free it
+// as soon as it has taken it back (a new one, none, the edit controller's terminate() or its
+// release). Set again, it is no change. A new one gets the restarts that were waiting for the one
+// before; none drops them. Every call into a handler (a restart, a dirty mark, an edit) enters it
+// on its own (CallsIntoHost), so that once the host's taking back has returned no call enters it
+// and our reference on it has gone back; that call waits for a call already inside, but no
+// longer than answerBound, after which the late call is left to return whenever the host answers.
+// What the answer reads is the controller's: every restart holds the controller (ControllerLife) from
+// when it is asked for until it has returned, however late, but one made on the module's own
+// message thread, where the controller must never end (its end may stop that thread).
 class HostHandler
 {
 public:
     using Handler = Steinberg::Vst::IComponentHandler;
 
-    // How long letting go of a handler waits for a restart the host has not yet answered: a host
-    // answers at once or only once it has let go, so this costs a removal no more than that.
+    // How long taking a handler back waits for a call the host has not yet answered: far longer
+    // than a host's answer takes on a machine loaded six times over (bench/vst3), and all a
+    // removal costs a host that answers only once it has taken the handler back (it holds a lock
+    // across the removal that its answer takes): see docs/vst3-host.md.
     static constexpr std::chrono::milliseconds defaultAnswerBound { 250 };
 
     // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart; reach:
     // the life of the controller, which the restarts hold.
-    HostHandler (std::int32_t dirtyFlag, HostReach& reach, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
+    HostHandler (std::int32_t dirtyFlag, ControllerLife& reach, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
 
     // Drops whatever waits, as set (nullptr) does.
     ~HostHandler();
@@ -76,15 +79,15 @@ public:
     HostHandler& operator= (const HostHandler&) = delete;
 
 private:
-    // What one handler's restarts share with the calls that make them: the handler, the restarts
-    // that wait, which the first call to run takes, and the calls inside the host, which let go
-    // of the handler once it is closed and they have left.
+    // What the calls into one handler share: the handler and its dirty marks, held until the
+    // calls are closed (never touched after), the restarts that wait, which the first call to run
+    // takes, and the calls inside the host.
     struct Restarts
     {
         explicit Restarts (Handler* handlerToUse);
 
-        Steinberg::IPtr<Handler> handler;
-        Steinberg::IPtr<Steinberg::Vst::IComponentHandler2> handler2;
+        Handler* const handler;
+        Steinberg::Vst::IComponentHandler2* const handler2; // null when the host has none
         std::atomic<std::int32_t> flags { 0 };
         std::atomic<bool> queued { false }; // a call that takes them is on the host-call thread
         CallsIntoHost intoHost;
@@ -94,11 +97,11 @@ private:
     struct Target
     {
         std::shared_ptr<Restarts> restarts;
-        HostReach::Hold controller;
+        ControllerLife::Hold controller;
     };
 
-    // Makes the restarts waiting, if any, unless the handler has been let go of: they are then
-    // left for the handler set after it.
+    // Makes the dirty mark and the restart waiting, if any, each unless the handler has been taken
+    // back: what is left then goes to the handler set after it.
     static void makeGathered (Target target, std::int32_t dirtyFlag);
 
     // A call holding what the target holds, which makes the restarts waiting.
@@ -108,7 +111,7 @@ private:
     Steinberg::tresult edit (Edit&& edit);
 
     const std::int32_t dirtyFlag;
-    HostReach& reach;
+    ControllerLife& reach;
     const std::chrono::milliseconds answerBound;
     std::mutex lock; // target, while it changes and while a restart or an edit takes it
     Target target;

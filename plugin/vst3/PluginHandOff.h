@@ -11,15 +11,15 @@
 
 namespace quorvane
 {
-// How the VST3 edit controller lets go of its reference to the plug-in's holder, which the
+// How the VST3 edit controller releases its reference to the plug-in's holder, which the
 // component holds too. The plug-in's timers and asynchronous updates run on the message thread,
 // so its last reference goes there, never beside them; and never waiting for that thread, which
-// may be inside a call to the host that waits for the very thread letting go (a host's
-// terminate()). While another reference remains (the component's, which it lets go of under the
+// may be inside a call to the host that waits for the very thread releasing it (a host's
+// terminate()). While another reference remains (the component's, which it releases under the
 // thread's lock), this one goes at once; the last one is handed to the message thread, which lets
 // go of it there. Whoever owns this holds the framework and the message thread until its end: a
 // reference the message thread has not got to by then goes at the end, under the thread's lock.
-// A controller initialized again lets go of each plug-in it held in turn: each goes so.
+// A controller initialized again hands off each plug-in it held in turn: each goes so.
 //
 // Counted: addRef(), release(), and releaseUnlessLast(), which takes a reference off unless it is
 // the last one (then still held by the caller) and says whether it did.
@@ -29,11 +29,11 @@ class PluginHandOff
 public:
     PluginHandOff() = default;
 
-    ~PluginHandOff() { letGoOfHandedOff(); }
+    ~PluginHandOff() { releaseHandedOff(); }
 
     // Lets go of the reference the pointer holds, and clears it.
     template <typename Pointer>
-    void letGo (Pointer& reference)
+    void handOff (Pointer& reference)
     {
         auto* counted = reference.get();
 
@@ -58,7 +58,7 @@ public:
 
     // At the owner's end, while it still holds the framework and the message thread: a reference
     // handed to that thread which it has not got to goes now, under the thread's lock.
-    void letGoOfHandedOff()
+    void releaseHandedOff()
     {
         const auto left = handedOff->take();
         if (left.empty())
@@ -75,7 +75,7 @@ public:
     PluginHandOff& operator= (const PluginHandOff&) = delete;
 
 private:
-    // The references handed to the message thread that it has not let go of yet.
+    // The references handed to the message thread that it has not released yet.
     struct HandedOff
     {
         bool add (Counted* reference)

@@ -6,11 +6,17 @@
 A command is a line of a code block, with the lines that continue it (a "\\" at its end, before
 any comment), or inline code that starts with a render command (scripts/render,
 build/tools/quorvane_render, build/tools/tarvex_render). A code block is indented by four spaces
-or fenced by ``` lines; a fenced block marked "text" shows what a tool prints and is never run.
-Each command runs in bash in a fresh folder that holds the repository's scripts/ and resources/
-and the build as build/, so "--output out.wav" writes there; HOME is that folder too, and
-QUORVANE_RENDER_BUILD makes scripts/render run the build's tools without setting up. A command
-passes when it exits 0 and, when it renders, prints a peak that is not silence.
+or fenced by ``` lines. Each command runs in bash in a fresh folder that holds the repository's
+scripts/ and resources/ and the build as build/, so "--output out.wav" writes there; HOME is that
+folder too, and QUORVANE_RENDER_BUILD makes scripts/render run the build's tools without setting
+up. A command passes when it exits 0 and, when it renders, prints a peak that is not silence.
+
+A fenced block marked "text" shows what a tool prints, as a terminal shows it: each line that
+starts with "$ " is a command, and the lines after it, up to the next command, what it prints
+(standard output and error, whatever its exit code). Its commands run one after another in one
+such folder, and each must print what the block shows, but for what depends on the machine: the
+figures of the "real-time:" and "worst block:" lines, and the folder "/home/me/quorvane/" stands
+for, where the repository is. A printed block without a command fails.
 """
 
 import os
@@ -81,6 +87,94 @@ def page_commands(text):
     return commands
 
 
+MACHINE_FIGURES = ("real-time:", "worst block:")
+NUMBER = r"[-+]?\d+(?:\.\d+)?"
+
+
+def printed_blocks(text):
+    """The fenced "text" blocks of a page, each a list of its lines."""
+    blocks = []
+    block = None
+    for line in text.splitlines():
+        opening = re.match(r"\s*(```+|~~~+)\s*(\S*)", line)
+        if block is not None:
+            if opening and not opening.group(2):
+                blocks.append(block)
+                block = None
+            else:
+                block.append(line)
+        elif opening and opening.group(2) == "text":
+            block = []
+    return blocks
+
+
+def sessions(block):
+    """A printed block as (command, the lines it prints) pairs; None when it shows no command."""
+    if not block or not block[0].startswith("$ "):
+        return None
+    pairs = []
+    for line in block:
+        if line.startswith("$ "):
+            pairs.append((line[2:], []))
+        else:
+            pairs[-1][1].append(line)
+    return pairs
+
+
+def line_pattern(shown):
+    """What a shown line matches, what depends on the machine masked."""
+    pattern = re.escape(shown).replace(re.escape("/home/me/quorvane/"), ".*/")
+    if shown.startswith(MACHINE_FIGURES):
+        label, _, rest = shown.partition(":")
+        pattern = re.escape(label + ":") + NUMBER.join(re.escape(part) for part in re.split(NUMBER, rest))
+    return pattern
+
+
+def printed_differences(command, shown, printed):
+    """How what a command printed differs from what the page shows, or None."""
+    lines = printed.splitlines()
+    for i, expected in enumerate(shown):
+        actual = lines[i] if i < len(lines) else "(nothing)"
+        if not re.fullmatch(line_pattern(expected), actual):
+            return f"{command}: line {i + 1} is\n    {actual}\n  not, as shown,\n    {expected}"
+    if len(lines) > len(shown):
+        return f"{command}: prints more than shown:\n    " + "\n    ".join(lines[len(shown):])
+    return None
+
+
+def prepared_folder(folder, repository, build, environment):
+    for name in ("scripts", "resources"):
+        os.symlink(repository / name, pathlib.Path(folder) / name)
+    os.symlink(build, pathlib.Path(folder) / "build")
+    environment["HOME"] = folder
+
+
+def check_printed_blocks(repository, build, environment):
+    """Runs the commands of every printed block; returns the number that failed."""
+    failures = 0
+    for page in pages(repository):
+        for block in printed_blocks((repository / page).read_text(encoding="utf-8")):
+            pairs = sessions(block)
+            if pairs is None:
+                print(f"FAILED (a printed block with no command): {block[0] if block else '(empty)'}   [{page}]")
+                failures += 1
+                continue
+            with tempfile.TemporaryDirectory(prefix="readme-printed-") as folder:
+                prepared_folder(folder, repository, build, environment)
+                problem = None
+                for command, shown in pairs:
+                    run = subprocess.run(["bash", "-c", command], cwd=folder, env=environment, stdout=subprocess.PIPE,
+                                         stderr=subprocess.STDOUT, text=True, timeout=300)
+                    problem = printed_differences(command, shown, run.stdout)
+                    if problem:
+                        break
+            print(("FAILED (printed differently): " if problem else "ok, prints as shown: ") + pairs[-1][0] + "   [" + str(page) + "]")
+            if problem:
+                failures += 1
+                print(problem)
+    return failures
+
+
 def silent(output):
     """True when no printed peak is above -100 dBFS; None when no peak is printed."""
     peaks = [line for line in output.splitlines() if re.search(r"\bpeak:", line, re.IGNORECASE)]
@@ -104,10 +198,7 @@ def main():
     environment = dict(os.environ, QUORVANE_RENDER_BUILD=str(build))
     for command, where in shown.items():
         with tempfile.TemporaryDirectory(prefix="readme-example-") as folder:
-            for name in ("scripts", "resources"):
-                os.symlink(repository / name, pathlib.Path(folder) / name)
-            os.symlink(build, pathlib.Path(folder) / "build")
-            environment["HOME"] = folder
+            prepared_folder(folder, repository, build, environment)
             run = subprocess.run(["bash", "-c", command], cwd=folder, env=environment, capture_output=True, text=True, timeout=300)
 
         renders = starts_with_render_command(command) and not any(option in command.split() for option in NOT_RENDERING)
@@ -123,6 +214,7 @@ def main():
         if problem:
             failures += 1
             print(run.stdout + run.stderr)
+    failures += check_printed_blocks(repository, build, environment)
     return 1 if failures else 0
 
 

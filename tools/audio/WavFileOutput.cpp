@@ -58,8 +58,11 @@ bool WavFileOutput::write (const juce::AudioBuffer<float>& audio, int startSampl
     return ! failed;
 }
 
-bool WavFileOutput::finish (juce::String& error)
+bool WavFileOutput::complete (juce::String& error)
 {
+    if (writer == nullptr) // completed already
+        return ! failed;
+
     // The writer completes the header on flush.
     if (! failed)
     {
@@ -67,16 +70,28 @@ bool WavFileOutput::finish (juce::String& error)
         stream->flush();
         failed = stream->failed();
     }
-    auto why = stream->getError();
+    const auto why = stream->getError();
     writer.reset();
 
-    failed = failed || ! replacement->commit (why);
     if (failed)
-    {
-        error = "cannot write " + replacement->getPath().getName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
-              + (replacement->replacesAFile() ? " (any earlier file there is left as it was)" : " (none of it is left behind)");
+        error = failureText (why);
+    return ! failed;
+}
+
+bool WavFileOutput::commit (juce::String& error)
+{
+    juce::String why;
+    if (! complete (error))
         return false;
-    }
-    return true;
+    failed = ! replacement->commit (why);
+    if (failed)
+        error = failureText (why);
+    return ! failed;
+}
+
+juce::String WavFileOutput::failureText (const juce::String& why) const
+{
+    return "cannot write " + replacement->getPath().getName() + ": " + (why.isNotEmpty() ? why : juce::String ("not all of it could be written"))
+         + (replacement->replacesAFile() ? " (any earlier file there is left as it was)" : " (none of it is left behind)");
 }
 } // namespace quorvane::tools

@@ -24,8 +24,16 @@ public:
     // Appends numSamples of audio's channels from startSample; false once a write has failed.
     bool write (const juce::AudioBuffer<float>& audio, int startSample, int numSamples);
 
-    // Completes the file and puts it in the target's place; false with the reason in error.
-    bool finish (juce::String& error);
+    // Completes the file (its header and every sample written and flushed) without putting it in
+    // the target's place yet, so that files written beside it can be completed before any of them
+    // replaces what was there; false with the reason in error.
+    bool complete (juce::String& error);
+
+    // Puts the completed file in the target's place; false with the reason in error.
+    bool commit (juce::String& error);
+
+    // Both.
+    bool finish (juce::String& error) { return complete (error) && commit (error); }
 
     // As the summary names it (see FileReplacement::describe).
     juce::String describe() const { return replacement->describe(); }
@@ -41,6 +49,8 @@ private:
     std::unique_ptr<FileReplacement> replacement;
     FileDescriptorOutputStream* stream = nullptr; // owned by the writer
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::String failureText (const juce::String& why) const;
+
     bool failed = false;
 };
 } // namespace quorvane::tools

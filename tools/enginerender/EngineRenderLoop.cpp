@@ -1,5 +1,7 @@
 #include "EngineRenderLoop.h"
 
+#include "RealTimePacing.h"
+
 #include "datamodel/TarvexDataModel.h"
 
 #include <algorithm>
@@ -13,15 +15,6 @@ namespace
 
     constexpr int largestOversamplingFactor = 4;
     constexpr double messagePumpIntervalMs = 50.0;
-
-    // Lets this thread's message loop run: here the engine reports latency and releases what a
-    // take-over retired, as on a host's message thread.
-    void pumpMessages (int milliseconds)
-    {
-        if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
-            if (messageManager->isThisTheMessageThread())
-                messageManager->runDispatchLoopUntil (milliseconds);
-    }
 
     struct TimedMidi
     {
@@ -120,8 +113,8 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
     auto nextEvent = events.begin();
 
     double processingSeconds = 0.0;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    auto lastPump = started;
+    const tools::RealTimePacing pacing (options.sampleRate);
+    auto lastPump = juce::Time::getMillisecondCounterHiRes();
 
     for (juce::int64 start = 0; result.written; )
     {
@@ -143,14 +136,11 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
 
         if (options.realtime)
         {
-            // A live host's callback comes when the audio is due; meanwhile its message thread runs.
-            const auto due = started + 1000.0 * (double) start / options.sampleRate;
-            while (juce::Time::getMillisecondCounterHiRes() < due)
-                pumpMessages (1);
+            pacing.waitUntilDue (start);
         }
         else if (juce::Time::getMillisecondCounterHiRes() - lastPump > messagePumpIntervalMs)
         {
-            pumpMessages (1);
+            tools::runMessageLoop (1);
             lastPump = juce::Time::getMillisecondCounterHiRes();
         }
 
@@ -175,7 +165,7 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
             // Offline, the prepare took the first graph over on this thread, which delivered its
             // latency at once; in real time the report comes when the build is ready.
             if (options.realtime)
-                pumpMessages (20);
+                tools::runMessageLoop (20);
             stream.setLatency (result.latencySamples);
         }
         result.written = stream.takeOutput (block, length);
@@ -184,7 +174,7 @@ EngineRenderResult renderThroughEngine (core::InstanceHolder& engine, tools::Aud
     }
 
     if (options.realtime)
-        pumpMessages (20); // a report of a build taken over late
+        tools::runMessageLoop (20); // a report of a build taken over late
     core::release (engine);
     instance.runtime->detachProbes();
     instance.latencyCallback = nullptr;

@@ -205,11 +205,13 @@ const char* usageText()
     return "usage: tarvex_render [--document] file.xml|file.bin [options]   (readable XML or the binary \"VC2!\" form)\n"
            "       tarvex_render --types   (every device and modulation-source type: id, name, family folder,\n"
            "                               document class and runtime class; needs no document)\n"
+           "       tarvex_render --help | -h   (this text)\n"
            "  audio in:  --input in.wav (mono or stereo, played at its own rate)\n"
            "             | --signal noise|sine|impulse|silence|sweep [--frequency Hz] [--level dBFS] [--seconds 5] [--channels 2]\n"
            "             --sidechain sc.wav | --sidechain-signal noise|sine|impulse|silence|sweep\n"
            "             --rate 48000 --block 512 --realtime (default: offline, waiting for the engine's builds and files;\n"
-           "             SIGINT, SIGTERM or SIGHUP ends a wait and the render at once)\n"
+           "             SIGINT, SIGTERM or SIGHUP ends a wait and the render at once; --realtime plays each block once\n"
+           "             its audio is due, as a live host does)\n"
            "  control:   --macro N=value (N 1..6, value 0..1 or 0..100 %) --bpm 120 --playing\n"
            "             --note start,key,velocity,length (seconds; velocity 1..127 or 0..1; repeatable)\n"
            "             --set \"unit or uuid/key=value\" (\"document/key\" for the document's own settings; repeatable)\n"
@@ -220,6 +222,8 @@ const char* usageText()
            "  exit:      0 done, 1 bad command line, 2 unusable file, document or name,\n"
            "             3 output not written (or interrupted, or a relative name read from a working folder that was removed),\n"
            "             4 output holds NaN or infinite samples, 5 the output lacks a file the document plays that did not\n"
-           "             load (its media line says why), or an offline wait for a build, file or response gave up\n";
+           "             load (its media line says why), or an offline wait for a build, file or response gave up\n"
+           "  the plug-in: scripts/render --help (quorvane_render's options);\n"
+           "             both tools' options in tables: docs/render-hosts.md\n";
 }
 } // namespace quorvane::enginerender

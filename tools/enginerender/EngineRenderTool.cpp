@@ -207,8 +207,8 @@ namespace
                 printMediaStates (mediaStates (*engine->dataModel), out);
                 return Failure { outputNotWritten, "interrupted: nothing written" };
             }
-            if (output != nullptr && ! output->finish (error))
-                return Failure { outputNotWritten, error };
+            if (auto failure = putFilesInPlace (output.get()))
+                return failure;
 
             out << "document:     " << tools::shownArgument (options.document) << "\n"
                 << "rendered:     " << input->getNumChannels() << " ch" << (sideChain != nullptr ? " + side-chain " + juce::String (sideChain->getNumChannels()) + " ch" : juce::String())
@@ -237,10 +237,8 @@ namespace
             if (output != nullptr)
                 out << "written:      " << output->describe() << "\n";
 
-            for (auto& recording : probes)
+            for (const auto& recording : probes)
             {
-                if (! recording.finish (error))
-                    return Failure { outputNotWritten, error };
                 out << "probe:        " << tools::shownArgument (recording.getSource().getNameValue().getValueVar().toString()).quoted() << " -> "
                     << recording.describe() << "\n";
             }
@@ -248,6 +246,29 @@ namespace
             if (figures.nonFiniteSamples > 0)
                 exitCode = nonFiniteOutput;
             reportWhatTheOutputLacks (media);
+            return std::nullopt;
+        }
+
+        // Every file is written whole before any takes its target's place, so that one that
+        // cannot be written (a probe file over the file-size limit, a full disk) leaves every
+        // earlier file as it was, the output too.
+        std::optional<Failure> putFilesInPlace (tools::WavFileOutput* output)
+        {
+            juce::String error;
+            const auto notWritten = [&]
+            {
+                return Failure { outputNotWritten, output != nullptr ? error + "; " + options.output.getName() + " is not written either" : error };
+            };
+            if (output != nullptr && ! output->complete (error))
+                return Failure { outputNotWritten, error };
+            for (auto& recording : probes)
+                if (! recording.complete (error))
+                    return notWritten();
+            if (output != nullptr && ! output->commit (error))
+                return Failure { outputNotWritten, error };
+            for (auto& recording : probes)
+                if (! recording.commit (error))
+                    return Failure { outputNotWritten, error };
             return std::nullopt;
         }
 

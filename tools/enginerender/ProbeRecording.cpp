@@ -20,15 +20,33 @@ void ProbeRecording::append (int count, bool played, double engineRate)
                 << juce::String (played ? probe->getValues()[i] : 0.0f, 7) << "\n";
 }
 
-bool ProbeRecording::finish (juce::String& error)
+bool ProbeRecording::complete (juce::String& error)
 {
+    if (stream == nullptr) // completed already
+        return ! failed;
     stream->flush();
-    auto why = stream->getError();
-    const auto ok = ! stream->failed();
+    const auto why = stream->getError();
+    failed = stream->failed();
     stream.reset();
-    if (ok && replacement->commit (why))
+    if (failed)
+        error = failureText (why);
+    return ! failed;
+}
+
+bool ProbeRecording::commit (juce::String& error)
+{
+    juce::String why;
+    if (! complete (error))
+        return false;
+    if (replacement->commit (why))
         return true;
-    error = "cannot write " + file.getName() + (why.isNotEmpty() ? ": " + why : juce::String());
+    error = failureText (why);
     return false;
+}
+
+juce::String ProbeRecording::failureText (const juce::String& why) const
+{
+    return "cannot write " + file.getName() + (why.isNotEmpty() ? ": " + why : juce::String())
+         + (replacement->replacesAFile() ? " (any earlier file there is left as it was)" : " (none of it is left behind)");
 }
 } // namespace quorvane::enginerender

@@ -10,7 +10,8 @@ namespace quorvane::enginerender
 {
 // One probed source, its values written as they come into a CSV file, one row per engine-rate
 // sample ("sample,seconds,value"), so that memory does not grow with the render's length. The file
-// replaces its target only when finish() has written it whole (see tools::FileReplacement).
+// replaces its target only when commit() follows a complete() that wrote it whole (see
+// tools::FileReplacement).
 class ProbeRecording
 {
 public:
@@ -27,7 +28,12 @@ public:
     // did not play (silenced while building), which holds the source at 0.
     void append (int count, bool played, double engineRate);
 
-    bool finish (juce::String& error);
+    // Writes out what is left, without putting the file in its target's place: false with the
+    // reason in error when any of it could not be written.
+    bool complete (juce::String& error);
+
+    // Puts the completed file in its target's place; false with the reason in error.
+    bool commit (juce::String& error);
 
 private:
     std::unique_ptr<tarvex::ModSourceProbe> probe;
@@ -35,6 +41,9 @@ private:
     juce::String openError; // before the replacement, which fills it in
     std::unique_ptr<tools::FileReplacement> replacement;
     std::unique_ptr<tools::FileDescriptorOutputStream> stream;
+    juce::String failureText (const juce::String& why) const;
+
     juce::int64 rows = 0;
+    bool failed = false;
 };
 } // namespace quorvane::enginerender

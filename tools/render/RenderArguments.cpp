@@ -112,10 +112,12 @@ std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::St
 const char* usageText()
 {
     return "usage: quorvane_render [options]   (renders audio through the built Quorvane.vst3, headless)\n"
+           "       quorvane_render --help | -h   (this text)\n"
            "  plug-in:   --plugin Quorvane.vst3 (default: the module of this build)\n"
            "  audio in:  --input in.wav (mono or stereo, played at its own rate; a --rate given must match it)\n"
            "             | --signal noise|sine|impulse|silence|sweep [--seconds 5] [--channels 2]\n"
-           "             --rate 48000 --block 512 --realtime (default: offline, waiting for the engine's builds)\n"
+           "             --rate 48000 --block 512 --realtime (default: offline, waiting for the engine's builds;\n"
+           "             --realtime plays each block once its audio is due, as a live host does)\n"
            "  settings:  --mode \"2-Band Push\"|0..8 --oversample off|2x|4x --linear-phase off|on\n"
            "             --set \"Name=value\" (a parameter by its name, the value in its own texts: \"Band 1 Push=60 %\",\n"
            "             \"Input Gain=-6 dB\", \"Band 1/2 Xover=1500 Hz\", \"Enable=Off\"; repeatable; the mode only by --mode)\n"
@@ -126,6 +128,8 @@ const char* usageText()
            "             --list (the parameters the host sees, with their texts as --mode and --set leave them)\n"
            "  exit:      0 done, 1 bad command line, 2 unusable file, plug-in, mode or parameter value,\n"
            "             3 output not written (or interrupted, or a relative name read from a working folder that was removed),\n"
-           "             4 output holds NaN or infinite samples\n";
+           "             4 output holds NaN or infinite samples\n"
+           "  engine documents: scripts/render --document --help (tarvex_render's options);\n"
+           "             both tools' options in tables: docs/render-hosts.md\n";
 }
 } // namespace quorvane::render

@@ -3,6 +3,7 @@
 #include "processor/ParameterIds.h"
 
 #include "CommandLineText.h"
+#include "RealTimePacing.h"
 #include "SignalFigures.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -247,12 +248,16 @@ RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input
     bool writeFailed = false;
 
     stream.setLatency (reportedLatency (plugin));
+    const tools::RealTimePacing pacing (options.sampleRate);
 
-    while (! writeFailed)
+    for (juce::int64 start = 0; ! writeFailed; )
     {
         const auto length = stream.nextBlock (block);
         if (length == 0)
             break;
+        if (options.realtime)
+            pacing.waitUntilDue (start);
+        start += length;
 
         const auto began = juce::Time::getMillisecondCounterHiRes();
         if (options.bypassed)

@@ -72,7 +72,7 @@ struct RenderOptions
 {
     double sampleRate = 48000.0;
     int blockSize = 512;
-    bool realtime = false; // offline rendering waits for the engine's builds; real-time does not
+    bool realtime = false; // offline rendering waits for the engine's builds; real-time does not, and plays at the audio's pace
     bool bypassed = false; // drive the host's bypass instead of processing normally
     bool align = false;    // the output lined up with the input, the latency's tail flushed
 };
@@ -93,9 +93,9 @@ struct RenderResult
 };
 
 // Prepares the plug-in for the input's channel count (settled, see prepareSettled) and renders the
-// whole input in blocks, each block's output handed to write as it comes (see tools::RenderStream),
-// aligned by the latency the plug-in reports once prepared; progress: a terminal to show progress
-// on, or null.
+// whole input in blocks (in real time, each once its audio is due: see tools::RealTimePacing),
+// each block's output handed to write as it comes (see tools::RenderStream), aligned by the
+// latency the plug-in reports once prepared; progress: a terminal to show progress on, or null.
 RenderResult render (juce::AudioPluginInstance& plugin, tools::AudioInput& input, const RenderOptions& options,
                      const tools::RenderStream::Writer& write, std::ostream* progress = nullptr);
 

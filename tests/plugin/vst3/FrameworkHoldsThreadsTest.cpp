@@ -37,7 +37,7 @@ TEST (FrameworkHoldsThreads, AHoldHandedOverGoesOnAHostsThread)
         Recorded recorded;
         std::thread ([&] { FrameworkHolds::handOver (recorded.hold()); }).join();
         EXPECT_FALSE (recorded.gone.load());
-        FrameworkHolds::letGoOnHostThread();
+        FrameworkHolds::dropOnHostThread();
         EXPECT_TRUE (recorded.gone.load());
         EXPECT_EQ (recorded.on.load(), std::this_thread::get_id());
     }
@@ -62,7 +62,7 @@ TEST (FrameworkHoldsThreads, AHoldHandedOverGoesOnAHostsThread)
         FrameworkHolds::moduleEntered();
         std::thread ([&] { FrameworkHolds::handOver (again.hold()); }).join();
         EXPECT_FALSE (again.gone.load());
-        FrameworkHolds::letGoOnHostThread();
+        FrameworkHolds::dropOnHostThread();
         EXPECT_TRUE (again.gone.load());
     }
 }

@@ -1,12 +1,14 @@
 // The host's handler as the VST3 edit controller's restarts reach it: on the framework's own
 // message thread of the module no call into the host is made there (it goes to the host-call
 // thread); on any other thread, a host's run loop among them, the restart is handed back to be
-// made once the caller has let go of its locks. Letting go of a handler comes after the restart
-// inside it, which lets go of the handler before it leaves; the controller outlives a restart the
-// host answers however late.
+// made once the caller has let go of its locks. Taking a handler back comes after the restart
+// inside it, and returns with our reference on it given back; past its bound, no call of ours
+// enters that handler again, a dirty mark's restart, an edit handed on included; the controller
+// outlives a restart the host answers however late.
 
 #include "vst3/HostCallThread.h"
 #include "vst3/HostHandler.h"
+#include "vst3/PluginCallbackLink.h"
 #include "support/MessagePump.h"
 
 #include <juce_core/juce_core.h>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -27,17 +30,34 @@ namespace
     // The life of a controller the host holds throughout.
     struct HeldController
     {
-        HostReach reach { [] (void*, HostReach::Ending) {}, nullptr };
+        ControllerLife reach { [] (void*, ControllerLife::Ending) {}, nullptr };
     };
 
-    // Records where its restarts were made.
-    struct Handler final : Steinberg::Vst::IComponentHandler
+    // Records where its restarts were made, and every call made into it once the host has taken it
+    // back (takenBack: set by the test once the taking back has returned).
+    struct Handler final : Steinberg::Vst::IComponentHandler, Steinberg::Vst::IComponentHandler2
     {
-        Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
-        Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return Steinberg::kResultOk; }
-        Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+        Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return entered(); }
+        Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override
+        {
+            edits.fetch_add (1);
+            return entered();
+        }
+        Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return entered(); }
+        Steinberg::tresult PLUGIN_API setDirty (Steinberg::TBool) override
+        {
+            entered();
+            if (whileMarkingDirty)
+                whileMarkingDirty();
+            dirtyMarks.fetch_add (1);
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API requestOpenEditor (Steinberg::FIDString) override { return entered(); }
+        Steinberg::tresult PLUGIN_API startGroupEdit() override { return entered(); }
+        Steinberg::tresult PLUGIN_API finishGroupEdit() override { return entered(); }
         Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
         {
+            entered();
             if (whileAnswering)
                 whileAnswering();
             restartedOn.store (juce::Thread::getCurrentThreadId());
@@ -47,16 +67,37 @@ namespace
         }
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
         {
+            entered();
             QUERY_INTERFACE (iid, object, Steinberg::FUnknown::iid, Steinberg::Vst::IComponentHandler)
             QUERY_INTERFACE (iid, object, Steinberg::Vst::IComponentHandler::iid, Steinberg::Vst::IComponentHandler)
+            if (marksDirty)
+                QUERY_INTERFACE (iid, object, Steinberg::Vst::IComponentHandler2::iid, Steinberg::Vst::IComponentHandler2)
             *object = nullptr;
             return Steinberg::kNoInterface;
         }
-        Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
-        Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
+        Steinberg::uint32 PLUGIN_API addRef() override
+        {
+            entered();
+            return (Steinberg::uint32) ++references;
+        }
+        Steinberg::uint32 PLUGIN_API release() override
+        {
+            entered();
+            return (Steinberg::uint32) --references;
+        }
 
-        std::function<void()> whileAnswering; // set before the first restart
-        std::atomic<int> references { 0 }, restarts { 0 }, lastFlags { 0 };
+        Steinberg::tresult entered()
+        {
+            if (takenBack.load())
+                enteredAfterTakingBack.fetch_add (1);
+            return Steinberg::kResultOk;
+        }
+
+        bool marksDirty = false;                 // offers IComponentHandler2; set before it is given
+        std::function<void()> whileAnswering;    // set before the first restart
+        std::function<void()> whileMarkingDirty; // likewise
+        std::atomic<bool> takenBack { false };
+        std::atomic<int> references { 0 }, restarts { 0 }, lastFlags { 0 }, dirtyMarks { 0 }, edits { 0 }, enteredAfterTakingBack { 0 };
         std::atomic<juce::Thread::ThreadID> restartedOn { nullptr };
     };
 
@@ -109,24 +150,28 @@ TEST (HostHandlerThreads, NoRestartIsMadeOnTheModulesOwnMessageThread)
 
 namespace quorvane
 {
-// The host lets go of its handler (for a new one, or for none) while a restart of ours is inside
-// it, answered once the letting go has begun: the call returns only once the host has answered
-// (the answer may read what the host frees next). The restart asked for meanwhile, not yet begun,
-// never reaches the handler let go of: it is handed on for the new one.
+// The host takes its handler back (for a new one, or for none) while a restart of ours is inside
+// it, answered once the taking back has begun: the call returns only once the host has answered
+// (the answer may read what the host frees next), with our reference given back. The restart asked
+// for meanwhile, not yet begun, never reaches the handler taken back: it is handed on for the new
+// one. (The answer waits a while for the taking back to return, which it must not.)
 TEST (HostHandlerThreads, LettingGoOfAHandlerComesAfterTheRestartInsideIt)
 {
     for (const bool toAnother : { false, true })
     {
         SCOPED_TRACE (toAnother ? "another handler" : "none");
         Handler host, next;
-        std::atomic<bool> inside { false }, lettingGo { false }, answered { false };
+        std::atomic<bool> inside { false }, lettingGo { false }, answered { false }, setReturned { false }, returnedUnderTheAnswer { false };
         host.whileAnswering = [&]
         {
             inside.store (true);
             while (! lettingGo.load())
                 std::this_thread::yield();
-            for (int i = 0; i < 1000; ++i) // reads back what it needs, a moment later
+            // Reads back what it needs; a taking back that has not waited for it returns meanwhile.
+            const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds (200);
+            while (! setReturned.load() && std::chrono::steady_clock::now() < readUntil)
                 std::this_thread::yield();
+            returnedUnderTheAnswer.store (setReturned.load());
             answered.store (true);
         };
 
@@ -143,7 +188,9 @@ TEST (HostHandlerThreads, LettingGoOfAHandlerComesAfterTheRestartInsideIt)
 
         lettingGo.store (true);
         const auto handedOn = handler.set (toAnother ? &next : nullptr);
-        EXPECT_TRUE (answered.load()) << "let go of while the host was answering";
+        setReturned.store (true);
+        EXPECT_TRUE (answered.load()) << "taken back while the host was answering";
+        EXPECT_FALSE (returnedUnderTheAnswer.load()) << "taken back while the host was answering";
         EXPECT_EQ (host.references.load(), 0) << "the handler was still held when the host took it back";
         EXPECT_EQ (handedOn, toAnother ? Steinberg::Vst::kParamValuesChanged : 0);
 
@@ -168,16 +215,16 @@ TEST (HostHandlerThreads, AControllerReleasedWhileTheHostAnswersLateEndsOnceTheA
 {
     struct Controller
     {
-        static void end (void* owner, HostReach::Ending where)
+        static void end (void* owner, ControllerLife::Ending where)
         {
             auto& controller = *static_cast<Controller*> (owner);
-            controller.endedAfterRelease.store (where == HostReach::Ending::afterHostsRelease);
+            controller.endedAfterRelease.store (where == ControllerLife::Ending::afterHostsRelease);
             controller.ends.fetch_add (1);
         }
 
         std::atomic<int> ends { 0 };
         std::atomic<bool> endedAfterRelease { false };
-        HostReach reach { end, this };
+        ControllerLife reach { end, this };
     };
 
     Handler host;
@@ -209,5 +256,72 @@ TEST (HostHandlerThreads, AControllerReleasedWhileTheHostAnswersLateEndsOnceTheA
     EXPECT_EQ (endsWhileAnswering.load(), 0);
     EXPECT_TRUE (controller.endedAfterRelease.load());
     EXPECT_EQ (host.references.load(), 0);
+}
+} // namespace quorvane
+
+namespace quorvane
+{
+// A host that frees its handler as soon as it has taken it back (Ardour counts no references):
+// it answers our dirty mark only after the taking back has given up waiting for it. That call
+// returns with our reference given back; the restart that was to follow the dirty mark never
+// enters the handler, and goes to the next one instead; nor does an edit handed on that was asked
+// for before the taking back.
+TEST (HostHandlerThreads, AHandlerTakenBackIsNeverEnteredAgain)
+{
+    Handler host, next;
+    host.marksDirty = true;
+    std::atomic<bool> marking { false }, answer { false };
+    host.whileMarkingDirty = [&]
+    {
+        marking.store (true);
+        while (! answer.load())
+            std::this_thread::yield();
+    };
+
+    HeldController controller;
+    HostHandler handler (dirtyFlag, controller.reach, std::chrono::milliseconds (1));
+    handler.set (&host);
+
+    OwnMessageThread own (handler, Steinberg::Vst::kLatencyChanged | dirtyFlag);
+    own.startThread();
+    ASSERT_TRUE (own.waitForThreadToExit (test::hangGuardMs));
+    ASSERT_TRUE (test::waitUntil ([&] { return marking.load(); }));
+
+    const auto handedOn = handler.set (&next);
+    host.takenBack.store (true);
+    EXPECT_EQ (host.references.load(), 0) << "still held when the host took it back";
+    EXPECT_EQ (handedOn, Steinberg::Vst::kLatencyChanged) << "the restart after the dirty mark was not handed on";
+
+    // An edit asked for while a call from the plug-in is handed on is made once that has let go of
+    // its link: here, after the handler it was asked for has been taken back.
+    struct EditingListener final : juce::AudioProcessorParameter::Listener
+    {
+        explicit EditingListener (HostHandler& h, Handler& t) : handler (h), takenBack (t) {}
+        void parameterValueChanged (int, float) override
+        {
+            handler.beginEdit (1);
+            handler.performEdit (1, 0.5);
+            handler.endEdit (1);
+            handler.set (nullptr);
+            takenBack.takenBack.store (true);
+        }
+        void parameterGestureChanged (int, bool) override {}
+        HostHandler& handler;
+        Handler& takenBack;
+    };
+    EditingListener listener (handler, next);
+    PluginCallbackLink link (listener);
+    link.parameterValueChanged (0, 0.5f);
+    EXPECT_EQ (next.edits.load(), 0);
+    EXPECT_EQ (next.enteredAfterTakingBack.load(), 0) << "an edit entered the handler after it was taken back";
+
+    answer.store (true);
+    std::atomic<bool> drained { false };
+    ASSERT_TRUE (HostCallThread::post (&drained, [&] { drained.store (true); }));
+    ASSERT_TRUE (test::waitUntil ([&] { return drained.load(); }));
+    EXPECT_EQ (host.dirtyMarks.load(), 1);
+    EXPECT_EQ (host.restarts.load(), 0);
+    EXPECT_EQ (host.enteredAfterTakingBack.load(), 0) << "a call entered or released the handler after it was taken back";
+    link.cut();
 }
 } // namespace quorvane

@@ -53,7 +53,7 @@ TEST (PluginHandOffThreads, TheLastReferenceGoesOnTheMessageThreadAndNoneIsWaite
         counted.addRef();
         Reference reference { &counted };
         PluginHandOff<Counted> handOff;
-        std::thread ([&] { handOff.letGo (reference); }).join();
+        std::thread ([&] { handOff.handOff (reference); }).join();
         EXPECT_EQ (reference.get(), nullptr);
         EXPECT_EQ (counted.count.load(), 1);
     }
@@ -63,7 +63,7 @@ TEST (PluginHandOffThreads, TheLastReferenceGoesOnTheMessageThreadAndNoneIsWaite
         Counted counted;
         Reference reference { &counted };
         PluginHandOff<Counted> handOff;
-        std::thread ([&] { handOff.letGo (reference); }).join();
+        std::thread ([&] { handOff.handOff (reference); }).join();
         EXPECT_EQ (reference.get(), nullptr);
         EXPECT_FALSE (counted.deleted.load());
         EXPECT_TRUE (test::pumpMessagesUntil ([&] { return counted.deleted.load(); }));
@@ -77,7 +77,7 @@ TEST (PluginHandOffThreads, TheLastReferenceGoesOnTheMessageThreadAndNoneIsWaite
         {
             Reference reference { &counted };
             PluginHandOff<Counted> handOff;
-            std::thread ([&] { handOff.letGo (reference); }).join();
+            std::thread ([&] { handOff.handOff (reference); }).join();
             EXPECT_FALSE (counted.deleted.load());
         }
         EXPECT_TRUE (counted.deleted.load());
@@ -99,7 +99,7 @@ TEST (PluginHandOffThreads, EveryReferenceHandedOffGoesOnce)
             for (auto* counted : { &first, &second })
             {
                 Reference reference { counted };
-                std::thread ([&] { handOff.letGo (reference); }).join();
+                std::thread ([&] { handOff.handOff (reference); }).join();
             }
             EXPECT_FALSE (first.deleted.load() || second.deleted.load());
             if (messageThreadGetsToThem)

@@ -530,17 +530,29 @@ TEST_F (RenderOutputFiles, StandardOutputAndFileSizeLimitsAreRefusedWithAMessage
             << run.output;
         EXPECT_FALSE (p.file ("limited.wav").exists());
 
-        // A probe file's length is not known up front: its write meets the limit.
+        // A probe file's length is not known up front: its write meets the limit, and the output,
+        // written whole by then, does not take its place either: an earlier one stays as it was.
         if (host.lead.isEmpty())
             return;
         auto args = arguments (host, "0.05", p.path ("probed.wav"));
         args.addArray ({ "--probe", "Macro 1" });
         limited.fileSizeLimit = 32768; // the output fits, the probe file (about 60 KB) does not
-        const auto probed = runTool (host.program, args, limited);
-        EXPECT_EQ (probed.exitCode, 3) << probed.output;
-        EXPECT_TRUE (probed.output.contains ("cannot write " + p.path ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv") + ": File too large"))
-            << probed.output;
-        EXPECT_FALSE (p.file ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv").exists());
+        for (const auto earlier : { false, true })
+        {
+            SCOPED_TRACE (earlier ? "over an earlier output" : "no earlier output");
+            if (earlier)
+                p.write ("probed.wav", "an earlier render");
+            const auto probed = runTool (host.program, args, limited);
+            EXPECT_EQ (probed.exitCode, 3) << probed.output;
+            EXPECT_TRUE (probed.output.contains ("cannot write " + p.path ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv") + ": File too large"))
+                << probed.output;
+            EXPECT_FALSE (probed.output.contains ("written:")) << probed.output;
+            EXPECT_FALSE (p.file ("probed.probe-47a9622b5dba4cdb9879c5a1bbbee4cf.csv").exists());
+            if (earlier)
+                EXPECT_EQ (p.file ("probed.wav").loadFileAsString(), "an earlier render");
+            else
+                EXPECT_FALSE (p.file ("probed.wav").exists());
+        }
     });
 }
 

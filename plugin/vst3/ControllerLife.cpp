@@ -1,4 +1,4 @@
-#include "HostReach.h"
+#include "ControllerLife.h"
 
 #include "runtime/JoinableThread.h"
 
@@ -57,65 +57,91 @@ namespace
     };
 } // namespace
 
-HostReach::Hold::Hold (HostReach& held) noexcept : reach (&held)
+ControllerLife::Hold::Hold (ControllerLife& held) noexcept : life (&held)
 {
-    reach->holds.fetch_add (1, std::memory_order_relaxed);
+    life->holds.fetch_add (1, std::memory_order_relaxed);
 }
 
-HostReach::Hold::Hold (const Hold& other) noexcept : reach (other.reach)
+ControllerLife::Hold::Hold (const Hold& other) noexcept : life (other.life)
 {
-    if (reach != nullptr)
-        reach->holds.fetch_add (1, std::memory_order_relaxed);
+    if (life != nullptr)
+        life->holds.fetch_add (1, std::memory_order_relaxed);
 }
 
-HostReach::Hold::Hold (Hold&& other) noexcept : reach (std::exchange (other.reach, nullptr))
+ControllerLife::Hold::Hold (Hold&& other) noexcept : life (std::exchange (other.life, nullptr))
 {
 }
 
-HostReach::Hold& HostReach::Hold::operator= (Hold other) noexcept
+ControllerLife::Hold& ControllerLife::Hold::operator= (Hold other) noexcept
 {
-    std::swap (reach, other.reach);
+    std::swap (life, other.life);
     return *this;
 }
 
-HostReach::Hold::~Hold()
+ControllerLife::Hold::~Hold()
 {
-    if (reach != nullptr)
-        reach->letGo (Ending::afterHostsRelease);
+    if (life != nullptr)
+        life->drop (Ending::afterHostsRelease);
 }
 
-HostReach::HostReach (void (*endToUse) (void*, Ending), void* ownerToEnd) noexcept : end (endToUse), owner (ownerToEnd)
+ControllerLife::ControllerLife (void (*endToUse) (void*, Ending), void* ownerToEnd) noexcept : end (endToUse), owner (ownerToEnd)
 {
 }
 
-std::uint32_t HostReach::addRef() noexcept
+std::uint32_t ControllerLife::addRef() noexcept
 {
-    return (std::uint32_t) (references.fetch_add (1, std::memory_order_relaxed) + 1 + callsHolding());
+    const auto before = references.fetch_add (1, std::memory_order_acq_rel);
+    if ((before & countMask) == 0 && (before & hostLetGo) != 0)
+        holds.fetch_add (1, std::memory_order_relaxed); // taken within a call that holds the owner
+    return (std::uint32_t) ((before & countMask) + 1) + (std::uint32_t) callsHolding();
 }
 
-HostReach::Hold HostReach::hold() noexcept
+ControllerLife::Counted ControllerLife::countOneLess() noexcept
+{
+    auto current = references.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        if ((current & countMask) == 0)
+            return { 0, Last::none };
+
+        auto next = current - 1;
+        auto last = Last::none;
+        if ((next & countMask) == 0)
+        {
+            last = (current & hostLetGo) == 0 ? Last::hostsRelease : Last::lateReference;
+            next |= hostLetGo;
+        }
+        if (references.compare_exchange_weak (current, next, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return { (std::uint32_t) (next & countMask), last };
+    }
+}
+
+ControllerLife::Hold ControllerLife::hold() noexcept
 {
     return Hold (*this);
 }
 
-bool HostReach::isHeldByCalls() const noexcept
+bool ControllerLife::isHeldByCalls() const noexcept
 {
     return holds.load (std::memory_order_acquire) > 1;
 }
 
-int HostReach::callsHolding() const noexcept
+int ControllerLife::callsHolding() const noexcept
 {
     return holds.load (std::memory_order_relaxed) - 1;
 }
 
-void HostReach::endsMayComeAfterRelease()
+void ControllerLife::endsMayComeAfterRelease()
 {
+    // The host may unload the module once its release has returned, without leaving it first.
+    tarvex::keepModuleLoaded();
+
     // Made in the host's call, once the owner and what it uses exist.
     lateEnds();
     static const ExitAfterLateEnds exitAfterLateEnds;
 }
 
-void HostReach::letGo (Ending where) noexcept
+void ControllerLife::drop (Ending where) noexcept
 {
     if (holds.fetch_sub (1, std::memory_order_acq_rel) != 1)
         return;
