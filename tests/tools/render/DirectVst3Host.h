@@ -1207,7 +1207,8 @@ private:
         if (count < 0 || count > (Steinberg::int32) listed.size())
             addFault ("a restart read a count of parameters the controller never had");
         else if (behaviour.readsAgain != Behaviour::ReadsAgain::never && count != (Steinberg::int32) listed.size())
-            addFault ("a restart read a count of parameters neither the old controller nor the new one lists"); // the list half made
+            addFault ("a restart read a count of parameters neither the old controller nor the new one lists: " + std::to_string (count)
+                      + " of " + std::to_string (listed.size())); // the list half made
         for (Steinberg::int32 i = 0; i < std::min (count, (Steinberg::int32) listed.size()); ++i)
         {
             Steinberg::Vst::ParameterInfo info {};
