@@ -1,7 +1,8 @@
 // The built module's edit controller after terminate(), as hosts call it then: whatever its
 // component has become (alive, terminated or released), a terminated controller answers every call
 // as one without a plug-in does, never from the plug-in it let go of; and one initialized again
-// works as a fresh one, with the same component or a new one.
+// works as a fresh one, with the same component or a new one, also while a late answer of its
+// earlier life reads it.
 
 #include "DirectVst3Host.h"
 #include "support/EnvironmentValue.h"

@@ -4,7 +4,8 @@
 // values set from a thread that is not the UI thread. In each, every call into the plug-in returns
 // within the host's bound, however the plug-in is taken down and while a restart of its own is
 // still unanswered; no edit reaches the host off its UI thread or outside a gesture, and no echo
-// comes back.
+// comes back. And under hosts as rude as real ones: answers that hold the controller, handlers
+// freed at their take-back, unloads without ModuleExit.
 
 #include "DirectVst3Host.h"
 #include "support/EnvironmentValue.h"
