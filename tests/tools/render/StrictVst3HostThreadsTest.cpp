@@ -346,7 +346,7 @@ TEST_P (StrictVst3RudeHostThreads, ALateAnswerAndAFreedHandlerAreSafeAfterTheTak
         }
 
         EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0; }));
-        if (rude.freedHandlerAndDirtyMarks && ! moment.onceTakenBack && ! moment.onceRemoved)
+        if (rude.freedHandlerAndDirtyMarks)
         {
             // What the case is about: a restore marks the plug-in dirty before it restarts.
             EXPECT_TRUE (host.waitForHost ([&host] { return host.handlerRecord (0, 0).dirtyMarks > 0; }));
