@@ -1148,7 +1148,7 @@ private:
     // An answer's reading of the controller, once or again and again, with the holds a host's
     // smart pointers take: an interface asked for and let go of before the reading (as a host
     // checks for an extension, then reads through the pointer it had), or a reference taken across
-    // it.
+    // it, after which the answer goes on reading through the pointer it had.
     void readBack (int index, Steinberg::Vst::IEditController& controller)
     {
         if (behaviour.answerHolds == Behaviour::AnswerHold::queriedInterface)
@@ -1178,7 +1178,10 @@ private:
         }
 
         if (held != nullptr)
+        {
             call ("release", [held] { return held->release(); });
+            resendChangedValues (index, controller);
+        }
     }
 
     // Whether an answer reads the controller once more: never once the removal of its instance has

@@ -287,7 +287,7 @@ TEST (StrictVst3HostThreads, TakingThePlugInDownKeepsWhatAPlainHostsAnswerReadsH
 
 // A plain host ruder than the one above, in the ways real hosts are: its answer holds the
 // controller, as smart pointers do (an interface asked for and let go of before it reads, or a
-// reference taken across the reading); or its handler counts no references and is freed the
+// reference taken across a reading), and reads on through the pointer it had; or its handler counts no references and is freed the
 // moment its take-back returns, as Ardour's is, and it answers the dirty mark that comes before a
 // restart as late as the restart. Each answers inside the plug-in's wait for it, or past it: once
 // the take-back of its handler has returned (beside the rest of the removal), or once the removal
