@@ -287,9 +287,9 @@ TEST (StrictVst3HostThreads, TakingThePlugInDownKeepsWhatAPlainHostsAnswerReadsH
 
 // A plain host ruder than the one above, in the ways real hosts are: its answer holds the
 // controller, as smart pointers do (an interface asked for and let go of before it reads, or a
-// reference taken across a reading), and reads on through the pointer it had; or its handler counts no references and is freed the
-// moment its take-back returns, as Ardour's is, and it answers the dirty mark that comes before a
-// restart as late as the restart. Each answers inside the plug-in's wait for it, or past it: once
+// reference taken across a reading), and reads on through the pointer it had; or its handler
+// counts no references and is freed the moment its take-back returns, as Ardour's is, and it
+// answers the dirty mark that comes before a restart as late as the restart. Each answers inside the plug-in's wait for it, or past it: once
 // the take-back of its handler has returned (beside the rest of the removal), or once the removal
 // has returned (after the host's last release). Whatever the answer holds, the controller goes
 // once, after every hold is let go of; nothing of the plug-in's enters or touches a freed handler
@@ -520,7 +520,7 @@ TEST_P (StrictVst3HostUnloadThreads, AnUnloadWithoutModuleExitLeavesNothingOfOur
         host.remove (0, ReleaseOrder::controllerEndedFirst);
         if (! unload.answersAfterUnload)
         {
-            // Answered, and the plug-in has let go of the handler: what follows is its own.
+            // Answered: the controller's end that follows is the plug-in's own, on its thread.
             EXPECT_TRUE (host.waitForHost ([&host] { return host.restartsWaiting() == 0 && host.handlerRecord (0, 0).references == 0; }));
         }
 
