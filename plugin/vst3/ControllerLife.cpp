@@ -1,5 +1,7 @@
 #include "ControllerLife.h"
 
+#include "HostHandler.h"
+
 #include "runtime/JoinableThread.h"
 
 #include <condition_variable>
@@ -14,6 +16,13 @@ namespace
     // end may come after the exit's destructors.
     struct LateEnds
     {
+        // An end left to a late holder: expected until it has come (or been given up at the exit).
+        void expect()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            ++expected;
+        }
+
         bool begin()
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -23,17 +32,20 @@ namespace
             return true;
         }
 
-        void finish()
+        // An end that has come (under way from begin(), or not), or that the exit gave up.
+        void finish (bool wasUnderWay, bool wasExpected)
         {
             {
                 const std::lock_guard<std::mutex> lock (mutex);
-                --underWay;
+                underWay -= wasUnderWay ? 1 : 0;
+                expected -= wasExpected ? 1 : 0;
             }
             ended.notify_all();
         }
 
         std::mutex mutex; // everything below
         std::condition_variable ended;
+        int expected = 0;
         int underWay = 0;
         bool exiting = false;
     };
@@ -43,14 +55,17 @@ namespace
         return tarvex::keptForGood<LateEnds>();
     }
 
-    // Destroyed as the process exits, before whatever an end uses that was made before it: waits
-    // for an end under way, and lets none begin after.
+    // Destroyed as the process exits, before whatever an end uses that was made before it. An end
+    // whose holder the host has just answered comes at once: waited for, for as long as a host's
+    // answer is waited for, so that the framework does not run on into the static destructors
+    // (one whose answer never comes is not). Then waits for an end under way, and lets none begin.
     struct ExitAfterLateEnds
     {
         ~ExitAfterLateEnds()
         {
             auto& ends = lateEnds();
             std::unique_lock<std::mutex> lock (ends.mutex);
+            ends.ended.wait_for (lock, HostHandler::defaultAnswerBound, [&ends] { return ends.expected == 0; });
             ends.exiting = true;
             ends.ended.wait (lock, [&ends] { return ends.underWay == 0; });
         }
@@ -137,8 +152,9 @@ void ControllerLife::endsMayComeAfterRelease()
     tarvex::keepModuleLoaded();
 
     // Made in the host's call, once the owner and what it uses exist.
-    lateEnds();
+    lateEnds().expect();
     static const ExitAfterLateEnds exitAfterLateEnds;
+    endExpectedLate = true;
 }
 
 void ControllerLife::drop (Ending where) noexcept
@@ -149,17 +165,23 @@ void ControllerLife::drop (Ending where) noexcept
     // The last: nothing else touches this any more, and the end takes it with its owner.
     const auto endOwner = end;
     const auto ended = owner;
+    const bool expected = endExpectedLate;
     if (where == Ending::inHostsRelease)
     {
         endOwner (ended, where);
+        if (expected)
+            lateEnds().finish (false, true);
         return;
     }
 
     auto& ends = lateEnds();
     if (! ends.begin())
+    {
+        ends.finish (false, expected);
         return; // the process is ending: the owner goes with it
+    }
 
     endOwner (ended, where);
-    ends.finish();
+    ends.finish (true, expected);
 }
 } // namespace quorvane

@@ -15,8 +15,9 @@ namespace quorvane
 //
 // An end after the host's release runs beside whatever the host does meanwhile: the module is
 // kept loaded from the moment such an end becomes possible (the host may unload it without a
-// word), and the process's exit waits for such an end under way, none beginning once the exit has
-// begun (what it would free goes with the process).
+// word). The process's exit waits for such an end still to come as long as a host's answer is
+// waited for (one whose holder the host has just answered comes at once), then for one under
+// way, none beginning after (what it would free goes with the process).
 class ControllerLife
 {
 public:
@@ -108,7 +109,7 @@ private:
 
     int callsHolding() const noexcept;
     void drop (Ending where) noexcept;
-    static void endsMayComeAfterRelease();
+    void endsMayComeAfterRelease();
 
     void (*const end) (void*, Ending);
     void* const owner;
@@ -118,5 +119,6 @@ private:
     static constexpr std::uint64_t countMask = hostLetGo - 1;
     std::atomic<std::uint64_t> references { 1 };
     std::atomic<int> holds { 1 }; // one for all the host's references, one per call's and per late reference
+    bool endExpectedLate = false;  // by the host's last release, before its own hold is dropped
 };
 } // namespace quorvane
