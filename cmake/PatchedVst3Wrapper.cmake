@@ -75,8 +75,10 @@
 #    and none is copied (ParameterByIndex).
 # 14. A controller initialized again emptied its list of parameters and filled it with its new
 #    plug-in's while an answer of its earlier life (a restart the host answered late) could still
-#    read it on another thread: the list changes only while no host call reads it, so that a read
-#    finds the old parameters or the new ones, never freed ones (ParameterListLock).
+#    read it on another thread: the earlier parameters stay listed, their plug-in kept, until the
+#    new plug-in's replace them whole, and the list changes only while no host call reads it, so
+#    that a read finds the old parameters or the new ones, never freed ones nor none
+#    (ParameterListLock).
 # Stepped parameters are left as JUCE has them: the edit controller keeps the normalised value a
 # host sets and calls the host back with nothing from within setParamNormalized; the plug-in's
 # "Enable" keeps that value too, saves it, and plays its nearest step.
@@ -319,13 +321,14 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
             return ComponentBase::terminate();
         }
 
-        pluginHandOff.handOff (audioProcessor);
         {
             // Emptied here rather than by the base, which gives back the host's handler too, as
             // anything the host may call meanwhile must not find the list locked.
             const auto changing = parameterList.changing();
             parameters.removeAll();
         }
+        pluginHandOff.handOff (audioProcessor);
+        pluginHandOff.handOff (pluginOfEarlierLife);
         return EditController::terminate();
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -340,12 +343,12 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         blueCatPatchwork |= isBlueCatHost (context);
 
         // Initialized again after a terminate() that kept the plug-in for a late answer, which
-        // may still read the parameters on another thread.
+        // may still read the parameters on another thread: they stay listed, and their plug-in
+        // kept, until the new plug-in's replace them whole.
         if (std::exchange (pluginKeptForLateAnswer, false))
         {
-            const auto changing = parameterList.changing();
-            parameters.removeAll();
-            pluginHandOff.handOff (audioProcessor);
+            pluginOfEarlierLife = audioProcessor;
+            audioProcessor = nullptr;
         }
 ")
     quorvane_replace_once(wrapper juce_VST3_Wrapper.cpp
@@ -377,6 +380,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
         hostHandler.set (nullptr);
         pluginLinks.cutAll();
         pluginHandOff.handOff (audioProcessor);
+        pluginHandOff.handOff (pluginOfEarlierLife);
         pluginHandOff.releaseHandedOff();
     }
 
@@ -414,6 +418,7 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
     quorvane::HostHandler hostHandler { pluginShouldBeMarkedDirtyFlag, controllerLife };
     quorvane::PluginHandOff<JuceAudioProcessor> pluginHandOff;
     bool pluginKeptForLateAnswer = false; // by terminate(), while a call held the controller
+    VSTComSmartPtr<JuceAudioProcessor> pluginOfEarlierLife; // initialized again: what the list still points into
     quorvane::ParameterListLock parameterList;
 
     VSTComSmartPtr<JuceAudioProcessor> audioProcessor;
@@ -562,8 +567,12 @@ function(quorvane_patch_vst3_files wrapper_file common_file out_dir juce_version
             {
                 auto n = audioProcessor->getParamIDs().size();
 "
-"            if (const auto changing = parameterList.changing(); parameters.getParameterCount() <= 0)
+"            if (const auto changing = parameterList.changing(); parameters.getParameterCount() <= 0 || pluginOfEarlierLife != nullptr)
             {
+                // The earlier life's parameters, if any, replaced whole.
+                parameters.removeAll();
+                pluginHandOff.handOff (pluginOfEarlierLife);
+
                 auto n = audioProcessor->getParamIDs().size();
 ")
 
