@@ -1,0 +1,101 @@
+# Loaded into gdb by check-late-answer once Ardour has stopped or ended: says how it ended and, for
+# a crash, whose frames the fault is in, by the file each frame's code is mapped from.
+#   "ours"             the first frame above the system libraries is the plug-in's (Quorvane.so),
+#                      or the fault is a jump to no code (a call through a freed object's table)
+#                      made right out of the plug-in's frame;
+#   "Ardour's answer"  that frame is Ardour's, with the plug-in's frames below it: Ardour answering
+#                      a call of ours, reading what it has torn down meanwhile;
+#   "Ardour's own"     no frame of the plug-in on that stack.
+# Prints one "crash: <class>" line, the crashing thread's frames, and for "ours" every thread's.
+import gdb
+
+SYSTEM = ("/libc.so", "/libstdc++.so", "/libgcc_s.so", "/libm.so", "/ld-linux", "/libpthread.so")
+MODULE = "/Quorvane.so"
+
+
+def mappings(pid):
+    found = []
+    with open("/proc/%d/maps" % pid) as maps:
+        for line in maps:
+            parts = line.split(None, 5)
+            low, high = (int(x, 16) for x in parts[0].split("-"))
+            found.append((low, high, "x" in parts[1], parts[5].strip() if len(parts) > 5 else ""))
+    return found
+
+
+def mapped(maps, address):
+    """The file whose code holds the address, "" for memory of no file, None for no code."""
+    for low, high, executable, path in maps:
+        if low <= address < high:
+            return path if executable else None
+    return None
+
+
+def frames():
+    listed, frame = [], gdb.newest_frame()
+    while frame is not None and len(listed) < 200:
+        listed.append(frame)
+        try:
+            frame = frame.older()
+        except gdb.error:
+            break
+    return listed
+
+
+def describe(maps, frame, index):
+    pc = frame.pc()
+    path = mapped(maps, pc if index == 0 else pc - 1)
+    return pc, path, "#%-3d 0x%016x %s  [%s]" % (index, pc, frame.name() or "??", path if path is not None else "no code")
+
+
+def classify():
+    inferior = gdb.selected_inferior()
+    if inferior.pid == 0 or not inferior.threads():
+        print("ended: %s" % gdb.convenience_variable("_exitcode"))
+        return
+    signal = gdb.convenience_variable("_siginfo")
+    number = int(signal["si_signo"]) if signal is not None else 0
+    maps = mappings(inferior.pid)
+    thread = gdb.selected_thread()
+    listed = frames()
+    lines, paths = [], []
+    for index, frame in enumerate(listed):
+        pc, path, line = describe(maps, frame, index)
+        lines.append(line)
+        paths.append(path)
+
+    verdict, why = None, ""
+    for index, path in enumerate(paths):
+        if path is not None and path.endswith(SYSTEM):
+            continue
+        if path is None and index == 0:
+            # A jump to no code: the call that made it pushed where it came from.
+            sp = int(gdb.parse_and_eval("$sp"))
+            came = int.from_bytes(bytes(inferior.read_memory(sp, 8)), "little")
+            origin = mapped(maps, came - 1)
+            why = "a jump to no code from 0x%x [%s]" % (came, origin)
+            if origin is not None and origin.endswith(MODULE):
+                verdict = "ours"
+            elif any(p is not None and p.endswith(MODULE) for p in paths):
+                verdict = "Ardour's answer"
+            else:
+                verdict = "Ardour's own"
+        elif path is not None and path.endswith(MODULE):
+            verdict, why = "ours", "faulting in frame #%d of the plug-in" % index
+        elif any(p is not None and p.endswith(MODULE) for p in paths[index + 1:]):
+            verdict, why = "Ardour's answer", "faulting in frame #%d of %s, the plug-in's frames below" % (index, path)
+        else:
+            verdict, why = "Ardour's own", "faulting in frame #%d of %s, no frame of the plug-in" % (index, path)
+        break
+    if verdict is None:
+        verdict, why = "Ardour's own", "only system frames"
+
+    print("crash: %s (signal %d on thread \"%s\": %s)" % (verdict, number, thread.name, why))
+    for line in lines:
+        print("    " + line)
+    if verdict == "ours":
+        print("all threads:")
+        gdb.execute("thread apply all bt", to_string=False)
+
+
+classify()

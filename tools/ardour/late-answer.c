@@ -1,0 +1,185 @@
+// Makes Ardour's answers to the plug-in late, as a starved machine does: preloaded into Ardour
+// (check-late-answer builds and preloads it), it holds up the first lock the host takes on the
+// plug-in's thread for calls into the host ("VST3 host calls") after each time the plug-in's own
+// code took one there, so every call the plug-in makes into the host (a dirty mark, a restart)
+// stalls at its first lock inside the host. Nothing changes on any other thread.
+//   QUORVANE_LATE_ANSWER_MS  the stall in ms, one number or a range picked from per stall
+//                            ("280-400"); default 350, past the 250 ms the plug-in waits for an
+//                            answer when the host takes its handler back.
+// Each stall is written to stderr as a line beginning "late-answer:".
+//
+// The host's locks on that thread are Glib's (Ardour's Glib::Threads::Mutex, signals) or
+// pthread's; the plug-in's (std::mutex, JUCE) are pthread's, told apart by the caller's address.
+// The interposed lock path allocates nothing and never re-enters itself (dladdr and dlsym may lock).
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#define TLS __thread __attribute__ ((tls_model ("initial-exec")))
+
+static const char threadName[] = "VST3 host calls";
+static const char moduleName[] = "/Quorvane.so";
+static long lowMs = 350, highMs = 350;
+
+enum { unknown, elsewhere, hostCalls };
+static TLS int where;             // which thread this is
+static TLS int inside;            // in this library already: take the lock plainly
+static TLS int armed;             // the plug-in's code took a lock since the last stall
+static TLS uintptr_t moduleLow, moduleHigh; // the plug-in's code, found once per such thread
+static TLS unsigned seed;
+
+static void named (const char* name)
+{
+    where = strncmp (name, threadName, sizeof threadName) == 0 ? hostCalls : elsewhere;
+    armed = 0;
+}
+
+static int foundModule (struct dl_phdr_info* info, size_t size, void* data)
+{
+    (void) size;
+    (void) data;
+    const size_t length = strlen (info->dlpi_name), suffix = sizeof moduleName - 1;
+    if (length < suffix || strcmp (info->dlpi_name + length - suffix, moduleName) != 0)
+        return 0;
+
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW (Phdr)* segment = &info->dlpi_phdr[i];
+        if (segment->p_type != PT_LOAD)
+            continue;
+        const uintptr_t low = info->dlpi_addr + segment->p_vaddr, high = low + segment->p_memsz;
+        if (moduleLow == 0 || low < moduleLow)
+            moduleLow = low;
+        if (high > moduleHigh)
+            moduleHigh = high;
+    }
+    return 1;
+}
+
+static long stallMs (void)
+{
+    if (highMs <= lowMs)
+        return lowMs;
+    if (seed == 0)
+    {
+        struct timespec now;
+        clock_gettime (CLOCK_MONOTONIC, &now);
+        seed = (unsigned) now.tv_nsec | 1u;
+    }
+    seed = seed * 1103515245u + 12345u;
+    return lowMs + (long) ((seed >> 8) % (unsigned long) (highMs - lowMs + 1));
+}
+
+// Whether to stall before a lock taken from `caller`; arms on the plug-in's own locks.
+static int stallBefore (const void* caller)
+{
+    if (where == unknown)
+    {
+        char name[16] = { 0 };
+        prctl (PR_GET_NAME, name, 0, 0, 0);
+        named (name);
+    }
+    if (where != hostCalls || inside)
+        return 0;
+
+    inside = 1;
+    if (moduleHigh == 0)
+        dl_iterate_phdr (foundModule, NULL);
+    const uintptr_t at = (uintptr_t) caller;
+    int stall = 0;
+    if (moduleHigh != 0 && at >= moduleLow && at < moduleHigh)
+        armed = 1;
+    else if (armed)
+    {
+        armed = 0;
+        stall = 1;
+        const long ms = stallMs();
+        Dl_info info = { 0 };
+        dladdr (caller, &info);
+        char line[256];
+        const int length = snprintf (line, sizeof line, "late-answer: %ld ms before a lock taken in %s (%s)\n", ms,
+                                     info.dli_sname ? info.dli_sname : "?", info.dli_fname ? info.dli_fname : "?");
+        if (length > 0)
+            (void) ! write (2, line, (size_t) length < sizeof line ? (size_t) length : sizeof line - 1);
+        struct timespec span = { ms / 1000, (ms % 1000) * 1000000L };
+        while (nanosleep (&span, &span) != 0)
+            ;
+    }
+    inside = 0;
+    return stall;
+}
+
+static void* next (const char* symbol)
+{
+    const int was = inside;
+    inside = 1;
+    void* found = dlsym (RTLD_NEXT, symbol);
+    inside = was;
+    if (found == NULL)
+    {
+        static const char message[] = "late-answer: a lock function not found\n";
+        (void) ! write (2, message, sizeof message - 1);
+        abort();
+    }
+    return found;
+}
+
+// One interposed lock: the stall, if any, then the real one (looked up once).
+#define LOCK(result, name, type)                                                      \
+    result name (type lock)                                                           \
+    {                                                                                 \
+        static result (*real) (type);                                                 \
+        if (real == NULL)                                                             \
+            __atomic_store_n (&real, (result (*) (type)) next (#name), __ATOMIC_RELAXED); \
+        stallBefore (__builtin_return_address (0));                                  \
+        return real (lock);                                                           \
+    }
+
+LOCK (int, pthread_mutex_lock, pthread_mutex_t*)
+LOCK (int, pthread_mutex_trylock, pthread_mutex_t*)
+LOCK (int, pthread_rwlock_rdlock, pthread_rwlock_t*)
+LOCK (int, pthread_rwlock_wrlock, pthread_rwlock_t*)
+LOCK (void, g_mutex_lock, void*)
+LOCK (int, g_mutex_trylock, void*)
+LOCK (void, g_rec_mutex_lock, void*)
+LOCK (void, g_rw_lock_reader_lock, void*)
+LOCK (void, g_rw_lock_writer_lock, void*)
+
+// Threads are named after they begin (the plug-in's is, by JUCE), so the name is followed here.
+int pthread_setname_np (pthread_t thread, const char* name)
+{
+    static int (*real) (pthread_t, const char*);
+    if (real == NULL)
+        __atomic_store_n (&real, (int (*) (pthread_t, const char*)) next ("pthread_setname_np"), __ATOMIC_RELAXED);
+    const int result = real (thread, name);
+    if (result == 0 && pthread_equal (thread, pthread_self()))
+        named (name);
+    return result;
+}
+
+__attribute__ ((constructor)) static void configure (void)
+{
+    const char* setting = getenv ("QUORVANE_LATE_ANSWER_MS");
+    if (setting == NULL || *setting == '\0')
+        return;
+    char* end = NULL;
+    long low = strtol (setting, &end, 10), high = low;
+    if (*end == '-')
+        high = strtol (end + 1, &end, 10);
+    if (*end != '\0' || low < 0 || high < low)
+    {
+        static const char message[] = "late-answer: QUORVANE_LATE_ANSWER_MS is a number of ms or a range such as 280-400\n";
+        (void) ! write (2, message, sizeof message - 1);
+        abort();
+    }
+    lowMs = low;
+    highMs = high;
+}
