@@ -9,7 +9,7 @@
 # Prints one "crash: <class>" line, the crashing thread's frames, and for "ours" every thread's.
 import gdb
 
-SYSTEM = ("/libc.so", "/libstdc++.so", "/libgcc_s.so", "/libm.so", "/ld-linux", "/libpthread.so")
+SYSTEM = ("/libc.so", "/libstdc++.so", "/libgcc_s.so", "/libm.so", "/ld-linux", "/libpthread.so", "/late-answer.so")
 MODULE = "/Quorvane.so"
 
 

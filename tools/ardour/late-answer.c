@@ -183,3 +183,96 @@ __attribute__ ((constructor)) static void configure (void)
     lowMs = low;
     highMs = high;
 }
+
+// Whether the plug-in enters Ardour's handler after Ardour took it back: a crash there is ours
+// whatever frames it faults in, since Ardour's answer then runs on an object it has freed. Ardour's
+// handler is its VST3PI, taken back in its terminate() (setComponentHandler(0)) and freed right
+// after; a new one may come at the same address. Each call of the plug-in's into a handler gone so
+// is written to stderr as a line beginning "late-answer: taken back:".
+static uintptr_t gone[256];
+static unsigned goneNext;
+
+static void setGone (const void* handler, int isGone)
+{
+    const uintptr_t at = (uintptr_t) handler;
+    if (isGone)
+    {
+        __atomic_store_n (&gone[__atomic_fetch_add (&goneNext, 1, __ATOMIC_RELAXED) % 256], at, __ATOMIC_RELEASE);
+        return;
+    }
+    for (int i = 0; i < 256; ++i)
+        if (__atomic_load_n (&gone[i], __ATOMIC_ACQUIRE) == at)
+            __atomic_store_n (&gone[i], 0, __ATOMIC_RELEASE);
+}
+
+static void entering (const char* what, const void* self, uintptr_t offset, const void* caller)
+{
+    const uintptr_t handler = (uintptr_t) self - offset;
+    int isGone = 0;
+    for (int i = 0; i < 256 && ! isGone; ++i)
+        isGone = __atomic_load_n (&gone[i], __ATOMIC_ACQUIRE) == handler;
+    if (! isGone || inside)
+        return;
+
+    inside = 1;
+    Dl_info info = { 0 };
+    dladdr (caller, &info);
+    const char* file = info.dli_fname ? info.dli_fname : "";
+    const size_t length = strlen (file), suffix = sizeof moduleName - 1;
+    if (length >= suffix && strcmp (file + length - suffix, moduleName) == 0)
+    {
+        char name[16] = { 0 }, line[256];
+        prctl (PR_GET_NAME, name, 0, 0, 0);
+        const int written = snprintf (line, sizeof line, "late-answer: taken back: the plug-in (%s) entered %s of the handler %p on thread \"%s\"\n",
+                                      info.dli_sname ? info.dli_sname : "?", what, (void*) handler, name);
+        if (written > 0)
+            (void) ! write (2, line, (size_t) written < sizeof line ? (size_t) written : sizeof line - 1);
+    }
+    inside = 0;
+}
+
+#define REAL(name, type)                                                   \
+    static __typeof__ (type) real;                                         \
+    if (real == NULL)                                                      \
+        __atomic_store_n (&real, (type) next (#name), __ATOMIC_RELAXED);
+
+void _ZN9Steinberg6VST3PI9terminateEv (void* self)
+{
+    REAL (_ZN9Steinberg6VST3PI9terminateEv, void (*) (void*))
+    real (self);
+    setGone (self, 1);
+}
+
+#define MADE(name)                                              \
+    void name (void* self, void* module, void* id)              \
+    {                                                           \
+        REAL (name, void (*) (void*, void*, void*))             \
+        setGone (self, 0);                                      \
+        real (self, module, id);                                \
+    }
+MADE (_ZN9Steinberg6VST3PIC1EN5boost10shared_ptrIN6ARDOUR16VST3PluginModuleEEENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
+MADE (_ZN9Steinberg6VST3PIC2EN5boost10shared_ptrIN6ARDOUR16VST3PluginModuleEEENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
+
+// One of the handler's functions, entered at the given offset into the object.
+#define ENTRY(name, what, offset, result, parameters, arguments)            \
+    result name parameters                                                \
+    {                                                                     \
+        REAL (name, result (*) parameters)                                \
+        entering (what, self, offset, __builtin_return_address (0));      \
+        return real arguments;                                            \
+    }
+ENTRY (_ZN9Steinberg6VST3PI16restartComponentEi, "restartComponent", 0, int, (void* self, int flags), (self, flags))
+ENTRY (_ZN9Steinberg6VST3PI8setDirtyEh, "setDirty", 0, int, (void* self, unsigned char state), (self, state))
+ENTRY (_ZThn8_N9Steinberg6VST3PI8setDirtyEh, "setDirty", 8, int, (void* self, unsigned char state), (self, state))
+ENTRY (_ZN9Steinberg6VST3PI11performEditEjd, "performEdit", 0, int, (void* self, unsigned id, double value), (self, id, value))
+ENTRY (_ZN9Steinberg6VST3PI9beginEditEj, "beginEdit", 0, int, (void* self, unsigned id), (self, id))
+ENTRY (_ZN9Steinberg6VST3PI7endEditEj, "endEdit", 0, int, (void* self, unsigned id), (self, id))
+#define COUNTING(thunk, offset)                                                                                            \
+    ENTRY (thunk##N9Steinberg6VST3PI6addRefEv, "addRef", offset, unsigned, (void* self), (self))                         \
+    ENTRY (thunk##N9Steinberg6VST3PI7releaseEv, "release", offset, unsigned, (void* self), (self))                       \
+    ENTRY (thunk##N9Steinberg6VST3PI14queryInterfaceEPKcPPv, "queryInterface", offset, int, (void* self, const char* iid, void** object), (self, iid, object))
+COUNTING (_Z, 0)
+COUNTING (_ZThn8_, 8)
+COUNTING (_ZThn16_, 16)
+COUNTING (_ZThn24_, 24)
+COUNTING (_ZThn32_, 32)
