@@ -6,7 +6,8 @@
 //   QUORVANE_LATE_ANSWER_MS  the stall in ms, one number or a range picked from per stall
 //                            ("280-400"); default 350, past the 250 ms the plug-in waits for an
 //                            answer when the host takes its handler back.
-// Each stall is written to stderr as a line beginning "late-answer:".
+// Each stall is written to stderr as a line beginning "late-answer: <ms> ms before". Below, it also
+// watches for calls of the plug-in's into a handler Ardour has taken back.
 //
 // The host's locks on that thread are Glib's (Ardour's Glib::Threads::Mutex, signals) or
 // pthread's; the plug-in's (std::mutex, JUCE) are pthread's, told apart by the caller's address.
