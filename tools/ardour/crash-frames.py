@@ -6,7 +6,16 @@
 #   "Ardour's answer"  that frame is Ardour's, with the plug-in's frames below it: Ardour answering
 #                      a call of ours, reading what it has torn down meanwhile;
 #   "Ardour's own"     no frame of the plug-in on that stack.
-# Prints one "crash: <class>" line, the crashing thread's frames, and for "ours" every thread's.
+# A fault of "ours" made while the crashing thread was inside a call of the plug-in's into an
+# Ardour handler (late-answer.c's slots) that Ardour destroyed during that call is Ardour's answer
+# reading its torn-down object instead:
+#   "Ardour's answer reading its torn-down object (memory reused)"  a new handler was made at its
+#                      address meanwhile, so the answer read that instance's members (its controller);
+#   "Ardour's answer reading its torn-down object (freed)"          destroyed, not yet reused.
+# Prints one "crash: <class>" line, the calls the crashing thread was inside ("inside: ..."), the
+# crashing thread's frames, and for "ours" and a torn-down object every thread's.
+import struct
+
 import gdb
 
 SYSTEM = ("/libc.so", "/libstdc++.so", "/libgcc_s.so", "/libm.so", "/ld-linux", "/libpthread.so", "/late-answer.so")
@@ -46,6 +55,26 @@ def describe(maps, frame, index):
     pc = frame.pc()
     path = mapped(maps, pc if index == 0 else pc - 1)
     return pc, path, "#%-3d 0x%016x %s  [%s]" % (index, pc, frame.name() or "??", path if path is not None else "no code")
+
+
+def flights(inferior):
+    """late-answer.c's calls of the plug-in's still inside a handler: (handler, what, thread, freed, reused, call)."""
+    try:
+        at = int(gdb.parse_and_eval("(unsigned long) &quorvaneLateAnswerFlights"))
+    except gdb.error:
+        return []
+    size, count, found = 56, 64, []
+    raw = bytes(inferior.read_memory(at, size * count))
+    for i in range(count):
+        handler, what, thread, freed, reused, name, call = struct.unpack_from("<QQqii16sQ", raw, i * size)
+        if handler in (0, 0xFFFFFFFFFFFFFFFF):
+            continue
+        try:
+            text = bytes(inferior.read_memory(what, 32)).split(b"\0")[0].decode() if what else "?"
+        except gdb.MemoryError:
+            text = "?"
+        found.append((handler, text, thread, freed, reused, call))
+    return found
 
 
 def classify():
@@ -90,10 +119,24 @@ def classify():
     if verdict is None:
         verdict, why = "Ardour's own", "only system frames"
 
+    lwp = thread.ptid[1]
+    inside = [f for f in flights(inferior) if f[2] == lwp]
+    if verdict == "ours":
+        if any(f[4] for f in inside):
+            verdict = "Ardour's answer reading its torn-down object (memory reused)"
+        elif any(f[3] for f in inside):
+            verdict = "Ardour's answer reading its torn-down object (freed)"
+
     print("crash: %s (signal %d on thread \"%s\": %s)" % (verdict, number, thread.name, why))
+    for handler, what, _, freed, reused, call in inside:
+        print("inside: the plug-in's call %d, %s into the handler 0x%x; during it Ardour %s" % (
+            call, what, handler, "destroyed it and made a new handler at its address" if reused
+            else "destroyed it" if freed else "neither destroyed nor replaced it"))
+    if not inside:
+        print("inside: no call of the plug-in's into a handler on this thread")
     for line in lines:
         print("    " + line)
-    if verdict == "ours":
+    if verdict == "ours" or verdict.startswith("Ardour's answer reading its torn-down object"):
         print("all threads:")
         gdb.execute("thread apply all bt", to_string=False)
 

@@ -232,6 +232,100 @@ static void entering (const char* what, const void* self, uintptr_t offset, cons
     inside = 0;
 }
 
+// The plug-in's calls into a handler that are still inside, one slot each (claimed by CAS, so no
+// lock and no allocation on the plug-in's thread). The destructor of a handler with a call inside
+// writes "late-answer: freed under a call:", a constructor at such a handler's address writes
+// "late-answer: reused:": Ardour's answer is then reading an object it destroyed, whose memory may
+// now be another instance's. crash-frames.py reads these slots (quorvaneLateAnswerFlights) to tell
+// what the crashing thread was inside.
+struct Flight
+{
+    uintptr_t handler;  // 0: a free slot
+    const char* what;   // the function entered
+    long thread;        // the kernel's id of the thread that entered
+    int freed, reused;  // what Ardour did to the handler while the call was inside
+    char name[16];      // that thread's name
+    unsigned long call; // which call of the plug-in's this is, counted from 1
+};
+enum { flights = 64 };
+struct Flight quorvaneLateAnswerFlights[flights] __attribute__ ((visibility ("default"), used));
+static unsigned noSlot;
+static unsigned long calls;
+
+static struct Flight* boarded (const char* what, const void* self, uintptr_t offset, const void* caller)
+{
+    if (inside)
+        return NULL;
+    inside = 1;
+    Dl_info info = { 0 };
+    dladdr (caller, &info);
+    const char* file = info.dli_fname ? info.dli_fname : "";
+    const size_t length = strlen (file), suffix = sizeof moduleName - 1;
+    struct Flight* found = NULL;
+    if (length >= suffix && strcmp (file + length - suffix, moduleName) == 0)
+    {
+        const uintptr_t handler = (uintptr_t) self - offset;
+        for (int i = 0; i < flights && found == NULL; ++i)
+        {
+            uintptr_t expected = 0;
+            if (__atomic_compare_exchange_n (&quorvaneLateAnswerFlights[i].handler, &expected, ~(uintptr_t) 0, 0,
+                                             __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+                found = &quorvaneLateAnswerFlights[i];
+        }
+        if (found == NULL)
+        {
+            if (__atomic_fetch_add (&noSlot, 1, __ATOMIC_RELAXED) == 0)
+            {
+                static const char message[] = "late-answer: no slot left for a call in flight; some go unwatched\n";
+                (void) ! write (2, message, sizeof message - 1);
+            }
+        }
+        else
+        {
+            // Claimed with an address no handler has, filled in, then published.
+            found->call = __atomic_add_fetch (&calls, 1, __ATOMIC_RELAXED);
+            found->what = what;
+            found->thread = (long) gettid();
+            __atomic_store_n (&found->freed, 0, __ATOMIC_RELAXED);
+            __atomic_store_n (&found->reused, 0, __ATOMIC_RELAXED);
+            prctl (PR_GET_NAME, found->name, 0, 0, 0);
+            __atomic_store_n (&found->handler, handler, __ATOMIC_RELEASE);
+        }
+    }
+    inside = 0;
+    return found;
+}
+
+static void landed (struct Flight* slot)
+{
+    if (slot != NULL)
+        __atomic_store_n (&slot->handler, 0, __ATOMIC_RELEASE);
+}
+
+// Marks and writes every call still inside the handler at `self`.
+static void underCall (const void* self, const char* tag, const char* event, int freed)
+{
+    const uintptr_t handler = (uintptr_t) self;
+    const int was = inside;
+    inside = 1;
+    char name[16] = { 0 };
+    prctl (PR_GET_NAME, name, 0, 0, 0);
+    for (int i = 0; i < flights; ++i)
+    {
+        struct Flight* const slot = &quorvaneLateAnswerFlights[i];
+        if (__atomic_load_n (&slot->handler, __ATOMIC_ACQUIRE) != handler)
+            continue;
+        __atomic_store_n (freed ? &slot->freed : &slot->reused, 1, __ATOMIC_RELEASE);
+        char line[320];
+        const int written = snprintf (line, sizeof line,
+                                      "late-answer: %s: %s %p on thread \"%s\" while the plug-in's call %lu, %s from thread %ld \"%s\", is still inside it\n",
+                                      tag, event, (void*) handler, name, slot->call, slot->what, slot->thread, slot->name);
+        if (written > 0)
+            (void) ! write (2, line, (size_t) written < sizeof line ? (size_t) written : sizeof line - 1);
+    }
+    inside = was;
+}
+
 #define REAL(name, type)                                                   \
     static __typeof__ (type) real;                                         \
     if (real == NULL)                                                      \
@@ -244,11 +338,29 @@ void _ZN9Steinberg6VST3PI9terminateEv (void* self)
     setGone (self, 1);
 }
 
+// The handler's destructors: the complete one (D1, D2 its alias) and the deleting one (D0, which
+// calls D1). Looked at once the outermost returns, when the object is gone (or its memory about to
+// be freed by the caller).
+static TLS int destroying;
+#define UNMADE(name)                                                                          \
+    void name (void* self)                                                                    \
+    {                                                                                         \
+        REAL (name, void (*) (void*))                                                         \
+        ++destroying;                                                                         \
+        real (self);                                                                          \
+        if (--destroying == 0)                                                                \
+            underCall (self, "freed under a call", "the handler is destroyed at", 1);         \
+    }
+UNMADE (_ZN9Steinberg6VST3PID0Ev)
+UNMADE (_ZN9Steinberg6VST3PID1Ev)
+UNMADE (_ZN9Steinberg6VST3PID2Ev)
+
 #define MADE(name)                                              \
     void name (void* self, void* module, void* id)              \
     {                                                           \
         REAL (name, void (*) (void*, void*, void*))             \
         setGone (self, 0);                                      \
+        underCall (self, "reused", "a new handler is made at", 0); \
         real (self, module, id);                                \
     }
 MADE (_ZN9Steinberg6VST3PIC1EN5boost10shared_ptrIN6ARDOUR16VST3PluginModuleEEENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
@@ -262,12 +374,25 @@ MADE (_ZN9Steinberg6VST3PIC2EN5boost10shared_ptrIN6ARDOUR16VST3PluginModuleEEENS
         entering (what, self, offset, __builtin_return_address (0));      \
         return real arguments;                                            \
     }
-ENTRY (_ZN9Steinberg6VST3PI16restartComponentEi, "restartComponent", 0, int, (void* self, int flags), (self, flags))
-ENTRY (_ZN9Steinberg6VST3PI8setDirtyEh, "setDirty", 0, int, (void* self, unsigned char state), (self, state))
-ENTRY (_ZThn8_N9Steinberg6VST3PI8setDirtyEh, "setDirty", 8, int, (void* self, unsigned char state), (self, state))
-ENTRY (_ZN9Steinberg6VST3PI11performEditEjd, "performEdit", 0, int, (void* self, unsigned id, double value), (self, id, value))
-ENTRY (_ZN9Steinberg6VST3PI9beginEditEj, "beginEdit", 0, int, (void* self, unsigned id), (self, id))
-ENTRY (_ZN9Steinberg6VST3PI7endEditEj, "endEdit", 0, int, (void* self, unsigned id), (self, id))
+// The same, for the calls whose answers read the handler at length: while the plug-in's call is
+// inside, the handler is marked in flight, so that its destructor and a constructor at its address
+// can tell that Ardour's answer is still reading it.
+#define FLIGHT(name, what, offset, result, parameters, arguments)                            \
+    result name parameters                                                                 \
+    {                                                                                      \
+        REAL (name, result (*) parameters)                                                 \
+        entering (what, self, offset, __builtin_return_address (0));                       \
+        struct Flight* const slot = boarded (what, self, offset, __builtin_return_address (0)); \
+        const result answer = real arguments;                                              \
+        landed (slot);                                                                     \
+        return answer;                                                                     \
+    }
+FLIGHT (_ZN9Steinberg6VST3PI16restartComponentEi, "restartComponent", 0, int, (void* self, int flags), (self, flags))
+FLIGHT (_ZN9Steinberg6VST3PI8setDirtyEh, "setDirty", 0, int, (void* self, unsigned char state), (self, state))
+FLIGHT (_ZThn8_N9Steinberg6VST3PI8setDirtyEh, "setDirty", 8, int, (void* self, unsigned char state), (self, state))
+FLIGHT (_ZN9Steinberg6VST3PI11performEditEjd, "performEdit", 0, int, (void* self, unsigned id, double value), (self, id, value))
+FLIGHT (_ZN9Steinberg6VST3PI9beginEditEj, "beginEdit", 0, int, (void* self, unsigned id), (self, id))
+FLIGHT (_ZN9Steinberg6VST3PI7endEditEj, "endEdit", 0, int, (void* self, unsigned id), (self, id))
 #define COUNTING(thunk, offset)                                                                                            \
     ENTRY (thunk##N9Steinberg6VST3PI6addRefEv, "addRef", offset, unsigned, (void* self), (self))                         \
     ENTRY (thunk##N9Steinberg6VST3PI7releaseEv, "release", offset, unsigned, (void* self), (self))                       \
