@@ -12,14 +12,23 @@
 #   "Ardour's answer reading its torn-down object (memory reused)"  a new handler was made at its
 #                      address meanwhile, so the answer read that instance's members (its controller);
 #   "Ardour's answer reading its torn-down object (freed)"          destroyed, not yet reused.
-# Prints one "crash: <class>" line, the calls the crashing thread was inside ("inside: ..."), the
-# crashing thread's frames, and for "ours" and a torn-down object every thread's.
+# Prints one "crash: <class>" line; the calls the crashing thread was inside ("inside: ..."), with
+# the controller the handler's memory held when the call entered and holds now (another one: the
+# answer is reading a new instance's); the calls other threads were inside ("elsewhere: ..."); the
+# crashing thread's frames; and for "ours" and a torn-down object every thread's.
+import re
 import struct
 
 import gdb
 
-SYSTEM = ("/libc.so", "/libstdc++.so", "/libgcc_s.so", "/libm.so", "/ld-linux", "/libpthread.so", "/late-answer.so")
+SYSTEM = re.compile(r"/(libc|libstdc\+\+|libgcc_s|libm|libpthread)\.so(\.[0-9.]+)?$|/ld-linux[^/]*$|/late-answer\.so$")
 MODULE = "/Quorvane.so"
+
+
+def system(path):
+    # Matched with the version suffix the files are mapped under (libc.so.6), so that a fault
+    # raised by the C library (an abort on a corrupted heap) is put down to the frames calling it.
+    return path is not None and SYSTEM.search(path) is not None
 
 
 def mappings(pid):
@@ -58,22 +67,34 @@ def describe(maps, frame, index):
 
 
 def flights(inferior):
-    """late-answer.c's calls of the plug-in's still inside a handler: (handler, what, thread, freed, reused, call)."""
+    """late-answer.c's calls of the plug-in's still inside a handler:
+    (handler, what, thread, freed, reused, call, the controller at entry, the controller now)."""
     try:
         at = int(gdb.parse_and_eval("(unsigned long) &quorvaneLateAnswerFlights"))
+        size = int(gdb.parse_and_eval("*(unsigned long*) &quorvaneLateAnswerFlightSize"))
+        offset = int(gdb.parse_and_eval("*(long*) &quorvaneLateAnswerControllerAt"))
     except gdb.error:
         return []
-    size, count, found = 56, 64, []
+    if size != struct.calcsize("<QQqii16sQQ"):
+        print("late-answer.c's slots are not laid out as this script reads them")
+        return []
+    count, found = 64, []
     raw = bytes(inferior.read_memory(at, size * count))
     for i in range(count):
-        handler, what, thread, freed, reused, name, call = struct.unpack_from("<QQqii16sQ", raw, i * size)
+        handler, what, thread, freed, reused, _, call, entered = struct.unpack_from("<QQqii16sQQ", raw, i * size)
+        now = 0
+        if offset >= 0 and handler not in (0, 0xFFFFFFFFFFFFFFFF):
+            try:
+                now = int.from_bytes(bytes(inferior.read_memory(handler + offset, 8)), "little")
+            except gdb.MemoryError:
+                pass
         if handler in (0, 0xFFFFFFFFFFFFFFFF):
             continue
         try:
             text = bytes(inferior.read_memory(what, 32)).split(b"\0")[0].decode() if what else "?"
         except gdb.MemoryError:
             text = "?"
-        found.append((handler, text, thread, freed, reused, call))
+        found.append((handler, text, thread, freed, reused, call, entered, now))
     return found
 
 
@@ -95,7 +116,7 @@ def classify():
 
     verdict, why = None, ""
     for index, path in enumerate(paths):
-        if path is not None and path.endswith(SYSTEM):
+        if system(path):
             continue
         if path is None and index == 0:
             # A jump to no code: the call that made it pushed where it came from.
@@ -120,7 +141,8 @@ def classify():
         verdict, why = "Ardour's own", "only system frames"
 
     lwp = thread.ptid[1]
-    inside = [f for f in flights(inferior) if f[2] == lwp]
+    every = flights(inferior)
+    inside = [f for f in every if f[2] == lwp]
     if verdict == "ours":
         if any(f[4] for f in inside):
             verdict = "Ardour's answer reading its torn-down object (memory reused)"
@@ -128,12 +150,22 @@ def classify():
             verdict = "Ardour's answer reading its torn-down object (freed)"
 
     print("crash: %s (signal %d on thread \"%s\": %s)" % (verdict, number, thread.name, why))
-    for handler, what, _, freed, reused, call in inside:
+    for handler, what, _, freed, reused, call, entered, now in inside:
         print("inside: the plug-in's call %d, %s into the handler 0x%x; during it Ardour %s" % (
             call, what, handler, "destroyed it and made a new handler at its address" if reused
             else "destroyed it" if freed else "neither destroyed nor replaced it"))
+        if entered or now:
+            print("inside: the controller at that address: 0x%x when the call entered, 0x%x now%s" % (
+                entered, now, "" if entered == now else " (another)"))
     if not inside:
         print("inside: no call of the plug-in's into a handler on this thread")
+    # On other threads: an answer still reading (or writing) a handler Ardour destroyed may have
+    # corrupted what this thread then faults on.
+    for handler, what, thread_id, freed, reused, call, entered, now in every:
+        if thread_id != lwp:
+            print("elsewhere: the plug-in's call %d, %s into the handler 0x%x on thread %d; during it Ardour %s" % (
+                call, what, handler, thread_id, "destroyed it and made a new handler at its address" if reused
+                else "destroyed it" if freed else "neither destroyed nor replaced it"))
     for line in lines:
         print("    " + line)
     if verdict == "ours" or verdict.startswith("Ardour's answer reading its torn-down object"):

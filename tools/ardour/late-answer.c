@@ -246,11 +246,46 @@ struct Flight
     int freed, reused;  // what Ardour did to the handler while the call was inside
     char name[16];      // that thread's name
     unsigned long call; // which call of the plug-in's this is, counted from 1
+    uintptr_t controller; // the handler's controller when the call entered, 0 if not known
 };
 enum { flights = 64 };
 struct Flight quorvaneLateAnswerFlights[flights] __attribute__ ((visibility ("default"), used));
+const unsigned long quorvaneLateAnswerFlightSize __attribute__ ((visibility ("default"), used)) = sizeof (struct Flight);
 static unsigned noSlot;
 static unsigned long calls;
+
+// Where in the handler Ardour keeps its controller: the offset update_shadow_data() reads it from
+// before asking it for each parameter (mov disp32(%r13), %rdi; ...; call *0x70(%rax), its
+// getParamNormalized), found in Ardour's code once; -1 if that code is not as expected. With it,
+// what a late answer reads as its controller can be set against what it was when the call entered.
+long quorvaneLateAnswerControllerAt __attribute__ ((visibility ("default"), used)) = -2;
+
+static long controllerAt (void)
+{
+    long at = __atomic_load_n (&quorvaneLateAnswerControllerAt, __ATOMIC_ACQUIRE);
+    if (at != -2)
+        return at;
+    at = -1;
+    const unsigned char* code = dlsym (RTLD_DEFAULT, "_ZN9Steinberg6VST3PI18update_shadow_dataEv");
+    for (int i = 0; code != NULL && i < 0x100 && at < 0; ++i)
+        if (code[i] == 0x49 && code[i + 1] == 0x8b && code[i + 2] == 0xbd)
+            for (int j = i + 7; j < i + 16; ++j)
+                if (code[j] == 0xff && code[j + 1] == 0x50 && code[j + 2] == 0x70)
+                {
+                    int32_t displacement;
+                    memcpy (&displacement, code + i + 3, sizeof displacement);
+                    at = displacement;
+                    break;
+                }
+    __atomic_store_n (&quorvaneLateAnswerControllerAt, at, __ATOMIC_RELEASE);
+    return at;
+}
+
+static uintptr_t controllerOf (uintptr_t handler)
+{
+    const long at = controllerAt();
+    return at < 0 ? 0 : __atomic_load_n ((uintptr_t*) (handler + (uintptr_t) at), __ATOMIC_RELAXED);
+}
 
 static struct Flight* boarded (const char* what, const void* self, uintptr_t offset, const void* caller)
 {
@@ -284,6 +319,7 @@ static struct Flight* boarded (const char* what, const void* self, uintptr_t off
         {
             // Claimed with an address no handler has, filled in, then published.
             found->call = __atomic_add_fetch (&calls, 1, __ATOMIC_RELAXED);
+            found->controller = controllerOf (handler);
             found->what = what;
             found->thread = (long) gettid();
             __atomic_store_n (&found->freed, 0, __ATOMIC_RELAXED);
@@ -302,7 +338,7 @@ static void landed (struct Flight* slot)
         __atomic_store_n (&slot->handler, 0, __ATOMIC_RELEASE);
 }
 
-// Marks and writes every call still inside the handler at `self`.
+// Marks and writes every call still inside the handler at `self` (marks only for `freed` 0 or 1).
 static void underCall (const void* self, const char* tag, const char* event, int freed)
 {
     const uintptr_t handler = (uintptr_t) self;
@@ -315,11 +351,14 @@ static void underCall (const void* self, const char* tag, const char* event, int
         struct Flight* const slot = &quorvaneLateAnswerFlights[i];
         if (__atomic_load_n (&slot->handler, __ATOMIC_ACQUIRE) != handler)
             continue;
-        __atomic_store_n (freed ? &slot->freed : &slot->reused, 1, __ATOMIC_RELEASE);
-        char line[320];
+        if (freed == 0 || freed == 1)
+            __atomic_store_n (freed ? &slot->freed : &slot->reused, 1, __ATOMIC_RELEASE);
+        char line[400], now[48] = "";
+        if (freed == 2)
+            snprintf (now, sizeof now, ", its controller %p", (void*) controllerOf (handler));
         const int written = snprintf (line, sizeof line,
-                                      "late-answer: %s: %s %p on thread \"%s\" while the plug-in's call %lu, %s from thread %ld \"%s\", is still inside it\n",
-                                      tag, event, (void*) handler, name, slot->call, slot->what, slot->thread, slot->name);
+                                      "late-answer: %s: %s %p%s on thread \"%s\" while the plug-in's call %lu, %s from thread %ld \"%s\" (entered with the controller %p), is still inside it\n",
+                                      tag, event, (void*) handler, now, name, slot->call, slot->what, slot->thread, slot->name, (void*) slot->controller);
         if (written > 0)
             (void) ! write (2, line, (size_t) written < sizeof line ? (size_t) written : sizeof line - 1);
     }
@@ -346,6 +385,8 @@ static TLS int destroying;
     void name (void* self)                                                                    \
     {                                                                                         \
         REAL (name, void (*) (void*))                                                         \
+        if (destroying == 0)                                                                  \
+            underCall (self, "destroying under a call", "the destruction begins of the handler", 2); \
         ++destroying;                                                                         \
         real (self);                                                                          \
         if (--destroying == 0)                                                                \
