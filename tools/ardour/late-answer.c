@@ -6,6 +6,9 @@
 //   QUORVANE_LATE_ANSWER_MS  the stall in ms, one number or a range picked from per stall
 //                            ("280-400"); default 350, past the 250 ms the plug-in waits for an
 //                            answer when the host takes its handler back.
+//   QUORVANE_LATE_ANSWER_KEEP  1: Ardour's handler objects are destroyed but their memory is never
+//                            given back, so no new handler is made where a late answer still reads
+//                            (what a crash then looks like without the memory reused).
 // Each stall is written to stderr as a line beginning "late-answer: <ms> ms before". Below, it also
 // watches for calls of the plug-in's into a handler Ardour has taken back.
 //
@@ -166,8 +169,12 @@ int pthread_setname_np (pthread_t thread, const char* name)
     return result;
 }
 
+static int keep;
+
 __attribute__ ((constructor)) static void configure (void)
 {
+    const char* kept = getenv ("QUORVANE_LATE_ANSWER_KEEP");
+    keep = kept != NULL && strcmp (kept, "1") == 0;
     const char* setting = getenv ("QUORVANE_LATE_ANSWER_MS");
     if (setting == NULL || *setting == '\0')
         return;
@@ -381,10 +388,16 @@ void _ZN9Steinberg6VST3PI9terminateEv (void* self)
 // calls D1). Looked at once the outermost returns, when the object is gone (or its memory about to
 // be freed by the caller).
 static TLS int destroying;
-#define UNMADE(name)                                                                          \
+void _ZN9Steinberg6VST3PID1Ev (void* self);
+#define UNMADE(name, deleting)                                                                \
     void name (void* self)                                                                    \
     {                                                                                         \
         REAL (name, void (*) (void*))                                                         \
+        if (deleting && keep)                                                                 \
+        {                                                                                     \
+            _ZN9Steinberg6VST3PID1Ev (self); /* destroyed, its memory kept */                 \
+            return;                                                                           \
+        }                                                                                     \
         if (destroying == 0)                                                                  \
             underCall (self, "destroying under a call", "the destruction begins of the handler", 2); \
         ++destroying;                                                                         \
@@ -392,9 +405,9 @@ static TLS int destroying;
         if (--destroying == 0)                                                                \
             underCall (self, "freed under a call", "the handler is destroyed at", 1);         \
     }
-UNMADE (_ZN9Steinberg6VST3PID0Ev)
-UNMADE (_ZN9Steinberg6VST3PID1Ev)
-UNMADE (_ZN9Steinberg6VST3PID2Ev)
+UNMADE (_ZN9Steinberg6VST3PID0Ev, 1)
+UNMADE (_ZN9Steinberg6VST3PID1Ev, 0)
+UNMADE (_ZN9Steinberg6VST3PID2Ev, 0)
 
 #define MADE(name)                                              \
     void name (void* self, void* module, void* id)              \
