@@ -1,5 +1,6 @@
 #include "ControllerLife.h"
 
+#include "FrameworkHolds.h"
 #include "HostHandler.h"
 
 #include "runtime/JoinableThread.h"
@@ -68,6 +69,12 @@ namespace
             ends.ended.wait_for (lock, HostHandler::defaultAnswerBound, [&ends] { return ends.expected == 0; });
             ends.exiting = true;
             ends.ended.wait (lock, [&ends] { return ends.underWay == 0; });
+            lock.unlock();
+
+            // What an end handed over for the host's next call into the module, which never came
+            // (a host that unloaded it without leaving it): dropped on the exiting thread, a host's,
+            // so that the framework's threads end before its static destructors run.
+            FrameworkHolds::dropOnHostThread();
         }
     };
 } // namespace

@@ -10,7 +10,9 @@ namespace quorvane
 // release ends on the thread that made that restart. The framework counts these holds unguarded and
 // shuts down with the last, so they go only where the host's own calls are: at the host's next call
 // that makes an instance, releases an edit controller or leaves the module; at once if the host
-// has left the module (none of its threads is in it then, and entering it again waits for that).
+// has left the module (none of its threads is in it then, and entering it again waits for that);
+// at the latest on the thread that exits the process (a host that unloaded the module without
+// leaving it never calls again).
 class FrameworkHolds
 {
 public:
