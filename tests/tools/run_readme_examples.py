@@ -15,8 +15,9 @@ A fenced block marked "text" shows what a tool prints, as a terminal shows it: e
 starts with "$ " is a command, and the lines after it, up to the next command, what it prints
 (standard output and error, whatever its exit code). Its commands run one after another in one
 such folder, and each must print what the block shows, but for what depends on the machine: the
-figures of the "real-time:" and "worst block:" lines, and the folder "/home/me/quorvane/" stands
-for, where the repository is. A printed block without a command fails.
+figures of the "real-time:" and "worst block:" lines, the folder "/home/me/quorvane/" stands for,
+where the repository is, and the build's folder and configuration in the plug-in's path (a
+sanitizer build has others). A printed block without a command fails.
 """
 
 import os
@@ -123,7 +124,10 @@ def sessions(block):
 
 def line_pattern(shown):
     """What a shown line matches, what depends on the machine masked."""
-    pattern = re.escape(shown).replace(re.escape("/home/me/quorvane/"), ".*/")
+    pattern = re.escape(shown)
+    for where, stands_for in (("/home/me/quorvane/build/", ".*/"), ("/home/me/quorvane/", ".*/"),
+                              ("Quorvane_artefacts/Release/", "Quorvane_artefacts/[^/]+/")):
+        pattern = pattern.replace(re.escape(where), stands_for)
     if shown.startswith(MACHINE_FIGURES):
         label, _, rest = shown.partition(":")
         pattern = re.escape(label + ":") + NUMBER.join(re.escape(part) for part in re.split(NUMBER, rest))
