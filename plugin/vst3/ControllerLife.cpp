@@ -113,7 +113,7 @@ ControllerLife::ControllerLife (void (*endToUse) (void*, Ending), void* ownerToE
 std::uint32_t ControllerLife::addRef() noexcept
 {
     const auto before = references.fetch_add (1, std::memory_order_acq_rel);
-    if ((before & countMask) == 0 && (before & hostLetGo) != 0)
+    if ((before & countMask) == 0 && (before & hostReleasedLast) != 0)
         holds.fetch_add (1, std::memory_order_relaxed); // taken within a call that holds the owner
     return (std::uint32_t) ((before & countMask) + 1) + (std::uint32_t) callsHolding();
 }
@@ -130,8 +130,8 @@ ControllerLife::Counted ControllerLife::countOneLess() noexcept
         auto last = Last::none;
         if ((next & countMask) == 0)
         {
-            last = (current & hostLetGo) == 0 ? Last::hostsRelease : Last::lateReference;
-            next |= hostLetGo;
+            last = (current & hostReleasedLast) == 0 ? Last::hostsRelease : Last::lateReference;
+            next |= hostReleasedLast;
         }
         if (references.compare_exchange_weak (current, next, std::memory_order_acq_rel, std::memory_order_relaxed))
             return { (std::uint32_t) (next & countMask), last };

@@ -113,10 +113,10 @@ private:
 
     void (*const end) (void*, Ending);
     void* const owner;
-    // The host's references in the low half; hostLetGo once its count first reached none, so that
-    // reaching none again is known for a late reference's.
-    static constexpr std::uint64_t hostLetGo = std::uint64_t { 1 } << 32;
-    static constexpr std::uint64_t countMask = hostLetGo - 1;
+    // The host's references in the low half; hostReleasedLast once their count first reached none,
+    // so that reaching none again is known for a late reference's.
+    static constexpr std::uint64_t hostReleasedLast = std::uint64_t { 1 } << 32;
+    static constexpr std::uint64_t countMask = hostReleasedLast - 1;
     std::atomic<std::uint64_t> references { 1 };
     std::atomic<int> holds { 1 }; // one for all the host's references, one per call's and per late reference
     bool endExpectedLate = false;  // by the host's last release, before its own hold is dropped

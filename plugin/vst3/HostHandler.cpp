@@ -33,8 +33,8 @@ HostHandler::Restarts::Restarts (Handler* handlerToUse)
 {
 }
 
-HostHandler::HostHandler (std::int32_t dirtyFlagToUse, ControllerLife& reachToUse, std::chrono::milliseconds answerBoundToUse) noexcept
-    : dirtyFlag (dirtyFlagToUse), reach (reachToUse), answerBound (answerBoundToUse)
+HostHandler::HostHandler (std::int32_t dirtyFlagToUse, ControllerLife& lifeToUse, std::chrono::milliseconds answerBoundToUse) noexcept
+    : dirtyFlag (dirtyFlagToUse), life (lifeToUse), answerBound (answerBoundToUse)
 {
 }
 
@@ -56,7 +56,7 @@ std::int32_t HostHandler::set (Handler* handler)
         dropped = HostCallThread::takePending (this);
         before = std::exchange (target, {});
         if (handler != nullptr)
-            target = { std::make_shared<Restarts> (handler), reach.hold() };
+            target = { std::make_shared<Restarts> (handler), life.hold() };
     }
 
     if (before.restarts == nullptr)

@@ -49,9 +49,9 @@ public:
     // across the removal that its answer takes): see docs/vst3-host.md.
     static constexpr std::chrono::milliseconds defaultAnswerBound { 250 };
 
-    // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart; reach:
+    // dirtyFlag: the bit of a restart's flags that asks for "dirty" rather than a restart; life:
     // the life of the controller, which the restarts hold.
-    HostHandler (std::int32_t dirtyFlag, ControllerLife& reach, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
+    HostHandler (std::int32_t dirtyFlag, ControllerLife& life, std::chrono::milliseconds answerBound = defaultAnswerBound) noexcept;
 
     // Drops whatever waits, as set (nullptr) does.
     ~HostHandler();
@@ -111,7 +111,7 @@ private:
     Steinberg::tresult edit (Edit&& edit);
 
     const std::int32_t dirtyFlag;
-    ControllerLife& reach;
+    ControllerLife& life;
     const std::chrono::milliseconds answerBound;
     std::mutex lock; // target, while it changes and while a restart or an edit takes it
     Target target;
