@@ -602,9 +602,15 @@ TEST (MediaStates, ALineTellsWhatTheRenderUsedOnceTheCacheHasForgottenTheFile)
     for (int block = 0; block < 4; ++block)
         engine.block (512, 0.1f);
 
+    // The countdown to forgetting starts once nothing holds an entry: on a busy machine the
+    // response may still be prepared when the clock is first moved on, so it is moved on again at
+    // every look.
     auto* cache = SampleDataCache::getInstance();
-    clock.advance (SampleDataCache::keepAliveMs);
-    ASSERT_TRUE (quorvane::test::waitUntil ([&] { return cache->find (response) == nullptr && cache->find (garbage) == nullptr; }));
+    ASSERT_TRUE (quorvane::test::waitUntil ([&]
+    {
+        clock.advance (SampleDataCache::keepAliveMs);
+        return cache->find (response) == nullptr && cache->find (garbage) == nullptr;
+    }));
 
     const auto states = mediaStates (*engine.holder->dataModel);
     ASSERT_EQ (states.size(), 3u);
